@@ -1,0 +1,35 @@
+# The two commands of the README: `make demo` and `make check`.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build demo check check-asan check-tsan bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	@scripts/demo $(BUILD)
+
+check: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+check-asan:
+	@$(MAKE) --no-print-directory check BUILD=build-asan CMAKE_FLAGS="-DDOVRAKEL_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug"
+
+check-tsan:
+	@$(MAKE) --no-print-directory check BUILD=build-tsan CMAKE_FLAGS="-DDOVRAKEL_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug"
+
+bench: build
+	@for b in $(BUILD)/bench/bench_* $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	@rm -rf build build-asan build-tsan
