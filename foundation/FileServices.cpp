@@ -1,0 +1,49 @@
+#include "foundation/FileServices.h"
+
+#include <utility>
+
+namespace Plinthos {
+
+namespace {
+
+// The registered service of interface S, or nullptr when there is none.
+// INTEGRATION: resolve S from the shared service container here; until the
+// container is wired in, no service is registered and every caller falls back
+// to its default instance.
+template <class S>
+std::shared_ptr<S> Registered()
+{
+    return nullptr;
+}
+
+template <class S, class Default>
+std::shared_ptr<S> GivenOrRegisteredOrNew(std::shared_ptr<S> given)
+{
+    if (given)
+        return given;
+    if (std::shared_ptr<S> registered = Registered<S>())
+        return registered;
+    return std::make_shared<Default>();
+}
+
+} // namespace
+
+FileServicesFile::FileServicesFile(std::shared_ptr<IFileServicesDirectory> directory)
+    : directory_(GivenOrRegisteredOrNew<IFileServicesDirectory, FileServicesDirectory>(std::move(directory)))
+{
+}
+
+FileServices::FileServices(std::shared_ptr<IFileServicesText> text,
+                           std::shared_ptr<IFileServicesDirectory> directory,
+                           std::shared_ptr<IFileServicesCheck> check,
+                           std::shared_ptr<IFileServicesName> name,
+                           std::shared_ptr<IFileServicesFile> file)
+    : text_(GivenOrRegisteredOrNew<IFileServicesText, FileServicesText>(std::move(text))),
+      directory_(GivenOrRegisteredOrNew<IFileServicesDirectory, FileServicesDirectory>(std::move(directory))),
+      check_(GivenOrRegisteredOrNew<IFileServicesCheck, FileServicesCheck>(std::move(check))),
+      name_(GivenOrRegisteredOrNew<IFileServicesName, FileServicesName>(std::move(name))),
+      file_(GivenOrRegisteredOrNew<IFileServicesFile, FileServicesFile>(std::move(file)))
+{
+}
+
+} // namespace Plinthos

@@ -1,0 +1,240 @@
+#include "foundation/FileServicesText.h"
+
+#include "foundation/FileTextEncoding.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Plinthos {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void RequirePath(const std::string& pathFile)
+{
+    const bool blank = std::all_of(pathFile.begin(), pathFile.end(),
+                                   [](unsigned char c) { return std::isspace(c) != 0; });
+    if (blank)
+        throw std::invalid_argument("Value cannot be null. (Parameter 'pathFile')");
+}
+
+// Errors that another attempt cannot cure: access denied, a read-only file
+// system, a folder where a file was expected, an invalid argument. Everything
+// else (a missing file or folder, a busy or full device, an interrupted call)
+// counts as an input/output error and is tried again.
+bool IsPermanent(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS || error == EISDIR || error == EINVAL;
+}
+
+// Follows symbolic links to the file they name, so that the rename replaces
+// that file and not the link.
+fs::path ResolveLinks(fs::path path)
+{
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(path, ec); ++hops) {
+        const fs::path link = fs::read_symlink(path, ec);
+        if (ec)
+            break;
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return path;
+}
+
+// "<name>.<6 random letters>.tmp" beside the target. The name part is cut so
+// that the temporary name stays within the usual 255-byte limit of a file name.
+fs::path TemporaryName(const fs::path& target)
+{
+    static constexpr std::string_view letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    std::string name = target.filename().string().substr(0, 200);
+    name += '.';
+    for (int k = 0; k < 6; ++k)
+        name += letters[pick(generator)];
+    name += ".tmp";
+    return target.parent_path() / name;
+}
+
+// Makes the rename itself durable; a failure here does not undo the write.
+void SyncFolder(const fs::path& target)
+{
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The file's bytes, or nullopt with the error number.
+std::optional<std::string> ReadBytes(const std::string& path, int& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    if (info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            ::close(fd);
+            return std::nullopt;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
+bool FileServicesText::WriteTXT(const std::string& pathFile, std::string_view parTXT) const
+{
+    RequirePath(pathFile);
+    const fs::path target = ResolveLinks(fs::path(pathFile));
+    std::error_code ec;
+    const fs::path folder = target.parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+        return false; // nothing is created
+    for (int attempt = 1;; ++attempt) {
+        const int error = WriteAttempt(target.string(), parTXT);
+        if (error == 0)
+            return true;
+        if (IsPermanent(error) || attempt >= WriteRetries.attempts)
+            return false;
+        Pause(WriteRetries.pause);
+    }
+}
+
+// One attempt: the byte-order mark and the text into a new temporary file,
+// flushed to disk, then renamed over the target. Returns 0 or the error number;
+// on failure the temporary file is removed and the target is untouched.
+int FileServicesText::WriteAttempt(const std::string& target, std::string_view text) const
+{
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists) {
+        if (S_ISDIR(existing.st_mode))
+            return EISDIR;
+        if (::access(target.c_str(), W_OK) != 0)
+            return errno; // a read-only file is not replaced
+    }
+
+    fs::path temporary;
+    int fd = -1;
+    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+        temporary = TemporaryName(target);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+
+    const auto fail = [&](int error) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporary.c_str());
+        return error;
+    };
+
+    if (exists) {
+        // The new file keeps the permissions of the one it replaces.
+        std::error_code ec;
+        fs::permissions(temporary, static_cast<fs::perms>(existing.st_mode & 07777),
+                        fs::perm_options::replace, ec);
+        if (ec)
+            return fail(ec.value());
+    }
+
+    const auto writeAll = [&](std::string_view bytes) -> int {
+        while (!bytes.empty()) {
+            const ssize_t n = WriteSome(fd, bytes.data(), bytes.size());
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            if (n == 0)
+                return EIO;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return 0;
+    };
+    if (const int error = writeAll(Utf8ByteOrderMark); error != 0)
+        return fail(error);
+    if (const int error = writeAll(text); error != 0)
+        return fail(error);
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return fail(errno);
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return fail(errno);
+    SyncFolder(target);
+    return 0;
+}
+
+std::optional<std::string> FileServicesText::ReadTXT(const std::string& pathFile) const
+{
+    return Read(pathFile, ReadRetries);
+}
+
+std::future<std::optional<std::string>> FileServicesText::ReadTXTAsync(const std::string& pathFile) const
+{
+    return std::async(std::launch::async, [this, pathFile] { return Read(pathFile, ReadAsyncRetries); });
+}
+
+std::optional<std::string> FileServicesText::Read(const std::string& pathFile, RetryPattern retries) const
+{
+    RequirePath(pathFile);
+    for (int attempt = 1;; ++attempt) {
+        int error = 0;
+        if (std::optional<std::string> bytes = ReadBytes(pathFile, error))
+            return DecodeTextFile(*bytes);
+        if (IsPermanent(error) || attempt >= retries.attempts)
+            return std::nullopt;
+        Pause(retries.pause);
+    }
+}
+
+ssize_t FileServicesText::WriteSome(int fd, const char* data, std::size_t size) const
+{
+    return ::write(fd, data, size);
+}
+
+void FileServicesText::Pause(std::chrono::milliseconds duration) const
+{
+    std::this_thread::sleep_for(duration);
+}
+
+} // namespace Plinthos

@@ -1,0 +1,66 @@
+#pragma once
+// Safe reading and writing of whole text files. A write goes to a temporary
+// file in the same folder, is flushed to disk and then renamed over the file,
+// so the file always holds either its previous or its new text.
+
+#include <chrono>
+#include <cstddef>
+#include <future>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace Plinthos {
+
+class IFileServicesText {
+public:
+    virtual ~IFileServicesText() = default;
+
+    // Writes the UTF-8 byte-order mark and the text (as given, line ends
+    // included) over the file. True when written; false when the folder does
+    // not exist or every attempt failed, the previous file then being whole.
+    // A blank path throws std::invalid_argument.
+    virtual bool WriteTXT(const std::string& pathFile, std::string_view parTXT) const = 0;
+
+    // The whole text of the file as UTF-8 (a byte-order mark selects UTF-8,
+    // UTF-16 or UTF-32 and is dropped), or nullopt when it cannot be read.
+    // Never changes any file. A blank path throws std::invalid_argument.
+    virtual std::optional<std::string> ReadTXT(const std::string& pathFile) const = 0;
+
+    // ReadTXT on a thread of its own, with a longer retry pattern. A blank path
+    // and any unexpected failure are delivered through the future. The service
+    // must outlive the future.
+    virtual std::future<std::optional<std::string>> ReadTXTAsync(const std::string& pathFile) const = 0;
+};
+
+class FileServicesText : public IFileServicesText {
+public:
+    // How often an operation is tried and how long it waits after a failed
+    // attempt (input/output errors only; other errors end it at once).
+    struct RetryPattern {
+        int attempts;
+        std::chrono::milliseconds pause;
+    };
+    static constexpr RetryPattern WriteRetries{3, std::chrono::milliseconds(100)};
+    static constexpr RetryPattern ReadRetries{3, std::chrono::milliseconds(100)};
+    static constexpr RetryPattern ReadAsyncRetries{10, std::chrono::milliseconds(200)};
+
+    bool WriteTXT(const std::string& pathFile, std::string_view parTXT) const override;
+    std::optional<std::string> ReadTXT(const std::string& pathFile) const override;
+    std::future<std::optional<std::string>> ReadTXTAsync(const std::string& pathFile) const override;
+
+protected:
+    // Seams for tests, which override them to force failures part way through
+    // a write and to skip the waits.
+    // Writes up to size bytes as ::write does (count written, or -1 and errno).
+    virtual ssize_t WriteSome(int fd, const char* data, std::size_t size) const;
+    // Waits between two attempts.
+    virtual void Pause(std::chrono::milliseconds duration) const;
+
+private:
+    std::optional<std::string> Read(const std::string& pathFile, RetryPattern retries) const;
+    int WriteAttempt(const std::string& target, std::string_view text) const;
+};
+
+} // namespace Plinthos
