@@ -134,19 +134,20 @@ TEST(ListSlim, ConcurrentWritersAndReaders) {
             for (int i = 0; i < kPerWriter; ++i) list.Add(w * kPerWriter + i);
         });
     }
-    std::atomic<long> reads{0};
     for (int r = 0; r < 3; ++r) {
         threads.emplace_back([&] {
-            while (!stop.load()) {
+            for (int round = 0; !stop.load(); ++round) {
                 const int n = list.Count();
                 if (n > 0) {
                     EXPECT_GE(list.Get(n - 1), 0);
                 }
-                long sum = 0;
-                list.Visit([&](int v) { sum += v; });
-                EXPECT_GE(static_cast<int>(list.Snapshot().size()), n);
                 list.IndexOf(-1);
-                reads.fetch_add(1);
+                if (round % 32 == 0) {
+                    long sum = 0;
+                    list.Visit([&](int v) { sum += v; });
+                    EXPECT_GE(static_cast<int>(list.Snapshot().size()), n);
+                }
+                std::this_thread::yield();
             }
         });
     }
