@@ -6,8 +6,9 @@
 
 namespace Dovrakel::Math {
 
-// Source: International Tables for Crystallography Vol. B (2008), §1.1.2 (cell volume from the
-// direct-space metric). No special case for right angles: cos 90° rounds to 6.1e-17.
+// V² = det G of the direct metric, written out in the cell parameters (any crystallography
+// text, e.g. Giacovazzo et al., Fundamentals of Crystallography, ch. 2). No special case for
+// right angles: cos 90° rounds to 6.1e-17.
 double CrystallographicMethds::CalculeVolumeCell(double a, double b, double c, double alpha, double beta,
                                                  double gamma)
 {

@@ -14,8 +14,8 @@ double GeometryMethods::Length(const Eigen::Ref<const Eigen::VectorXd>& v, const
     return std::sqrt(v.dot(G * v));
 }
 
-// Angle between two vectors given in the basis of the metric G (Giacovazzo et al.,
-// Fundamentals of Crystallography, 3rd ed. (2011), §2.3).
+// Angle between two vectors whose components are given in the basis of the metric G:
+// cos φ = u·v / (|u| |v|) with u·v = uᵀ G v.
 double GeometryMethods::CosPhi(const Eigen::Vector3d& u, const Eigen::Vector3d& v, const Eigen::Matrix3d& G)
 {
     return u.dot(G * v) / (std::sqrt(u.dot(G * u)) * std::sqrt(v.dot(G * v)));
