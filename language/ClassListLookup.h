@@ -1,6 +1,6 @@
 // The class syntax table and the scattering keywords as the error messages
-// read them (the view of language/ClassSyntaxLookup.h).  Start-up installs it:
-//   ErrorMethods::SetClassSyntaxLookup(&ClassListLookup::Instance());
+// read them (the view of language/ClassSyntaxLookup.h); ErrorMethods answers from
+// it unless a test installs another table.
 #pragma once
 
 #include "language/ClassSyntaxLookup.h"

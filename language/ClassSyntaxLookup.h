@@ -1,7 +1,7 @@
 #pragma once
 // What the error messages need of the class syntax table and of the form-factor keyword list:
-// the row of a word and whether a word is a scattering keyword. The tables fill this view; until
-// one is installed, `ErrorMethods` answers as if no word had a row.
+// the row of a word and whether a word is a scattering keyword. The class table fills this view
+// (ClassListLookup); tests may install another.
 
 #include <optional>
 #include <string>

@@ -1,4 +1,5 @@
 #include "language/ErrorMethods.h"
+#include "language/ClassListLookup.h"
 
 #include <algorithm>
 #include <array>
@@ -81,15 +82,6 @@ static_assert(std::is_sorted(kErrorDescriptions.begin(), kErrorDescriptions.end(
                              [](const ErrorCodeEntry& a, const ErrorCodeEntry& b) { return a.Code < b.Code; }),
               "the codes are looked up by binary search");
 
-// The view used until the class syntax table is installed: no word has a row.
-class NoRows final : public IClassSyntaxLookup
-{
-public:
-    std::optional<ClassSyntaxRow> GetClassInfo(std::string_view) const override { return std::nullopt; }
-    bool IsScatteringKey(std::string_view) const override { return false; }
-};
-
-const NoRows kNoRows;
 std::atomic<const IClassSyntaxLookup*> installedLookup{nullptr};
 
 // Words of the language are compared after ASCII upper-casing; other bytes stay as they are.
@@ -173,7 +165,7 @@ void ErrorMethods::SetClassSyntaxLookup(const IClassSyntaxLookup* table)
 const IClassSyntaxLookup& ErrorMethods::ClassSyntaxLookup()
 {
     const IClassSyntaxLookup* table = installedLookup.load(std::memory_order_acquire);
-    return table != nullptr ? *table : kNoRows;
+    return table != nullptr ? *table : ClassListLookup::Instance();
 }
 
 }  // namespace Dovrakel::Basic

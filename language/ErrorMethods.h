@@ -38,8 +38,8 @@ public:
     static std::string GetSyntaxError(std::string_view word);
     static std::string GetSyntaxError(std::string_view word, const IClassSyntaxLookup& table);
 
-    // The class syntax table that the one-argument builders read. Installed once at start-up,
-    // before any thread asks; it must outlive every later call. nullptr restores the empty view.
+    // The class syntax table that the one-argument builders read: the compiled-in table unless
+    // another is installed (tests); it must outlive every later call. nullptr restores the default.
     static void SetClassSyntaxLookup(const IClassSyntaxLookup* table);
     static const IClassSyntaxLookup& ClassSyntaxLookup();
 };

@@ -181,20 +181,19 @@ TEST(ErrorMethods, SyntaxErrorListsTheForms)
               "Syntax information about this object/property has not yet been implemented in this message");
 }
 
-TEST(ErrorMethods, WithoutAnInstalledTableNoWordHasARow)
+TEST(ErrorMethods, AnInstalledTableReplacesTheClassTable)
 {
     ErrorMethods::SetClassSyntaxLookup(nullptr);
     using Answer = std::pair<std::string, std::int32_t>;
-    EXPECT_EQ(ErrorMethods::GetObjectsError("cycles"), (Answer{R"(Unrecognized object or property: "cycles")", 1110}));
-    EXPECT_EQ(ErrorMethods::GetSyntaxError("fe3+"),
-              "Syntax information about this object/property has not yet been implemented in this message");
+    EXPECT_EQ(ErrorMethods::GetObjectsError("foo"), (Answer{R"(Unrecognized object or property: "foo")", 1110}));
+    EXPECT_EQ(ErrorMethods::GetObjectsError("cycles"), (Answer{"Cycles is a property of CALCULATION", 1113}));
 
     const FakeTable table = MakeTable();
     ErrorMethods::SetClassSyntaxLookup(&table);
-    EXPECT_EQ(ErrorMethods::GetObjectsError("cycles"), (Answer{"Cycles is a property of CALCULATION", 1113}));
     EXPECT_EQ(ErrorMethods::GetSyntaxError("cycles"), "Correct syntax: \r\nCycles (Integer)\r\n");
+    EXPECT_EQ(ErrorMethods::GetObjectsError("foo").second, 1110);
     ErrorMethods::SetClassSyntaxLookup(nullptr);
-    EXPECT_EQ(ErrorMethods::GetObjectsError("cycles").second, 1110);
+    EXPECT_EQ(ErrorMethods::GetObjectsError("Phase").second, 1113);
 }
 
 }  // namespace
