@@ -159,8 +159,9 @@ TEST_P(Shell, RunsTheCommand)
 
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.err, "");
-    if (c.out)
+    if (c.out) {
         EXPECT_EQ(result.out, Substitute(*c.out, run));
+    }
     std::size_t from = 0;
     for (const std::string& piece : c.outHas) {
         std::size_t at = result.out.find(Substitute(piece, run), from);
@@ -170,8 +171,9 @@ TEST_P(Shell, RunsTheCommand)
     for (const auto& [name, bytes] : c.present) {
         std::optional<std::string> content = WaitForFile(fs::path(run.Root()) / name, c.path.has_value());
         ASSERT_TRUE(content.has_value()) << name << " missing";
-        if (bytes)
+        if (bytes) {
             EXPECT_EQ(*content, Substitute(*bytes, run)) << name;
+        }
     }
     for (const std::string& name : c.absent)
         EXPECT_FALSE(fs::exists(fs::path(run.Root()) / name)) << name << " should not exist";
