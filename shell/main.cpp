@@ -1,7 +1,13 @@
-#include <cstdio>
+// The dovrakel executable: one command per invocation.
 
-int main()
+#include "shell/DovrakelProgram.h"
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
 {
-    std::fputs("Dovrakel version " DOVRAKEL_VERSION "\n", stdout);
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    DovrakelProgram::Program::Main(arguments);
     return 0;
 }

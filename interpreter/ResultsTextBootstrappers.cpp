@@ -1,0 +1,7 @@
+#include "interpreter/ResultsTextBootstrappers.h"
+
+namespace Dovrakel {
+
+ResultsTextBootstrappers::ResultsTextBootstrappers() = default;
+
+} // namespace Dovrakel

@@ -1,0 +1,59 @@
+#include "shell/DovrakelFileLoader.h"
+
+#include "shell/PathParts.h"
+#include "shell/SafeTextFileSeam.h"
+
+#include <filesystem>
+
+namespace Dovrakel::Execution::Helpers {
+
+using Plinthos::VuskResult;
+
+VuskResult DovrakelFileLoader::ValidateFilePath(const std::string& path, DovrakelExecutionContext& context)
+{
+    try {
+        if (!std::filesystem::is_regular_file(path)) {
+            context.IsError = true;
+            return VuskResult(false, "File not found: \"" + path + "\"");
+        }
+        std::string extension = AsciiUpper(PathExtension(path));
+        if (extension != ".DVK") {
+            context.IsError = true;
+            return VuskResult(false, "Incorrect file extension : \"" + extension + "\"");
+        }
+        std::optional<std::string> text = SafeTextFileSeam::ReadTXT(path);
+        std::string folder = DirectoryPart(path);
+        if (IsBlank(folder))
+            folder = std::filesystem::current_path().string();
+        context.Text = std::move(text);
+        context.WorkFolder = folder;
+        context.FileName = FileNameWithoutExtension(path);
+        context.FilePath = path;
+        return VuskResult(true);
+    } catch (...) {
+        context.IsError = true;
+        return VuskResult(false, std::current_exception(), "Failed to read Dovrakel file \"" + path + "\"");
+    }
+}
+
+VuskResult DovrakelFileLoader::LoadTextFromContext(DovrakelExecutionContext& context)
+{
+    try {
+        if (IsBlank(context.FileName)) {
+            context.IsError = true;
+            return VuskResult(false, "No filename found in arguments");
+        }
+        std::optional<std::string> text = SafeTextFileSeam::ReadTXTAsync(context.FilePath).get();
+        if (!text || IsBlank(*text)) {
+            context.IsError = true;
+            return VuskResult(false, "Dovrakel file is blank");
+        }
+        context.Text = std::move(text);
+        return VuskResult(true);
+    } catch (...) {
+        context.IsError = true;
+        return VuskResult(false, std::current_exception(), "Failed to read Dovrakel text");
+    }
+}
+
+} // namespace Dovrakel::Execution::Helpers

@@ -1,0 +1,25 @@
+#include "shell/DovrakelProgram.h"
+
+#include "shell/DovrakelClass.h"
+#include "shell/InterpretBootstrapper.h"
+
+#include <clocale>
+#include <locale>
+
+namespace DovrakelProgram {
+
+void Program::Main(const std::vector<std::string>& arguments)
+{
+    ConfigureCulture();
+    Dovrakel::InterpretBootstrapper bootstrapper;
+    Dovrakel::Execution::DovrakelClass shell;
+    shell.Run(arguments);
+}
+
+void Program::ConfigureCulture()
+{
+    std::setlocale(LC_ALL, "C");
+    std::locale::global(std::locale::classic());
+}
+
+} // namespace DovrakelProgram

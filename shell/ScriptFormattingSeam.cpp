@@ -1,0 +1,10 @@
+#include "shell/ScriptFormattingSeam.h"
+
+namespace Dovrakel::Execution {
+
+std::string ScriptFormattingSeam::AdjustFormatting(const std::string& text, bool /*indentationOnly*/) const
+{
+    return text;
+}
+
+} // namespace Dovrakel::Execution

@@ -1,0 +1,31 @@
+#pragma once
+// Sends exception reports through the telemetry service, created on first use.
+
+#include "foundation/VuskResult.h"
+#include "update/DovrakelExceptionServicesFactory.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace Dovrakel::Update {
+
+class DovrakelExceptionReporter
+{
+public:
+    explicit DovrakelExceptionReporter(std::shared_ptr<DovrakelExceptionServicesFactory> factory);
+
+    // One synchronous report with the exception, the extra text and the
+    // context's OsVersionStr; a failure to create or send is returned as
+    // "Failed to send exception report".
+    Plinthos::VuskResult Report(Execution::DovrakelExecutionContext& context, const std::exception_ptr& exception,
+                                const std::optional<std::string>& extraText);
+
+private:
+    std::shared_ptr<DovrakelExceptionServicesFactory> factory_;
+    std::shared_ptr<IDovrakelExceptionServices> services_;
+    std::mutex lock_;
+};
+
+} // namespace Dovrakel::Update
