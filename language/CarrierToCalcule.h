@@ -1,0 +1,26 @@
+// The data context of an expression evaluation: the extremes of an
+// experiment's measured data, read by the identifiers XMIN, XMAX, YMIN, YMAX.
+#pragma once
+
+#include <limits>
+
+namespace Dovrakel::Math {
+
+struct Point {
+  double X = 0.0;
+  double Y = 0.0;
+};
+
+// One per experiment; filled by the data objects, read by expression nodes.
+// Shared read-only between the threads that pre-calculate the phases.
+class CarrierToCalcule {
+ public:
+  static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+  Point XMin{NaN, NaN};  // data point of smallest abscissa (abscissa, ordinate)
+  Point XMax{NaN, NaN};  // data point of largest abscissa
+  Point YMin{NaN, NaN};  // data point of smallest ordinate
+  Point YMax{NaN, NaN};  // data point of largest ordinate
+};
+
+}  // namespace Dovrakel::Math
