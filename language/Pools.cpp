@@ -11,6 +11,7 @@
 #include "foundation/Locator.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/NumberServices.h"
+#include "language/ErrorMethods.h"
 #include "language/IDovrakelTextServices.h"
 #include "language/nodes/Variable.h"
 
@@ -18,7 +19,9 @@ namespace Dovrakel {
 
 namespace {
 
-using Basic::ErrorMethods::GetErrorDescription;
+using Basic::ErrorMethods;
+
+std::string GetErrorDescription(int32_t code) { return ErrorMethods::GetErrorDescription(code); }
 
 template <class S>
 std::shared_ptr<S> GivenOrRegistered(std::shared_ptr<S> given, const char* parameter)
@@ -43,11 +46,6 @@ bool IsBlank(const std::string& text)
     return std::all_of(text.begin(), text.end(), [](unsigned char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
     });
-}
-
-bool SameError(const Error& a, const Error& b)
-{
-    return a.Line == b.Line && a.Code == b.Code && a.Object == b.Object && a.Detail == b.Detail;
 }
 
 std::vector<Node*> AsNodes(const Math::Nodes::VariableList& variables)
@@ -143,7 +141,7 @@ void Pools::AppendError(Error error, bool testDuplicate)
     std::unique_lock lock(errorsLock_);
     if (testDuplicate)
         for (const Error& recorded : errors_)
-            if (SameError(recorded, error)) return;
+            if (recorded.IsSameError(error)) return;
     errors_.push_back(std::move(error));
     errorsCount_.store(static_cast<int32_t>(errors_.size()), std::memory_order_release);
 }
