@@ -58,17 +58,6 @@ bool HasDependences(const Node* node)
     return node->VariablesDependet && !node->VariablesDependet->empty();
 }
 
-// The value of a node with no context; a variable is read under its own lock,
-// since the parallel loops that report problems share it.
-double ContextFreeValue(Node* node)
-{
-    if (auto* variable = dynamic_cast<Variable*>(node)) {
-        std::lock_guard lock(variable->Lock);
-        return variable->GetValue(nullptr, nullptr, nullptr);
-    }
-    return node->GetValue(nullptr, nullptr, nullptr);
-}
-
 // The condition, its text, the verb and the direction of a node-problem kind.
 struct ProblemKind {
     uint8_t kind;
@@ -560,6 +549,16 @@ void Pools::ProcessNodeProblemsWhitoutVariables(const std::vector<Node*>& nodes,
 {
     if (nodes.empty()) return;
     const ProblemKind problem(kind, limit);
+    // The value with no context; a variable is read under the table's lock and
+    // its own, in that order, since the parallel loops that report problems share it.
+    auto contextFreeValue = [this](Node* node) {
+        if (auto* variable = dynamic_cast<Variable*>(node)) {
+            std::shared_lock table(variablesLock_);
+            std::lock_guard own(variable->Lock);
+            return variable->GetValue(nullptr, nullptr, nullptr);
+        }
+        return node->GetValue(nullptr, nullptr, nullptr);
+    };
 
     // The variables behind the nodes, then the refinable ones among and behind them.
     std::vector<Variable*> vars;
@@ -577,11 +576,11 @@ void Pools::ProcessNodeProblemsWhitoutVariables(const std::vector<Node*>& nodes,
 
     // Already blamed on a refinable variable whose value shows the problem.
     for (Variable* v : VariablesProblemRead())
-        if (std::find(fit.begin(), fit.end(), v) != fit.end() && problem.Meets(ContextFreeValue(v))) return;
+        if (std::find(fit.begin(), fit.end(), v) != fit.end() && problem.Meets(contextFreeValue(v))) return;
 
     std::vector<Node*> blame;
     for (Node* node : nodes) {
-        if (node == nullptr || !problem.Meets(ContextFreeValue(node))) continue;
+        if (node == nullptr || !problem.Meets(contextFreeValue(node))) continue;
         if (node->get_IsJustAVariableDecimal() && HasDependences(node))
             blame.insert(blame.end(), node->VariablesDependet->begin(), node->VariablesDependet->end());
         else
