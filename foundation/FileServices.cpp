@@ -1,19 +1,19 @@
 #include "foundation/FileServices.h"
 
+#include "foundation/Locator.h"
+
 #include <utility>
 
 namespace Plinthos {
 
 namespace {
 
-// The registered service of interface S, or nullptr when there is none.
-// INTEGRATION: resolve S from the shared service container here; until the
-// container is wired in, no service is registered and every caller falls back
-// to its default instance.
+// The service of interface S registered in the shared container, or nullptr
+// when there is none.
 template <class S>
 std::shared_ptr<S> Registered()
 {
-    return nullptr;
+    return DependencyInjection::Locator::Container().Resolve<S>();
 }
 
 template <class S, class Default>

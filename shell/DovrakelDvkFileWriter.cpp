@@ -1,7 +1,8 @@
 #include "shell/DovrakelDvkFileWriter.h"
 
 #include "shell/PathParts.h"
-#include "shell/SafeTextFileSeam.h"
+#include "foundation/FileMethods.h"
+#include "foundation/FileServicesText.h"
 
 namespace Dovrakel::Execution::Helpers {
 
@@ -17,14 +18,14 @@ VuskResult DovrakelDvkFileWriter::Rewrite(DovrakelExecutionContext& context)
         out_->WriteLine("Rewrite dovrakel file with new values of variables");
 
         std::string backup = context.ResolveOutputPath(".bak");
-        if (!SafeTextFileSeam::WriteTXT(backup, context.PreviousText.value_or(""))) {
+        if (!Plinthos::FileMethods::Services().Text()->WriteTXT(backup, context.PreviousText.value_or(""))) {
             std::string message = "Could not write the backup file \"" + backup + "\"; the script was not changed";
             out_->WriteLine(message);
             return VuskResult(false, message);
         }
         if (!context.Text)
             return VuskResult(true, "No new text to write");
-        if (!SafeTextFileSeam::WriteTXT(context.FilePath, *context.Text)) {
+        if (!Plinthos::FileMethods::Services().Text()->WriteTXT(context.FilePath, *context.Text)) {
             std::string message = "Could not rewrite the Dovrakel file \"" + context.FilePath + "\"";
             out_->WriteLine(message);
             return VuskResult(false, message);

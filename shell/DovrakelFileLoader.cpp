@@ -1,7 +1,8 @@
 #include "shell/DovrakelFileLoader.h"
 
 #include "shell/PathParts.h"
-#include "shell/SafeTextFileSeam.h"
+#include "foundation/FileMethods.h"
+#include "foundation/FileServicesText.h"
 
 #include <filesystem>
 
@@ -21,7 +22,7 @@ VuskResult DovrakelFileLoader::ValidateFilePath(const std::string& path, Dovrake
             context.IsError = true;
             return VuskResult(false, "Incorrect file extension : \"" + extension + "\"");
         }
-        std::optional<std::string> text = SafeTextFileSeam::ReadTXT(path);
+        std::optional<std::string> text = Plinthos::FileMethods::Services().Text()->ReadTXT(path);
         std::string folder = DirectoryPart(path);
         if (IsBlank(folder))
             folder = std::filesystem::current_path().string();
@@ -43,7 +44,7 @@ VuskResult DovrakelFileLoader::LoadTextFromContext(DovrakelExecutionContext& con
             context.IsError = true;
             return VuskResult(false, "No filename found in arguments");
         }
-        std::optional<std::string> text = SafeTextFileSeam::ReadTXTAsync(context.FilePath).get();
+        std::optional<std::string> text = Plinthos::FileMethods::ReadTXTAsync(context.FilePath).get();
         if (!text || IsBlank(*text)) {
             context.IsError = true;
             return VuskResult(false, "Dovrakel file is blank");

@@ -2,7 +2,10 @@
 
 #include "crystal/IAtomServices.h"
 #include "crystal/IWyckoffServices.h"
+#include "foundation/FileBootstrappers.h"
 #include "foundation/Locator.h"
+#include "foundation/NumberServices.h"
+#include "language/ProcessTextServices.h"
 #include "interpreter/ResultsTextBootstrappers.h"
 
 namespace Dovrakel {
@@ -18,10 +21,13 @@ void InterpretBootstrapper::ServiceLocator()
     using namespace Objects::Atoms;
     Plinthos::DependencyInjection::IContainer& container = Plinthos::DependencyInjection::Locator::Container();
     container.RegisterLazySingleton<IWyckoffServices, WyckoffServices>();
-    // Still to join here, in this order, as their subsystems land: the file
-    // services (FileBootstrappers) before the atom services, then after them
-    // the lexer, the script text services and the number services.
+    Plinthos::FileBootstrappers fileServices;
     container.RegisterSingleton<IAtomServices>(std::make_shared<AtomServices>());
+    container.RegisterSingleton<ProcessCodeBasic::IProcessTextServices>(
+        std::make_shared<ProcessCodeBasic::ProcessTextServices>());
+    // The script text services join here, between the lexer and the numbers.
+    container.RegisterSingleton<Plinthos::Numbers::INumberServices>(
+        std::make_shared<Plinthos::Numbers::NumberServices>());
 }
 
 } // namespace Dovrakel
