@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 
 namespace Dovrakel::Objects::Atoms {
@@ -26,8 +27,11 @@ public:
         static constexpr std::size_t Capacity = 4;
 
         constexpr TokenList() = default;
-        // The builder of the table checks the size; a longer list is a programming fault.
-        constexpr void push_back(WyckPosOper token) { tokens_[size_++] = token; }
+        // A fifth token is a programming fault (at compile time, a build error).
+        constexpr void push_back(WyckPosOper token) {
+            if (size_ == Capacity) throw std::length_error("coordinate token list holds at most four tokens");
+            tokens_[size_++] = token;
+        }
 
         constexpr std::size_t size() const noexcept { return size_; }
         constexpr bool empty() const noexcept { return size_ == 0; }
