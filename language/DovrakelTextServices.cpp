@@ -350,17 +350,9 @@ std::vector<ObjectFields> DovrakelTextServices::GetObjects(const std::string& te
         break;
       case RecordEnd::TextEnd:
         return records;
-      case RecordEnd::BlankWord: {
-        // A top-level line that starts with "=": reported, and the reading goes on.
-        Index last = end.at;
-        while (!lexer_->IsEndLine(text, last + 1, true)) ++last;
-        while (last >= end.at && IsBlank(text[last])) --last;
-        if (pools) {
-          pools->ErrorsWrite(line(end.at), 1110, ErrorSource,
-                             "Unrecognized object or property: \"" + Piece(text, end.at, last) + "\"");
-        }
+      case RecordEnd::BlankWord:
+        ReportBlankWord(text, end.at, pools, line);
         break;
-      }
       case RecordEnd::MixedIndentation:
         // A block whose indentation kind differs from the earlier blocks'.
         if (pools) pools->ErrorsWrite(line(end.at), 1112, ErrorSource, MixedIndentationDetail);
@@ -368,6 +360,16 @@ std::vector<ObjectFields> DovrakelTextServices::GetObjects(const std::string& te
     }
   }
   return records;
+}
+
+// A line that starts with "=" has no word: reported, and the reading goes on.
+void DovrakelTextServices::ReportBlankWord(const std::string& text, Index at, IPools* pools,
+                                           const LineLookup& line) const {
+  if (!pools) return;
+  Index last = at;
+  while (!lexer_->IsEndLine(text, last + 1, true)) ++last;
+  while (last >= at && IsBlank(text[last])) --last;
+  pools->ErrorsWrite(line(at), 1110, ErrorSource, "Unrecognized object or property: \"" + Piece(text, at, last) + "\"");
 }
 
 // Reads the record of the line at `position` with its block; `position` ends
@@ -427,6 +429,7 @@ ObjectFields DovrakelTextServices::ProcessObject(const std::string& text, Index&
     RecordEnd childEnd;
     ObjectFields child = ProcessObject(text, position, kindInForce, pools, line, childEnd);
     if (child.Word && !IsBlankText(*child.Word)) children.push_back(std::move(child));
+    if (childEnd.kind == RecordEnd::BlankWord) ReportBlankWord(text, childEnd.at, pools, line);
     if (position >= length) break;
     lexer_->GoStartLine(text, position, false);
     next = SkipCountIdentation(text, position, true, kind);

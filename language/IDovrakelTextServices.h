@@ -50,8 +50,8 @@ class IDovrakelTextServices {
   // The offset of every "$" outside comments and strings, in text order.
   virtual std::vector<std::int32_t> GetVarImplicitOffsets(const std::string& text) const = 0;
   // The top-level records in text order, each with its block. Records error
-  // 1112 for mixed indentation and 1110 for a top-level line that starts
-  // with "=", and reads on.
+  // 1112 for mixed indentation and 1110 for a line that starts with "=",
+  // and reads on.
   virtual std::vector<ObjectFields> GetObjects(const std::string& text, IPools* pools) const = 0;
 
   // The position holds a quotation mark, or has an odd number of unescaped
