@@ -28,8 +28,7 @@ const Regex& RegExBase::OperandPattern()
         R"re(|((?<FuncName>[A-Za-z]+)\((?<FuncValue>([^\(\)]++|\((?&FuncValue)\))*)\)))re"
         R"re(|(\((?<Parentheses>([^\(\)]++|\((?&Parentheses)\))*)\)))re"
         R"re(|"(?<Quotes>.*?)"(?=(?(?=\/)\/\/|( |\r\n|\r|\n|\z))))re"
-        R"re(|(\[(?<Bracket>([^\[\]]++|\[(?&Bracket)\])*)\])))re"
-        R"re()))re",
+        R"re(|(\[(?<Bracket>([^\[\]]++|\[(?&Bracket)\])*)\]))))re",
         RegexOptions::Multiline | RegexOptions::ExplicitCapture);
     return pattern;
 }
