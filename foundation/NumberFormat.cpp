@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -58,6 +60,33 @@ DecimalDigits ShortestDigits(double value) {
     return FromScientific(buffer.data(), r.ptr, std::signbit(value));
 }
 
+// Parses the "[-]ddd.ddd" text of to_chars' fixed notation.
+DecimalDigits FromFixed(const char* first, const char* last, bool negative) {
+    DecimalDigits d;
+    d.negative = negative;
+    const char* p = first;
+    if (p != last && *p == '-') ++p;
+    int integerDigits = 0;
+    bool point = false;
+    for (; p != last; ++p) {
+        if (*p == '.') {
+            point = true;
+        } else {
+            if (!point) ++integerDigits;
+            d.digits.push_back(*p);
+        }
+    }
+    const auto start = d.digits.find_first_not_of('0');
+    if (start == std::string::npos) {
+        d.digits.clear();
+        return d;
+    }
+    d.exponent = integerDigits - 1 - static_cast<int>(start);
+    d.digits.erase(0, start);
+    d.digits.erase(d.digits.find_last_not_of('0') + 1);
+    return d;
+}
+
 DecimalDigits ExactDigits(double value) {
     std::array<char, kExactPrecision + 16> buffer;
     const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
@@ -95,6 +124,53 @@ void RoundHalfAway(DecimalDigits& d, int keep) {
     } else {
         d.digits.resize(end + 1);
     }
+}
+
+// value = odd integer × 2^LowestBit(value), for a finite non-zero value.
+int LowestBit(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int exponent = -1074;
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    return exponent + std::countr_zero(mantissa);
+}
+
+// to_chars rounds ties to even, which differs from half away from zero only when the exact
+// value lies half-way between two multiples of 10^q. Then 2 × value / 10^q is an odd integer,
+// which for value = odd × 2^b requires b = q - 1 (the factors 5 are odd). A false alarm only
+// costs the exact expansion.
+bool MayBeTie(double value, int q) { return value != 0 && LowestBit(value) == q - 1; }
+
+// Digits rounded half away from zero to the place 10^-decimals.
+DecimalDigits FixedDigits(double value, int decimals) {
+    if (!MayBeTie(value, -decimals)) {
+        std::array<char, kMaxCount + 330> buffer; // 309 integer digits, the point, the decimals
+        const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                     std::chars_format::fixed, decimals);
+        if (r.ec == std::errc()) return FromFixed(buffer.data(), r.ptr, std::signbit(value));
+    }
+    DecimalDigits d = ExactDigits(value);
+    RoundHalfAway(d, d.exponent + 1 + decimals);
+    return d;
+}
+
+// Digits rounded half away from zero to `significant` significant digits.
+DecimalDigits SignificantDigits(double value, int significant) {
+    std::array<char, kMaxCount + 16> buffer;
+    const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                 std::chars_format::scientific, significant - 1);
+    DecimalDigits d = FromScientific(buffer.data(), r.ptr, std::signbit(value));
+    // The last kept place is 10^(x - significant + 1) for the exponent x of the exact value,
+    // which is the rounded exponent or one less when the rounding carried.
+    const int q = d.exponent - significant + 1;
+    if (!MayBeTie(value, q) && !MayBeTie(value, q - 1)) return d;
+    d = ExactDigits(value);
+    RoundHalfAway(d, significant);
+    return d;
 }
 
 char DigitAt(const DecimalDigits& d, int place) {
@@ -200,24 +276,19 @@ std::string Format(double value, std::string_view code) {
     case 'f': {
         if (!std::isfinite(value)) return SpecialText(value);
         const int decimals = count < 0 ? 2 : count;
-        DecimalDigits d = ExactDigits(value);
-        RoundHalfAway(d, d.exponent + 1 + decimals);
-        return LayoutFixed(d, decimals);
+        return LayoutFixed(FixedDigits(value, decimals), decimals);
     }
     case 'E':
     case 'e': {
         if (!std::isfinite(value)) return SpecialText(value);
         const int decimals = count < 0 ? 6 : count;
-        DecimalDigits d = ExactDigits(value);
-        RoundHalfAway(d, decimals + 1);
-        return LayoutScientific(d, decimals, 3, letter);
+        return LayoutScientific(SignificantDigits(value, decimals + 1), decimals, 3, letter);
     }
     case 'G':
     case 'g': {
         if (count <= 0) return ShortestText(value);
         if (!std::isfinite(value)) return SpecialText(value);
-        DecimalDigits d = ExactDigits(value);
-        RoundHalfAway(d, count);
+        const DecimalDigits d = SignificantDigits(value, count);
         if (d.digits.empty()) return d.negative ? "-0" : "0";
         if (d.exponent >= count || d.exponent < -4) {
             return LayoutScientific(d, -1, 2, letter == 'G' ? 'E' : 'e');

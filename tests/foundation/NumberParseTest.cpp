@@ -31,7 +31,9 @@ TEST(NumberParse, FloatStyle) {
     for (const auto& c : cases) {
         const auto actual = ParseDouble(c.text);
         ASSERT_EQ(actual.has_value(), c.expected.has_value()) << '"' << c.text << '"';
-        if (actual) EXPECT_EQ(*actual, *c.expected) << '"' << c.text << '"';
+        if (actual) {
+            EXPECT_EQ(*actual, *c.expected) << '"' << c.text << '"';
+        }
     }
     EXPECT_TRUE(std::signbit(*ParseDouble("-0")));
     EXPECT_TRUE(std::signbit(*ParseDouble("-1e-400")));
