@@ -289,6 +289,7 @@ TEST(DovrakelTextServices, GetObjectsErrors) {
     }
     ASSERT_EQ(errors.size(), 1u) << c.name;
     EXPECT_EQ(errors[0].Code, c.code) << c.name;
+    EXPECT_EQ(errors[0].Message, c.code == 1112 ? "Indentation error" : "The first word not recognized") << c.name;
     EXPECT_EQ(errors[0].Line, c.line) << c.name;
     EXPECT_EQ(errors[0].Object, "Interpreter") << c.name;
     EXPECT_EQ(errors[0].Detail, c.detail) << c.name;
