@@ -390,7 +390,7 @@ ObjectFields DovrakelTextServices::ProcessObject(const std::string& text, Index&
     }
   }
 
-  // 2.-3. Own indentation, the word and the tokens of the line.
+  // Own indentation, the word and the tokens of the line.
   lexer_->GoStartLine(text, position, false);
   IndentationKind kind;
   const Index width = SkipCountIdentation(text, position, true, kind);
@@ -407,7 +407,7 @@ ObjectFields DovrakelTextServices::ProcessObject(const std::string& text, Index&
     tokens.emplace_back(std::move(*token), tokenKind);
   }
 
-  // 4. The next line decides the kind in force, or abandons the record.
+  // The next line decides the kind in force, or abandons the record.
   const auto sameKind = [&kindInForce](const IndentationKind& seen) {
     if (!kindInForce.IsSet) {
       kindInForce = seen;
@@ -423,7 +423,7 @@ ObjectFields DovrakelTextServices::ProcessObject(const std::string& text, Index&
     return {};
   }
 
-  // 5. The deeper lines are the block.
+  // The deeper lines are the block.
   std::vector<ObjectFields> children;
   while (next > width && position < length) {
     RecordEnd childEnd;
@@ -438,7 +438,7 @@ ObjectFields DovrakelTextServices::ProcessObject(const std::string& text, Index&
     }
   }
 
-  // 6.
+  // A line without a word gives no record.
   if (IsBlankText(word)) {
     end.kind = RecordEnd::BlankWord;
     end.at = wordStart;
