@@ -5,6 +5,7 @@
 #include "foundation/FileBootstrappers.h"
 #include "foundation/Locator.h"
 #include "foundation/NumberServices.h"
+#include "language/DovrakelTextServices.h"
 #include "language/ProcessTextServices.h"
 #include "interpreter/ResultsTextBootstrappers.h"
 
@@ -25,7 +26,7 @@ void InterpretBootstrapper::ServiceLocator()
     container.RegisterSingleton<IAtomServices>(std::make_shared<AtomServices>());
     container.RegisterSingleton<ProcessCodeBasic::IProcessTextServices>(
         std::make_shared<ProcessCodeBasic::ProcessTextServices>());
-    // The script text services join here, between the lexer and the numbers.
+    container.RegisterSingleton<Objects::IDovrakelTextServices>(std::make_shared<Objects::DovrakelTextServices>());
     container.RegisterSingleton<Plinthos::Numbers::INumberServices>(
         std::make_shared<Plinthos::Numbers::NumberServices>());
 }
