@@ -1,0 +1,66 @@
+#pragma once
+// Stateless diffraction formulas: Bragg's law, peak shifts, Lorentz–polarisation,
+// absorption, preferred orientation, area-normalised peak shapes, pseudo-Voigt widths,
+// cylindrical crystallites and the Laue-class symbols. Angles in degrees unless noted.
+
+#include "language/math/CrystalCodes.h"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+namespace Dovrakel::Math {
+
+class DiffractionMethods {
+public:
+    DiffractionMethods() = delete;
+
+    static constexpr double DegToRad = 0.017453292519943295;
+    static constexpr double RadToDeg = 57.29577951308232;
+
+    // Geometry of the reflection.
+    static std::array<int, 3> NegativeHKL(std::span<const int> hkl); // throws std::out_of_range below 3
+    static double Calcule2ThetaBragg(double d, double lambda);
+    static double CalculeDBragg(double twoTheta, double lambda);
+
+    // Peak-position shifts (degrees 2θ unless noted).
+    static double ShiftPolynomialTan(std::span<const double> c, double twoTheta);
+    static double Displacement(double twoTheta, double s);
+    static double DisplacementCapillary(double twoTheta, double L, double V); // 2θ and result in radians
+    static double ShiftCapillaryMu(double twoTheta, double muR);
+
+    // Intensity factors.
+    static double LPFactor(double twoTheta, double twoThetaM, double P);
+    static double Absorption(bool variableSlit, double twoTheta, double alpha, double muT, double AL, double AB);
+    static double SabineAL(double muR);
+    static double SabineAB(double muR);
+
+    // Preferred orientation.
+    static double EllipsoidalEquation(double cosPhi, double tau);
+    static double Ellipsoidal(std::span<const double> cosPhi, double tau);
+    static double MarchDollaseEquation(double cosPhi, double r);
+    static double MarchDollase(std::span<const double> cosPhi, double r);
+
+    // Peak shapes of area 1 and full width at half maximum H; x from the peak centre.
+    static double Gaussian(double x, double H);
+    static double Lorentz(double x, double H);
+
+    // Thompson–Cox–Hastings pseudo-Voigt relations. psVoigtFWHM answers (H, η).
+    static std::pair<double, double> psVoigtFWHM(double HG, double HL);
+    static double psVoigtBeta(double HG, double HL);
+    static double psVoigtHBeta(double beta, double eta);
+    static double psVoigtHG(double H, double eta);
+    static double psVoigtHL(double H, double eta);
+
+    // Cylindrical crystallites of height h and diameter d. CylinderLengthScherrer answers
+    // (L, K): the length along the direction with cos φ = c to the axis, and the shape factor.
+    static double CylinderVolume(double h, double d);
+    static std::pair<double, double> CylinderLengthScherrer(double h, double d, double c, double V, double r);
+
+    // Laue-class symbol; no value for a code outside 0 … 10.
+    static std::optional<std::string_view> GetLaueString(LaueClassCode laue);
+};
+
+} // namespace Dovrakel::Math
