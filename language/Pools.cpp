@@ -11,6 +11,7 @@
 #include "foundation/Locator.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/NumberServices.h"
+#include "language/ErrorMethods.h"
 #include "language/IDovrakelTextServices.h"
 #include "language/nodes/Variable.h"
 
@@ -18,7 +19,9 @@ namespace Dovrakel {
 
 namespace {
 
-using Basic::ErrorMethods::GetErrorDescription;
+using Basic::ErrorMethods;
+
+std::string GetErrorDescription(int32_t code) { return ErrorMethods::GetErrorDescription(code); }
 
 template <class S>
 std::shared_ptr<S> GivenOrRegistered(std::shared_ptr<S> given, const char* parameter)
@@ -45,11 +48,6 @@ bool IsBlank(const std::string& text)
     });
 }
 
-bool SameError(const Error& a, const Error& b)
-{
-    return a.Line == b.Line && a.Code == b.Code && a.Object == b.Object && a.Detail == b.Detail;
-}
-
 std::vector<Node*> AsNodes(const Math::Nodes::VariableList& variables)
 {
     return std::vector<Node*>(variables.begin(), variables.end());
@@ -58,17 +56,6 @@ std::vector<Node*> AsNodes(const Math::Nodes::VariableList& variables)
 bool HasDependences(const Node* node)
 {
     return node->VariablesDependet && !node->VariablesDependet->empty();
-}
-
-// The value of a node with no context; a variable is read under its own lock,
-// since the parallel loops that report problems share it.
-double ContextFreeValue(Node* node)
-{
-    if (auto* variable = dynamic_cast<Variable*>(node)) {
-        std::lock_guard lock(variable->Lock);
-        return variable->GetValue(nullptr, nullptr, nullptr);
-    }
-    return node->GetValue(nullptr, nullptr, nullptr);
 }
 
 // The condition, its text, the verb and the direction of a node-problem kind.
@@ -143,7 +130,7 @@ void Pools::AppendError(Error error, bool testDuplicate)
     std::unique_lock lock(errorsLock_);
     if (testDuplicate)
         for (const Error& recorded : errors_)
-            if (SameError(recorded, error)) return;
+            if (recorded.IsSameError(error)) return;
     errors_.push_back(std::move(error));
     errorsCount_.store(static_cast<int32_t>(errors_.size()), std::memory_order_release);
 }
@@ -562,6 +549,16 @@ void Pools::ProcessNodeProblemsWhitoutVariables(const std::vector<Node*>& nodes,
 {
     if (nodes.empty()) return;
     const ProblemKind problem(kind, limit);
+    // The value with no context; a variable is read under the table's lock and
+    // its own, in that order, since the parallel loops that report problems share it.
+    auto contextFreeValue = [this](Node* node) {
+        if (auto* variable = dynamic_cast<Variable*>(node)) {
+            std::shared_lock table(variablesLock_);
+            std::lock_guard own(variable->Lock);
+            return variable->GetValue(nullptr, nullptr, nullptr);
+        }
+        return node->GetValue(nullptr, nullptr, nullptr);
+    };
 
     // The variables behind the nodes, then the refinable ones among and behind them.
     std::vector<Variable*> vars;
@@ -579,11 +576,11 @@ void Pools::ProcessNodeProblemsWhitoutVariables(const std::vector<Node*>& nodes,
 
     // Already blamed on a refinable variable whose value shows the problem.
     for (Variable* v : VariablesProblemRead())
-        if (std::find(fit.begin(), fit.end(), v) != fit.end() && problem.Meets(ContextFreeValue(v))) return;
+        if (std::find(fit.begin(), fit.end(), v) != fit.end() && problem.Meets(contextFreeValue(v))) return;
 
     std::vector<Node*> blame;
     for (Node* node : nodes) {
-        if (node == nullptr || !problem.Meets(ContextFreeValue(node))) continue;
+        if (node == nullptr || !problem.Meets(contextFreeValue(node))) continue;
         if (node->get_IsJustAVariableDecimal() && HasDependences(node))
             blame.insert(blame.end(), node->VariablesDependet->begin(), node->VariablesDependet->end());
         else

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "language/nodes/Node.h"
-#include "language/PendingError.h"
+#include "language/Error.h"
 #include "language/ProcessTextServices.h"
 
 namespace Dovrakel::Math::Nodes {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "language/PendingError.h"
+#include "language/Error.h"
 #include "language/nodes/Node.h"
 
 namespace Dovrakel::Math::Nodes {
