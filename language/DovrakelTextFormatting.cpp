@@ -460,6 +460,13 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
       const bool separate = tokenClass == Start || tokenClass == Operator || tokenClass == ClosingBracket ||
                             tokenClass == Equals || tokenClass == AtSign;
       if (separate && i > 0 && !IsBlank(text[i - 1])) insertBlank(i);
+      if (lexer_->IndexMinOrMax(text, i, true) >= 0) {
+        // A restriction keyword introduces a value as "=" does: the sign of
+        // "min -1" belongs to its number.
+        i += 3;
+        tokenClass = Equals;
+        continue;
+      }
       tokenClass = WordCharacter;
       i += std::min(SequenceLength(c), Length(text) - i);
       continue;

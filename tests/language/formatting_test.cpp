@@ -70,6 +70,7 @@ const Layout Layouts[] = {
     {"IonKeywordKeepsCharge", "FE3+   0.1", "FE3+   0.1"},
     {"TokensOneBlankApart", "Cell   @5.43   $1{5.43±0.02}    90  // deg", "Cell @5.43 $1{5.43±0.02} 90 // deg"},
     {"ParenthesisedDeclarationToken", "Phase (a=5.4 min 5 max 6)   x", "Phase (a = 5.4 min 5 max 6) x"},
+    {"RestrictionSignInParenthesisedDeclaration", "Phase (a=5 min -1 max 2)", "Phase (a = 5 min -1 max 2)"},
     {"ArrayTokenSpacing", "Points [1 -2  3]", "Points [1 -2 3]"},
     {"WrongTokenUntouched", "Cell f(x)  +  1", "Cell f(x)  +  1"},
     {"LineNotStartingWithName", "2x  =  5", "2x  =  5"},
