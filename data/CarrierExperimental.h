@@ -47,7 +47,7 @@ public:
     // The radiation lines, the most intense first after ReorderRadiation.
     std::vector<std::shared_ptr<CarrierRadiation>> Radiations;
     // The profile terms declared directly under the pattern: its very list.
-    std::shared_ptr<Profiles::ProfileList> Profiles;
+    std::shared_ptr<Objects::Profiles::ProfileList> Profiles;
 
     // Instrument nodes, owned by the pattern's properties and children; none
     // when not given.

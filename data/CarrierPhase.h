@@ -27,7 +27,7 @@ public:
     std::optional<Eigen::Matrix3d> G;
     std::optional<Eigen::Matrix3d> GStar;
     // The phase's profile terms: its very list.
-    std::shared_ptr<Profiles::ProfileList> Profiles;
+    std::shared_ptr<Objects::Profiles::ProfileList> Profiles;
     std::uint8_t LaueIndex = 0;       // 255 when the cell has no Laue class
     std::uint8_t LatticeSetting = 0;  // monoclinic axis choice, hexagonal setting; 255 for none
     std::uint8_t LatticeIndex = 0;

@@ -14,7 +14,7 @@ public:
     // [0] wavelength (ångström), [1] relative intensity of the line.
     std::array<double, 2> Values{0.0, 0.0};
     // The line's own profile terms: the radiation's very list, or none.
-    std::shared_ptr<Profiles::ProfileList> Profiles;
+    std::shared_ptr<Objects::Profiles::ProfileList> Profiles;
 };
 
 }  // namespace Dovrakel::Objects::AllCarriers

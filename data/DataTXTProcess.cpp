@@ -117,6 +117,11 @@ void Record(IPools* errors, std::string message, std::string detail)
 
 }  // namespace
 
+// The four steps of Clean, multiline (^ and $ at every LF), "." anything but LF:
+// blanks before a LF or the end; whitespace runs at the start of the text and
+// after every LF (blank lines go with their breaks); a LF at the start, runs
+// of LF and a LF at the end (first made one LF, then removed); "//" to the end
+// of its line.
 DataTXTProcess::DataTXTProcess()
     : trailingBlanks_(std::make_unique<Regex>("(?> +$)", CleanOptions)),
       leadingWhitespace_(std::make_unique<Regex>("(?>^" XYE_WHITESPACE "+)", CleanOptions)),
@@ -194,8 +199,8 @@ void DataTXTProcess::ReadXYE(const std::optional<std::string>& text, DataArray& 
         std::vector<std::string_view> trackedLines = SplitLines(tracked);
         std::size_t skipped = 0;
         while (skipped < trackedLines.size() && IsBlank(trackedLines[skipped])) ++skipped;
-        const std::size_t at = static_cast<std::size_t>(trackedLines[skipped + lineIndex].data() - tracked.data());
-        std::string detail = "Line " + std::to_string(LineNumberAt(*text, origins[at]));
+        const std::size_t at = static_cast<std::size_t>(trackedLines.at(skipped + lineIndex).data() - tracked.data());
+        std::string detail = "Line " + std::to_string(LineNumberAt(*text, origins.at(at)));
         if (!fileName.empty()) detail += " of the file \"" + std::filesystem::path(fileName).filename().string() + "\"";
         detail += ": \"" + std::string(field) + "\" is not a number";
         Record(errors, Basic::ErrorMethods::GetErrorDescription(ErrorCode), std::move(detail));
