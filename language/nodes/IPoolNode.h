@@ -1,0 +1,67 @@
+#pragma once
+// The view of the run state that expression nodes and variables hold: errors
+// and the node-error reports, cancellation, the declared variables, the key
+// snapshot, the build flag, terminal lines and the lexer the parser reads with.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "language/nodes/Node.h"
+#include "language/Error.h"
+#include "language/ProcessTextServices.h"
+
+namespace Dovrakel::Math::Nodes {
+
+class Node;
+class Variable;
+
+using KeySnapshot = std::shared_ptr<const std::vector<int32_t>>;
+
+class IPoolNode {
+public:
+    virtual ~IPoolNode() = default;
+
+    // Errors. ErrorsRead answers a copy taken under the read lock.
+    virtual void ErrorsWrite(int32_t line, int32_t code, const std::string& source,
+                             const std::string& detail) = 0;
+    virtual std::vector<Error> ErrorsRead() const = 0;
+    virtual int32_t ErrorsCount() const = 0;
+
+    // The node-error report: outside a refinement an ordinary error record;
+    // while refining, the error is charged to the refinable variables behind
+    // the node(s). True when at least one refinable variable was charged.
+    virtual bool AddErrorNode(int32_t level, int32_t line, int32_t code, const std::string& source,
+                              const std::string& detail, Node* node) = 0;
+    virtual bool AddErrorNode(int32_t level, int32_t line, int32_t code, const std::string& source,
+                              const std::string& detail, const std::vector<Node*>* nodes,
+                              bool nested) = 0;
+
+    // Any recorded error, a cancelled optimisation while refining, or an
+    // asynchronous cancel request.
+    virtual bool get_IsCancel() const = 0;
+
+    // Declared variables. A missing key throws std::out_of_range.
+    virtual Variable* VariablesRead(int32_t key) const = 0;
+    virtual double VariablesValue(int32_t key, const CarrierToCalcule* data,
+                                  const CarrierReflection* reflection, const CarrierAlias* point) = 0;
+    virtual int32_t VariablesCount() const = 0;
+    virtual bool VariablesIsNull(int32_t key) const = 0;
+    virtual bool VariablesContainsKey(int32_t key) const = 0;
+    // The Identifier of the variable under key; none when the entry holds none.
+    virtual std::optional<std::string> VariablesIdentifier(int32_t key) const = 0;
+    // The key snapshot of the last VariablesProcessKeyList (empty before the
+    // first); shared and never changed once published, so it is walked freely.
+    virtual KeySnapshot get_VariableKeys() const = 0;
+
+    virtual bool get_IsBuilding() const = 0;
+
+    virtual void TerminalWrite(int32_t level, const std::string& text) = 0;
+
+    // The lexer that the expression parser reads tokens with.
+    virtual ProcessCodeBasic::IProcessTextServices* get_ProcessTextServices() const = 0;
+};
+
+}  // namespace Dovrakel::Math::Nodes
