@@ -350,17 +350,9 @@ std::vector<ObjectFields> DovrakelTextServices::GetObjects(const std::string& te
         break;
       case RecordEnd::TextEnd:
         return records;
-      case RecordEnd::BlankWord: {
-        // A top-level line that starts with "=": reported, and the reading goes on.
-        Index last = end.at;
-        while (!lexer_->IsEndLine(text, last + 1, true)) ++last;
-        while (last >= end.at && IsBlank(text[last])) --last;
-        if (pools) {
-          pools->ErrorsWrite(line(end.at), 1110, ErrorSource,
-                             "Unrecognized object or property: \"" + Piece(text, end.at, last) + "\"");
-        }
+      case RecordEnd::BlankWord:
+        ReportBlankWord(text, end.at, pools, line);
         break;
-      }
       case RecordEnd::MixedIndentation:
         // A block whose indentation kind differs from the earlier blocks'.
         if (pools) pools->ErrorsWrite(line(end.at), 1112, ErrorSource, MixedIndentationDetail);
@@ -368,6 +360,16 @@ std::vector<ObjectFields> DovrakelTextServices::GetObjects(const std::string& te
     }
   }
   return records;
+}
+
+// A line that starts with "=" has no word: reported, and the reading goes on.
+void DovrakelTextServices::ReportBlankWord(const std::string& text, Index at, IPools* pools,
+                                           const LineLookup& line) const {
+  if (!pools) return;
+  Index last = at;
+  while (!lexer_->IsEndLine(text, last + 1, true)) ++last;
+  while (last >= at && IsBlank(text[last])) --last;
+  pools->ErrorsWrite(line(at), 1110, ErrorSource, "Unrecognized object or property: \"" + Piece(text, at, last) + "\"");
 }
 
 // Reads the record of the line at `position` with its block; `position` ends
@@ -388,7 +390,7 @@ ObjectFields DovrakelTextServices::ProcessObject(const std::string& text, Index&
     }
   }
 
-  // 2.-3. Own indentation, the word and the tokens of the line.
+  // Own indentation, the word and the tokens of the line.
   lexer_->GoStartLine(text, position, false);
   IndentationKind kind;
   const Index width = SkipCountIdentation(text, position, true, kind);
@@ -405,7 +407,7 @@ ObjectFields DovrakelTextServices::ProcessObject(const std::string& text, Index&
     tokens.emplace_back(std::move(*token), tokenKind);
   }
 
-  // 4. The next line decides the kind in force, or abandons the record.
+  // The next line decides the kind in force, or abandons the record.
   const auto sameKind = [&kindInForce](const IndentationKind& seen) {
     if (!kindInForce.IsSet) {
       kindInForce = seen;
@@ -421,12 +423,13 @@ ObjectFields DovrakelTextServices::ProcessObject(const std::string& text, Index&
     return {};
   }
 
-  // 5. The deeper lines are the block.
+  // The deeper lines are the block.
   std::vector<ObjectFields> children;
   while (next > width && position < length) {
     RecordEnd childEnd;
     ObjectFields child = ProcessObject(text, position, kindInForce, pools, line, childEnd);
     if (child.Word && !IsBlankText(*child.Word)) children.push_back(std::move(child));
+    if (childEnd.kind == RecordEnd::BlankWord) ReportBlankWord(text, childEnd.at, pools, line);
     if (position >= length) break;
     lexer_->GoStartLine(text, position, false);
     next = SkipCountIdentation(text, position, true, kind);
@@ -435,7 +438,7 @@ ObjectFields DovrakelTextServices::ProcessObject(const std::string& text, Index&
     }
   }
 
-  // 6.
+  // A line without a word gives no record.
   if (IsBlankText(word)) {
     end.kind = RecordEnd::BlankWord;
     end.at = wordStart;

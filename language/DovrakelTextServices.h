@@ -44,6 +44,7 @@ class DovrakelTextServices final : public IDovrakelTextServices {
   std::optional<VariableFields> DeclarationAt(const std::string& text, std::int32_t equals) const;
   ObjectFields ProcessObject(const std::string& text, std::int32_t& position, IndentationKind& kindInForce,
                              IPools* pools, const LineLookup& lines, RecordEnd& end) const;
+  void ReportBlankWord(const std::string& text, std::int32_t at, IPools* pools, const LineLookup& line) const;
   bool IsOutsideCommentAndString(const std::string& text, std::int32_t position) const;
 
   std::shared_ptr<ProcessCodeBasic::IProcessTextServices> lexer_;

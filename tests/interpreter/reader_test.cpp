@@ -149,6 +149,7 @@ TEST(Reader, MixedIndentationIsReportedOnTheTransformedText) {
   const auto errors = pools->ErrorsRead();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].Code, 1112);
+  EXPECT_EQ(errors[0].Message, "Indentation error");
   EXPECT_EQ(errors[0].Line, 3);
   EXPECT_EQ(errors[0].Object, "Interpreter");
   EXPECT_EQ(errors[0].Detail, "Indetation can't be a mix of space and tab in same black");
@@ -167,6 +168,7 @@ TEST(Reader, BlankScriptRecords310AndKeepsEarlierTokens) {
   const auto errors = pools->ErrorsRead();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].Code, 310);
+  EXPECT_EQ(errors[0].Message, "Dovrakel file is empty");
   EXPECT_EQ(errors[0].Line, 0);
   EXPECT_EQ(errors[0].Object, "Interpreter");
   EXPECT_EQ(errors[0].Detail, "");

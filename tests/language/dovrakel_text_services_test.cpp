@@ -276,6 +276,8 @@ TEST(DovrakelTextServices, GetObjectsErrors) {
        MixDetail},
       {"a top-level line that starts with \"=\"", "A 1\n= 5 // x\n    z\nB 2\n", "A@1 Number[1]\nB@4 Number[2]\n", 1110, 2,
        "Unrecognized object or property: \"= 5\""},
+      {"a block line that starts with \"=\"", "A\n  b\n  =x 1\n  c\n", "A@1\n  b@2\n  c@4\n", 1110, 3,
+       "Unrecognized object or property: \"=x 1\""},
   };
   for (const auto& c : cases) {
     const auto pools = RunState(c.text);
@@ -287,6 +289,7 @@ TEST(DovrakelTextServices, GetObjectsErrors) {
     }
     ASSERT_EQ(errors.size(), 1u) << c.name;
     EXPECT_EQ(errors[0].Code, c.code) << c.name;
+    EXPECT_EQ(errors[0].Message, c.code == 1112 ? "Indentation error" : "The first word not recognized") << c.name;
     EXPECT_EQ(errors[0].Line, c.line) << c.name;
     EXPECT_EQ(errors[0].Object, "Interpreter") << c.name;
     EXPECT_EQ(errors[0].Detail, c.detail) << c.name;
