@@ -28,6 +28,8 @@ double psVoigt::GetValue(const CarrierToCalcule* data, const CarrierReflection* 
     if (Arguments.size() != 2 || !Arguments[0] || !Arguments[1]) return NaN;
     const double a = Arguments[0]->GetValue(data, reflection, point);
     const double b = Arguments[1]->GetValue(data, reflection, point);
+    // A NaN argument has been reported by its own node.
+    if (std::isnan(a) || std::isnan(b)) return NaN;
     // One text, naming PSVOIGTH, serves all six functions.
     if (a < 0.0 || b < 0.0)
         Pools->ErrorsWrite(Line, 2220, std::string(GetTypeName()),

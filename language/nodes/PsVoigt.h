@@ -30,8 +30,9 @@ public:
 
     std::string_view GetTypeName() const override;
 
-    // A negative argument records 2220; a NaN or negative width records 2220
-    // naming the arguments; either gives NaN (the run is cancelled).
+    // A NaN argument gives NaN silently. A negative argument records 2220; a
+    // NaN or negative width records 2220 naming the arguments; either gives
+    // NaN (the run is cancelled).
     double GetValue(const CarrierToCalcule* data, const CarrierReflection* reflection,
                     const CarrierAlias* point) override;
 
