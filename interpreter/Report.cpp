@@ -6,7 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "interpreter/PendingVariableDeclaration.h"
 #include "language/IPools.h"
 #include "language/nodes/Variable.h"
 
@@ -30,8 +29,8 @@ std::string UpperAscii(std::string text)
 // The text offset of a variable's declaration, as the rewrite orders them.
 std::int32_t DeclarationOffset(const Math::Nodes::Variable& variable)
 {
-    const VariableFields* declaration = Pending::DeclarationOf(variable);
-    return declaration != nullptr ? declaration->Offset : std::numeric_limits<std::int32_t>::max();
+    const std::optional<VariableFields>& declaration = variable.Declaration;
+    return declaration.has_value() ? declaration->Offset : std::numeric_limits<std::int32_t>::max();
 }
 
 }  // namespace

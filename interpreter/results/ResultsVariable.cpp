@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "interpreter/PendingVariableDeclaration.h"
 #include "language/nodes/Variable.h"
 
 namespace Dovrakel::Math::Nodes {
@@ -22,9 +21,9 @@ void ResultsVariable::RaisePropertyChanged(const std::string& name) const
 
 void ResultsVariable::GetResult(Variable& variable)
 {
-    const VariableFields* declaration = Pending::DeclarationOf(variable);
+    const std::optional<VariableFields>& declaration = variable.Declaration;
     const bool hasExpression = variable.Child != nullptr;
-    const std::string declarationText = declaration != nullptr ? declaration->ToString() : std::string();
+    const std::string declarationText = declaration.has_value() ? declaration->ToString() : std::string();
 
     identifier_ = variable.Identifier;
     RaisePropertyChanged("Identifier");
@@ -41,7 +40,7 @@ void ResultsVariable::GetResult(Variable& variable)
     Fit = variable.get_IsFit();
     RaisePropertyChanged("Fit");
 
-    Line = declaration != nullptr ? declaration->Line : variable.Line;
+    Line = declaration.has_value() ? declaration->Line : variable.Line;
     RaisePropertyChanged("Line");
 
     if (std::isnan(Value.Value) && hasExpression) {
