@@ -11,26 +11,29 @@
 #include <vector>
 
 #include "interpreter/Report.h"
+#include "interpreter/results/IDataResults.h"
 #include "variables/VariableHarness.h"
 
 namespace {
 
-using namespace Dovrakel::Pending;
 using Dovrakel::PoolObjects;
 using Dovrakel::Report;
+using DataXYE = Dovrakel::Pending::PendingDataXYE;
+using Dovrakel::Results::IDataResults;
+using Dovrakel::Results::IExperimentalResults;
 using Dovrakel::Results::ResultsData;
 using Dovrakel::Results::ResultsExperimental;
 
-// A top-level object whose results filler runs a given action on its record.
-class FakeSimulation : public PendingDataObject {
+// Top-level objects whose results filler runs a given action on its record.
+class FakeSimulation : public DataXYE {
 public:
-    std::string ObjectClass() const override { return "SIMULATION"; }
+    std::string_view ClassWord() const override { return "SIMULATION"; }
 };
 
-class FakeData : public PendingData {
+class FakeData : public DataXYE, public IDataResults {
 public:
     explicit FakeData(std::function<void(ResultsData&)> fill = {}) : fill_(std::move(fill)) {}
-    std::string ObjectClass() const override { return "Data"; }
+    std::string_view ClassWord() const override { return "Data"; }
     void GetResults(ResultsData& record) override
     {
         record.Points = 10;
@@ -41,10 +44,13 @@ private:
     std::function<void(ResultsData&)> fill_;
 };
 
-class FakeExperimental : public PendingExperimental {
+class FakeExperimental : public DataXYE, public IExperimentalResults {
 public:
-    explicit FakeExperimental(std::function<void(ResultsExperimental&)> fill = {}) : fill_(std::move(fill)) {}
-    std::string ObjectClass() const override { return "EXPERIMENTAL"; }
+    explicit FakeExperimental(std::function<void(ResultsExperimental&)> fill = {})
+        : fill_(std::move(fill))
+    {
+    }
+    std::string_view ClassWord() const override { return "EXPERIMENTAL"; }
     void GetResults(ResultsExperimental& record) override
     {
         record.Points = 5;
@@ -55,14 +61,20 @@ private:
     std::function<void(ResultsExperimental&)> fill_;
 };
 
+// An experimental object that cannot report yet: its record keeps only its label.
+class SilentExperimental : public DataXYE {
+public:
+    std::string_view ClassWord() const override { return "EXPERIMENTAL"; }
+};
+
 class ReportTest : public VariablesTest::VariableHarness {
 protected:
     ReportTest()
     {
-        pool.Calculation->Chi2 = 1.5;
-        pool.Calculation->Rwp = 0.1;
-        pool.Calculation->Rexp = 0.08;
-        pool.Calculation->R2 = 0.99;
+        pool.calculation->Chi2 = 1.5;
+        pool.calculation->Rwp = 0.1;
+        pool.calculation->Rexp = 0.08;
+        pool.calculation->R2 = 0.99;
     }
 
     std::vector<std::string> DataLabels() const
@@ -73,16 +85,16 @@ protected:
         return labels;
     }
 
-    PoolObjects pool;
+    PoolObjects pool{&pools};
     Report report{&pools};
 };
 
 TEST_F(ReportTest, DataAndExperimentalRecordsAreLabelledByPosition)
 {
-    pool.DataObjects = {std::make_shared<FakeData>(), std::make_shared<FakeExperimental>(),
+    pool.datas = {std::make_shared<FakeData>(), std::make_shared<FakeExperimental>(),
                         std::make_shared<FakeData>(), std::make_shared<FakeSimulation>(),
                         std::make_shared<FakeExperimental>([](auto& r) { r.Label = "mine"; }),
-                        std::make_shared<FakeExperimental>()};
+                        std::make_shared<SilentExperimental>()};
     report.GenerateResults(&pool, "quartz", std::string("a = 1\r\n"));
     ASSERT_NE(report.Results, nullptr);
     const auto& main = *report.Results;
@@ -104,7 +116,7 @@ TEST_F(ReportTest, DataAndExperimentalRecordsAreLabelledByPosition)
     EXPECT_EQ(main.Rwp, 0.1);
     EXPECT_EQ(main.Rexp, 0.08);
     EXPECT_EQ(main.R2, 0.99);
-    EXPECT_EQ(main.TotalPoints(), 2 * 10 + 3 * 5);
+    EXPECT_EQ(main.TotalPoints(), 2 * 10 + 2 * 5);
     EXPECT_EQ(main.ScriptText, "a = 1\r\n");
     EXPECT_TRUE(pools.get_TerminalText().empty());
 }
@@ -114,7 +126,7 @@ TEST_F(ReportTest, NoFitLeavesNoResults)
     const double noFit[] = {VariablesTest::NaN, 0.0};
     for (double chi2 : noFit) {
         report.Results = std::make_shared<Dovrakel::Results::ResultsMain>();
-        pool.Calculation->Chi2 = chi2;
+        pool.calculation->Chi2 = chi2;
         report.GenerateResults(&pool, "x", std::nullopt);
         EXPECT_EQ(report.Results, nullptr) << chi2;
     }
@@ -149,7 +161,7 @@ TEST_F(ReportTest, VariablesInTextOrder)
 TEST_F(ReportTest, ARecordedErrorStopsTheCollectionAndIsListed)
 {
     Run("a = 1\n");
-    pool.DataObjects = {std::make_shared<FakeData>([](auto& r) { r.Label = "first"; }),
+    pool.datas = {std::make_shared<FakeData>([](auto& r) { r.Label = "first"; }),
                         std::make_shared<FakeExperimental>([this](auto&) {
                             pools.ErrorsWrite(4, 1, "PHASE", "no cell");
                         }),
@@ -174,7 +186,7 @@ TEST_F(ReportTest, ARecordedErrorStopsTheCollectionAndIsListed)
 
 TEST_F(ReportTest, AnExceptionOfAFillerStillListsTheErrors)
 {
-    pool.DataObjects = {std::make_shared<FakeData>([this](auto&) {
+    pool.datas = {std::make_shared<FakeData>([this](auto&) {
         pools.ErrorsWrite(2, 1, "DATA", "broken");
         throw std::runtime_error("filler fault");
     })};
