@@ -72,6 +72,9 @@ void Node::Process(const std::optional<std::string>& text, int32_t line)
     if (text == Text) return;
     Line = line;
     Text = text;
+    // A new text starts a new parse: an operand error of an earlier one (whose
+    // run has since cleared its errors) must not cut this one short.
+    ParseError = false;
     int32_t position = 0;
     Child = ProcessBin1(Text.value_or(std::string()), position);
     if (IsRunCancelled()) return;

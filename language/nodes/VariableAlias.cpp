@@ -9,6 +9,7 @@
 #include "language/CarrierReflection.h"
 #include "language/CarrierToCalcule.h"
 #include "language/nodes/IPoolNode.h"
+#include "language/nodes/PendingVariableAlias.h"
 #include "language/nodes/Variable.h"
 #include "language/nodes/VariableText.h"
 
@@ -68,6 +69,9 @@ double Coordinate(const Point& point, int32_t index)
     if (index == 1) return point.Y;
     return NaN;
 }
+
+// The parser makes every identifier node through this maker from start-up on.
+const bool registered = (SetVariableAliasMaker(&VariableAlias::Make), true);
 
 }  // namespace
 

@@ -77,6 +77,17 @@ TEST_F(NodeTreeTest, SameTextKeepsTreeAndLine)
     EXPECT_EQ(root.GetValue(nullptr, nullptr, nullptr), 4);
 }
 
+TEST_F(NodeTreeTest, NewTextAfterClearedParseErrorParsesWhole)
+{
+    Node root(&pools);
+    root.Process("2 + b[x]", 1);
+    ASSERT_EQ(pools.ErrorsCount(), 1);
+    pools.ErrorsClear();
+    root.Process("1 + 2", 1);
+    EXPECT_EQ(pools.ErrorsCount(), 0);
+    EXPECT_EQ(root.GetValue(nullptr, nullptr, nullptr), 3);
+}
+
 TEST_F(NodeTreeTest, LiteralUncertainties)
 {
     const std::vector<std::pair<std::string, double>> literals{
