@@ -42,15 +42,9 @@ bool Calculation::Calcule(const std::vector<std::shared_ptr<Data::DataXYE>>& exp
 void Calculation::CalculeESD()
 {
     if (!Pools) return;
-    Pools->VariablesProcessKeyList();
-    const Math::Nodes::KeySnapshot keys = Pools->get_VariableKeys();
-    if (!keys) return;
-
     std::vector<Math::Nodes::Variable*> variables;
-    for (int32_t key : *keys) {
-        if (!Pools->VariablesContainsKey(key) || Pools->VariablesIsNull(key)) continue;
-        variables.push_back(Pools->VariablesRead(key));
-    }
+    for (const auto& [key, variable] : Pools->VariablesRead())
+        if (variable) variables.push_back(variable);
 
     // Expressions forget the uncertainty of the last run; refinable plain
     // numbers keep the one their refinement gave them.
