@@ -167,6 +167,20 @@ TEST(DovrakelChartsBuilder, CurvesThatDoNotMatchTheShapeOfXThrow)
     EXPECT_TRUE(DovrakelChartsBuilder().BuildCharts(DovrakelChartsCurves{}, true).empty());
 }
 
+// The reader behind the JSON5 checks accepts what JSON5 allows and rejects
+// what a broken chart would hold.
+TEST(Json5Reader, AcceptsJson5AndRejectsMalformedText)
+{
+    Json5Value v = Json5Reader::Parse("\xEF\xBB\xBF// c\r\n{a: [+1, .5, 5., 0x1F, -Infinity, NaN,], 'b': \"\\u03b8\", /* c */ c: null,}");
+    EXPECT_EQ(v["a"].items.size(), 6u);
+    EXPECT_EQ(v["a"].items[3].number, 31.0);
+    EXPECT_TRUE(std::isnan(v["a"].items[5].number));
+    EXPECT_EQ(v["b"].text, "\xCE\xB8");
+    for (const char* bad : {"[1,,2]", "[{x: 1.0000, y: }]", "[{x: 1} {x: 2}]", "{points: ##exp}", "[1, 2",
+                            "{x 1}", "[01]", "{a: 'b}", "[1] 2", "[1.0000e]"})
+        EXPECT_THROW(Json5Reader::Parse(bad), std::runtime_error) << bad;
+}
+
 // A work folder, a program folder without the template and a console.
 struct ExportFixture
 {
