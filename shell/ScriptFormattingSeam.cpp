@@ -2,9 +2,9 @@
 
 namespace Dovrakel::Execution {
 
-std::string ScriptFormattingSeam::AdjustFormatting(const std::string& text, bool /*indentationOnly*/) const
+std::string ScriptFormattingSeam::AdjustFormatting(const std::string& text, bool indentationOnly) const
 {
-    return text;
+    return formatting_.AdjustFormatting(text, indentationOnly);
 }
 
 } // namespace Dovrakel::Execution

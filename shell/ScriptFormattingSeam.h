@@ -1,7 +1,8 @@
 #pragma once
-// SEAM: stands in for the script text services' AdjustFormatting (the -f
-// layout of a script) until the language subsystem provides it. It returns
-// the text unchanged, so -f runs the script as written.
+// The -f layout of a script as the shell sees it: the script text services'
+// formatter (one tab per nesting level, regular spacing).
+
+#include "language/DovrakelTextFormatting.h"
 
 #include <string>
 
@@ -11,6 +12,9 @@ class ScriptFormattingSeam
 {
 public:
     std::string AdjustFormatting(const std::string& text, bool indentationOnly) const;
+
+private:
+    Objects::DovrakelTextFormatting formatting_;
 };
 
 } // namespace Dovrakel::Execution
