@@ -1,50 +1,46 @@
 #pragma once
-// PENDING: stands in for the builder's pool of top-level objects
-// (data/PoolObjects.h of the interpreter work) as far as the report reads it:
-// the calculation's fit figures and the data-object list in script order.
-// With the real pool, Report.cpp takes `Calculation` and the data-object list
-// from it and PendingData / PendingExperimental become the data classes
-// `Data` and `Experimental` with their GetResults operations.
+// PENDING: stands in for the builder's pool of top-level objects of the
+// interpreter work (data/PoolObjects.h: Objects::PoolObjects, with
+// Objects::Calculation and Objects::Data::DataXYE), as far as the report reads
+// it, under the same member names: the calculation's fit figures and every
+// data object in script order with its class word. When that pool is merged,
+// Report.h and Report.cpp name Objects::PoolObjects and Objects::Data::DataXYE
+// (including data/PoolObjects.h) and this header goes.
 
 #include <limits>
 #include <memory>
-#include <string>
+#include <string_view>
 #include <vector>
 
-#include "interpreter/results/ResultsData.h"
-#include "interpreter/results/ResultsExperimental.h"
+namespace Dovrakel {
+class IPools;
+}
 
 namespace Dovrakel::Pending {
 
 // The fit figures of the calculation; NaN until a pattern was calculated.
 struct PendingCalculation {
-    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-    double Chi2 = NaN, Rwp = NaN, Rexp = NaN, R2 = NaN;
+    double Chi2 = std::numeric_limits<double>::quiet_NaN();
+    double Rwp = std::numeric_limits<double>::quiet_NaN();
+    double Rexp = std::numeric_limits<double>::quiet_NaN();
+    double R2 = std::numeric_limits<double>::quiet_NaN();
 };
 
-// One top-level object of the data-object list.
-class PendingDataObject {
+// One top-level data object.
+class PendingDataXYE {
 public:
-    virtual ~PendingDataObject() = default;
-    // The class word: EXPERIMENTAL, DATA, SIMULATION or DATASIMULATION.
-    virtual std::string ObjectClass() const = 0;
+    virtual ~PendingDataXYE() = default;
+    // "EXPERIMENTAL", "DATA", "SIMULATION" or "DATASIMULATION".
+    virtual std::string_view ClassWord() const = 0;
 };
 
-// A DATA object: fills its record in place; stops early when the run is cancelled.
-class PendingData : public PendingDataObject {
+class PendingPoolObjects {
 public:
-    virtual void GetResults(Results::ResultsData& record) = 0;
-};
+    explicit PendingPoolObjects(IPools* pools) : Pools(pools) {}
 
-// An EXPERIMENTAL object: fills its record in place; stops early when the run is cancelled.
-class PendingExperimental : public PendingDataObject {
-public:
-    virtual void GetResults(Results::ResultsExperimental& record) = 0;
-};
-
-struct PendingPoolObjects {
-    std::shared_ptr<PendingCalculation> Calculation = std::make_shared<PendingCalculation>();
-    std::vector<std::shared_ptr<PendingDataObject>> DataObjects;  // script order
+    IPools* Pools = nullptr;
+    std::unique_ptr<PendingCalculation> calculation = std::make_unique<PendingCalculation>();
+    std::vector<std::shared_ptr<PendingDataXYE>> datas;  // every data object, in script order
 };
 
 }  // namespace Dovrakel::Pending

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "interpreter/results/IDataResults.h"
 #include "language/IPools.h"
 #include "language/nodes/Variable.h"
 
@@ -40,8 +41,8 @@ Report::Report(IPools* pools) : pools_(pools) {}
 void Report::GenerateResults(const PoolObjects* pool, const std::string& workName,
                              const std::optional<std::string>& scriptText)
 {
-    if (pool == nullptr || !pool->Calculation || std::isnan(pool->Calculation->Chi2) ||
-        pool->Calculation->Chi2 == 0.0) {
+    if (pool == nullptr || !pool->calculation || std::isnan(pool->calculation->Chi2) ||
+        pool->calculation->Chi2 == 0.0) {
         Results.reset();
         return;
     }
@@ -62,10 +63,10 @@ void Report::Collect(const PoolObjects& pool, const std::optional<std::string>& 
                      const std::string& workName, Results::ResultsMain& main) const
 {
     main.WorkName = workName;
-    main.Chi2 = pool.Calculation->Chi2;
-    main.Rwp = pool.Calculation->Rwp;
-    main.R2 = pool.Calculation->R2;
-    main.Rexp = pool.Calculation->Rexp;
+    main.Chi2 = pool.calculation->Chi2;
+    main.Rwp = pool.calculation->Rwp;
+    main.R2 = pool.calculation->R2;
+    main.Rexp = pool.calculation->Rexp;
 
     CollectVariables(main);
     if (pools_->get_IsCancel()) return;
@@ -90,29 +91,27 @@ void Report::CollectVariables(Results::ResultsMain& main) const
 
 bool Report::CollectDataObjects(const PoolObjects& pool, Results::ResultsMain& main) const
 {
-    for (std::size_t i = 0; i < pool.DataObjects.size(); ++i) {
-        const std::shared_ptr<Pending::PendingDataObject>& object = pool.DataObjects[i];
+    for (std::size_t i = 0; i < pool.datas.size(); ++i) {
+        const std::shared_ptr<Pending::PendingDataXYE>& object = pool.datas[i];
         if (!object) continue;
-        const std::string word = UpperAscii(object->ObjectClass());
+        const std::string word = UpperAscii(std::string(object->ClassWord()));
         const std::string position = std::to_string(i + 1);
         if (word == "EXPERIMENTAL") {
-            auto* experimental = dynamic_cast<Pending::PendingExperimental*>(object.get());
-            if (experimental == nullptr) continue;
+            auto* experimental = dynamic_cast<Results::IExperimentalResults*>(object.get());
             if (!main.Experimentals) main.Experimentals.emplace();
             main.Experimentals->emplace_back();
             main.Experimentals->back().set_Name(std::string());
             main.Experimentals->back().Indexes = {static_cast<std::int16_t>(i)};
-            experimental->GetResults(main.Experimentals->back());
+            if (experimental != nullptr) experimental->GetResults(main.Experimentals->back());
             if (pools_->get_IsCancel()) return false;
             Results::ResultsExperimental& record = main.Experimentals->back();
             if (IsBlank(record.Label)) record.Label = "Experimental " + position;
         } else if (word == "DATA") {
-            auto* data = dynamic_cast<Pending::PendingData*>(object.get());
-            if (data == nullptr) continue;
+            auto* data = dynamic_cast<Results::IDataResults*>(object.get());
             if (!main.Datas) main.Datas.emplace();
             main.Datas->emplace_back();
             main.Datas->back().set_Name(std::string());
-            data->GetResults(main.Datas->back());
+            if (data != nullptr) data->GetResults(main.Datas->back());
             if (pools_->get_IsCancel()) return false;
             Results::ResultsData& record = main.Datas->back();
             if (IsBlank(record.Label)) record.Label = "Data " + position;

@@ -1,6 +1,7 @@
 #include "interpreter/text/ResultsTextBase.h"
 
-#include "interpreter/text/PendingIndentation.h"
+#include "language/DovrakelTextFormatting.h"
+#include "language/ProcessTextServices.h"
 
 namespace Dovrakel::Results::Text {
 
@@ -24,7 +25,11 @@ std::string ResultsTextBase::Trim(std::string_view text)
 
 std::string ResultsTextBase::Indent(const std::string& text)
 {
-    return PendingChangeIndentation(text, 1);
+    // Used only for re-indentation, over a lexer of its own.
+    static const Objects::DovrakelTextFormatting formatting(
+        std::make_shared<ProcessCodeBasic::ProcessTextServices>());
+    // A shift to the right always answers a text.
+    return formatting.ChangeIndentation(text, 1).value_or(text);
 }
 
 std::string ResultsTextBase::Number(const Plinthos::Numbers::NumberESD& number)
