@@ -14,6 +14,7 @@
 
 #include "data/refinement/LeastSquares.h"
 #include "foundation/NumberFormat.h"
+#include "language/nodes/Number.h"
 #include "tests/lsq/FunctionModel.h"
 #include "tests/lsq/ReferenceData.h"
 
@@ -296,6 +297,30 @@ TEST(LeastSquaresFit, RapidRecalculationMakesCyclesOneAndThreeExactAndCycleTwoBr
         EXPECT_THAT(fit.model.EventText(), ::testing::StartsWith("P " + exactCycle + " | P " + exactCycle))
             << bothSides;
         EXPECT_EQ(fit.state.pools.ErrorsCount(), 0);
+    }
+}
+
+TEST(LeastSquaresFit, ABroydenCycleDifferentiatesAVariableStoppedAtItsLimitAndKeepsALinearJacobianExact)
+{
+    const Solution ref = LoadSolution("linear");
+    Fit fit("linear", StartValues(ref, LinearNames), LinearModel);
+    fit.state.Var(0).Max = std::make_unique<Dovrakel::Math::Nodes::Number>("150", 1, &fit.state.pools);
+    fit.step.settings.RapidyRecalcule = true;
+    ASSERT_TRUE(fit.Run(2));
+    // Cycle 1 stops b0 at 150; cycle 2 differentiates it again and updates
+    // the other rows by Broyden's rule.
+    EXPECT_THAT(fit.model.EventText(), ::testing::StartsWith("P D0 D1 D2 P P | D0 |"));
+    EXPECT_EQ(fit.Value(0), 150.0);
+    // The pattern is linear: the change the Jacobian predicts for every shift,
+    // the cut one included, is the observed change, and the rows stay exact.
+    const auto& x = fit.model.pattern().x;
+    ASSERT_EQ(fit.step.jacobian.rows(), 3);
+    for (size_t k = 0; k < x.size(); k += 50) {
+        const double u = (x[k] - 40.0) / 10.0;
+        const auto kk = static_cast<Eigen::Index>(k);
+        EXPECT_NEAR(fit.step.jacobian(0, kk), 1.0, 1e-6) << k;
+        EXPECT_NEAR(fit.step.jacobian(1, kk), u, 1e-6) << k;
+        EXPECT_NEAR(fit.step.jacobian(2, kk), u * u, 1e-6) << k;
     }
 }
 
