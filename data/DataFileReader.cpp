@@ -1,0 +1,51 @@
+#include "data/DataFileReader.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "foundation/FileMethods.h"
+
+namespace Dovrakel::Objects::Data {
+namespace {
+
+using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+
+// Ticks from 0001-01-01 to 1970-01-01 (719162 days).
+constexpr std::int64_t UnixEpochTicks = 621'355'968'000'000'000;
+
+// The last-write time of the file, or none when it cannot be had.
+std::optional<FileTime> LastWriteTimeOf(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error) return std::nullopt;
+    const auto system = std::chrono::file_clock::to_sys(time);
+    return UnixEpochTicks + std::chrono::floor<Ticks>(system.time_since_epoch()).count();
+}
+
+bool FileExists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+}  // namespace
+
+void DataFileReader::SetPathFile(std::string path) { PathFile = std::move(path); }
+
+std::optional<std::string> DataFileReader::Process()
+{
+    const std::filesystem::path path(PathFile);
+    const std::optional<FileTime> time = FileExists(path) ? LastWriteTimeOf(path) : std::nullopt;
+    if (!time) return "The file \"" + path.filename().string() + "\" din't find in the path";
+
+    PreviousWriteTime = LastWriteTime;
+    LastWriteTime = *time;
+    if (PreviousWriteTime != LastWriteTime) Text = Plinthos::FileMethods::Services().Text()->ReadTXT(PathFile);
+    return std::nullopt;
+}
+
+}  // namespace Dovrakel::Objects::Data

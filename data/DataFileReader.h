@@ -1,0 +1,39 @@
+#pragma once
+// One data file of a data object: its path, its text as last read and the
+// last-write times that decide whether the file must be read again.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Dovrakel::Objects::Data {
+
+// A file's last-write time in ticks of 100 ns since 0001-01-01 00:00:00 UTC;
+// 0, that very instant, is the zero time that no file has.
+using FileTime = std::int64_t;
+
+class DataFileReader {
+public:
+    // The file's text as last read; none before the first read and after a
+    // failed read.
+    std::optional<std::string> Text;
+    // The path as the owner gives it: opened as it stands (a relative path
+    // against the process's current folder).
+    std::string PathFile;
+    // The last-write time seen by the Process call before the latest one.
+    FileTime PreviousWriteTime = 0;
+    // The last-write time seen by the latest Process call.
+    FileTime LastWriteTime = 0;
+
+    // Stores the path; the remembered times are kept.
+    void SetPathFile(std::string path);
+
+    // None when the file exists (whether or not it was read again), else the
+    // message "The file \"<name>\" din't find in the path" with the name
+    // without its folder; a missing file changes nothing. The file is read
+    // through the safe text reader only when its last-write time differs from
+    // the one seen by the previous call, so the first call always reads.
+    std::optional<std::string> Process();
+};
+
+}  // namespace Dovrakel::Objects::Data

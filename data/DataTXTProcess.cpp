@@ -1,0 +1,292 @@
+#include "data/DataTXTProcess.h"
+
+#include <cmath>
+#include <cstddef>
+#include <filesystem>
+#include <stdexcept>
+
+#include "foundation/NumberFormat.h"
+#include "foundation/NumberParse.h"
+#include "foundation/Regex.h"
+#include "language/Error.h"
+#include "language/ErrorMethods.h"
+#include "language/IPools.h"
+
+namespace Dovrakel::Objects::Data {
+namespace {
+
+using Plinthos::Text::Regex;
+using Plinthos::Text::RegexOptions;
+
+constexpr RegexOptions CleanOptions = RegexOptions::Multiline | RegexOptions::ExplicitCapture;
+
+// Whitespace as the reader knows it: tab, LF, VT, FF, CR, U+0085 and every
+// Unicode separator (spaces, line and paragraph separators).
+#define XYE_WHITESPACE "[\\f\\n\\r\\t\\v\\x{85}\\p{Z}]"
+
+constexpr int ErrorCode = 140;
+
+constexpr const char* PatternMessage =
+    "The data in xye file must follow a pattern. All line must be tow or three number data (x, y and e) or "
+    "the first line must be three number data (xi, step and xf) and other lines must only one number data (y)";
+
+// Replaces every match of the pattern by the replacement. With `origins`,
+// which maps each byte of the text to its offset in the original text, the
+// map is carried along (an inserted byte takes the origin of its match).
+std::string Replace(const Regex& pattern, const std::string& text, std::string_view replacement,
+                    std::vector<std::size_t>* origins)
+{
+    const std::vector<Plinthos::Text::RegexMatch> matches = pattern.Matches(text);
+    if (matches.empty()) return text;
+    std::string result;
+    result.reserve(text.size());
+    std::vector<std::size_t> mapped;
+    if (origins) mapped.reserve(origins->size());
+    std::size_t kept = 0;
+    const auto keep = [&](std::size_t from, std::size_t to) {
+        result.append(text, from, to - from);
+        if (origins) mapped.insert(mapped.end(), origins->begin() + from, origins->begin() + to);
+    };
+    for (const auto& match : matches) {
+        keep(kept, match.Index());
+        result.append(replacement);
+        if (origins) mapped.insert(mapped.end(), replacement.size(), (*origins)[match.Index()]);
+        kept = match.Index() + match.Length();
+    }
+    keep(kept, text.size());
+    if (origins) *origins = std::move(mapped);
+    return result;
+}
+
+// Pieces of the text between LF and CR, empty pieces dropped.
+std::vector<std::string_view> SplitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
+            if (i > start) lines.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+// Fields of a line between blanks, commas and tabs, empty fields dropped.
+std::vector<std::string_view> SplitFields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == ' ' || line[i] == ',' || line[i] == '\t') {
+            if (i > start) fields.push_back(line.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return fields;
+}
+
+std::optional<double> ParseField(std::string_view field)
+{
+    using Plinthos::Numbers::NumberStyles;
+    return Plinthos::Numbers::ParseDouble(field, NumberStyles::Float | NumberStyles::AllowTrailingSign);
+}
+
+// Half to even, as the system rounds.
+double RoundHalfEven(double value) { return std::nearbyint(value); }
+
+// x rounded to 12 decimals while its magnitude allows.
+double RoundAbscissa(double x) { return std::fabs(x) < 1e16 ? RoundHalfEven(x * 1e12) / 1e12 : x; }
+
+// The line (from 1) of the text at which the byte offset stands; CR LF, CR
+// and LF each end one line.
+int LineNumberAt(std::string_view text, std::size_t offset)
+{
+    int line = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+    }
+    return line;
+}
+
+void Record(IPools* errors, std::string message, std::string detail)
+{
+    if (!errors) return;
+    errors->ErrorsAppend(Error{std::move(message), std::string(), std::move(detail), 0, ErrorCode});
+}
+
+}  // namespace
+
+// The four steps of Clean, multiline (^ and $ at every LF), "." anything but LF:
+// blanks before a LF or the end; whitespace runs at the start of the text and
+// after every LF (blank lines go with their breaks); a LF at the start, runs
+// of LF and a LF at the end (first made one LF, then removed); "//" to the end
+// of its line.
+DataTXTProcess::DataTXTProcess()
+    : trailingBlanks_(std::make_unique<Regex>("(?> +$)", CleanOptions)),
+      leadingWhitespace_(std::make_unique<Regex>("(?>^" XYE_WHITESPACE "+)", CleanOptions)),
+      lineFeeds_(std::make_unique<Regex>("(\\A\\n|\\n{2,}|\\n\\z)", CleanOptions)),
+      comments_(std::make_unique<Regex>("(?>\\/\\/.*$)", CleanOptions)),
+      blank_(std::make_unique<Regex>("\\A" XYE_WHITESPACE "*\\z"))
+{
+}
+
+DataTXTProcess::~DataTXTProcess() = default;
+
+std::string DataTXTProcess::Clean(std::string_view text) const { return CleanTracked(text, nullptr); }
+
+std::string DataTXTProcess::CleanTracked(std::string_view text, std::vector<std::size_t>* origins) const
+{
+    if (origins) {
+        origins->resize(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) (*origins)[i] = i;
+    }
+    std::string result(text);
+    result = Replace(*trailingBlanks_, result, "", origins);
+    result = Replace(*leadingWhitespace_, result, "", origins);
+    result = Replace(*lineFeeds_, result, "\n", origins);
+    result = Replace(*lineFeeds_, result, "", origins);
+    result = Replace(*comments_, result, "", origins);
+    return result;
+}
+
+bool DataTXTProcess::IsBlank(std::string_view text) const { return blank_->IsMatch(text); }
+
+void DataTXTProcess::ReadXYE(const std::optional<std::string>& text, DataArray& x, DataArray& y, DataArray& e,
+                             IPools* errors, std::string_view fileName) const
+{
+    x.reset();
+    y.reset();
+    e.reset();
+    if (!text || IsBlank(*text)) return;
+
+    const std::string cleaned = Clean(*text);
+    std::vector<std::string_view> lines = SplitLines(cleaned);
+    std::size_t firstLine = 0;
+    while (firstLine < lines.size() && IsBlank(lines[firstLine])) ++firstLine;
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(firstLine));
+
+    std::vector<std::vector<std::string_view>> fields;
+    fields.reserve(lines.size());
+    for (std::string_view line : lines) fields.push_back(SplitFields(line));
+
+    // Layout: every line a point line (2 or 3 fields), or a first line of
+    // three fields followed by lines of one field.
+    const std::size_t n = fields.size();
+    bool column = true;
+    bool header = true;
+    bool patternError = false;
+    for (std::size_t i = 0; i < n && !patternError; ++i) {
+        const std::size_t k = fields[i].size();
+        if ((column && k == 2) || k == 3) {
+            if (i > 0) header = false;
+        } else if (!header || i == 0 || k != 1) {
+            patternError = true;
+        } else {
+            column = false;
+        }
+    }
+    if (!patternError && !column && (!header || fields[0].size() != 3)) patternError = true;
+    if (patternError) {
+        Record(errors, PatternMessage, std::string());
+        return;
+    }
+
+    // A field that is not a number: the arrays stay none.
+    const auto notANumber = [&](std::size_t lineIndex, std::string_view field) {
+        std::vector<std::size_t> origins;
+        const std::string tracked = CleanTracked(*text, &origins);
+        std::vector<std::string_view> trackedLines = SplitLines(tracked);
+        std::size_t skipped = 0;
+        while (skipped < trackedLines.size() && IsBlank(trackedLines[skipped])) ++skipped;
+        const std::size_t at = static_cast<std::size_t>(trackedLines.at(skipped + lineIndex).data() - tracked.data());
+        std::string detail = "Line " + std::to_string(LineNumberAt(*text, origins.at(at)));
+        if (!fileName.empty()) detail += " of the file \"" + std::filesystem::path(fileName).filename().string() + "\"";
+        detail += ": \"" + std::string(field) + "\" is not a number";
+        Record(errors, Basic::ErrorMethods::GetErrorDescription(ErrorCode), std::move(detail));
+        x.reset();
+        y.reset();
+        e.reset();
+    };
+
+    if (column) {
+        std::vector<double> xs, ys, es;
+        xs.reserve(n);
+        ys.reserve(n);
+        es.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            double values[3] = {0.0, 0.0, 0.0};
+            for (std::size_t f = 0; f < fields[i].size(); ++f) {
+                const std::optional<double> value = ParseField(fields[i][f]);
+                if (!value) return notANumber(i, fields[i][f]);
+                values[f] = *value;
+            }
+            if (std::isnan(values[0]) || std::isnan(values[1]) || std::isnan(values[2])) continue;
+            xs.push_back(values[0]);
+            ys.push_back(values[1]);
+            es.push_back(values[2]);
+        }
+        x = std::move(xs);
+        y = std::move(ys);
+        e = std::move(es);
+        return;
+    }
+
+    double head[3];
+    for (std::size_t f = 0; f < 3; ++f) {
+        const std::optional<double> value = ParseField(fields[0][f]);
+        if (!value) return notANumber(0, fields[0][f]);
+        head[f] = *value;
+    }
+    const double xi = head[0], step = head[1], xf = head[2];
+    const std::size_t m = n - 1;
+    std::vector<double> xs(m), ys(m);
+    for (std::size_t j = 0; j < m; ++j) {
+        const std::optional<double> value = ParseField(fields[j + 1][0]);
+        if (!value) return notANumber(j + 1, fields[j + 1][0]);
+        xs[j] = RoundAbscissa(xi + static_cast<double>(j) * step);
+        ys[j] = *value;
+    }
+    x = std::move(xs);
+    y = std::move(ys);
+
+    double count = (xf - xi) / step + 1.0;
+    if (std::fabs(count) < 1e16) count = RoundHalfEven(count);
+    if (count != static_cast<double>(m)) {
+        using Plinthos::Numbers::Format;
+        Record(errors,
+               "The range of xi(" + Format(xi, "G8") + "), step(" + Format(step, "G8") + ") and xf(" +
+                   Format(xf, "G8") + ") is diferent of amount data (" + std::to_string(m) + ")",
+               std::string());
+    }
+}
+
+void DataTXTProcess::WriteXYE(std::string& text, const std::vector<double>& x, const std::vector<double>& y,
+                              const DataArray& e) const
+{
+    if (x.size() != y.size()) throw std::invalid_argument("O tamanho das variáveis x[] e y[] são diferentes");
+    bool withE = false;
+    if (e) {
+        for (double value : *e) {
+            if (value != 0.0) {
+                withE = true;
+                break;
+            }
+        }
+    }
+    using Plinthos::Numbers::Format;
+    std::string result;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        result += Format(x[i], "G6");
+        result += ' ';
+        result += Format(y[i], "G6");
+        if (withE && !std::isnan(e->at(i))) {
+            result += ' ';
+            result += Format((*e)[i], "G6");
+        }
+        result += "\r\n";
+    }
+    text = std::move(result);
+}
+
+}  // namespace Dovrakel::Objects::Data

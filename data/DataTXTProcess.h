@@ -1,0 +1,76 @@
+#pragma once
+// Reading and writing of XYE data files: a text of points, one per line, as
+// x y [e], or a header line "xi step xf" followed by one y per line.
+//
+// Reading: lines end at LF, CR or CR LF; "//" starts a comment; blank lines,
+// indentation and trailing blanks carry no meaning; fields are separated by
+// runs of blanks, commas and tabs; numbers are culture-invariant ("NaN" and
+// "Infinity" included). Writing: one line per point, numbers in the general
+// format with six significant digits, each line ended by CR LF.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Dovrakel {
+class IPools;
+}
+
+namespace Plinthos::Text {
+class Regex;
+}
+
+namespace Dovrakel::Objects::Data {
+
+// An array of the file's points in file order; none when the text gave none.
+using DataArray = std::optional<std::vector<double>>;
+
+class DataTXTProcess {
+public:
+    // Compiles the patterns of Clean once; one processor serves any number of
+    // files in turn (never two threads at once).
+    DataTXTProcess();
+    ~DataTXTProcess();
+    DataTXTProcess(const DataTXTProcess&) = delete;
+    DataTXTProcess& operator=(const DataTXTProcess&) = delete;
+
+    // The text with trailing blanks, blank lines, indentation, the final LF
+    // and comments removed (in that order).
+    std::string Clean(std::string_view text) const;
+
+    // Parses an XYE text into x, y and e (first set to none). A none, empty or
+    // blank text gives no arrays and no error. A text in the header form gives
+    // no e. A wrong layout, a header whose range disagrees with its count of
+    // values, and a field that is not a number each append one record of
+    // error 140 (line 0, empty source) to the run's errors when `errors` is
+    // given; after a wrong layout or a field that is not a number the arrays
+    // stay none. `fileName` names the file in the detail of the last record.
+    // Points with a NaN x, y or e are dropped in the column form.
+    void ReadXYE(const std::optional<std::string>& text, DataArray& x, DataArray& y, DataArray& e,
+                 IPools* errors, std::string_view fileName = {}) const;
+
+    // The text of the points: x and y, and e when some e differs from 0 (a
+    // line whose e is NaN then has two fields). x and y of different lengths
+    // are a programming fault (std::invalid_argument); so is an e shorter
+    // than x when its column is written (std::out_of_range).
+    void WriteXYE(std::string& text, const std::vector<double>& x, const std::vector<double>& y,
+                  const DataArray& e) const;
+
+private:
+    // Clean, carrying along the offset in `text` of every byte kept (for the
+    // line number of an error).
+    std::string CleanTracked(std::string_view text, std::vector<std::size_t>* origins) const;
+    // Empty or only whitespace.
+    bool IsBlank(std::string_view text) const;
+
+    std::unique_ptr<Plinthos::Text::Regex> trailingBlanks_;
+    std::unique_ptr<Plinthos::Text::Regex> leadingWhitespace_;
+    std::unique_ptr<Plinthos::Text::Regex> lineFeeds_;
+    std::unique_ptr<Plinthos::Text::Regex> comments_;
+    std::unique_ptr<Plinthos::Text::Regex> blank_;
+};
+
+}  // namespace Dovrakel::Objects::Data

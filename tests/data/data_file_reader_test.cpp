@@ -1,0 +1,79 @@
+// A data file's reader: the missing-file message and the last-write-time
+// cache that reads a file again only after it was written again.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "data/DataFileReader.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Dovrakel::Objects::Data::DataFileReader;
+using TestSupport::TempFolder;
+
+TEST(DataFileReader, MissingFileGivesMessageAndChangesNothing)
+{
+    const TempFolder folder;
+    fs::create_directory(folder.Path() / "b.xye");  // a folder is not a file
+    for (const char* name : {"a.xye", "b.xye"}) {
+        DataFileReader reader;
+        reader.Text = "kept";
+        reader.SetPathFile(folder / name);
+        EXPECT_EQ(reader.Process(), "The file \"" + std::string(name) + "\" din't find in the path");
+        EXPECT_EQ(reader.Text, "kept");
+        EXPECT_EQ(reader.PreviousWriteTime, 0);
+        EXPECT_EQ(reader.LastWriteTime, 0);
+    }
+}
+
+TEST(DataFileReader, ReadsAgainOnlyAfterTheFileWasWrittenAgain)
+{
+    const TempFolder folder;
+    const std::string path = folder.Write("a.xye", "1 2\r\n");
+    const auto written = fs::last_write_time(path);
+
+    DataFileReader reader;
+    reader.SetPathFile(path);
+    EXPECT_EQ(reader.Process(), std::nullopt);  // the first call always reads
+    EXPECT_EQ(reader.Text, "1 2\r\n");
+    EXPECT_NE(reader.PreviousWriteTime, reader.LastWriteTime);
+
+    // New content under the same last-write time is not read.
+    folder.Write("a.xye", "3 4\r\n");
+    fs::last_write_time(path, written);
+    EXPECT_EQ(reader.Process(), std::nullopt);
+    EXPECT_EQ(reader.Text, "1 2\r\n");
+    EXPECT_EQ(reader.PreviousWriteTime, reader.LastWriteTime);
+
+    // A time 100 ns later is a new write.
+    fs::last_write_time(path, written + std::chrono::nanoseconds(100));
+    EXPECT_EQ(reader.Process(), std::nullopt);
+    EXPECT_EQ(reader.Text, "3 4\r\n");
+    EXPECT_EQ(reader.LastWriteTime - reader.PreviousWriteTime, 1);
+
+    // Another path keeps the remembered times: a file with the very same
+    // last-write time is taken as unchanged.
+    const std::string other = folder.Write("b.xye", "5 6\r\n");
+    fs::last_write_time(other, written + std::chrono::nanoseconds(100));
+    reader.SetPathFile(other);
+    EXPECT_EQ(reader.Process(), std::nullopt);
+    EXPECT_EQ(reader.Text, "3 4\r\n");
+}
+
+TEST(DataFileReader, FileAtTheUnixEpochIsStillReadTheFirstTime)
+{
+    const TempFolder folder;
+    const std::string path = folder.Write("epoch.xye", "1 2\r\n");
+    fs::last_write_time(path, std::chrono::file_clock::from_sys(std::chrono::sys_seconds{}));
+    DataFileReader reader;
+    reader.SetPathFile(path);
+    EXPECT_EQ(reader.Process(), std::nullopt);
+    EXPECT_EQ(reader.Text, "1 2\r\n");
+}
+
+}  // namespace
