@@ -1,59 +1,391 @@
+// Variable: declaration processing, dependence closure, evaluation against
+// the restraints, ordering and text forms.
+
 #include "language/nodes/Variable.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
+#include <stdexcept>
+
+#include "foundation/NumberFormat.h"
+#include "foundation/NumberParse.h"
+#include "language/IPools.h"
+#include "language/nodes/IPoolNode.h"
+#include "language/nodes/VariableAlias.h"
+#include "language/nodes/VariableText.h"
 
 namespace Dovrakel::Math::Nodes {
 
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+using Plinthos::Numbers::NumberStyles;
+
+// Number text of a declaration: blanks, a leading sign, a decimal point,
+// group separators and an exponent.
+constexpr NumberStyles ValueStyles = NumberStyles::Float | NumberStyles::AllowThousands;
+// The uncertainty also accepts a trailing sign.
+constexpr NumberStyles EsdStyles = ValueStyles | NumberStyles::AllowTrailingSign;
+
+bool Contains(const VariableList& list, const Variable* v)
+{
+    const std::string id = VariableText::Upper(v->Identifier);
+    for (const Variable* w : list)
+        if (w != nullptr && VariableText::Upper(w->Identifier) == id) return true;
+    return false;
+}
+
+}  // namespace
+
 Variable::Variable(IPoolNode* pools) : Node(pools) {}
+
+Variable::Variable(const VariableFields& record) : Node(record.Pools)
+{
+    Line = record.Line;
+    Process(record);
+}
 
 std::string_view Variable::GetTypeName() const { return "Variable"; }
 
 std::string Variable::ToString() const { return "Variable " + Identifier; }
 
-double Variable::get_Value() const
-{
-    return (IsCalculeDerivative || InDerivative) ? Value + Delta : Value;
-}
+double Variable::get_Value() const { return IsDisplaced() ? Value + Delta : Value; }
 
 bool Variable::get_IsFit() const { return !Child && Refine; }
 
 bool Variable::get_IsCalculeDerivative() const { return IsCalculeDerivative; }
 
+bool Variable::get_IsDependentOtherInternalVariable() const
+{
+    return Child && Child->get_IsDependentOtherInternalVariable();
+}
+
+bool Variable::get_IsJustAVariableDecimal() const { return !Child; }
+
+bool Variable::get_IsImplicit() const { return !Identifier.empty() && Identifier.front() == '$'; }
+
+void Variable::WriteError(int32_t code, const std::string& detail)
+{
+    if (Pools != nullptr) Pools->ErrorsWrite(Line, code, "Variable", detail);
+}
+
+// ---------------------------------------------------------------- declaration
+
+void Variable::Process(const VariableFields& record)
+{
+    InDerivative = false;
+    if ((Declaration && *Declaration == record) || IsRunCancelled()) return;
+
+    Line = record.Line;
+    Identifier = record.Identifier;
+
+    const std::string expression = record.Attribution.value_or(std::string());
+    const bool valueBlank = VariableText::IsBlank(record.Value);
+    if (valueBlank && VariableText::IsBlank(expression)) {
+        WriteError(3330, "Variable \"" + Identifier + "\"");
+        return;
+    }
+
+    if (valueBlank) {
+        // An expression. A root node parses again only when its text changed.
+        std::unique_ptr<Node> fresh;
+        Node* root = Child.get();
+        if (root == nullptr) {
+            fresh = std::make_unique<Node>(Pools);
+            root = fresh.get();
+        }
+        root->Process(expression, Line);
+        if (dynamic_cast<const VariableAlias*>(root->Child.get()) != nullptr) {
+            WriteError(2100, "A variable (" + expression + ") can't be atributed to other variable (" +
+                                 Identifier + ")");
+        } else if (fresh) {
+            Child = std::move(fresh);
+        }
+        if (IsRunCancelled()) return;
+        Refine = false;
+    } else {
+        // A plain number; an unchanged number text keeps the current value.
+        if (!Declaration || Declaration->Value != record.Value) {
+            if (const auto number = Plinthos::Numbers::ParseDouble(record.Value, ValueStyles))
+                Value = *number;
+            else
+                WriteError(1131, "Impossible to assign  var " + Identifier + " with the value \"" +
+                                     record.Value + "\"");
+        }
+        Child.reset();
+        Refine = get_IsImplicit() ? true : record.Refine;
+    }
+    if (IsRunCancelled()) return;
+
+    if (!VariableText::IsBlank(record.ESD)) {
+        if (const auto esd = Plinthos::Numbers::ParseDouble(record.ESD, EsdStyles)) {
+            ESD = *esd;
+        } else if (Pools != nullptr) {
+            Pools->TerminalWrite(0, "It's impossble get ESD from  var \"" + Identifier + "\" (line " +
+                                        VariableText::Integer(Line) + "): " + record.ESD);
+        }
+    } else {
+        ESD = 0.0;
+    }
+    if (IsRunCancelled()) return;
+
+    // Restraints, made afresh at every processing.
+    bool hasMin = false;
+    bool hasMax = false;
+    bool repeated = false;
+    if (record.Restrictions && record.RestrictionValues) {
+        const auto& keywords = *record.Restrictions;
+        const auto& values = *record.RestrictionValues;
+        for (size_t i = 0; i < keywords.size() && i < values.size(); ++i) {
+            const bool isMin = keywords[i] == "min";
+            bool& seen = isMin ? hasMin : hasMax;
+            if (seen) {
+                repeated = true;
+                continue;
+            }
+            seen = true;
+            auto restraint = std::make_unique<Node>(Pools);
+            restraint->Process(values[i], Line);
+            (isMin ? Min : Max) = std::move(restraint);
+        }
+    }
+    if (repeated) WriteError(1160, "Variable must have only one min and max restrain");
+    if (!hasMin) Min.reset();
+    if (!hasMax) Max.reset();
+    if (IsRunCancelled()) return;
+
+    Declaration = record;
+}
+
+// ----------------------------------------------------------------- dependence
+
+void Variable::AppendRestraintDependences(Node& restraint, const char* which)
+{
+    restraint.ProcessDependence();
+    if (!restraint.VariablesDependet) return;
+    // Walk a copy: the restraint's list may be this very list.
+    const VariableList restraintList = *restraint.VariablesDependet;
+    for (Variable* v : restraintList) {
+        if (v == nullptr || Contains(*VariablesDependet, v)) continue;
+        VariablesDependet->push_back(v);
+        if (v->get_IsImplicit())
+            WriteError(2100, std::string(which) + " of variable \"" + Identifier +
+                                 "\" can't be dependent of a implicit variable (=" +
+                                 Plinthos::Numbers::Format(v->get_Value()) + ")");
+    }
+}
+
+void Variable::ProcessDependence()
+{
+    if (VariablesDependet || IsRunCancelled()) return;
+    if (get_IsImplicit()) {
+        VariablesDependet = std::make_shared<VariableList>();
+        return;
+    }
+    if (Child) {
+        Child->ProcessDependence();
+        VariablesDependet = Child->VariablesDependet;  // the expression's own list
+    }
+    if (!VariablesDependet) VariablesDependet = std::make_shared<VariableList>();
+    if (IsRunCancelled()) return;
+
+    if (Min) AppendRestraintDependences(*Min, "Minimum");
+    if (IsRunCancelled()) return;
+    if (Max) AppendRestraintDependences(*Max, "Maximum");
+    if (IsRunCancelled() || VariablesDependet->empty()) return;
+
+    // Transitive closure; the list grows while it is walked. Hold the list
+    // itself: a dependence may share it.
+    const VariableListPtr list = VariablesDependet;
+    for (size_t i = 0; i < list->size(); ++i) {
+        Variable* v = (*list)[i];
+        if (v == nullptr) continue;
+        v->ProcessDependence();
+        if (!v->VariablesDependet || v->VariablesDependet == list) continue;
+        const VariableList inner = *v->VariablesDependet;
+        for (Variable* w : inner)
+            if (w != nullptr && !Contains(*list, w)) list->push_back(w);
+    }
+
+    const std::string self = VariableText::Upper(Identifier);
+    for (const Variable* v : *list)
+        if (v != nullptr && VariableText::Upper(v->Identifier) == self)
+            WriteError(3320, "Variable \"" + Identifier + "\"");
+}
+
+namespace {
+
+// Depth first along one path; a variable already on the path (a dependence
+// cycle, which ProcessDependence records as 3320) adds nothing.
+void CollectFit(const Variable& variable, std::vector<const Variable*>& path, VariableList& result)
+{
+    if (!variable.VariablesDependet) return;
+    path.push_back(&variable);
+    for (Variable* w : *variable.VariablesDependet) {
+        if (w == nullptr || std::find(path.begin(), path.end(), w) != path.end()) continue;
+        if (w->Child || !w->Refine)
+            CollectFit(*w, path, result);
+        else
+            result.push_back(w);
+    }
+    path.pop_back();
+}
+
+}  // namespace
+
+VariableList Variable::GetVariablesFitDependence() const
+{
+    VariableList result;
+    std::vector<const Variable*> path;
+    CollectFit(*this, path, result);
+    return result;
+}
+
+// ----------------------------------------------------------------- evaluation
+
+bool Variable::AnyDependenceDisplaced() const
+{
+    if (!VariablesDependet) return false;
+    for (const Variable* v : *VariablesDependet)
+        if (v != nullptr && v->IsCalculeDerivative) return true;
+    return false;
+}
+
 void Variable::PreCalculeNode()
 {
-    // A plain number keeps its value (re-storing the displaced value would move
-    // it by Delta). An expression stores its undisplaced value through GetValue.
     if (!Child) return;
     Child->PreCalculeNode();
-    Value = std::numeric_limits<double>::quiet_NaN();
+    Value = NaN;
+    // GetValue stores the undisplaced value of the expression itself; its
+    // answer may carry this variable's own displacement and is not stored.
     if (!get_IsInternalDependent()) GetValue(nullptr, nullptr, nullptr);
 }
 
 double Variable::GetValue(const CarrierToCalcule* data, const CarrierReflection* reflection,
                           const CarrierAlias* point)
 {
+    const bool restrained = Min || Max;
+    bool stored = false;
     if (Child) {
-        if (!VariablesDependet) return std::numeric_limits<double>::quiet_NaN();
-        Value = Child->GetValue(data, reflection, point);
+        if (!VariablesDependet) return NaN;
+        if (!AnyDependenceDisplaced()) {
+            Value = Child->GetValue(data, reflection, point);
+            if (!restrained) return get_Value();
+            stored = true;
+        } else if (!restrained) {
+            return Child->GetValue(data, reflection, point);
+        }
+    } else if (!restrained) {
+        return get_Value();
     }
-    return get_Value();
-}
 
-VariableList Variable::GetVariablesFitDependence() const
-{
-    VariableList result;
-    if (!VariablesDependet) return result;
-    for (Variable* w : *VariablesDependet) {
-        if (w == nullptr) continue;
-        if (w->Child || !w->Refine) {
-            VariableList inner = w->GetVariablesFitDependence();
-            result.insert(result.end(), inner.begin(), inner.end());
-        } else {
-            result.push_back(w);
+    double v = Child && !stored ? Child->GetValue(data, reflection, point) : Value;
+    if (IsDisplaced()) v += Delta;
+
+    double m = -Infinity;
+    if (Min && !Min->get_IsCalculeDerivative()) m = Min->GetValue(data, reflection, point);
+    if (v < m && !IsDisplaced()) {
+        std::vector<Node*> nodes{this, Min.get()};
+        Pools->AddErrorNode(TerminalLevel, Line, 3110, "Variable",
+                            ToStringWithValueLine() + " is less than minimum " +
+                                Plinthos::Numbers::Format(m, "G5"),
+                            &nodes, false);
+        OutOfLimits = true;
+    }
+    if (Max && !Max->get_IsCalculeDerivative()) {
+        const double M = Max->GetValue(data, reflection, point);
+        if (m > M) {
+            WriteError(2500, "The minimum (=" + Plinthos::Numbers::Format(m, "G6") + ") of Variable \"" +
+                                 Identifier + "\" is greater than maximum (=" +
+                                 Plinthos::Numbers::Format(M, "G6") + ")");
+            return NaN;
+        }
+        if (v > M && !IsDisplaced()) {
+            std::vector<Node*> nodes{this, Max.get()};
+            Pools->AddErrorNode(TerminalLevel, Line, 3110, "Variable",
+                                ToStringWithValueLine() + " is greater than maximum " +
+                                    Plinthos::Numbers::Format(M, "G5"),
+                                &nodes, false);
+            OutOfLimits = true;
         }
     }
-    return result;
+    if (OutOfLimits && get_IsFit() && !IsDisplaced())
+        Pools->AddErrorNode(2, Line, 3110, "Variable", ToStringWithValueLine() + " is out of defined limits",
+                            this);
+    return v;
+}
+
+void Variable::RestrictionVerify()
+{
+    using Plinthos::Numbers::Format;
+    const double v = get_Value();
+    double m = -Infinity;
+    if (Min) {
+        if (Min->get_IsInternalDependent())
+            WriteError(2100, "Min of Variable \"" + Identifier +
+                                 "\" can't be X, Y or xPeak dependent or a fucntion");
+        m = Min->GetValue(nullptr, nullptr, nullptr);
+        if (m > v)
+            WriteError(3110, "Variable \"" + Identifier + "\" (" + Format(v, "G6") + ") is less than minimum (" +
+                                 Format(m, "G6") + ")");
+    }
+    if (Max) {
+        if (Max->get_IsInternalDependent())
+            WriteError(2100, "Max of Variable \"" + Identifier +
+                                 "\" can't be X, Y or xPeak dependent or a fucntion");
+        const double M = Max->GetValue(nullptr, nullptr, nullptr);
+        if (M < m)
+            WriteError(3110, "The minimum (" + Format(m, "G6") + ") of Variable \"" + Identifier +
+                                 "\" is greater than maximum (" + Format(M, "G6") + ")");
+        if (M < v)
+            WriteError(3110, "Variable \"" + Identifier + "\" (" + Format(v, "G6") +
+                                 ") is greater than maximun (" + Format(M, "G6") + ")");
+    }
+}
+
+// ------------------------------------------------------------ order and texts
+
+int Variable::CompareTo(const std::any& other) const
+{
+    if (!other.has_value() || other.type() == typeid(std::nullptr_t)) return 1;
+    const Node* node = nullptr;
+    bool isNode = true;
+    if (const auto* p = std::any_cast<Node*>(&other)) node = *p;
+    else if (const auto* p = std::any_cast<const Node*>(&other)) node = *p;
+    else if (const auto* p = std::any_cast<Variable*>(&other)) node = *p;
+    else if (const auto* p = std::any_cast<const Variable*>(&other)) node = *p;
+    else isNode = false;
+    if (isNode) {
+        if (node == nullptr) return 1;
+        if (const auto* v = dynamic_cast<const Variable*>(node))
+            if (VariableText::Upper(v->Identifier) == VariableText::Upper(Identifier)) return 0;
+        return CompareDoubles(get_Value(), node->get_Value());
+    }
+    if (const auto* d = std::any_cast<double>(&other)) return CompareDoubles(get_Value(), *d);
+    if (const auto* i = std::any_cast<int32_t>(&other)) return CompareDoubles(get_Value(), *i);
+    if (const auto* f = std::any_cast<float>(&other)) return CompareDoubles(get_Value(), *f);
+    throw std::invalid_argument("Object is not a double");
+}
+
+std::string Variable::GetNodeString(bool resolve)
+{
+    if (!Declaration) return std::string();
+    if (resolve && get_IsImplicit()) return Declaration->Value;
+    return Declaration->ToString();
+}
+
+std::string Variable::IdentifierToTerminal() const
+{
+    return get_IsImplicit() ? std::string("implicit") : "\"" + Identifier + "\"";
+}
+
+std::string Variable::ToStringWithValueLine() const
+{
+    std::string text = "Variable " + IdentifierToTerminal();
+    if (!std::isnan(Value)) text += " = " + Plinthos::Numbers::Format(Value, "G5");
+    return text + " (line " + VariableText::Integer(Line) + ")";
 }
 
 }  // namespace Dovrakel::Math::Nodes
