@@ -52,6 +52,8 @@ TEST(DataFileReader, ReadsAgainOnlyAfterTheFileWasWrittenAgain)
 
     // A time 100 ns later is a new write.
     fs::last_write_time(path, written + std::chrono::nanoseconds(100));
+    if (fs::last_write_time(path) != written + std::chrono::nanoseconds(100))
+        GTEST_SKIP() << "the file system keeps coarser file times";
     EXPECT_EQ(reader.Process(), std::nullopt);
     EXPECT_EQ(reader.Text, "3 4\r\n");
     EXPECT_EQ(reader.LastWriteTime - reader.PreviousWriteTime, 1);
