@@ -8,7 +8,7 @@
 #include "language/ErrorMethods.h"
 #include "language/IPools.h"
 #include "language/objects/ObjectBase.h"
-#include "language/objects/PendingVariableWord.h"
+#include "language/nodes/Variable.h"
 #include "language/objects/WordText.h"
 
 namespace Dovrakel::Objects {
@@ -69,7 +69,7 @@ void ObjectBase::ProcessBlock()
     const std::vector<Dovrakel::ObjectFields> block = *ObjectFields.Children;
     for (const Dovrakel::ObjectFields& child : block) {
         if (!child.Word) continue;
-        if (PendingIsWordVariable(*child.Word, pools())) continue;
+        if (Math::Nodes::Variable::IsWordVariable(*child.Word, *pools())) continue;
         if (ProcessProperty(child)) continue;
         if (ProcessChildren(child)) continue;
         const auto [detail, code] = Basic::ErrorMethods::GetObjectsError(*child.Word);

@@ -147,7 +147,7 @@ void PropertyArrayDecimal::VerifyArrayLength()
 {
     if (!Possibilities || (!Value && ObjectFields.Line == 0)) return;
     if (Value) {
-        const std::int32_t count = Value->Count();
+        const std::int32_t count = Value->get_Count();
         if (std::find(Possibilities->begin(), Possibilities->end(), count) != Possibilities->end()) return;
     }
     RecordError(2310, Subject() + " must be array of length " + LengthList(*Possibilities));
@@ -174,7 +174,7 @@ void PropertyArrayDecimal::VerifyProcess()
     has[4] = Value->IsFwhmDependent;
     has[6] = Value->IsExpDependent;
     has[7] = !Value->VariablesDependet.empty();
-    has[8] = Value->IsFit();
+    has[8] = Value->get_IsFit();
     if (!ViolatesMask(Dependences, has)) return;
     RecordError(2100, Subject() + " can't be dependent on: " + DeniedDependences(Dependences));
 }
@@ -183,7 +183,7 @@ void PropertyArrayDecimal::PreCalcule(const Math::CarrierToCalcule* data, const 
                                       const Math::CarrierAlias* point)
 {
     if (!Value) return;
-    if (Value->IsPeakDependent() && reflection == nullptr) return;
+    if (Value->get_IsPeakDependent() && reflection == nullptr) return;
     if ((Value->IsXDependent || Value->IsFwhmDependent) && point == nullptr) return;
     Value->GetValue(data, reflection, point);
     VerifyPreCalcule(data, reflection, point);
@@ -193,19 +193,19 @@ void PropertyArrayDecimal::VerifyPreCalcule(const Math::CarrierToCalcule* data,
                                             const Math::CarrierReflection* reflection, const Math::CarrierAlias* point)
 {
     if (!Value) return;
-    const std::optional<std::vector<double>>& values = Value->GetValue(data, reflection, point);
+    const ArrayDecimal::Values_t values = Value->GetValue(data, reflection, point);
     if (!values) return;
     const std::string subject = IndexParameter < 0 ? "property " + ObjectClass()
                                                    : "parameter number " + std::to_string(IndexParameter);
     const std::vector<Node*> nodes = ElementNodes();
     const auto inclusion = [](bool inclusive) { return inclusive ? "including" : "excluding"; };
-    const std::size_t count = std::min(values->size(), static_cast<std::size_t>(std::max(0, Value->Count())));
+    const std::size_t count = std::min(values->size(), static_cast<std::size_t>(std::max(0, Value->get_Count())));
     for (std::size_t i = 0; i < count; ++i) {
         const double d = (*values)[i];
         Node* node = i < nodes.size() ? nodes[i] : nullptr;
         const std::string element = "Decimal with index " + std::to_string(i) + " of ArrayDecimal " + subject;
         if (std::isnan(d)) {
-            const bool contextMissing = (Value->IsPeakDependent() && reflection == nullptr) ||
+            const bool contextMissing = (Value->get_IsPeakDependent() && reflection == nullptr) ||
                                         ((Value->IsXDependent || Value->IsFwhmDependent) && point == nullptr);
             if (!contextMissing) RecordErrorNode(2210, element + " returned NaN", node);
             return;

@@ -8,13 +8,12 @@
 #include <optional>
 #include <vector>
 
-#include "language/objects/PendingArrays.h"
+#include "language/ArrayDecimal.h"
 #include "language/objects/PropertyBase.h"
 
 namespace Dovrakel::Objects {
 
-// The array value the property holds.
-using ArrayDecimal = PendingArrayDecimal;
+using Math::ArrayDecimal;
 
 class PropertyArrayDecimal final : public PropertyBase {
 public:

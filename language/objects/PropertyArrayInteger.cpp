@@ -21,13 +21,15 @@ void PropertyArrayInteger::ProcessProperty()
         IsError = true;
         return;
     }
+    // The name of the reflection indices in any letter case.
+    const std::string text = isArray ? token.first : std::string("hkl");
     const std::int32_t errorsBefore = pools()->ErrorsCount();
     // The default array is never re-parsed by a script line: it stays the default.
     if (Value && Value != Default) {
-        Value->Process(token.first, ObjectFields.Line);
+        Value->Process(text, ObjectFields.Line);
     } else {
         auto array = std::make_shared<ArrayInteger>(pools());
-        array->Process(token.first, ObjectFields.Line);
+        array->Process(text, ObjectFields.Line);
         Value = std::move(array);
     }
     if (pools()->ErrorsCount() == errorsBefore) VerifyArrayLength();
@@ -96,7 +98,7 @@ void PropertyArrayInteger::VerifyArrayLength()
 {
     if (IsRunCancelled()) return;
     if (!Possibilities || (!Value && ObjectFields.Line == 0)) return;
-    if (Value && std::find(Possibilities->begin(), Possibilities->end(), Value->Count()) != Possibilities->end())
+    if (Value && std::find(Possibilities->begin(), Possibilities->end(), Value->get_Count()) != Possibilities->end())
         return;
     std::vector<std::string> items;
     for (std::int32_t n : *Possibilities) items.push_back(std::to_string(n));

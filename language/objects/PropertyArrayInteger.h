@@ -8,13 +8,12 @@
 #include <optional>
 #include <vector>
 
-#include "language/objects/PendingArrays.h"
+#include "language/ArrayInteger.h"
 #include "language/objects/PropertyBase.h"
 
 namespace Dovrakel::Objects {
 
-// The array value the property holds.
-using ArrayInteger = PendingArrayInteger;
+using Math::ArrayInteger;
 
 class PropertyArrayInteger final : public PropertyBase {
 public:

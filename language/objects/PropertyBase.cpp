@@ -51,6 +51,12 @@ void PropertyBase::RecordError(std::int32_t code, const std::string& detail) con
 
 void PropertyBase::RecordErrorNode(std::int32_t code, const std::string& detail, Math::Nodes::Node* node) const
 {
+    // The node-error report drops a report without a node; with nothing to charge it to,
+    // the error is an ordinary record.
+    if (node == nullptr) {
+        RecordError(code, detail);
+        return;
+    }
     pools()->AddErrorNode(TerminalLevel, ObjectFields.Line, code, ObjectClass(), detail, node);
 }
 

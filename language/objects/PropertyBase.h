@@ -80,7 +80,8 @@ protected:
     const ObjectToken& Token() const { return ObjectFields.Tokens->front(); }
     // A record of this property with the record's line and the class word as source.
     void RecordError(std::int32_t code, const std::string& detail) const;
-    // The same through the node-error report, charged to the nodes behind the value.
+    // The same through the node-error report, charged to the variables behind the node;
+    // without a node, an ordinary record.
     void RecordErrorNode(std::int32_t code, const std::string& detail, Math::Nodes::Node* node) const;
     // The name of the concrete class ("PropertyDecimal").
     std::string ClassName() const;

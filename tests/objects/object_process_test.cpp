@@ -318,6 +318,30 @@ private:
     std::vector<ValueEntry> defaults_;
 };
 
+TEST(ObjectProcess, DecimalDefaultsAreParsedFromTheirShortestText)
+{
+    for (const auto& [value, text] : std::vector<std::pair<std::any, std::string>>{
+             {std::int32_t{3}, "3"}, {0.1, "0.1"}, {1e20, "1E+20"}}) {
+        auto pools = NewPools();
+        OneProperty object(PT::Decimal, value);
+        object.InitializeProperties(pools.get());
+        const auto& p = dynamic_cast<const PropertyDecimal&>(*object.Properties[0]);
+        EXPECT_EQ(p.Default->Text, text);
+        EXPECT_EQ(p.Value, p.Default);
+    }
+}
+
+TEST(ObjectProcess, NodesOfTheParametersInLineOrder)
+{
+    auto pools = NewPools();
+    auto gadget = Build<Gadget>(*pools, "Gadget \"a\" 1 2\n");
+    const auto nodes = gadget->GetNodesFromParameters(4);
+    ASSERT_TRUE(nodes);
+    ASSERT_EQ(nodes->size(), 2u);
+    EXPECT_EQ((*nodes)[1]->Text, "2");
+    EXPECT_FALSE(Build<Gadget>(*pools, "Gadget\n")->GetNodesFromParameters(0));
+}
+
 TEST(ObjectProcess, WrongTableEntriesAreProgrammingFaults)
 {
     struct Case {
