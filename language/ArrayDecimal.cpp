@@ -64,13 +64,15 @@ void ArrayDecimal::Process(const std::string& text, int32_t line)
             break;
         }
         ++n;
+        // The term without the blanks that separate it from the previous one.
+        const std::string element(VariableText::TrimBlanks(term.Value));
         if (bracketed) {
             if (!Elements) Elements.emplace();
             if (Elements->size() >= n) {
-                (*Elements)[n - 1]->Process(term.Value, Line);
+                (*Elements)[n - 1]->Process(element, Line);
             } else {
                 auto node = std::make_unique<Nodes::Node>(Pools);
-                node->Process(term.Value, Line);
+                node->Process(element, Line);
                 Elements->push_back(std::move(node));
             }
         } else {

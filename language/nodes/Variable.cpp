@@ -267,6 +267,11 @@ double Variable::GetValue(const CarrierToCalcule* data, const CarrierReflection*
                           const CarrierAlias* point)
 {
     const bool restrained = Min || Max;
+    if (!Child && !restrained) return get_Value();
+    // Value and OutOfLimits are written below: under the variable's own lock,
+    // which the run state already holds when it evaluates through the table
+    // (re-entrant), so direct callers in parallel loops are safe too.
+    const std::lock_guard guard(Lock);
     bool stored = false;
     if (Child) {
         if (!VariablesDependet) return NaN;
@@ -277,8 +282,6 @@ double Variable::GetValue(const CarrierToCalcule* data, const CarrierReflection*
         } else if (!restrained) {
             return Child->GetValue(data, reflection, point);
         }
-    } else if (!restrained) {
-        return get_Value();
     }
 
     double v = Child && !stored ? Child->GetValue(data, reflection, point) : Value;

@@ -61,6 +61,9 @@ const std::vector<ScriptCase> ScriptCases = {
      {"1241 1 Variable: Variable identifier can't be same of a internal enumerator \"marquardt\""}},
     {"class word", "cell = 1\n",
      {"1241 1 Variable: Variable identifier can't be same of the first word from Dovrakel dictionary \"Cell\""}},
+    {"enumerator and class word", "weight = 1\n",
+     {"1241 1 Variable: Variable identifier can't be same of a internal enumerator \"weight\"",
+      "1241 1 Variable: Variable identifier can't be same of the first word from Dovrakel dictionary \"Weight\""}},
     {"near a constant's name", "Hplank = 1\n", {}},
 };
 
@@ -101,6 +104,10 @@ TEST_F(DeclarationTest, ValuesUncertaintiesAndRefineFlags)
     ASSERT_TRUE(d->Min && d->Max);
     EXPECT_EQ(d->Min->Text, "0");
     EXPECT_EQ(d->Max->Text, "10");
+    // The declaration texts the writer starts from.
+    EXPECT_EQ(a->GetNodeString(false), "a = 1.5");
+    EXPECT_EQ(c->GetNodeString(true), "c = 2*a + 1");
+    EXPECT_EQ(d->GetNodeString(false), "d = 3 max 10 min 0");
 }
 
 TEST_F(DeclarationTest, RepeatedMinimumKeepsTheFirst)

@@ -206,20 +206,25 @@ TEST_F(ReferenceTest, ConcurrentEvaluationsResolveTheSameKey)
     pools.set_IsBuilding(true);
     std::vector<std::unique_ptr<Node>> roots;
     for (int i = 0; i < 8; ++i) roots.push_back(Expression("a + b*X"));
-    Build("a = 1\nb = 2\n");
+    Run("a = 1\nb = 2\nc = a + b\n");
     ASSERT_TRUE(Errors().empty());
+    for (auto& root : roots) root->PreCalculeNode();
+    Variable* c = Find("c");
 
+    // Expressions through the table, and the variable c directly, as the
+    // builder's parallel evaluation does.
     std::vector<double> results(roots.size() * 200);
     std::vector<std::thread> threads;
     for (size_t t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (size_t i = t; i < results.size(); i += 4) {
                 const CarrierAlias at(nullptr, static_cast<double>(i));
-                results[i] = roots[i % roots.size()]->GetValue(nullptr, nullptr, &at);
+                results[i] = roots[i % roots.size()]->GetValue(nullptr, nullptr, &at) +
+                             c->GetValue(nullptr, nullptr, nullptr);
             }
         });
     for (auto& thread : threads) thread.join();
-    for (size_t i = 0; i < results.size(); ++i) ASSERT_EQ(results[i], 1.0 + 2.0 * static_cast<double>(i)) << i;
+    for (size_t i = 0; i < results.size(); ++i) ASSERT_EQ(results[i], 4.0 + 2.0 * static_cast<double>(i)) << i;
 }
 
 }  // namespace
