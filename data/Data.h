@@ -1,25 +1,22 @@
 #pragma once
-// The data objects created bare and then initialised and processed by the
-// builder: DATA (a measured pattern read from XYE files) and DATASIMULATION
-// (a simulated pattern written as XYE files).
-//
-// MINIMAL until the data subsystem fills them (see DataXYE.h); the full
-// constructors also make the experiment carrier and the XYE text reader.
+// DATA: a measured x-y pattern, read from one or more XYE files and fitted
+// with functions only. The builder makes it bare, then initialises its
+// properties and processes its record; it makes DATASIMULATION from this
+// header too.
 
+#include "data/DataSimulation.h"
 #include "data/DataXYE.h"
 
 namespace Dovrakel::Objects::Data {
 
 class Data final : public DataXYE {
 public:
-    Data() : DataXYE(nullptr) {}
     std::string_view ClassWord() const override { return "DATA"; }
-};
 
-class DataSimulation final : public DataXYE {
-public:
-    DataSimulation() : DataXYE(nullptr) {}
-    std::string_view ClassWord() const override { return "DATASIMULATION"; }
+    // One or more texts: an optional label first, then file names (a text with an extension).
+    const SignatureTable* ParametersType() const override;
+    // A blank parameter: 2410.
+    void VerifyProcess() override;
 };
 
 }  // namespace Dovrakel::Objects::Data

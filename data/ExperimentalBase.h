@@ -1,31 +1,20 @@
 #pragma once
-// The data objects made and processed in their constructor from their
-// top-level record: EXPERIMENTAL (measured patterns with phases) and
-// SIMULATION (a pattern calculated over an interval).
+// The data objects with phases: EXPERIMENTAL (a measured pattern) and
+// SIMULATION (a pattern calculated over intervals). The builder makes both
+// from this header.
 //
-// MINIMAL until the data subsystem fills them (see DataXYE.h).
+// MINIMAL: a data object of the base's syntax (file parameters, WeightPoint,
+// functions), so that the class-exact checks of the loading pipeline apply;
+// phases, radiations, instrument corrections and their calculation come with
+// the experimental pattern.
 
 #include "data/DataXYE.h"
 
 namespace Dovrakel::Objects::Data {
 
-class ExperimentalBase : public DataXYE {
-public:
-    // Initialises and processes the object from its record. `atomServices`
-    // stands for the atom-data service the full constructor may take.
-    ExperimentalBase(const ObjectFields& record, bool atomServices);
-};
-
-class Experimental final : public ExperimentalBase {
-public:
-    explicit Experimental(const ObjectFields& record) : ExperimentalBase(record, false) {}
-    std::string_view ClassWord() const override { return "EXPERIMENTAL"; }
-};
-
-class Simulation final : public ExperimentalBase {
-public:
-    explicit Simulation(const ObjectFields& record) : ExperimentalBase(record, false) {}
-    std::string_view ClassWord() const override { return "SIMULATION"; }
-};
+class ExperimentalBase : public DataXYE {};
 
 }  // namespace Dovrakel::Objects::Data
+
+#include "data/Experimental.h"
+#include "data/Simulation.h"

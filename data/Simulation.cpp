@@ -1,10 +1,10 @@
-#include "data/ExperimentalBase.h"
+#include "data/Simulation.h"
 
 namespace Dovrakel::Objects::Data {
 
-ExperimentalBase::ExperimentalBase(const ObjectFields& record, bool)
-    : DataXYE(record.Pools)
+Simulation::Simulation(const Dovrakel::ObjectFields& record)
 {
+    BeforeProcessAnything();
     IsErrorParameters = false;
     InitializeProperties(record.Pools);
     Process(record);
