@@ -162,8 +162,9 @@ TEST(Builder, ObjectListsInScriptOrder) {
   Dovrakel::Builder builder(pools);
   Dovrakel::PoolDovrakelToken tokens;
   tokens.Objects = pools.get_DovrakelTextServices()->GetObjects(
-      "EXPERIMENTAL\nSIMULATION\nDATA\nexperimental\nDataSimulation\n", &pools);
+      "EXPERIMENTAL \"a.xye\"\nSIMULATION\nDATA \"a.xye\"\nexperimental \"b.xye\"\nDataSimulation\n", &pools);
   builder.Build(tokens);
+  for (const auto& error : pools.ErrorsRead()) ADD_FAILURE() << error.ErrorToString();
   ASSERT_EQ(pools.ErrorsCount(), 0);
   auto words = [](const Dovrakel::Objects::PoolObjects::DataList& list) {
     std::vector<std::string> out;
@@ -181,7 +182,7 @@ TEST(Builder, ObjectListsInScriptOrder) {
   // one of another class, and cuts the lists to the new script.
   const auto first = objects.experimentals[0];
   const auto second = objects.experimentals[1];
-  tokens.Objects = pools.get_DovrakelTextServices()->GetObjects("EXPERIMENTAL\nEXPERIMENTAL\n", &pools);
+  tokens.Objects = pools.get_DovrakelTextServices()->GetObjects("EXPERIMENTAL \"a.xye\"\nEXPERIMENTAL \"b.xye\"\n", &pools);
   builder.Build(tokens);
   ASSERT_EQ(objects.experimentals.size(), 2u);
   EXPECT_EQ(objects.experimentals[0], first);
@@ -270,23 +271,16 @@ TEST(Interpreter, ResultsCommandWithoutAFitFindsNone) {
   EXPECT_TRUE(run.Errors().empty());
 }
 
-TEST(Interpreter, ExperimentalObjectsWithoutACalculationFailInInterpretMode) {
-  // The calculation of patterns is not built yet: the failure is reported,
-  // in interpret mode after a reset, so 4210 stands alone.
+TEST(Interpreter, ExperimentalObjectWithoutItsFileStopsAtTheBuild) {
+  // The data file is the one parameter an experiment cannot do without: the
+  // build records 1132 with the statement forms, and nothing is calculated.
   ScriptRun run;
   run.Execute("a = 1\nEXPERIMENTAL\n");
-  EXPECT_EQ(Summary(run.Errors()), (std::vector<std::string>{"4210@0 "}));
-  EXPECT_EQ(run.Errors()[0].Detail, "Errors was found when running Interpret routine");
-  EXPECT_TRUE(run.Keys().empty());
-  EXPECT_NE(run.Terminal().find("\r\nExperimentals Processing...\r\nProblems were encountered running the Interpret "
-                                "routine.\r\n1 ERRORS found"),
-            std::string::npos)
-      << run.Terminal();
-
-  ScriptRun step;
-  step.Execute("a = 1\nDATA\n", 'W');
-  EXPECT_EQ(step.Errors()[0].Detail, "Errors was found when running otimization routine");
-  EXPECT_EQ(step.Keys().size(), 1u);
+  ASSERT_EQ(Summary(run.Errors()), (std::vector<std::string>{"1132@2 EXPERIMENTAL"}));
+  EXPECT_EQ(run.Errors()[0].Detail,
+            "Correct syntax: \r\nExperimental (String)filename[1..n]\r\nExperimental (String)label "
+            "(String)filename[1..n]\r\n");
+  EXPECT_EQ(run.Terminal().find("Experimentals Processing..."), std::string::npos) << run.Terminal();
 }
 
 }  // namespace
