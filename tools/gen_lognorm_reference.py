@@ -9,7 +9,8 @@ Each case gives the two parameters as the script writes them and the way they ar
           the parameters of ln x are taken from scipy's own moments (solved for the
           distribution whose lognorm.mean and lognorm.std are mu and sigma), not from
           the closed formula the code uses;
-  "log"   mu and sigma are the mean and the standard deviation of ln x.
+  "log"   mu and sigma are the mean and the standard deviation of ln x (both positive,
+          as the function admits).
 Density: scipy.stats.lognorm.pdf(x, s=sigma_ln, scale=exp(mu_ln)).
 Rows: mode, mu, sigma, x, pdf (17 significant digits).
 """
@@ -26,7 +27,7 @@ CASES = [
     ("mean", 1.0, 0.5, [0.1, 0.5, 0.8, 1.0, 1.5, 2.5, 4.0]),
     ("mean", 30.0, 4.0, [20.0, 26.0, 29.5, 30.0, 34.0, 45.0]),
     ("mean", 2.0, 3.0, [0.05, 0.3, 1.0, 2.0, 7.0, 20.0]),
-    ("log", 0.0, 1.0, [0.2, 0.5, 1.0, 2.0, 5.0]),
+    ("log", 0.25, 1.0, [0.2, 0.5, 1.0, 2.0, 5.0]),
     ("log", 3.2, 0.15, [15.0, 22.0, 24.5, 30.0, 40.0]),
 ]
 
