@@ -1,7 +1,7 @@
 #pragma once
-// One background function made from its script block as the function
-// factory makes a new one, pre-calculated and calculated over given points
-// with a data carrier of chosen wavelength; and the recorded errors.
+// Background functions made from their script blocks as the function factory
+// makes new ones, pre-calculated and calculated over given points with a
+// data carrier of chosen wavelength; and the recorded errors.
 
 #include <algorithm>
 #include <memory>
@@ -29,6 +29,29 @@ using Dovrakel::Objects::Functions::Segments;
 // (line, code, source, detail) of a recorded error.
 using ErrorRow = std::tuple<int, int, std::string, std::string>;
 
+// The first block of `script` as a new function under a parent of the given
+// kind, made as the function factory makes a new one: created, properties
+// initialised, processed, told its parent. None when the word names no function.
+inline std::shared_ptr<FunctionBase> MakeFunction(Dovrakel::IPools& pools, const std::string& script,
+                                                  bool underExperimental = false)
+{
+    pools.set_Lines(Dovrakel::Methods::GetLineList(script));
+    const Dovrakel::ObjectFields record = pools.get_DovrakelTextServices()->GetObjects(script, &pools).at(0);
+    const std::string word = Dovrakel::Objects::ToUpperAscii(record.Word.value_or(""));
+    const auto* kind = Dovrakel::Objects::Functions::FindAnalyticFunctionKind(word);
+    std::shared_ptr<FunctionBase> made;
+    if (kind != nullptr)
+        made = kind->Make();
+    else if (word == "POLYNOMIAL")
+        made = std::make_shared<Dovrakel::Objects::Functions::Polynomial>();
+    if (!made) return nullptr;
+    made->IsErrorParameters = false;
+    made->InitializeProperties(record.Pools);
+    made->Process(record);
+    made->NewUnderParent(underExperimental);
+    return made;
+}
+
 class FunctionHarness {
 public:
     FunctionHarness()
@@ -38,25 +61,9 @@ public:
     {
     }
 
-    // The first block of `script` as a new function under a parent of the
-    // given kind: created, properties initialised, processed, told its parent.
     std::shared_ptr<FunctionBase> Make(const std::string& script, bool underExperimental = false)
     {
-        pools.set_Lines(Dovrakel::Methods::GetLineList(script));
-        const Dovrakel::ObjectFields record = pools.get_DovrakelTextServices()->GetObjects(script, &pools).at(0);
-        const std::string word = Dovrakel::Objects::ToUpperAscii(record.Word.value_or(""));
-        const auto* kind = Dovrakel::Objects::Functions::FindAnalyticFunctionKind(word);
-        std::shared_ptr<FunctionBase> made;
-        if (kind != nullptr)
-            made = kind->Make();
-        else if (word == "POLYNOMIAL")
-            made = std::make_shared<Dovrakel::Objects::Functions::Polynomial>();
-        if (!made) return nullptr;
-        made->IsErrorParameters = false;
-        made->InitializeProperties(record.Pools);
-        made->Process(record);
-        made->NewUnderParent(underExperimental);
-        return made;
+        return MakeFunction(pools, script, underExperimental);
     }
 
     // One segment of points; the data extremes are the smallest and largest x.
