@@ -1,5 +1,7 @@
 #include "data/FunctionFactory.h"
 
+#include "data/functions/AnalyticFunctionKinds.h"
+
 #include <array>
 
 #include "data/Polynomial.h"
@@ -40,7 +42,7 @@ const FunctionKind* FindFunctionKind(std::string_view upperWord)
 {
     for (const FunctionKind& kind : Table())
         if (kind.Keyword == upperWord) return &kind;
-    return nullptr;
+    return FindAnalyticFunctionKind(upperWord);
 }
 
 }  // namespace Dovrakel::Objects::Functions

@@ -95,16 +95,14 @@ TEST_F(AnalyticUnderData, DebyeLikeWithoutARadiationStopsTheRun)
 
 // The rows the function factory needs for the analytic keywords; until they
 // are in its table, the factory cases below cannot run.
-bool FactoryHasTheAnalyticRows()
+TEST(FunctionFactory, FindsEveryAnalyticKeyword)
 {
     for (const FunctionKind& kind : AnalyticFunctionKinds())
-        if (FindFunctionKind(kind.Keyword) == nullptr) return false;
-    return true;
+        EXPECT_NE(FindFunctionKind(kind.Keyword), nullptr) << kind.Keyword;
 }
 
 TEST_F(AnalyticUnderData, FactoryFindsTheKeywordsInAnyCase)
 {
-    if (!FactoryHasTheAnalyticRows()) GTEST_SKIP() << "the analytic keyword rows are not in the function factory's table";
     Write("a.xye", "1 10\r\n2 10\r\n");
     Load("DATA \"a.xye\"\n"
          "    chebyshev 0 1\n    CosineFourier 1\n    inverse 1\n    PolynomialInverse 0 1\n"
@@ -123,7 +121,6 @@ TEST_F(AnalyticUnderData, FactoryFindsTheKeywordsInAnyCase)
 
 TEST_F(AnalyticUnderData, FactoryReplacesOnlyTheChangedClass)
 {
-    if (!FactoryHasTheAnalyticRows()) GTEST_SKIP() << "the analytic keyword rows are not in the function factory's table";
     Write("a.xye", "1 10\r\n2 10\r\n3 10\r\n");
     Load("DATA \"a.xye\"\n    POLYNOMIAL 1\n    POLYNOMIAL 2\n    POLYNOMIAL 3\n");
     ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
