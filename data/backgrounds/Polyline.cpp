@@ -26,7 +26,10 @@ PointXY PointFromData(std::span<const double> values, const Curve& xValues, cons
     const auto [segment, index] = GeneralMethods::GetIndexX(xValues, point.X, steps);
     const auto& xs = xValues[static_cast<std::size_t>(segment)];
     const auto& ys = (*yValues)[static_cast<std::size_t>(segment)];
-    const auto i = static_cast<std::size_t>(index);
+    auto i = static_cast<std::size_t>(index);
+    // The shared search answers the last but one point for an x past the end of the
+    // segment; the point wanted is the last one below x.
+    while (i + 1 < xs.size() && xs[i + 1] < point.X) ++i;
     if (i + 1 < xs.size()) {
         point.Y = GeneralMethods::Interpolation(xs[i], ys[i], xs[i + 1], ys[i + 1], point.X);
     } else {
