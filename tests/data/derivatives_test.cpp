@@ -56,6 +56,15 @@ TEST_F(Derivatives, ForwardAgainstTheSavedPattern)
     ExpectSlope(Derivative(0), 4.0, 1e-4);
 }
 
+TEST_F(Derivatives, OneSidedWithoutASavedPatternTakesThePatternAtTheCurrentValues)
+{
+    DataXYE& data = Prepare("a=@2\n");
+    data.yCalculatedSaved.reset();
+    data.yCalculated = Segments{{0, 0, 0}};  // not the pattern at the current values
+    EXPECT_FALSE(data.CalculeYDeriv(0, false));
+    ExpectSlope(Derivative(0), 4.0 + 2e-4, 1e-8);
+}
+
 TEST_F(Derivatives, BackwardAtAnUpperRestraint)
 {
     // The forward step is shortened to 0.999 of the distance to the maximum,
