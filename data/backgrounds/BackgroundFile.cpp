@@ -129,16 +129,18 @@ void BackgroundFile::GetExperimentalData()
             (*fileX)[i] = x ? std::move(*x) : std::vector<double>();
             (*fileY)[i] = y ? std::move(*y) : std::vector<double>();
         }
+        filesWithoutPoints.clear();
+        for (std::size_t i = 0; i < n; ++i)
+            if ((*fileY)[i].empty()) filesWithoutPoints.push_back(FileName(readers[i].PathFile));
         parsedPaths = std::move(paths);
         filesParsed = true;
     }
 
-    // A file without any point has nothing to match the data with.
+    // A file without any point has nothing to match the data with; reported
+    // at every pre-calculation, as the file is not parsed again until it changes.
     if (IsCancelled()) return;
-    for (std::size_t i = 0; i < readers.size(); ++i)
-        if ((*fileY)[i].empty())
-            pools()->ErrorsWrite(Line(), 110, ObjectClass(),
-                                 "The file \"" + FileName(readers[i].PathFile) + "\" has no point");
+    for (const std::string& name : filesWithoutPoints)
+        pools()->ErrorsWrite(Line(), 110, ObjectClass(), "The file \"" + name + "\" has no point");
 }
 
 void BackgroundFile::CorrectExperimentalData()

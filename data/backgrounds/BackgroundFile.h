@@ -56,6 +56,8 @@ private:
     bool IsCancelled() const;
     // The paths of the readers when the files were last parsed.
     std::vector<std::string> parsedPaths;
+    // The names of the files that gave no point when last parsed.
+    std::vector<std::string> filesWithoutPoints;
     // The files were parsed by the current pre-calculation.
     bool filesParsed = false;
 };

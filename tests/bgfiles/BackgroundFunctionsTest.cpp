@@ -251,6 +251,31 @@ TEST_F(BackgroundFunctions, AFileIsParsedAgainOnlyAfterItWasWrittenAgain)
     EXPECT_EQ(ErrorRows(), std::vector<ErrorRow>{});
 }
 
+TEST_F(BackgroundFunctions, AFileWithoutPointsIsReportedAtEveryPreCalculation)
+{
+    WriteFile("empty.xye", "// no point\r\n");
+    SetData({{10, 11}});
+    auto bg = Make<BackgroundFile>("BACKGROUNDFILE \"empty.xye\"");
+    const std::vector<ErrorRow> reported{{1, 110, "BACKGROUNDFILE", "The file \"empty.xye\" has no point"}};
+    EXPECT_EQ(Calculate(*bg), (Grid{{0, 0}}));
+    EXPECT_EQ(ErrorRows(), reported);
+    pools.ErrorsClear();  // the next command: the file is unchanged and not parsed again
+    EXPECT_EQ(Calculate(*bg), (Grid{{0, 0}}));
+    EXPECT_EQ(ErrorRows(), reported);
+}
+
+TEST_F(BackgroundFunctions, OverlappingFilesAreTrimmedOnceWithANote)
+{
+    WriteFile("wide.xye", "10 1\r\n20 2\r\n30 3\r\n");
+    WriteFile("inner.xye", "10 5\r\n15 6\r\n");  // starts with wide and ends first: dropped
+    SetData({{10, 25}});
+    auto bg = Make<BackgroundFile>("BACKGROUNDFILE \"wide.xye\" \"inner.xye\"");
+    EXPECT_EQ(Calculate(*bg), (Grid{{1, 2.5}}));
+    EXPECT_EQ(pools.get_TerminalText(), "\r\n            Different data files with overlapped x range. 2 points were removed");
+    EXPECT_EQ(Calculate(*bg), (Grid{{1, 2.5}}));  // kept as corrected, not trimmed again
+    EXPECT_EQ(ErrorRows(), std::vector<ErrorRow>{});
+}
+
 TEST_F(BackgroundFunctions, DroppingAFileParameterDropsItsCurve)
 {
     WriteFile("a.xye", "10 1\r\n11 2\r\n");
