@@ -15,7 +15,6 @@ VuskResult DovrakelDvkFileWriter::Rewrite(DovrakelExecutionContext& context)
     try {
         if (IsBlank(context.FilePath))
             return VuskResult(false, "Dovrakel file path not set");
-        out_->WriteLine("Rewrite dovrakel file with new values of variables");
 
         std::string backup = context.ResolveOutputPath(".bak");
         if (!Plinthos::FileMethods::Services().Text()->WriteTXT(backup, context.PreviousText.value_or(""))) {
@@ -30,6 +29,7 @@ VuskResult DovrakelDvkFileWriter::Rewrite(DovrakelExecutionContext& context)
             out_->WriteLine(message);
             return VuskResult(false, message);
         }
+        out_->WriteLine("Rewrite dovrakel file with new values of variables");
         return VuskResult(true);
     } catch (...) {
         return VuskResult(false, std::current_exception(), "Failed to rewrite Dovrakel file");

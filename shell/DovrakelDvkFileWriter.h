@@ -1,9 +1,10 @@
 #pragma once
-// SEAM (until the interpreter work takes it over with the script writer):
-// rewrites the script with the new text, keeping the text that ran in the
-// ".bak" file beside it. The backup is written first; the script is
-// overwritten only when the backup was written and a new text exists, so a
-// missing writer text never empties a script.
+// Rewrites the script with the script writer's new text, keeping the text
+// that ran in the ".bak" file beside it. The backup is written first; the
+// script is overwritten only when the backup was written and a new text
+// exists, so a missing writer text never empties a script. The line saying
+// that the script was rewritten follows a successful write; a failed write
+// prints a failure line instead.
 
 #include "foundation/ITextWriter.h"
 #include "foundation/VuskResult.h"

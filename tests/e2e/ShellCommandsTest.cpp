@@ -95,7 +95,7 @@ const Case Cases[] = {
     {"UpdateForCodeIsQuiet", {"--update", "--code", "x"}, {}, {}, "", {}, 1, {}, {}},
     {"UpdateWithWrongArgumentStartsNothing", {"-u", "x"}, {}, {}, "Errors in arguments\n" + Help, {}, 0, {}, {}},
     {"ScriptRunRewritesWithBackup", {"x.dvk"}, {{"work/x.dvk", Script}}, {}, {}, {"Set new work \"x\"", RewriteLine},
-     0, {{"work/x.bak", Bom + Script}, {"work/x.dvk", Bom + Script}}, {}},
+     0, {{"work/x.bak", Bom + Script}, {"work/x.dvk", Bom + "a = @1.5\r\nb{3} = a*2\r\n"}}, {}},
     {"ScriptExtensionAnyCase", {"x.DvK", "-S"}, {{"work/x.DvK", Script}}, {}, {}, {RewriteLine}, 0,
      {{"work/x.bak", Bom + Script}}, {}},
     {"ScriptInSubfolder", {"sub/x.dvk"}, {{"work/sub/x.dvk", Script}}, {}, {}, {RewriteLine}, 0,

@@ -1,0 +1,29 @@
+#pragma once
+// The loaded points of a data object: per data file (or interval) its x, y
+// and third-column arrays and its even x step. They sit beside the data
+// carrier of the experiment carrier, through which the expressions of the
+// object are evaluated, and are handed to the object's functions with it.
+
+#include <optional>
+#include <vector>
+
+namespace Dovrakel::Objects::Data {
+
+// One curve of a data object: one segment (array of numbers) per data file or interval.
+using Segments = std::vector<std::vector<double>>;
+
+struct DataPoints {
+    // Per file, in file order; an empty segment is a file that gave no points.
+    // eValues holds 0 on lines without a third value and an empty segment for
+    // a file in the header form. None until the files are read.
+    std::optional<Segments> xValues;
+    std::optional<Segments> yValues;
+    std::optional<Segments> eValues;
+    // Per file, its even x step rounded to 12 decimals, or NaN.
+    std::optional<std::vector<double>> steps;
+};
+
+// The same shape as `shape`, every value 0.
+Segments ZeroSegments(const Segments& shape);
+
+}  // namespace Dovrakel::Objects::Data

@@ -1,0 +1,168 @@
+// DataXYE: the syntax of a data object, its children and their bookkeeping.
+
+#include "data/DataXYE.h"
+
+#include <typeinfo>
+
+#include "data/DataSimulation.h"
+#include "data/ExperimentalBase.h"
+#include "foundation/NumberFormat.h"
+#include "language/IPools.h"
+#include "language/nodes/Variable.h"
+#include "language/objects/ProgrammingFaults.h"
+#include "language/objects/PropertyEnumerator.h"
+#include "language/objects/WordText.h"
+
+namespace Dovrakel::Objects::Data {
+
+DataXYE::DataXYE() : xyeText(std::make_unique<DataTXTProcess>()) {}
+
+const std::vector<PropertyType>* DataXYE::PropertiesType() const
+{
+    static const std::vector<PropertyType> types{PropertyType::Enumerator};
+    return &types;
+}
+
+const std::vector<std::string>* DataXYE::PropertyNames() const
+{
+    static const std::vector<std::string> names{"WeightPoint"};
+    return &names;
+}
+
+const std::vector<ValueEntry>* DataXYE::PropertyPossibilities() const
+{
+    static const std::vector<ValueEntry> possibilities{
+        {std::vector<EnumeratorProperty>{EnumeratorProperty::Unit, EnumeratorProperty::InverseY,
+                                         EnumeratorProperty::InverseE, EnumeratorProperty::Weight},
+         WeightPoint}};
+    return &possibilities;
+}
+
+bool DataXYE::IsExactlyExperimental() const { return typeid(*this) == typeid(Experimental); }
+
+bool DataXYE::IsSimulationClass() const
+{
+    return typeid(*this) == typeid(Simulation) || typeid(*this) == typeid(DataSimulation);
+}
+
+bool DataXYE::IsCancelled() const { return pools() != nullptr && pools()->get_IsCancel(); }
+
+bool DataXYE::ProcessChildren(const Dovrakel::ObjectFields& record)
+{
+    const std::string word = ToUpperAscii(record.Word.value_or(""));
+    if (word == "EXCLUDEREGION") {
+        // The excluded region takes its place here (single child 0) when its
+        // class is added; until then the word is refused like any misplaced one.
+        return false;
+    }
+    if (word == "INTERVAL") {
+        if (!IsSimulationClass()) {
+            pools()->ErrorsWrite(record.Line, 1110, record.Word.value_or(""),
+                                 "A interval object must be child only of Simulation or DataSimulation");
+        }
+        // Under the simulation classes the interval (child list 1) takes its
+        // place here when its class is added.
+        return false;
+    }
+    const bool parentIsExperimental = dynamic_cast<const ExperimentalBase*>(this) != nullptr;
+    return Functions::FunctionBase::FunctionConstruct(record, functions, CountChildrenList.at(FunctionsList),
+                                                     parentIsExperimental);
+}
+
+void DataXYE::ResetCountChildren()
+{
+    ObjectBase::ResetCountChildren();
+    ResetCounts();
+}
+
+void DataXYE::ResetCounts()
+{
+    // Without an excluded region nothing was removed in this processing.
+    exclusionRemoved = false;
+}
+
+void DataXYE::AssignChildrenList()
+{
+    const auto count = static_cast<std::size_t>(CountChildrenList.at(FunctionsList));
+    if (functions && functions->size() > count) functions->resize(count);
+    if (functions)
+        ChildrenList.at(FunctionsList).emplace(functions->begin(), functions->end());
+    else
+        ChildrenList.at(FunctionsList).reset();
+}
+
+void DataXYE::VerifyCountChildren()
+{
+    exclusionRemoved = false;
+    ObjectBase::VerifyCountChildren();
+}
+
+void DataXYE::AllwaysAfterProcess()
+{
+    if (IsCancelled()) return;
+    if (IsSimulationClass())
+        verifyVariableFit();
+    else
+        parametersPending = true;
+}
+
+void DataXYE::verifyVariableFit()
+{
+    const std::vector<std::int32_t> keys = GetAllVariablesDependent();
+    std::string text;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (pools()->VariablesContainsKey(keys[i]) && !pools()->VariablesIsNull(keys[i])) {
+            const Math::Nodes::Variable* v = static_cast<Math::Nodes::IPoolNode*>(pools())->VariablesRead(keys[i]);
+            if (v->Child == nullptr && v->get_IsFit())
+                text += v->IdentifierToTerminal() + " line " + std::to_string(v->Line) + " value " +
+                        Plinthos::Numbers::ShortestText(v->Value);
+        }
+        if (i + 1 < keys.size()) text += "\r\n";
+    }
+    if (!IsBlank(text))
+        pools()->ErrorsWrite(Line(), 2100, ObjectClass(),
+                             "The Simulation can't have fit variables or XY Experimental dependent variables:\r\n" +
+                                 text);
+}
+
+void DataXYE::PreCalculeNode()
+{
+    // The excluded region is pre-calculated by the loading pipeline instead.
+    if (Parameters)
+        for (const auto& p : *Parameters)
+            if (p) p->PreCalculeNode();
+    for (const auto& p : Properties)
+        if (p) p->PreCalculeNode();
+    for (const auto& list : ChildrenList)
+        if (list)
+            for (const auto& child : *list)
+                if (child) child->PreCalculeNode();
+}
+
+void DataXYE::PreCalcule(const Math::CarrierToCalcule*, const Math::CarrierReflection*)
+{
+    throw NotImplementedException("A data object is pre-calculated only by PreCalcule()");
+}
+
+void DataXYE::CalculeYc() { throw NotImplementedException("A data object is calculated only by CalculeYc(bool)"); }
+
+EnumeratorProperty DataXYE::WeigthPoint() const
+{
+    const auto& property = static_cast<const PropertyEnumerator&>(*Properties.at(WeightPoint));
+    if (property.get_Value() != EnumeratorProperty::Null) return property.get_Value();
+    if (points.eValues && !points.eValues->empty() && !points.eValues->front().empty() &&
+        points.eValues->front().front() != 0.0)
+        return EnumeratorProperty::InverseE;
+    if (IsExactlyExperimental() || typeid(*this) == typeid(Simulation)) return EnumeratorProperty::InverseY;
+    return EnumeratorProperty::Unit;
+}
+
+bool DataXYE::XYEChanged() const
+{
+    if (exclusionRemoved) return true;
+    for (const DataFileReader& reader : readers)
+        if (reader.PreviousWriteTime != reader.LastWriteTime) return true;
+    return false;
+}
+
+}  // namespace Dovrakel::Objects::Data

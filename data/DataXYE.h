@@ -1,0 +1,160 @@
+#pragma once
+// The common base of the four data objects of a script (EXPERIMENTAL, DATA,
+// SIMULATION, DATASIMULATION): a pattern of one or more data files (or
+// intervals) with its background and fit functions. It takes the file
+// parameters and the children, loads and checks the files before every
+// calculation, weights the points, adds its functions up to the calculated
+// pattern, and takes the pattern's numerical derivative with respect to one
+// refinable variable.
+//
+// The per-file arrays follow one flat order everywhere: files in order, then
+// points in order. The loaded points are `points`; the evaluation context of
+// the object's expressions is carrier.CarrierToCalcule.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "data/CarrierExperimental.h"
+#include "data/DataFileReader.h"
+#include "data/DataPoints.h"
+#include "data/DataTXTProcess.h"
+#include "data/FunctionBase.h"
+#include "language/objects/ObjectBase.h"
+
+namespace Dovrakel::Objects::Data {
+
+class DataXYE : public ObjectBase {
+public:
+    enum PropertyIndex : std::int32_t { WeightPoint = 0 };
+    enum ChildListIndex : std::int32_t { FunctionsList = 0, IntervalsList = 1 };
+
+    // Creates the carrier, the XYE processor and the empty reader list; the
+    // weights are pending. The creator then initialises the properties and
+    // processes the record (ObjectBase::Create, or the builder).
+    DataXYE();
+
+    // The class word of the script ("EXPERIMENTAL", "DATA", "SIMULATION", "DATASIMULATION").
+    virtual std::string_view ClassWord() const = 0;
+
+    // ---- syntax ----
+    const std::vector<PropertyType>* PropertiesType() const override;
+    const std::vector<std::string>* PropertyNames() const override;
+    const std::vector<ValueEntry>* PropertyPossibilities() const override;
+    std::int32_t TotalChildren() const override { return 1; }      // the excluded region
+    std::int32_t TotalChildrenList() const override { return 2; }  // functions, intervals
+    std::int32_t TerminalLevel() const override { return 1; }
+
+    // ---- processing hooks ----
+    // EXCLUDEREGION, INTERVAL (only under the simulation classes: 1110
+    // elsewhere) and the function keywords.
+    bool ProcessChildren(const Dovrakel::ObjectFields& record) override;
+    void ResetCountChildren() override;
+    // The function and interval lists cut to this block's counts, then published as child lists.
+    void AssignChildrenList() override;
+    void VerifyCountChildren() override;
+    // A measured object reads its parameters again before the next calculation.
+    void AllwaysAfterProcess() override;
+    // Parameters, properties, functions and intervals.
+    void PreCalculeNode() override;
+    // A data object is calculated only by PreCalcule() and CalculeYc(bool):
+    // these forms are programming faults.
+    void PreCalcule(const Math::CarrierToCalcule* data, const Math::CarrierReflection* reflection) override;
+    void CalculeYc() override;
+
+    // ---- the operations a data object adds ----
+    // Clears the per-run flags of the excluded region.
+    virtual void ResetCounts();
+    // The simulation steps of the simulation classes; nothing for a measured object.
+    virtual void CalculeSymulation() {}
+    virtual void WriteXYInterval() {}
+    // Prepares a calculation: the arrays zeroed, the object's own values and
+    // its functions' coefficients evaluated.
+    virtual void PreCalcule();
+    // The calculated pattern: the functions summed into `background` and
+    // added to `yCalculated` (false), or summed into `work` (true, a derivative pass).
+    virtual void CalculeYc(bool forDerivative);
+
+    // The weighting mode: the property WeightPoint when given; else InverseE
+    // when the first file's third column starts with a value other than 0;
+    // else InverseY for EXPERIMENTAL and SIMULATION, Unit for the others.
+    EnumeratorProperty WeigthPoint() const;
+    // The loaded data must be rebuilt: a file was read again, or the
+    // excluded region was removed from the script.
+    bool XYEChanged() const;
+
+    // ---- loading, before every calculation ----
+    void ProcessDataFilesBeforeCalcule();
+    void ProcessParameters();
+    void GetExperimentalData();
+    void GetXYMinMax();
+    void CorrectExperimentalData();
+    void PreparaArraysToCalcule();
+    void CalculeW();
+
+    // ---- calculation ----
+    void ZeraArrays();
+    // yCalculatedSaved := yCalculated: the pattern one-sided derivatives subtract.
+    void SaveYcBeforeOptimization();
+    // The derivative of the pattern with respect to the variable of `key`,
+    // central when both sides can be used (always tried with bothSides),
+    // else one-sided against yCalculatedSaved; stored in Derivatives[key].
+    // True when every value is exactly 0, or when it finished after an error
+    // or an asynchronous cancel; false when the run was cancelled on entry.
+    bool CalculeYDeriv(std::int32_t key, bool bothSides);
+    // The carrier's intensity cutoff from the data's intensity range.
+    void ToComputerCurrent();
+    // One curve per function (shaped like xValues) and their names; none without functions.
+    std::pair<std::optional<std::vector<Segments>>, std::optional<std::vector<std::string>>> GetBackgroundData()
+        const;
+
+    // ---- state ----
+    Functions::FunctionList functions;
+    AllCarriers::CarrierExperimental carrier;
+    DataPoints points;
+    std::unique_ptr<DataTXTProcess> xyeText;
+    std::vector<DataFileReader> readers;  // one per file parameter, in parameter order
+    std::string label;                    // the label parameter; empty without one
+    std::optional<std::vector<std::vector<std::int32_t>>> outOfOrder;  // per file, from the last GetXYMinMax
+    std::int32_t pointCount = 0;
+    bool weightsPending = true;
+    bool exclusionRemoved = false;
+    bool parametersPending = false;
+
+    std::optional<Segments> weights;
+    std::optional<Segments> background;
+    std::optional<Segments> difference;
+    std::optional<Segments> yCalculated;
+    std::optional<Segments> work;
+    std::optional<Segments> yCalculatedSaved;
+    // The last derivative of the pattern per refinable variable key, shaped like xValues.
+    std::map<std::int32_t, std::shared_ptr<const Segments>> Derivatives;
+
+    // Simulations only: set by the builder on every new object, so the
+    // initial calculation writes its interval and simulates its pattern.
+    bool IsPendingSimulation = false;
+
+    // The curves of the chart files after the last CalculeYc(false), one
+    // segment per data file: x, observed, calculated and background
+    // intensities, and the difference calculated - observed.
+    Segments X, Y, Yc, Yb, Re;
+
+protected:
+    bool IsExactlyExperimental() const;
+    bool IsSimulationClass() const;  // exactly a Simulation or a DataSimulation
+    bool IsCancelled() const;
+
+private:
+    // Runs the three steps of a pattern calculation; false when an asynchronous cancel stops it.
+    bool CalculateDerivativePass();
+    void WriteSideFailure(const std::string& side, const Math::Nodes::Variable& v, bool bothSides,
+                          std::int32_t problemsBefore);
+    void verifyVariableFit();
+};
+
+}  // namespace Dovrakel::Objects::Data

@@ -1,0 +1,213 @@
+// DataXYE: the finite-difference derivative of the calculated pattern with
+// respect to one refinable variable v with steps s+ > 0 and s- < 0:
+//   central   (y(v + s+) - y(v + s-)) / (s+ - s-)
+//   forward   (y(v + s+) - yc) / s+
+//   backward  (yc - y(v + s-)) / (-s-)
+// yc being the saved pattern at the current values (yCalculatedSaved). A
+// side is dropped when its pattern gives NaN or charges an error to a
+// refinable variable; the other side then stands alone.
+
+#include <cmath>
+#include <stdexcept>
+
+#include "data/DataXYE.h"
+#include "language/IPools.h"
+#include "language/nodes/Variable.h"
+#include "language/objects/WordText.h"
+
+namespace Dovrakel::Objects::Data {
+
+namespace {
+
+enum class Side { None, Forward, Backward, Both };
+
+// Clears the displacement of the variable on every way out.
+class Displaced {
+public:
+    explicit Displaced(Math::Nodes::Variable& v) : v_(v) { v_.InDerivative = true; }
+    ~Displaced() { v_.InDerivative = false; }
+    Displaced(const Displaced&) = delete;
+    Displaced& operator=(const Displaced&) = delete;
+
+private:
+    Math::Nodes::Variable& v_;
+};
+
+// Copies source into target point by point; false at the first NaN.
+bool CopyUntilNaN(const Segments& source, Segments& target)
+{
+    for (std::size_t i = 0; i < source.size(); ++i)
+        for (std::size_t j = 0; j < source[i].size(); ++j) {
+            if (std::isnan(source[i][j])) return false;
+            target[i][j] = source[i][j];
+        }
+    return true;
+}
+
+bool HasNaN(const Segments& segments)
+{
+    for (const auto& segment : segments)
+        for (double value : segment)
+            if (std::isnan(value)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool DataXYE::CalculateDerivativePass()
+{
+    // The pass adds into a cleared work array whether or not PreCalcule clears it.
+    for (auto& segment : *work) std::fill(segment.begin(), segment.end(), 0.0);
+    PreCalculeNode();
+    if (pools()->CancelAsyncRead()) return false;
+    PreCalcule();
+    if (pools()->CancelAsyncRead()) return false;
+    CalculeYc(true);
+    return !pools()->CancelAsyncRead();
+}
+
+void DataXYE::WriteSideFailure(const std::string& side, const Math::Nodes::Variable& v, bool bothSides,
+                               std::int32_t problemsBefore)
+{
+    std::vector<std::string> messages;
+    while (pools()->VariablesProblemCount() > problemsBefore) {
+        const std::int32_t last = pools()->VariablesProblemCount() - 1;
+        if (const Math::Nodes::Variable* problem = pools()->VariablesProblemRead(last); problem && problem->Error) {
+            std::string text = problem->Error->ErrorToString();
+            if (!IsBlank(text)) messages.push_back(std::move(text));
+        }
+        pools()->VariablesProblemRemove(last);
+    }
+    std::string text = "The " + side + " side of derivative of the " + v.ToStringWithValueLine() + " could not be calculated.";
+    if (bothSides)
+        text += side == "positive" ? " The derivative will continue only with the other side"
+                                   : "The derivative will continue only with the other side";
+    if (!messages.empty()) text += " The follow error(s) was(were) found:";
+    pools()->TerminalWrite(2, text);
+    for (const std::string& message : messages) pools()->TerminalWrite(3, message);
+    if (pools()->get_isCancelOptimiation()) pools()->CancelOptimizationWrite(false);
+}
+
+bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
+{
+    if (IsCancelled()) return false;
+    if (!points.xValues) throw std::logic_error("Problem in calculating the diffractogram, array X is null");
+    Math::Nodes::Variable& v = *static_cast<Math::Nodes::IPoolNode*>(pools())->VariablesRead(key);
+    const auto failure = [&] {
+        pools()->ErrorsWrite(v.Line, 4320, ObjectClass(), "Error in calculating derivade of " + v.ToStringWithValueLine());
+        return true;
+    };
+
+    v.CalculeDeltaDerivative(false);
+    const double sPlus = v.Delta;
+    const Displaced displaced(v);
+    Side side = Side::None;
+    double d = 0.0;
+    const Segments& xs = *points.xValues;
+    Segments yPlus = ZeroSegments(xs);
+    Segments yMinus = ZeroSegments(xs);
+    work = ZeroSegments(xs);
+    const std::int32_t p0 = pools()->VariablesProblemCount();
+
+    // The backward step is computed once from the forward one, so an imposed
+    // step is turned exactly once.
+    std::optional<double> sMinus;
+    const auto backwardStep = [&] {
+        if (!sMinus) {
+            v.Delta = sPlus;
+            v.CalculeDeltaDerivative(true);
+            sMinus = v.Delta;
+        }
+        v.Delta = *sMinus;
+        return *sMinus;
+    };
+    // The saved pattern at the current values, made now when the driver saved none.
+    const auto saved = [&]() -> const Segments& {
+        if (!yCalculatedSaved) {
+            const double delta = v.Delta;
+            v.InDerivative = false;
+            PreCalculeNode();
+            PreCalcule();
+            CalculeYc(false);
+            SaveYcBeforeOptimization();
+            v.InDerivative = true;
+            v.Delta = delta;
+            if (!yCalculatedSaved) yCalculatedSaved = ZeroSegments(xs);
+        }
+        return *yCalculatedSaved;
+    };
+    const auto failed = [&](bool nanMet) {
+        return nanMet || pools()->VariablesProblemCount() > p0 || pools()->get_isCancelOptimiation();
+    };
+
+    if (!bothSides) {
+        // A step below a thousandth of the relative step 1e-4 (a variable
+        // held at a restraint) is not used.
+        double t = std::fabs(v.GetValue(nullptr, nullptr, nullptr) * 0.0001 / 10);
+        if (std::fabs(sPlus) >= t) {
+            side = Side::Forward;
+        } else {
+            const double s = backwardStep();
+            t = std::fabs(v.GetValue(nullptr, nullptr, nullptr) * 0.0001 / 10);
+            if (std::fabs(s) >= t)
+                side = Side::Backward;
+            else if (s != 0 && sPlus != 0)
+                side = Side::Both;
+            else if (s != 0)
+                side = Side::Backward;
+            else if (sPlus != 0)
+                side = Side::Forward;
+            else {
+                pools()->ErrorsWrite(Line(), 4320, ObjectClass(), "Impossible to calcule derivate");
+                return true;
+            }
+        }
+    }
+
+    const bool forwardRuns = side == Side::Forward || side == Side::Both || bothSides;
+    if (forwardRuns) {
+        v.Delta = sPlus;
+        d = sPlus;
+        if (!CalculateDerivativePass()) return true;
+        const bool nanMet = !failed(false) && !CopyUntilNaN(*work, yPlus);
+        if (failed(nanMet)) {
+            d = 0.0;
+            WriteSideFailure("positive", v, bothSides, p0);
+            if (side == Side::Forward && !bothSides) return failure();
+            side = Side::Backward;
+            yPlus = saved();
+        }
+    } else {
+        yPlus = saved();
+    }
+
+    const bool backwardRuns = side == Side::Backward || side == Side::Both || bothSides;
+    const Segments* minus = &yMinus;
+    if (backwardRuns) {
+        const double s = backwardStep();
+        d -= s;
+        if (!CalculateDerivativePass()) return true;
+        minus = &*work;
+        if (failed(HasNaN(*work))) {
+            d += s;
+            if (std::fabs(d) <= 1e-12 || (side == Side::Backward && !bothSides)) return failure();
+            WriteSideFailure("negative", v, bothSides, p0);
+            minus = &saved();
+        }
+    } else {
+        minus = &saved();
+    }
+
+    bool allZero = true;
+    Segments& result = *work;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        for (std::size_t j = 0; j < xs[i].size(); ++j) {
+            if (pools()->CancelAsyncRead()) return allZero;
+            result[i][j] = (yPlus[i][j] - (*minus)[i][j]) / d;
+            if (result[i][j] != 0) allZero = false;
+        }
+    Derivatives[key] = std::make_shared<const Segments>(result);
+    return allZero;
+}
+
+}  // namespace Dovrakel::Objects::Data

@@ -1,0 +1,122 @@
+#include "interpreter/Writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "foundation/NumberFormat.h"
+#include "language/IDovrakelTextServices.h"
+#include "language/IPools.h"
+#include "language/nodes/Variable.h"
+
+namespace Dovrakel {
+
+namespace {
+
+using Math::Nodes::Variable;
+using Plinthos::Numbers::Format;
+
+bool IsBlankText(std::string_view text)
+{
+    return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
+}
+
+bool HasUncertainty(double esd)
+{
+    return !std::isnan(esd) && esd != 0.0;
+}
+
+// "@value" or "@value{±esd}" of an inline refinable number.
+std::string InlineNumber(double value, double esd)
+{
+    std::string text = "@" + Format(value, "G9");
+    if (HasUncertainty(esd)) text += "{±" + Format(esd, "G2") + "}";
+    return text;
+}
+
+// The statement of a declared variable; nullopt when it stays as written.
+std::optional<std::string> Statement(Variable& v, const VariableFields& record, double value)
+{
+    const double esd = v.get_ESD();
+    if (v.get_IsFit()) return v.Identifier + " = " + InlineNumber(value, esd);
+    if (!record.Attribution || IsBlankText(*record.Attribution)) return std::nullopt;
+    const std::string& expression = *record.Attribution;
+    if (v.get_IsInternalDependent()) return v.Identifier + " = " + expression;
+    if (HasUncertainty(esd))
+        return v.Identifier + "{" + Format(value, "G9") + "±" + Format(esd, "G2") + "} = " + expression;
+    return v.Identifier + "{" + Format(value, "G9") + "} = " + expression;
+}
+
+void Splice(std::string& text, std::int64_t position, std::int32_t length, const std::string& statement)
+{
+    if (position < 0 || static_cast<std::size_t>(position) > text.size())
+        throw std::out_of_range("statement outside the script text");
+    text.replace(static_cast<std::size_t>(position), static_cast<std::size_t>(length), statement);
+}
+
+}  // namespace
+
+void Writer::Write(const std::optional<std::string>& text)
+{
+    if (!Pools) throw std::invalid_argument("pools is null");
+    if (!text || IsBlankText(*text)) {
+        Text.reset();
+        return;
+    }
+
+    std::vector<Variable*> variables;
+    for (const auto& [key, variable] : Pools->VariablesRead())
+        if (variable && variable->Declaration) variables.push_back(variable);
+    std::stable_sort(variables.begin(), variables.end(), [](const Variable* a, const Variable* b) {
+        return a->Declaration->Offset < b->Declaration->Offset;
+    });
+
+    // A value that is not finite never replaces the text the script had.
+    auto unwritable = [this](Variable& v, double value) {
+        if (std::isfinite(value) || v.get_IsInternalDependent()) return false;
+        Pools->TerminalWrite(1, v.ToStringWithValueLine() + " could not be written: its value is not finite");
+        return true;
+    };
+
+    std::string result = *text;
+    std::int64_t shift = 0;
+    for (Variable* v : variables) {
+        if (v->get_IsImplicit()) continue;
+        const VariableFields record = *v->Declaration;
+        const double value = v->GetValue(nullptr, nullptr, nullptr);
+        std::optional<std::string> statement = Statement(*v, record, value);
+        if (!statement || unwritable(*v, value)) continue;
+        if ((v->Min || v->Max) && record.Restrictions) {
+            const auto& keywords = *record.Restrictions;
+            const auto& values = record.RestrictionValues.value_or(std::vector<std::string>{});
+            for (std::size_t k = 0; k < keywords.size(); ++k) *statement += " " + keywords[k] + " " + values.at(k);
+        }
+        const std::string valueText = Format(value, "G9");
+        if (valueText != "NaN" && valueText != record.Value) v->Declaration = VariableFields(record, valueText);
+
+        Splice(result, record.Offset + shift, record.Length, *statement);
+        shift += static_cast<std::int64_t>(statement->size()) - record.Length;
+    }
+
+    const std::vector<std::int32_t> marks = Pools->get_DovrakelTextServices()->GetVarImplicitOffsets(result);
+    shift = 0;
+    std::size_t mark = 0;
+    for (Variable* v : variables) {
+        if (!v->get_IsImplicit()) continue;
+        const VariableFields& record = *v->Declaration;
+        const double value = v->GetValue(nullptr, nullptr, nullptr);
+        std::string statement;
+        if (unwritable(*v, value))
+            statement = "@" + record.Value + (record.IsESD ? "{±" + record.ESD + "}" : "");
+        else
+            statement = InlineNumber(value, v->get_ESD());
+        Splice(result, marks.at(mark) + shift, record.Length, statement);
+        shift += static_cast<std::int64_t>(statement.size()) - record.Length;
+        ++mark;
+    }
+
+    Text = std::move(result);
+}
+
+}  // namespace Dovrakel
