@@ -1,0 +1,152 @@
+// LeastSquares: the Jacobian of the flat pattern with respect to the refined
+// variables, numerical (one pattern derivative per variable, from the model)
+// or updated by Broyden's rank-one rule between exact cycles:
+//     J_new = J + (dy - J^T s) s^T / (s^T s)
+// with s the applied shifts and dy the observed change of the pattern
+// (Broyden 1965; Dennis & Schnabel, Numerical Methods for Unconstrained
+// Optimization, sec. 8.1).
+
+#include <cmath>
+#include <limits>
+
+#include "data/refinement/LeastSquares.h"
+#include "foundation/NumberFormat.h"
+#include "language/nodes/Variable.h"
+
+namespace Dovrakel::Objects::Refinement {
+
+using Plinthos::Numbers::ShortestText;
+
+namespace {
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+}
+
+void LeastSquares::RemoveFromFit(std::vector<int32_t>& variables, size_t index, std::deque<int32_t>* removed)
+{
+    // A removed variable is undetermined, not exact.
+    Var(variables[index]).ESD = NaN;
+    if (removed != nullptr) removed->push_back(variables[index]);
+    variables.erase(variables.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+bool LeastSquares::CalculeJSpecificVariable(const std::vector<int32_t>& variables, size_t index,
+                                            std::span<double> row)
+{
+    pools_.set_isCalculatingDerivative(true);
+    const bool zero = model_.CalculateDerivative(variables[index], row);
+    pools_.set_isCalculatingDerivative(false);
+    return zero;
+}
+
+bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>* removed, bool exact, bool first)
+{
+    if (pools_.get_IsCancel()) return false;
+    newJacobian = true;
+    const auto n = static_cast<Eigen::Index>(PointCount());
+    const bool sameRows = jacobianKeys_ == variables && jacobian.cols() == n;
+    if (!exact && sameRows) return BroydenUpdate(variables);
+
+    // One-sided derivatives subtract the model's last pattern: make it the
+    // exact pattern at the current values.
+    if (!patternExact_ && !RecalculateExactPattern()) return false;
+
+    RowMatrix rows = RowMatrix::Zero(static_cast<Eigen::Index>(variables.size()), n);
+    bool removedByError = false;
+    size_t i = 0;
+    while (i < variables.size()) {
+        Math::Nodes::Variable& v = Var(variables[i]);
+        const std::span<double> row(rows.row(static_cast<Eigen::Index>(i)).data(), static_cast<size_t>(n));
+        const bool zero = CalculeJSpecificVariable(variables, i, row);
+        if (pools_.get_IsCancel()) {
+            if (pools_.ErrorsCount() > 0 || pools_.get_isCancelOptimiation()) {
+                Terminal(2, "Error in the calculation of the Jacobian matrix for variable " + v.IdentifierToTerminal() +
+                                " (value " + ShortestText(v.get_Value()) + " | line " + std::to_string(v.Line) + ")");
+                const auto errors = pools_.ErrorsRead();
+                if (!errors.empty()) Terminal(3, errors.front().ErrorToString());
+                Terminal(3, "This variable was removed from the optimization routine");
+                removedByError = true;
+            } else if (pools_.CancelAsyncRead()) {
+                return false;
+            }
+        }
+        if (removedByError) {
+            RemoveFromFit(variables, i, removed);
+            continue;
+        }
+        if (!(zero && first)) {
+            v.AtLimit = false;
+            ++i;
+            continue;
+        }
+        // A derivative exactly zero everywhere: once more with a forced step,
+        // then the variable leaves the fit. A NaN value cannot form the step.
+        if (std::isnan(v.FixedStep) && !std::isnan(v.Value)) {
+            v.FixedStep = v.Delta;
+            v.Delta = v.Value == 0 ? 1e-4 : 0.01 * v.Value;
+            continue;
+        }
+        if (!std::isnan(v.FixedStep)) {
+            v.Delta = v.FixedStep;
+            v.FixedStep = NaN;
+        }
+        Terminal(1, "Goof variable \"" + v.Identifier + "\", line " + std::to_string(v.Line) + ", value " +
+                        ShortestText(v.get_Value()));
+        RemoveFromFit(variables, i, removed);
+    }
+    if (variables.empty()) {
+        Terminal(1, "No variables to fit");
+        return false;
+    }
+    if (pools_.CancelAsyncRead() || pools_.get_IsCancel()) return false;
+    rows.conservativeResize(static_cast<Eigen::Index>(variables.size()), n);
+    jacobian = std::move(rows);
+    jacobianKeys_ = variables;
+    return true;
+}
+
+bool LeastSquares::BroydenUpdate(std::vector<int32_t>& variables)
+{
+    const auto p = static_cast<Eigen::Index>(variables.size());
+    const auto n = jacobian.cols();
+
+    // Variables stopped at a restraint are differentiated again; their shift
+    // was not the one the Jacobian predicted. The model's pattern is first
+    // made the exact one at the current values, without touching yc.
+    std::vector<Eigen::Index> atLimit;
+    for (Eigen::Index t = 0; t < p; ++t)
+        if (Var(variables[static_cast<size_t>(t)]).AtLimit) atLimit.push_back(t);
+    if (!atLimit.empty() && !patternExact_) {
+        std::vector<double> current(static_cast<size_t>(n));
+        if (!model_.CalculatePattern(current) || pools_.get_IsCancel()) return false;
+    }
+    for (const Eigen::Index t : atLimit) {
+        Eigen::VectorXd exactRow(n);
+        CalculeJSpecificVariable(variables, static_cast<size_t>(t), std::span<double>(exactRow.data(), static_cast<size_t>(n)));
+        if (pools_.get_IsCancel()) return false;
+        jacobian.row(t) = exactRow.transpose();
+    }
+
+    Eigen::VectorXd s(p);
+    double h = 0.0;
+    for (Eigen::Index t = 0; t < p; ++t) {
+        const Math::Nodes::Variable& v = Var(variables[static_cast<size_t>(t)]);
+        s[t] = v.LastStep;
+        if (!v.AtLimit) h += s[t] * s[t];
+    }
+    // With no free shift there is nothing to learn from: the Jacobian stays.
+    if (h != 0 && !std::isnan(h)) {
+        const Eigen::Map<const Eigen::VectorXd> after(yc.data(), n);
+        const Eigen::Map<const Eigen::VectorXd> before(ycBefore.data(), n);
+        // The change not predicted by the Jacobian, every variable's predicted
+        // change subtracted.
+        const Eigen::VectorXd g = (after - before) - jacobian.transpose() * s;
+        for (Eigen::Index u = 0; u < p; ++u) {
+            if (Var(variables[static_cast<size_t>(u)]).AtLimit) continue;
+            jacobian.row(u) += (s[u] / h) * g.transpose();
+        }
+    }
+    for (const int32_t key : variables) Var(key).AtLimit = false;
+    return true;
+}
+
+}  // namespace Dovrakel::Objects::Refinement

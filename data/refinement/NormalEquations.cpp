@@ -1,0 +1,145 @@
+// LeastSquares: the weighted normal equations of a Gauss-Newton step and their
+// damped solution in unit-diagonal scaled form (Marquardt 1963):
+//     A = J W J^T,  b = J W (yo - yc)
+//     S_ij = A_ij / sqrt(A_ii A_jj),  b'_i = b_i / sqrt(A_ii)
+//     (S + lambda I) x = b',  delta_i = x_i / sqrt(A_ii)
+// A variable with A_ii = 0 moves no point: it is left out of the solve.
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "data/refinement/LeastSquares.h"
+#include "foundation/NumberFormat.h"
+#include "language/nodes/Variable.h"
+
+namespace Dovrakel::Objects::Refinement {
+
+using Plinthos::Numbers::Format;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A reciprocal condition number at this level means the matrix is singular to
+// working precision: its determinant counts as 0.
+constexpr double SingularRcond = 64 * std::numeric_limits<double>::epsilon();
+
+bool IsUsable(const Eigen::LDLT<Eigen::MatrixXd>& ldlt)
+{
+    return ldlt.info() == Eigen::Success && ldlt.rcond() > SingularRcond;
+}
+
+}  // namespace
+
+void LeastSquares::NonLinearLeastSquares()
+{
+    if (pools_.get_IsCancel()) return;
+    const Eigen::Index p = jacobian.rows();
+    const Eigen::Index n = jacobian.cols();
+
+    if (!normalMatrixPresent_ || newJacobian) {
+        const auto yo = model_.Observed();
+        const auto w = model_.Weights();
+        Eigen::VectorXd sqrtW(n);
+        Eigen::VectorXd weightedResidual(n);
+        for (Eigen::Index k = 0; k < n; ++k) {
+            const auto kk = static_cast<size_t>(k);
+            sqrtW[k] = std::sqrt(w[kk]);
+            weightedResidual[k] = w[kk] * (yo[kk] - yc[kk]);
+        }
+        // A = (J W^1/2)(J W^1/2)^T as a symmetric rank-N update of the lower
+        // triangle, mirrored, so A is exactly symmetric.
+        const RowMatrix scaledRows = jacobian * sqrtW.asDiagonal();
+        normalMatrix = Eigen::MatrixXd::Zero(p, p);
+        normalMatrix.selfadjointView<Eigen::Lower>().rankUpdate(scaledRows);
+        normalMatrix.triangularView<Eigen::StrictlyUpper>() = normalMatrix.transpose();
+        rightHandSide = jacobian * weightedResidual;
+        for (Eigen::Index i = 0; i < p; ++i) {
+            const double a = normalMatrix(i, i);
+            rightHandSide[i] = a == 0 ? 0.0 : rightHandSide[i] / std::sqrt(a);
+            if (a == 0 && static_cast<size_t>(i) < jacobianKeys_.size())
+                Terminal(2, "The " + Var(jacobianKeys_[static_cast<size_t>(i)]).ToStringWithValueLine() +
+                                " changes no calculated point and was left out of this step");
+        }
+        normalMatrixPresent_ = true;
+    }
+
+    std::vector<Eigen::Index> active;
+    for (Eigen::Index i = 0; i < p; ++i)
+        if (normalMatrix(i, i) != 0) active.push_back(i);
+    const auto m = static_cast<Eigen::Index>(active.size());
+    Eigen::VectorXd scale(p);
+    for (Eigen::Index i = 0; i < p; ++i) scale[i] = std::sqrt(normalMatrix(i, i));
+
+    Eigen::MatrixXd undamped(m, m);
+    Eigen::VectorXd b(m);
+    for (Eigen::Index a = 0; a < m; ++a) {
+        const Eigen::Index ia = active[static_cast<size_t>(a)];
+        b[a] = rightHandSide[ia];
+        for (Eigen::Index c = a; c < m; ++c) {
+            const Eigen::Index ic = active[static_cast<size_t>(c)];
+            undamped(a, c) = undamped(c, a) = normalMatrix(ia, ic) / (scale[ia] * scale[ic]);
+        }
+    }
+    Eigen::MatrixXd damped = undamped;
+    const double l = std::isnan(lambda) ? 0.0 : lambda;
+    const bool isDamped = settings.Stabilization == Enumerators::EnumeratorProperty::Marquardt && l != 0;
+    if (isDamped) damped.diagonal().array() += l;
+
+    hasDelta = false;
+    const Eigen::LDLT<Eigen::MatrixXd> ldlt(damped);
+    if (m > 0) {
+        const bool finite = damped.allFinite();
+        const double det = finite ? ldlt.vectorD().prod() : NaN;
+        if (!finite || std::isnan(det) || det == 0 || !IsUsable(ldlt)) {
+            const double shown = !finite || std::isnan(det) ? NaN : 0.0;
+            pools_.ErrorsWrite(settings.line, 4310, settings.objectClass,
+                               "The determinant of Matrix A is " + Format(shown, "G5") +
+                                   ", therefore inversion is not possible. Try to slightly change some of the "
+                                   "refinable variables");
+            newJacobian = false;
+            return;
+        }
+    }
+    const Eigen::MatrixXd identity = Eigen::MatrixXd::Identity(m, m);
+    Eigen::MatrixXd inverse = ldlt.solve(identity);
+    inverse = 0.5 * (inverse + inverse.transpose()).eval();
+    Eigen::MatrixXd undampedInverse = inverse;
+    if (isDamped) {
+        const Eigen::LDLT<Eigen::MatrixXd> plain(undamped);
+        if (IsUsable(plain)) {
+            undampedInverse = plain.solve(identity);
+            undampedInverse = 0.5 * (undampedInverse + undampedInverse.transpose()).eval();
+        } else {
+            undampedInverse = Eigen::MatrixXd::Constant(m, m, NaN);
+        }
+    }
+
+    // Back to the variables' units; a variable left out is undetermined.
+    normalMatrixInverse = Eigen::MatrixXd::Constant(p, p, NaN);
+    scaledInverse = Eigen::MatrixXd::Zero(p, p);
+    for (Eigen::Index a = 0; a < m; ++a) {
+        const Eigen::Index ia = active[static_cast<size_t>(a)];
+        for (Eigen::Index c = 0; c < m; ++c) {
+            const Eigen::Index ic = active[static_cast<size_t>(c)];
+            scaledInverse(ia, ic) = inverse(a, c);
+            normalMatrixInverse(ia, ic) = undampedInverse(a, c) / (scale[ia] * scale[ic]);
+        }
+    }
+    if (inverse.hasNaN()) {
+        pools_.ErrorsWrite(settings.line, 4310, settings.objectClass, "The inversiont of Matrix A result NaN values");
+        newJacobian = false;
+        return;
+    }
+    const Eigen::VectorXd x = ldlt.solve(b);
+    delta = Eigen::VectorXd::Zero(p);
+    for (Eigen::Index a = 0; a < m; ++a) {
+        const Eigen::Index ia = active[static_cast<size_t>(a)];
+        delta[ia] = x[a] / scale[ia];
+    }
+    hasDelta = true;
+    newJacobian = false;
+}
+
+}  // namespace Dovrakel::Objects::Refinement
