@@ -19,13 +19,13 @@ const std::string Bom = "\xEF\xBB\xBF";
 const std::string Script = "// silicon ± 2θ\r\n"
                            "a=@5.431   min 5.4\r\n"
                            "b=a*2-1\r\n"
-                           "Cell  a a a  90 90 90   // θ\r\n"
-                           "    Atom  Si  0 0 0\r\n";
+                           "CALCULATION   // θ\r\n"
+                           "    Cycles  3\r\n";
 const std::string Formatted = "// silicon ± 2θ\r\n"
                               "a = @5.431 min 5.4\r\n"
                               "b = a * 2 - 1\r\n"
-                              "Cell a a a 90 90 90 // θ\r\n"
-                              "\tAtom Si 0 0 0\r\n";
+                              "CALCULATION // θ\r\n"
+                              "\tCycles 3\r\n";
 
 struct Case
 {

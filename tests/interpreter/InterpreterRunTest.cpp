@@ -1,0 +1,292 @@
+// The interpreter on real scripts without the shell: the builder's keys and
+// error records, the reader's and the interpreter's own errors, internal
+// exceptions turned into one error 1, and the terminal lines of a run.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/PoolObjects.h"
+#include "foundation/NumberServices.h"
+#include "interpreter/Builder.h"
+#include "interpreter/Interpreter.h"
+#include "interpreter/Writer.h"
+#include "language/DovrakelTextServices.h"
+#include "language/Pools.h"
+#include "language/ProcessTextServices.h"
+#include "language/nodes/Variable.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using Dovrakel::Error;
+using Dovrakel::Interpreter;
+using Dovrakel::ObjectFields;
+using Dovrakel::VariableFields;
+
+// The script text services, with one scan that throws on request.
+class ThrowingTextServices final : public Dovrakel::Objects::IDovrakelTextServices {
+public:
+  explicit ThrowingTextServices(std::string throwIn) : throwIn_(std::move(throwIn)) {}
+
+  std::string TransformVariableImplicit(const std::string& text) const override {
+    Throw("TransformVariableImplicit");
+    return real_.TransformVariableImplicit(text);
+  }
+  std::vector<VariableFields> ReadVariableExplicit(const std::string& text, Dovrakel::IPools* pools) const override {
+    Throw("ReadVariableExplicit");
+    return real_.ReadVariableExplicit(text, pools);
+  }
+  std::vector<VariableFields> ReadVariableImplicit(const std::string& text, Dovrakel::IPools* pools) const override {
+    return real_.ReadVariableImplicit(text, pools);
+  }
+  std::vector<std::int32_t> GetVarImplicitOffsets(const std::string& text) const override {
+    Throw("GetVarImplicitOffsets");
+    return real_.GetVarImplicitOffsets(text);
+  }
+  std::vector<ObjectFields> GetObjects(const std::string& text, Dovrakel::IPools* pools) const override {
+    Throw("GetObjects");
+    return real_.GetObjects(text, pools);
+  }
+
+private:
+  void Throw(const char* where) const {
+    if (throwIn_ == where) throw std::runtime_error(std::string("injected in ") + where);
+  }
+  std::string throwIn_;
+  Dovrakel::Objects::DovrakelTextServices real_;
+};
+
+struct ScriptRun {
+  TestSupport::TempFolder work;
+  std::unique_ptr<Interpreter> interpreter;
+  mutable std::mutex lock;
+  std::string terminal;
+
+  explicit ScriptRun(std::shared_ptr<Dovrakel::Objects::IDovrakelTextServices> services = nullptr) {
+    if (!services) services = std::make_shared<Dovrakel::Objects::DovrakelTextServices>();
+    interpreter = std::make_unique<Interpreter>(std::make_unique<Dovrakel::Pools>(
+        std::make_shared<Dovrakel::ProcessCodeBasic::ProcessTextServices>(), services,
+        std::make_shared<Plinthos::Numbers::NumberServices>()));
+    interpreter->SetTerminalSink([this](const std::string& text) {
+      std::lock_guard guard(lock);
+      terminal += text;
+    });
+  }
+
+  void Execute(const std::optional<std::string>& text, char command = 'I', const std::string& folder = "{work}") {
+    interpreter->SetWorkFolder(folder == "{work}" ? work.Path().string() : folder, "x");
+    interpreter->ExecuteTaskAsync(command, text).get();
+  }
+
+  std::vector<Error> Errors() const { return interpreter->get_Pools().ErrorsRead(); }
+
+  // Identifier -> key of every variable in the table.
+  std::map<std::string, std::int32_t> Keys() const {
+    std::map<std::string, std::int32_t> keys;
+    for (const auto& [key, variable] : interpreter->get_Pools().VariablesRead())
+      if (variable) keys[variable->Identifier] = key;
+    return keys;
+  }
+
+  std::string Terminal() const {
+    std::lock_guard guard(lock);
+    std::string text = std::regex_replace(terminal, std::regex("\\[[0-9]+ms\\]"), "[#ms]");
+    text = std::regex_replace(text, std::regex("total time [0-9]+ms"), "total time #ms");
+    return std::regex_replace(text, std::regex("\\([0-9]{2}/[0-9]{2}/[0-9]{4} [0-9:]{8}\\)"), "(date)");
+  }
+};
+
+// "code@line object" of each error, in list order.
+std::vector<std::string> Summary(const std::vector<Error>& errors) {
+  std::vector<std::string> out;
+  for (const Error& e : errors) out.push_back(std::to_string(e.Code) + "@" + std::to_string(e.Line) + " " + e.Object);
+  return out;
+}
+
+TEST(Builder, KeysFollowTheTextOrder) {
+  ScriptRun run;
+  run.Execute("a = 1 + @1\nb = @2*a\nc = b + @3 + 0*@4\n");
+  EXPECT_TRUE(run.Errors().empty()) << Summary(run.Errors())[0];
+  const std::map<std::string, std::int32_t> expected = {
+      {"a", 0}, {"b", 1}, {"c", 2}, {"$1", -1}, {"$2", -2}, {"$3", -3}, {"$4", -4}};
+  EXPECT_EQ(run.Keys(), expected);
+  for (const auto& [key, variable] : run.interpreter->get_Pools().VariablesRead()) EXPECT_EQ(variable->Key, key);
+  // Table order is record order: explicit variables first, then the hidden ones.
+  std::vector<std::string> order;
+  for (const auto& [key, variable] : run.interpreter->get_Pools().VariablesRead()) order.push_back(variable->Identifier);
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "$1", "$2", "$3", "$4"}));
+}
+
+TEST(Builder, ErrorRecords) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"DuplicateOnBothLines", "x1 = 1\ny = 2\nx1 = 3\n", {"3300@1 x1", "3300@3 x1"}},
+      {"SecondCalculation", "CALCULATION\na = 1\ncalculation\n", {"1160@3 calculation"}},
+      {"UnknownWord", "a = 1\nfoo 2\n", {"1110@2 foo"}},
+      {"ClassWordOutOfPlace", "PHASE\n", {"1113@1 PHASE"}},
+      {"VariableWithABlock", "a = 1\na\n    b 2\n", {"1120@2 Variable"}},
+      {"ReservedIdentifier", "x = 2^3^2\n", {"1241@1 Variable"}},
+      {"ErrorsInScriptOrder", "foo\nbar\nCALCULATION\nCALCULATION\n", {"1110@1 foo", "1110@2 bar", "1160@4 CALCULATION"}},
+  };
+  for (const Case& c : cases) {
+    ScriptRun run;
+    run.Execute(c.script);
+    EXPECT_EQ(Summary(run.Errors()), c.errors) << c.name;
+    EXPECT_FALSE(run.interpreter->WriterText().has_value()) << c.name;
+  }
+}
+
+TEST(Builder, DuplicateDeclarationsKeepBothVariables) {
+  ScriptRun run;
+  run.Execute("x1 = 1\nx1 = 2\n");
+  std::vector<std::int32_t> keys;
+  for (const auto& [key, variable] : run.interpreter->get_Pools().VariablesRead())
+    if (variable) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::int32_t>{0, 1}));
+}
+
+TEST(Builder, ObjectListsInScriptOrder) {
+  Dovrakel::Pools pools(std::make_shared<Dovrakel::ProcessCodeBasic::ProcessTextServices>(),
+                        std::make_shared<Dovrakel::Objects::DovrakelTextServices>(),
+                        std::make_shared<Plinthos::Numbers::NumberServices>());
+  Dovrakel::Builder builder(pools);
+  Dovrakel::PoolDovrakelToken tokens;
+  tokens.Objects = pools.get_DovrakelTextServices()->GetObjects(
+      "EXPERIMENTAL\nSIMULATION\nDATA\nexperimental\nDataSimulation\n", &pools);
+  builder.Build(tokens);
+  ASSERT_EQ(pools.ErrorsCount(), 0);
+  auto words = [](const Dovrakel::Objects::PoolObjects::DataList& list) {
+    std::vector<std::string> out;
+    for (const auto& object : list) out.emplace_back(object->ClassWord());
+    return out;
+  };
+  const Dovrakel::Objects::PoolObjects& objects = *builder.PoolObjects;
+  EXPECT_EQ(words(objects.experimentals), (std::vector<std::string>{"EXPERIMENTAL", "DATA", "EXPERIMENTAL"}));
+  EXPECT_EQ(words(objects.simulations), (std::vector<std::string>{"SIMULATION", "DATASIMULATION"}));
+  EXPECT_EQ(words(objects.datas),
+            (std::vector<std::string>{"EXPERIMENTAL", "SIMULATION", "DATA", "EXPERIMENTAL", "DATASIMULATION"}));
+  for (const auto& simulation : objects.simulations) EXPECT_TRUE(simulation->IsPendingSimulation);
+
+  // A second build keeps an object of the same class in its slot, replaces
+  // one of another class, and cuts the lists to the new script.
+  const auto first = objects.experimentals[0];
+  const auto second = objects.experimentals[1];
+  tokens.Objects = pools.get_DovrakelTextServices()->GetObjects("EXPERIMENTAL\nEXPERIMENTAL\n", &pools);
+  builder.Build(tokens);
+  ASSERT_EQ(objects.experimentals.size(), 2u);
+  EXPECT_EQ(objects.experimentals[0], first);
+  EXPECT_NE(objects.experimentals[1], second);
+  EXPECT_EQ(objects.experimentals[1]->ClassWord(), "EXPERIMENTAL");
+  EXPECT_TRUE(objects.simulations.empty());
+}
+
+TEST(Interpreter, BlankTextRecordsTheReadersError) {
+  ScriptRun run;
+  run.Execute(" \r\n\t\n");
+  EXPECT_EQ(Summary(run.Errors()), (std::vector<std::string>{"310@0 Interpreter"}));
+  EXPECT_EQ(run.Terminal(),
+            "\r\nSet new work \"x\"\r\nINTERPRET (date)\r\nReading...\r\nEnd [#ms]\r\n1 ERRORS found"
+            "\r\n===========total time #ms===========");
+}
+
+TEST(Interpreter, BlankWorkFolderRecords121) {
+  ScriptRun run;
+  run.Execute("a = 1\n", 'S', "");
+  EXPECT_EQ(Summary(run.Errors()), (std::vector<std::string>{"121@0 Interpreter"}));
+  EXPECT_EQ(run.Terminal(),
+            "\r\nSet new work \"x\"\r\nSTEP (date)\r\n1 ERRORS found\r\n===========total time #ms===========");
+}
+
+TEST(Interpreter, UnknownCommandOnlyPrintsTheFooter) {
+  ScriptRun run;
+  run.Execute("a = 1\n", 'Q');
+  EXPECT_TRUE(run.Errors().empty());
+  EXPECT_EQ(run.Terminal(), "\r\nSet new work \"x\"\r\n===========total time #ms===========");
+}
+
+TEST(Interpreter, InjectedExceptionGivesOneError1) {
+  struct Case {
+    const char* throwIn;
+    const char* source;
+  };
+  for (const Case& c : {Case{"TransformVariableImplicit", "Reader"}, Case{"GetObjects", "Reader"},
+                        Case{"GetVarImplicitOffsets", "Interpreter"}}) {
+    ScriptRun run(std::make_shared<ThrowingTextServices>(c.throwIn));
+    run.Execute("a = @1.5\nb = a*2\n");
+    EXPECT_EQ(Summary(run.Errors()), (std::vector<std::string>{std::string("1@0 ") + c.source})) << c.throwIn;
+    ASSERT_TRUE(run.interpreter->get_ExceptionQueue().has_value()) << c.throwIn;
+    EXPECT_EQ(run.interpreter->get_ExceptionQueue()->size(), 1u) << c.throwIn;
+    EXPECT_NE(run.Terminal().find("\r\n1 ERRORS found\r\n===========total time #ms==========="), std::string::npos);
+  }
+}
+
+TEST(Interpreter, LaterExceptionsAreOnlyQueued) {
+  ScriptRun run;
+  run.Execute("a = 1\n");
+  run.interpreter->includeException(std::make_exception_ptr(std::runtime_error("one")), "Reader");
+  run.interpreter->includeException(std::make_exception_ptr(std::runtime_error("two")), "Builder");
+  EXPECT_EQ(Summary(run.Errors()), (std::vector<std::string>{"1@0 Reader"}));
+  EXPECT_EQ(run.interpreter->get_ExceptionQueue()->size(), 2u);
+}
+
+TEST(Interpreter, ARunAfterErrorsStartsAfresh) {
+  ScriptRun run;
+  run.Execute("foo\n");
+  ASSERT_EQ(run.Errors().size(), 1u);
+  // The next command of the same work resets first, without SetWorkFolder.
+  run.interpreter->ExecuteTaskAsync('I', "a = @1.5\nb = a*2\n").get();
+  EXPECT_TRUE(run.Errors().empty());
+  EXPECT_EQ(run.interpreter->WriterText(), "a = @1.5\nb{3} = a*2\n");
+}
+
+TEST(Interpreter, DetailLinesWithTerminalDetail) {
+  ScriptRun run;
+  run.Execute("terminaldetail\na = 1\n");
+  const std::string t = run.Terminal();
+  for (const char* line : {"\r\n\tBuilder: Converte MatchCollection das variáveis em VariableStrings [#ms]",
+                           "\r\n\tBuilder: verify internal identifiers [#ms]",
+                           "\r\n\tCalcula o ESD de cada variável dependente[#ms]",
+                           "\r\nInterpreter: Escrevendo no texto dovrakel [#ms]"})
+    EXPECT_NE(t.find(line), std::string::npos) << line << "\nin " << t;
+  // A plain constant has no expression to show its value beside: unchanged.
+  EXPECT_EQ(run.interpreter->WriterText(), "terminaldetail\na = 1\n");
+}
+
+TEST(Interpreter, ResultsCommandWithoutAFitFindsNone) {
+  ScriptRun run;
+  run.Execute("a = @1.5\n");
+  run.interpreter->ExecuteTaskAsync('0', "a = @1.5\n").get();
+  EXPECT_EQ(run.interpreter->get_Report(), nullptr);
+  EXPECT_TRUE(run.Errors().empty());
+}
+
+TEST(Interpreter, ExperimentalObjectsWithoutACalculationFailInInterpretMode) {
+  // The calculation of patterns is not built yet: the failure is reported,
+  // in interpret mode after a reset, so 4210 stands alone.
+  ScriptRun run;
+  run.Execute("a = 1\nEXPERIMENTAL\n");
+  EXPECT_EQ(Summary(run.Errors()), (std::vector<std::string>{"4210@0 "}));
+  EXPECT_EQ(run.Errors()[0].Detail, "Errors was found when running Interpret routine");
+  EXPECT_TRUE(run.Keys().empty());
+  EXPECT_NE(run.Terminal().find("\r\nExperimentals Processing...\r\nProblems were encountered running the Interpret "
+                                "routine.\r\n1 ERRORS found"),
+            std::string::npos)
+      << run.Terminal();
+
+  ScriptRun step;
+  step.Execute("a = 1\nDATA\n", 'W');
+  EXPECT_EQ(step.Errors()[0].Detail, "Errors was found when running otimization routine");
+  EXPECT_EQ(step.Keys().size(), 1u);
+}
+
+}  // namespace
