@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -13,7 +14,9 @@
 
 #include "data/refinement/LeastSquares.h"
 #include "foundation/NumberFormat.h"
+#include "language/nodes/Number.h"
 #include "tests/lsq/FunctionModel.h"
+#include "tests/lsq/ReferenceData.h"
 
 namespace LsqTest {
 namespace {
@@ -165,12 +168,20 @@ TEST(LeastSquaresFit, NonlinearPeakAgreesWithCurveFit)
 class PenaltyModel : public FunctionModel {
 public:
     using FunctionModel::FunctionModel;
+    // The value of the variable at every pattern.
+    std::vector<double> tried;
+    bool CalculatePattern(std::span<double> yc) override
+    {
+        tried.push_back(state->Var(0).Value);
+        return FunctionModel::CalculatePattern(yc);
+    }
     bool CalculateDerivative(int32_t key, std::span<double> row) override
     {
         events.push_back("D" + std::to_string(key));
         std::fill(row.begin(), row.end(), 1.0);
         return false;
     }
+    RunState* state = nullptr;
 };
 
 TEST(LeastSquaresFit, AStepThatNeverImprovesRunsLambdaOutThenDivergesBackToTheStart)
@@ -181,6 +192,7 @@ TEST(LeastSquaresFit, AStepThatNeverImprovesRunsLambdaOutThenDivergesBackToTheSt
         Pattern pattern{{0, 1, 2, 3}, {5, 5, 5, 5}, {1, 1, 1, 1}};
         PenaltyModel model(state.pools, pattern, keys,
                            [](double, const std::vector<double>& p) { return 10.0 + (p[0] != 1.0 ? 100.0 : 0.0); });
+        model.state = &state;
         LeastSquares step(state.pools, model);
         step.settings.Stabilization = method;
         std::vector<int32_t> variables = keys;
@@ -196,6 +208,17 @@ TEST(LeastSquaresFit, AStepThatNeverImprovesRunsLambdaOutThenDivergesBackToTheSt
         for (const auto& l : TerminalLines(state.pools))
             if (l.text.rfind(retry, 0) == 0) ++retries;
         EXPECT_EQ(retries, 7);  // lambda 1, 10, ..., 1e6
+        // The full step is -5; the retries divide it by 1 + lambda (scaled
+        // Marquardt with a unit diagonal) or by 2^log10(lambda) + 1 (Damping).
+        const bool marquardt = method == Enumerators::EnumeratorProperty::Marquardt;
+        std::vector<double> expectedShifts{-5.0};
+        for (int k = 0; k <= 6; ++k)
+            expectedShifts.push_back(-5.0 / (marquardt ? 1.0 + std::pow(10.0, k) : std::pow(2.0, k) + 1.0));
+        std::vector<double> shifts;
+        for (size_t t = 1; t < model.tried.size(); ++t)
+            if (model.tried[t] != model.tried[t - 1] && model.tried[t] != 1.0) shifts.push_back(model.tried[t] - 1.0);
+        ASSERT_EQ(shifts.size(), expectedShifts.size());
+        for (size_t t = 0; t < shifts.size(); ++t) EXPECT_NEAR(shifts[t], expectedShifts[t], 1e-12) << t;
         EXPECT_THAT(state.pools.get_TerminalText(),
                     HasSubstr("The refinable variables have been returned to the previous values."));
     }
@@ -274,6 +297,30 @@ TEST(LeastSquaresFit, RapidRecalculationMakesCyclesOneAndThreeExactAndCycleTwoBr
         EXPECT_THAT(fit.model.EventText(), ::testing::StartsWith("P " + exactCycle + " | P " + exactCycle))
             << bothSides;
         EXPECT_EQ(fit.state.pools.ErrorsCount(), 0);
+    }
+}
+
+TEST(LeastSquaresFit, ABroydenCycleDifferentiatesAVariableStoppedAtItsLimitAndKeepsALinearJacobianExact)
+{
+    const Solution ref = LoadSolution("linear");
+    Fit fit("linear", StartValues(ref, LinearNames), LinearModel);
+    fit.state.Var(0).Max = std::make_unique<Dovrakel::Math::Nodes::Number>("150", 1, &fit.state.pools);
+    fit.step.settings.RapidyRecalcule = true;
+    ASSERT_TRUE(fit.Run(2));
+    // Cycle 1 stops b0 at 150; cycle 2 differentiates it again and updates
+    // the other rows by Broyden's rule.
+    EXPECT_THAT(fit.model.EventText(), ::testing::StartsWith("P D0 D1 D2 P P | D0 |"));
+    EXPECT_EQ(fit.Value(0), 150.0);
+    // The pattern is linear: the change the Jacobian predicts for every shift,
+    // the cut one included, is the observed change, and the rows stay exact.
+    const auto& x = fit.model.pattern().x;
+    ASSERT_EQ(fit.step.jacobian.rows(), 3);
+    for (size_t k = 0; k < x.size(); k += 50) {
+        const double u = (x[k] - 40.0) / 10.0;
+        const auto kk = static_cast<Eigen::Index>(k);
+        EXPECT_NEAR(fit.step.jacobian(0, kk), 1.0, 1e-6) << k;
+        EXPECT_NEAR(fit.step.jacobian(1, kk), u, 1e-6) << k;
+        EXPECT_NEAR(fit.step.jacobian(2, kk), u * u, 1e-6) << k;
     }
 }
 
