@@ -300,6 +300,7 @@ void Calculation::CalculeESD()
 {
     if (pools() == nullptr) return;
     Refinement::PropagateUncertainties(*pools(), removedInRun);
+    removedInRun.clear();  // of this run only
 }
 
 // ---------------------------------------------------------------- the model

@@ -185,6 +185,25 @@ TEST_F(CalculationTest, AShiftThatBreaksAnExpressionIsDampedByHalving)
     EXPECT_NEAR(c.Chi2, c.factors.ssr / 20, 1e-15);
 }
 
+TEST_F(CalculationTest, AfterALinearEstimateTheFinalPatternIsExact)
+{
+    // y = sqrt(a) towards y = 0.5 from a = 0.64: cycle 1 is exact, cycle 2 a
+    // Broyden cycle whose pattern is the linear estimate.
+    std::vector<std::pair<double, double>> rows;
+    for (int i = 0; i <= 10; ++i) rows.emplace_back(i, 0.5);
+    Write("f.xye", DataTest::TwoColumns(rows));
+    const std::string settings = "CALCULATION\n    Cycles 2\n    RapidyRecalcule true\n";
+    LoadWithVariables(settings + "a = @0.64\ns = sqrt(a)\nDATA \"f.xye\"\n    POLYNOMIAL s\n");
+    Calculation& c = MakeCalculation(settings);
+    ASSERT_TRUE(c.Calcule(objects, 'W')) << pools.get_TerminalText();
+    EXPECT_EQ(CycleLines(), 2);
+    const double exact = std::sqrt(Find("a")->Value);
+    ASSERT_EQ(c.step().yc.size(), 11u);
+    for (const double y : c.step().yc) EXPECT_EQ(y, exact);
+    for (const double y : objects[0]->Yc.at(0)) EXPECT_EQ(y, exact);
+    EXPECT_DOUBLE_EQ(c.factors.ssr, 11 * (0.5 - exact) * (0.5 - exact));
+}
+
 TEST_F(CalculationTest, UncertaintiesFollowTheExpressions)
 {
     LoadWithVariables("a = @1.5{±0.1}\nb = -4\nc = a*b\nd = c + 1\n");
