@@ -26,7 +26,8 @@ check-asan:
 	@$(MAKE) --no-print-directory check BUILD=build-asan CMAKE_FLAGS="-DDOVRAKEL_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug"
 
 check-tsan:
-	@$(MAKE) --no-print-directory check BUILD=build-tsan CMAKE_FLAGS="-DDOVRAKEL_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug"
+	@TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" \
+	  $(MAKE) --no-print-directory check BUILD=build-tsan CMAKE_FLAGS="-DDOVRAKEL_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug"
 
 bench: build
 	@for b in $(BUILD)/bench/bench_* $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true

@@ -1,75 +1,421 @@
 #include "data/Calculation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "data/DataXYE.h"
+#include "data/refinement/UncertaintyPropagation.h"
+#include "foundation/CollectionExtensions.h"
 #include "language/IPools.h"
 #include "language/nodes/Variable.h"
+#include "language/objects/ProgrammingFaults.h"
+#include "language/objects/PropertyBoolean.h"
+#include "language/objects/PropertyDecimal.h"
+#include "language/objects/PropertyEnumerator.h"
+#include "language/objects/PropertyInteger.h"
 
 namespace Dovrakel::Objects {
 
-Calculation::Calculation(const ObjectFields& record) : Pools(record.Pools)
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// The per-file arrays of a data object are usable: present, and no file empty.
+bool IsLoaded(const std::optional<Data::Segments>& segments)
 {
-    Process(record);
+    if (!segments || segments->empty()) return false;
+    for (const auto& segment : *segments)
+        if (segment.empty()) return false;
+    return true;
 }
 
-void Calculation::Process(const ObjectFields& record)
+bool IsProperlyLoaded(const Data::DataXYE* data)
 {
-    if (record.Pools) Pools = record.Pools;
-    Record = record;
+    return data != nullptr && IsLoaded(data->points.xValues) && IsLoaded(data->points.yValues) &&
+           IsLoaded(data->weights);
+}
+
+}  // namespace
+
+Calculation::Calculation(const Dovrakel::ObjectFields& record)
+{
+    IsErrorParameters = false;
+    InitializeProperties(record.Pools);
+    Process(record);
+    if (record.Pools != nullptr) {
+        step_ = std::make_unique<Refinement::LeastSquares>(*record.Pools, *this);
+        problems_ = std::make_unique<Refinement::ProblemVariables>(*record.Pools, [this] {
+            if (dataObjects_ == nullptr) return;
+            for (const auto& data : *dataObjects_) {
+                data->PreCalculeNode();
+                data->PreCalcule();
+            }
+        });
+    }
+}
+
+// ---------------------------------------------------------------- syntax
+
+const std::vector<PropertyType>* Calculation::PropertiesType() const
+{
+    static const std::vector<PropertyType> types{PropertyType::Integer, PropertyType::Boolean,
+                                                 PropertyType::Enumerator, PropertyType::Boolean,
+                                                 PropertyType::Boolean, PropertyType::Boolean,
+                                                 PropertyType::Boolean, PropertyType::Decimal};
+    return &types;
+}
+
+const std::vector<std::string>* Calculation::PropertyNames() const
+{
+    static const std::vector<std::string> names{"Cycles",           "DerivationBothSide",  "Stabilization",
+                                                "RapidyRecalcule",  "CalculeProfileInPeak", "DynamicLambda",
+                                                "ManageHighCorrelation", "HighCorrelationLimit"};
+    return &names;
+}
+
+const std::vector<ValueEntry>* Calculation::PropertyDefault() const
+{
+    static const std::vector<ValueEntry> defaults{
+        {std::int32_t{3}, Cycles},
+        {true, DerivationBothSide},
+        {EnumeratorProperty::Marquardt, Stabilization},
+        {false, RapidyRecalcule},
+        {false, CalculeProfileInPeak},
+        {true, DynamicLambda},
+        {true, ManageHighCorrelation},
+        {0.99, HighCorrelationLimit},
+    };
+    return &defaults;
+}
+
+const std::vector<BoundEntry>* Calculation::PropertyMin() const
+{
+    static const std::vector<BoundEntry> minima{{std::int32_t{1}, Cycles, true}, {0.0, HighCorrelationLimit, true}};
+    return &minima;
+}
+
+const std::vector<BoundEntry>* Calculation::PropertyMax() const
+{
+    static const std::vector<BoundEntry> maxima{{1.0, HighCorrelationLimit, true}};
+    return &maxima;
+}
+
+const std::vector<ValueEntry>* Calculation::PropertyPossibilities() const
+{
+    static const std::vector<ValueEntry> possibilities{
+        {std::vector<EnumeratorProperty>{EnumeratorProperty::Marquardt, EnumeratorProperty::Damping,
+                                         EnumeratorProperty::None},
+         Stabilization}};
+    return &possibilities;
 }
 
 void Calculation::Reset()
 {
-    ObjectFields empty;
-    empty.Pools = Pools;
-    Record = empty;
+    for (const auto& property : Properties)
+        if (property && !property->IsDefault()) property->Reset();
 }
 
-void Calculation::PreCalculeNode() {}
-
-void Calculation::PreCalcule(const Math::CarrierToCalcule*, const Math::CarrierReflection*) {}
-
-bool Calculation::Calcule(const std::vector<std::shared_ptr<Data::DataXYE>>& experimentals, char)
+void Calculation::PreCalculeNode()
 {
-    if (Pools && Pools->get_IsCancel()) return true;
-    if (experimentals.empty()) return true;
-    // No pattern can be calculated yet: the fit figures stay NaN.
-    Chi2 = std::numeric_limits<double>::quiet_NaN();
-    return false;
+    ObjectBase::PreCalculeNode();
+    if (pools() != nullptr) pools()->set_IsProfileInPeak(get_Boolean(CalculeProfileInPeak));
+    const auto& limit = static_cast<const PropertyDecimal&>(*Properties.at(HighCorrelationLimit));
+    Math::Nodes::Node* node = limit.get_Value();
+    highCorrelationLimit = node != nullptr ? node->GetValue(nullptr, nullptr, nullptr) : NaN;
+}
+
+void Calculation::PreCalcule(const Math::CarrierToCalcule* data, const Math::CarrierReflection* reflection)
+{
+    ObjectBase::PreCalcule(data, reflection);
+}
+
+void Calculation::CalculeYc()
+{
+    throw NotImplementedException("Calculation::CalculeYc: a calculation has no pattern of its own");
+}
+
+// ---------------------------------------------------------------- settings
+
+std::int32_t Calculation::get_cycles() const
+{
+    return static_cast<const PropertyInteger&>(*Properties.at(Cycles)).get_Value();
+}
+
+bool Calculation::get_Boolean(PropertyIndex index) const
+{
+    return static_cast<const PropertyBoolean&>(*Properties.at(index)).get_Value();
+}
+
+EnumeratorProperty Calculation::get_Stabilization() const
+{
+    return static_cast<const PropertyEnumerator&>(*Properties.at(Stabilization)).get_Value();
+}
+
+bool Calculation::get_isMarquardt() const { return get_Stabilization() == EnumeratorProperty::Marquardt; }
+
+bool Calculation::get_isDamping() const { return get_Stabilization() == EnumeratorProperty::Damping; }
+
+std::int32_t Calculation::CyclesOfMode(char mode, std::int32_t cycles)
+{
+    switch (mode) {
+        case 'I':  // INTERPRET
+        case 'r':  // RESET
+            return 0;
+        case 'S':  // STEP
+            return 1;
+        case 'W':  // WALKING
+            return cycles;
+        case 'M':  // MARATHON
+            return marathonCycles;
+        default:
+            return cycles;
+    }
+}
+
+void Calculation::ApplySettings()
+{
+    Refinement::LeastSquaresSettings& s = step_->settings;
+    s.Stabilization = get_Stabilization();
+    s.RapidyRecalcule = get_Boolean(RapidyRecalcule);
+    s.DynamicLambda = get_Boolean(DynamicLambda);
+    s.ManageHighCorrelation = get_Boolean(ManageHighCorrelation);
+    s.HighCorrelationLimit = highCorrelationLimit;
+    s.line = Line();
+    s.objectClass = ObjectClass();
+}
+
+// ---------------------------------------------------------------- the run
+
+IPools& Calculation::Pools() const
+{
+    if (pools() == nullptr) throw std::logic_error("Calculation without a run state");
+    return *pools();
+}
+
+bool Calculation::IsCancelled() const { return Pools().get_IsCancel(); }
+
+bool Calculation::Calcule(const DataList& dataObjects, char mode)
+{
+    IPools& pools = Pools();
+    if (pools.get_IsCancel()) return true;
+    if (pools.get_isCancelOptimiation()) pools.CancelOptimizationWrite(false);
+    // The list is the model of the engine for this call only.
+    struct Detach {
+        const DataList*& list;
+        ~Detach() { list = nullptr; }
+    } detach{dataObjects_};
+    dataObjects_ = &dataObjects;
+    savedPatternKnown_ = false;
+    removedInRun.clear();
+    ApplySettings();
+
+    std::int32_t cycles = get_cycles();
+    VerifyFileChange(dataObjects);
+    if (pools.get_IsCancel()) return true;
+    cycles = CyclesOfMode(mode, cycles);
+
+    std::vector<std::int32_t> variables = ProcessVariablesToFit();
+    const std::vector<std::int32_t> listed = variables;
+    Refinement::LeastSquares& engine = *step_;
+    if (!engine.CalculateY(variables, {}, true)) return false;
+    if (cycles >= 1) {
+        const bool ok = engine.Optimize(cycles, variables);
+        for (const std::int32_t key : listed)
+            if (std::find(variables.begin(), variables.end(), key) == variables.end()) removedInRun.push_back(key);
+        if (!ok) return false;
+    }
+
+    // Nothing reported comes from a linear estimate or from values other than
+    // the current ones: recompute the patterns exactly when needed.
+    if (!engine.get_IsPatternExact() || !savedPatternKnown_ || savedValues_ != FitValues()) {
+        if (!engine.CalculateY(variables, {}, true)) return false;
+        UpDateYcToExperimental(engine.yc);
+    }
+
+    factors = Refinement::CalculeFactors(yo, engine.yc, w, FitVariablesCount());
+    engine.ssr = factors.ssr;
+    engine.chi2 = factors.chi2;
+    Chi2 = factors.chi2;
+    Rwp = factors.rwp;
+    Rexp = factors.rexp;
+    R2 = factors.r2;
+    TerminalFactors(1);
+    if (pools.get_IsCancel()) return false;
+    return !std::isnan(Chi2);
+}
+
+void Calculation::TerminalFactors(std::int32_t level) { Pools().TerminalWrite(level, Refinement::TextFactors(factors)); }
+
+std::vector<std::int32_t> Calculation::ProcessVariablesToFit()
+{
+    IPools& pools = Pools();
+    std::vector<std::int32_t> keys;
+    const auto snapshot = pools.get_VariableKeys();
+    if (!snapshot) return keys;
+    for (const std::int32_t key : *snapshot) {
+        if (!pools.VariablesContainsKey(key) || pools.VariablesIsNull(key)) continue;
+        Math::Nodes::Variable& v = *static_cast<Math::Nodes::IPoolNode&>(pools).VariablesRead(key);
+        if (v.Child || !v.Refine) continue;
+        keys.push_back(v.Key);
+        v.AtLimit = false;
+        v.ProblemCount = NaN;
+    }
+    return keys;
+}
+
+void Calculation::VerifyFileChange(const DataList& dataObjects)
+{
+    if (IsCancelled() || dataObjects.empty()) return;
+    for (const auto& data : dataObjects) {
+        if (!IsProperlyLoaded(data.get())) {
+            Pools().ErrorsWrite(Line(), 4320, ObjectClass(), "Some experimental data is not properly loaded");
+            return;
+        }
+    }
+    // The flat arrays are rebuilt on every call: the list of data objects or
+    // their weights may change between commands without a data file changing.
+    std::size_t n = 0;
+    for (const auto& data : dataObjects)
+        for (const auto& segment : *data->points.yValues) n += segment.size();
+    totalPoints = static_cast<std::int32_t>(n);
+    yo.clear();
+    w.clear();
+    yo.reserve(n);
+    w.reserve(n);
+    for (const auto& data : dataObjects) {
+        const Data::Segments& y = *data->points.yValues;
+        const Data::Segments& weights = *data->weights;
+        for (std::size_t s = 0; s < y.size(); ++s)
+            for (std::size_t j = 0; j < y[s].size(); ++j) {
+                yo.push_back(y[s][j]);
+                w.push_back(s < weights.size() && j < weights[s].size() ? weights[s][j] : NaN);
+            }
+    }
+    step_->yc.assign(n, 0.0);
+    step_->ycBefore.assign(n, 0.0);
 }
 
 void Calculation::CalculeESD()
 {
-    if (!Pools) return;
-    std::vector<Math::Nodes::Variable*> variables;
-    for (const auto& [key, variable] : Pools->VariablesRead())
-        if (variable) variables.push_back(variable);
+    if (pools() == nullptr) return;
+    Refinement::PropagateUncertainties(*pools(), removedInRun);
+    removedInRun.clear();  // of this run only
+}
 
-    // Expressions forget the uncertainty of the last run; refinable plain
-    // numbers keep the one their refinement gave them.
-    for (Math::Nodes::Variable* v : variables)
-        if (v->Child || !v->Refine) v->CleanESD();
+// ---------------------------------------------------------------- the model
 
-    // Propagate in passes until every uncertainty is known. A pass that
-    // determines nothing new ends the loop: an expression that stays NaN
-    // would otherwise repeat the same pass forever.
-    std::size_t undetermined = variables.size() + 1;
-    while (!Pools->get_IsCancel()) {
-        std::size_t left = 0;
-        for (Math::Nodes::Variable* v : variables)
-            if (std::isnan(v->get_ESD())) ++left;
-        if (left == 0 || left >= undetermined) break;
-        undetermined = left;
-        for (Math::Nodes::Variable* v : variables) {
-            if (Pools->get_IsCancel()) return;
-            if (!std::isnan(v->get_ESD())) continue;
-            if (v->Child)
-                v->CalculeESD(nullptr, nullptr, nullptr);
-            else
-                v->set_ESD(0.0);
+std::int32_t Calculation::FitVariablesCount() const
+{
+    std::int32_t count = 0;
+    IPools& pools = Pools();
+    const auto snapshot = pools.get_VariableKeys();
+    if (!snapshot) return count;
+    for (const std::int32_t key : *snapshot) {
+        if (!pools.VariablesContainsKey(key) || pools.VariablesIsNull(key)) continue;
+        if (static_cast<Math::Nodes::IPoolNode&>(pools).VariablesRead(key)->get_IsFit()) ++count;
+    }
+    return count;
+}
+
+std::vector<std::pair<std::int32_t, double>> Calculation::FitValues() const
+{
+    std::vector<std::pair<std::int32_t, double>> values;
+    IPools& pools = Pools();
+    const auto snapshot = pools.get_VariableKeys();
+    if (!snapshot) return values;
+    for (const std::int32_t key : *snapshot) {
+        if (!pools.VariablesContainsKey(key) || pools.VariablesIsNull(key)) continue;
+        const Math::Nodes::Variable& v = *static_cast<Math::Nodes::IPoolNode&>(pools).VariablesRead(key);
+        if (v.get_IsFit()) values.emplace_back(key, v.Value);
+    }
+    return values;
+}
+
+bool Calculation::RecalculeObjects()
+{
+    savedPatternKnown_ = false;
+    if (dataObjects_ == nullptr) return false;
+    for (const auto& data : *dataObjects_) {
+        data->PreCalculeNode();
+        if (IsCancelled()) return false;
+        data->PreCalcule();
+        if (IsCancelled()) return false;
+        data->CalculeYc(false);
+        if (IsCancelled()) return false;
+    }
+    // The base of one-sided derivatives is the exact pattern at the current values.
+    for (const auto& data : *dataObjects_) data->SaveYcBeforeOptimization();
+    savedValues_ = FitValues();
+    savedPatternKnown_ = true;
+    return true;
+}
+
+bool Calculation::CalculatePattern(std::span<double> yc)
+{
+    if (!RecalculeObjects()) return false;
+    std::size_t i = 0;
+    for (const auto& data : *dataObjects_) {
+        if (!data->yCalculated) throw std::logic_error("A data object calculated no pattern");
+        for (const auto& segment : *data->yCalculated)
+            for (const double value : segment) {
+                if (i >= yc.size()) throw std::logic_error("The calculated pattern is longer than the flat arrays");
+                yc[i++] = value;
+            }
+    }
+    if (i != yc.size()) throw std::logic_error("The calculated pattern is shorter than the flat arrays");
+    return true;
+}
+
+bool Calculation::CalculateDerivative(std::int32_t key, std::span<double> row)
+{
+    if (dataObjects_ == nullptr) return true;
+    // One-sided differences subtract the saved pattern: it must be the one at the current values.
+    if (!savedPatternKnown_ || savedValues_ != FitValues()) {
+        if (!RecalculeObjects()) return true;
+    }
+    const bool bothSides = get_Boolean(DerivationBothSide);
+    bool zero = true;
+    std::size_t offset = 0;
+    for (const auto& data : *dataObjects_) {
+        zero = data->CalculeYDeriv(key, bothSides) && zero;
+        if (IsCancelled()) return zero;
+        const auto found = data->Derivatives.find(key);
+        for (std::size_t s = 0; s < data->points.xValues->size(); ++s) {
+            const std::size_t length = (*data->points.xValues)[s].size();
+            for (std::size_t j = 0; j < length && offset + j < row.size(); ++j)
+                row[offset + j] = found != data->Derivatives.end() && found->second ? (*found->second)[s][j] : 0.0;
+            offset += length;
         }
     }
+    return zero;
+}
+
+void Calculation::SaveYcBeforeOptimization()
+{
+    // Nothing more to save: every exact pattern is saved as it is calculated
+    // (RecalculeObjects), and the data objects' pattern may by now hold a
+    // linear estimate handed back by UpDateYcToExperimental.
+}
+
+void Calculation::UpDateYcToExperimental(std::span<const double> yc)
+{
+    if (dataObjects_ == nullptr || yo.empty() || yc.empty()) return;
+    std::size_t i = 0;
+    for (const auto& data : *dataObjects_) {
+        if (!data->yCalculated) continue;
+        for (auto& segment : *data->yCalculated)
+            for (double& value : segment)
+                if (i < yc.size()) value = yc[i++];
+    }
+}
+
+Refinement::ProblemCheck Calculation::VerifyVariablesWithProblems(Refinement::LeastSquares& step,
+                                                                  const std::vector<std::int32_t>& keys,
+                                                                  const std::vector<std::int32_t>& excluded,
+                                                                  bool exact, std::int32_t baseLevel)
+{
+    return problems_->VerifyVariablesWithProblems(step, keys, excluded, exact, baseLevel);
 }
 
 }  // namespace Dovrakel::Objects

@@ -1,27 +1,28 @@
 #pragma once
-// The CALCULATION object of a run: the refinement settings, the pattern
-// calculation and refinement of every experimental object, its fit figures,
-// and the propagation of uncertainties to the variables after a run.
+// The CALCULATION object of a run: the refinement settings, and the engine
+// that computes the pattern of every data object, refines the refinable
+// variables by damped least squares (the cycles a run mode asks for), writes
+// the fit figures, and afterwards propagates the uncertainties to the
+// variables defined by expressions.
 //
-// MINIMAL: the settings block is kept as a record, the pre-calculation checks
-// nothing and Calcule calculates no pattern (it answers false for a run with
-// experimental objects, so the interpreter reports the failed calculation).
-// The uncertainty propagation of CalculeESD is complete. The data subsystem
-// derives it from the script object base and fills the calculation.
+// It gathers the observed intensities and weights of all data objects into
+// flat arrays (data objects in list order, within an object its files, within
+// a file its points) and stands as the model of the least-squares engine over
+// them: the pattern and the derivatives come from the data objects, and the
+// check of the variables after a step is the problem-variable repair.
 
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
-#include "language/ObjectFields.h"
-
-namespace Dovrakel {
-class IPools;
-namespace Math {
-class CarrierToCalcule;
-class CarrierReflection;
-}  // namespace Math
-}  // namespace Dovrakel
+#include "data/refinement/FitFactors.h"
+#include "data/refinement/IRefinementModel.h"
+#include "data/refinement/LeastSquares.h"
+#include "data/refinement/ProblemVariables.h"
+#include "language/objects/ObjectBase.h"
 
 namespace Dovrakel::Objects::Data {
 class DataXYE;
@@ -29,41 +30,119 @@ class DataXYE;
 
 namespace Dovrakel::Objects {
 
-class Calculation {
+class Calculation final : public ObjectBase, public Refinement::IRefinementModel {
 public:
-    // A new calculation is processed as an empty block: every setting takes its default.
-    explicit Calculation(const ObjectFields& record);
+    using DataList = std::vector<std::shared_ptr<Data::DataXYE>>;
 
-    // Script-object protocol: the parameter error flag, and the block processed.
-    bool IsErrorParameters = false;
-    void Process(const ObjectFields& record);
-    // Returns every setting to its default (a script without CALCULATION).
+    enum PropertyIndex : std::int32_t {
+        Cycles = 0,
+        DerivationBothSide = 1,
+        Stabilization = 2,
+        RapidyRecalcule = 3,
+        CalculeProfileInPeak = 4,
+        DynamicLambda = 5,
+        ManageHighCorrelation = 6,
+        HighCorrelationLimit = 7,
+    };
+
+    static constexpr std::int32_t marathonCycles = 1000;
+
+    // A new calculation from a record that holds only the run state is
+    // processed as an empty block: every property takes its default.
+    explicit Calculation(const Dovrakel::ObjectFields& record);
+
+    // ---- syntax ----
+    const std::vector<PropertyType>* PropertiesType() const override;
+    const std::vector<std::string>* PropertyNames() const override;
+    const std::vector<ValueEntry>* PropertyDefault() const override;
+    const std::vector<BoundEntry>* PropertyMin() const override;
+    const std::vector<BoundEntry>* PropertyMax() const override;
+    const std::vector<ValueEntry>* PropertyPossibilities() const override;
+    std::int32_t TerminalLevel() const override { return 1; }
+    bool ProcessChildren(const Dovrakel::ObjectFields&) override { return false; }
+
+    // Every property that does not hold its default goes back to it (a script without CALCULATION).
     void Reset();
+    // The property nodes evaluated; the run state's per-peak profile flag and
+    // the cached correlation limit taken from them.
+    void PreCalculeNode() override;
+    // The checks of the property values (the object base's pre-calculation).
+    void PreCalcule(const Math::CarrierToCalcule* data, const Math::CarrierReflection* reflection) override;
+    // Nothing calls it: a calculation has no pattern of its own.
+    void CalculeYc() override;
 
-    // The initial calculation of the builder: the settings' nodes evaluated,
-    // then their checks (no carriers).
-    void PreCalculeNode();
-    void PreCalcule(const Math::CarrierToCalcule* data, const Math::CarrierReflection* reflection);
+    // ---- settings ----
+    std::int32_t get_cycles() const;
+    bool get_isMarquardt() const;
+    bool get_isDamping() const;
+    bool get_Boolean(PropertyIndex index) const;
+    EnumeratorProperty get_Stabilization() const;
 
-    // Computes the pattern of every experimental object and runs the
-    // refinement cycles the command ('I', 'S', 'W', 'M') asks for; false
-    // when the calculation failed (Chi2 is NaN then).
-    bool Calcule(const std::vector<std::shared_ptr<Data::DataXYE>>& experimentals, char command);
+    // The cycles of a run mode: I and r none, S one, W the property Cycles,
+    // M marathonCycles; any other character Cycles.
+    static std::int32_t CyclesOfMode(char mode, std::int32_t cycles);
 
-    // After a run without errors: every variable defined by an expression gets
-    // the uncertainty propagated through its expression; a plain variable
-    // without one gets 0.
+    // ---- the run ----
+    // Computes the patterns of the data objects and refines for the mode.
+    // True when the run was already cancelled on entry or right after the
+    // data check; false when the first pattern, the refinement or the final
+    // recomputation failed; otherwise whether the final Chi2 is a number.
+    bool Calcule(const DataList& dataObjects, char mode);
+    // The keys of the variables to refine, in snapshot order (the row order of the Jacobian).
+    std::vector<std::int32_t> ProcessVariablesToFit();
+    // Checks that every data object is loaded (4320 otherwise) and builds the flat arrays.
+    void VerifyFileChange(const DataList& dataObjects);
+    // After a run without errors: uncertainties of the expression-defined variables.
     void CalculeESD();
+    // Writes the final statistics line at the level.
+    void TerminalFactors(std::int32_t level);
 
-    // Fit figures; NaN until a pattern was calculated. Chi2 NaN or exactly 0
-    // means that the run has no fit.
+    // ---- state ----
+    std::vector<double> yo;  // observed intensities, flat order
+    std::vector<double> w;   // weights, flat order
+    std::int32_t totalPoints = 0;
+    double highCorrelationLimit = 0.99;
+    Refinement::FitFactors factors;  // of the last Calcule
+    // Keys of the refinable variables the last refinement took out of the fit.
+    std::vector<std::int32_t> removedInRun;
+
+    // Fit figures read by the report; NaN until a pattern was calculated.
     double Chi2 = std::numeric_limits<double>::quiet_NaN();
     double Rwp = std::numeric_limits<double>::quiet_NaN();
     double Rexp = std::numeric_limits<double>::quiet_NaN();
     double R2 = std::numeric_limits<double>::quiet_NaN();
 
-    IPools* Pools = nullptr;
-    ObjectFields Record;  // the settings block last processed
+    // The least-squares engine (flat calculated pattern, solver state).
+    Refinement::LeastSquares& step() { return *step_; }
+
+    // ---- the model of the least-squares engine ----
+    std::span<const double> Observed() const override { return yo; }
+    std::span<const double> Weights() const override { return w; }
+    bool CalculatePattern(std::span<double> yc) override;
+    bool CalculateDerivative(std::int32_t key, std::span<double> row) override;
+    void SaveYcBeforeOptimization() override;
+    void UpDateYcToExperimental(std::span<const double> yc) override;
+    Refinement::ProblemCheck VerifyVariablesWithProblems(Refinement::LeastSquares& step,
+                                                         const std::vector<std::int32_t>& keys,
+                                                         const std::vector<std::int32_t>& excluded, bool exact,
+                                                         std::int32_t baseLevel) override;
+
+private:
+    IPools& Pools() const;
+    void ApplySettings();
+    // Every refinable value variable of the run state, also one taken out of the fit.
+    std::int32_t FitVariablesCount() const;
+    // The refinable values the data objects' saved patterns were computed at.
+    std::vector<std::pair<std::int32_t, double>> FitValues() const;
+    // Recomputes every data object's pattern and saves it as the base of one-sided derivatives.
+    bool RecalculeObjects();
+    bool IsCancelled() const;
+
+    const DataList* dataObjects_ = nullptr;
+    std::unique_ptr<Refinement::LeastSquares> step_;
+    std::unique_ptr<Refinement::ProblemVariables> problems_;
+    std::vector<std::pair<std::int32_t, double>> savedValues_;  // FitValues at the last pattern
+    bool savedPatternKnown_ = false;
 };
 
 }  // namespace Dovrakel::Objects

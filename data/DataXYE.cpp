@@ -51,9 +51,19 @@ bool DataXYE::ProcessChildren(const Dovrakel::ObjectFields& record)
 {
     const std::string word = ToUpperAscii(record.Word.value_or(""));
     if (word == "EXCLUDEREGION") {
-        // The excluded region takes its place here (single child 0) when its
-        // class is added; until then the word is refused like any misplaced one.
-        return false;
+        // One excluded region at most; it is kept apart from the single
+        // children so that the base count check does not report it again.
+        if (++CountChildren.at(0) != 1) {
+            pools()->ErrorsWrite(record.Line, 1160, record.Word.value_or(""), "");
+            return true;
+        }
+        if (excludeRegion) {
+            excludeRegion->IsErrorParameters = false;
+            excludeRegion->Process(record);
+        } else {
+            excludeRegion = ObjectBase::Create<ExcludeRegion>(record, true);
+        }
+        return true;
     }
     if (word == "INTERVAL") {
         if (!IsSimulationClass()) {
@@ -77,8 +87,10 @@ void DataXYE::ResetCountChildren()
 
 void DataXYE::ResetCounts()
 {
-    // Without an excluded region nothing was removed in this processing.
-    exclusionRemoved = false;
+    if (!excludeRegion)
+        exclusionRemoved = false;
+    else
+        excludeRegion->RangesChanged = false;
 }
 
 void DataXYE::AssignChildrenList()
@@ -93,7 +105,13 @@ void DataXYE::AssignChildrenList()
 
 void DataXYE::VerifyCountChildren()
 {
-    exclusionRemoved = false;
+    // A region that the script no longer declares puts its points back.
+    if (excludeRegion && CountChildren.at(0) == 0) {
+        exclusionRemoved = true;
+        excludeRegion.reset();
+    } else if (!excludeRegion) {
+        exclusionRemoved = false;
+    }
     ObjectBase::VerifyCountChildren();
 }
 
@@ -159,7 +177,7 @@ EnumeratorProperty DataXYE::WeigthPoint() const
 
 bool DataXYE::XYEChanged() const
 {
-    if (exclusionRemoved) return true;
+    if (excludeRegion ? excludeRegion->RangesChanged : exclusionRemoved) return true;
     for (const DataFileReader& reader : readers)
         if (reader.PreviousWriteTime != reader.LastWriteTime) return true;
     return false;

@@ -24,6 +24,7 @@
 #include "data/DataFileReader.h"
 #include "data/DataPoints.h"
 #include "data/DataTXTProcess.h"
+#include "data/ExcludeRegion.h"
 #include "data/FunctionBase.h"
 #include "language/objects/ObjectBase.h"
 
@@ -127,6 +128,7 @@ public:
     std::optional<std::vector<std::vector<std::int32_t>>> outOfOrder;  // per file, from the last GetXYMinMax
     std::int32_t pointCount = 0;
     bool weightsPending = true;
+    std::shared_ptr<ExcludeRegion> excludeRegion;  // the EXCLUDEREGION child, when the script has one
     bool exclusionRemoved = false;
     bool parametersPending = false;
 

@@ -47,8 +47,15 @@ void DataXYE::ProcessDataFilesBeforeCalcule()
     GetXYMinMax();
     CorrectExperimentalData();
     if (IsCancelled()) return;
-    // The excluded region removes its points here (then GetXYMinMax again)
-    // when its class is added.
+    if (excludeRegion && !pools()->get_IsSimulating() && XYEChanged() && points.xValues) {
+        if (!excludeRegion->Apply(&carrier.CarrierToCalcule, *points.xValues,
+                                  points.yValues ? &*points.yValues : nullptr,
+                                  points.eValues ? &*points.eValues : nullptr,
+                                  points.steps ? &*points.steps : nullptr))
+            return;
+        GetXYMinMax();
+        if (IsCancelled()) return;
+    }
     PreparaArraysToCalcule();
     CalculeW();
 }

@@ -1,8 +1,13 @@
 #include "data/FunctionFactory.h"
 
+#include "data/functions/AnalyticFunctionKinds.h"
+
 #include <array>
 
 #include "data/Polynomial.h"
+#include "data/backgrounds/BackgroundFile.h"
+#include "data/backgrounds/Function.h"
+#include "data/backgrounds/Interpolation.h"
 
 namespace Dovrakel::Objects::Functions {
 
@@ -20,16 +25,16 @@ FunctionKind Kind(std::string_view keyword)
     return FunctionKind{keyword, typeid(T), &Make<T>};
 }
 
-// One row per function class. Each keyword is the class name in upper case,
-// except COSINEFOURIER for the class CosineFourrier. The other keywords of
-// the language (CHEBYSHEV, COSINEFOURIER, INVERSE, POLYNOMIALINVERSE,
-// POLYNOMIALFRACTION, DEBYELIKE, LOGDISTRIBUTION, FUNCTIONARCTANGENT,
-// LOGISTIC, FUNCTIONPSVOIGT, THREEPOLYNOMIALS, BACKGROUNDFILE, INTERPOLATION,
-// FUNCTION) get their row when their class is added.
+// One row per function class, its keyword the class name in upper case.
+// The analytic functions keep their rows beside their classes
+// (data/functions/AnalyticFunctionKinds.cpp), looked up after these.
 const auto& Table()
 {
     static const std::array kinds{
         Kind<Polynomial>("POLYNOMIAL"),
+        Kind<BackgroundFile>("BACKGROUNDFILE"),
+        Kind<Interpolation>("INTERPOLATION"),
+        Kind<Function>("FUNCTION"),
     };
     return kinds;
 }
@@ -40,7 +45,7 @@ const FunctionKind* FindFunctionKind(std::string_view upperWord)
 {
     for (const FunctionKind& kind : Table())
         if (kind.Keyword == upperWord) return &kind;
-    return nullptr;
+    return FindAnalyticFunctionKind(upperWord);
 }
 
 }  // namespace Dovrakel::Objects::Functions

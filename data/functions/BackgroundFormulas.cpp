@@ -1,0 +1,152 @@
+#include "data/functions/BackgroundFormulas.h"
+
+#include <cmath>
+
+#include "language/math/DiffractionMethods.h"
+
+namespace Dovrakel::Objects::Functions::Formulas {
+
+using Math::DiffractionMethods;
+
+namespace {
+
+constexpr double InversePi = 0.3183098861837907;        // 1/π
+constexpr double FourPi = 12.566370614359172;           // 4π
+constexpr double SqrtTwoPi = 2.5066282746310002;        // √(2π)
+constexpr double LorentzHeight = 0.6366197723675814;    // 2/π: height × H of an area-1 Lorentzian
+constexpr double GaussHeight = 0.9394372786996513;      // 2√(ln 2/π): height × H of an area-1 Gaussian
+constexpr double GaussExponent = 2.772588722239781;     // 4 ln 2
+constexpr double OneThird = 0.3333333333333333;
+constexpr double OneSixth = 0.16666666666666666;
+constexpr double TwoThirds = 0.6666666666666666;
+
+}  // namespace
+
+double CenteredAbscissa(double x, double xSum, double xRange) { return (2.0 * x - xSum) / xRange; }
+
+void AddChebyshev(double& y, std::span<const double> c, double t, std::span<double> work)
+{
+    const std::size_t n = c.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k == 0)
+            work[k] = 1.0;
+        else if (k == 1)
+            work[k] = t;
+        else
+            work[k] = (t + t) * work[k - 1] - work[k - 2];
+        y += c[k] * work[k];
+    }
+}
+
+void AddCosineFourier(double& y, std::span<const double> c, double x)
+{
+    for (std::size_t k = 0; k < c.size(); ++k) y += c[k] * std::cos(static_cast<double>(k) * x);
+}
+
+double Inverse(double c, double x) { return c / x; }
+
+void AddPolynomialInverse(double& y, std::span<const double> c, double x)
+{
+    if (c.size() < 2) return;
+    const double shifted = x - c[0];
+    for (std::size_t k = 1; k < c.size(); ++k) y += c[k] / std::pow(shifted, static_cast<double>(k));
+}
+
+void AddPolynomialFraction(double& y, std::span<const double> c, double x)
+{
+    if (c.size() < 2) return;
+    const double shifted = x - c[0];
+    for (std::size_t k = 1; k < c.size(); ++k) y += c[k] * std::pow(shifted, 1.0 / static_cast<double>(k));
+}
+
+double ScatteringVector(double x, double lambda)
+{
+    return std::sin(x * 0.5 * DiffractionMethods::DegToRad) * FourPi / lambda;
+}
+
+double DebyeLike(double x, double lambda, double lenght, double w)
+{
+    const double q = ScatteringVector(x, lambda);
+    return (w * std::sin(q * lenght)) / q;
+}
+
+LogNormalParameters LogNormalFromMeanDeviation(double mu, double sigma)
+{
+    // Moments of the log-normal distribution: mean exp(μ + σ²/2), variance (exp(σ²) − 1) mean².
+    const double ratio = sigma / mu;
+    LogNormalParameters p;
+    p.sigmaLn = std::sqrt(std::log(ratio * ratio + 1.0));
+    p.muLn = std::log(mu) - p.sigmaLn * p.sigmaLn * 0.5;
+    return p;
+}
+
+double LogNormal(double x, const LogNormalParameters& p)
+{
+    if (x == 0.0) return 0.0;
+    const double d = std::log(x) - p.muLn;
+    const double s2 = p.sigmaLn * p.sigmaLn;
+    return std::exp(-(d * d) / (s2 + s2)) / ((p.sigmaLn * SqrtTwoPi) * x);
+}
+
+double SideWidth(double x, double x0, double wl, double wr) { return x < x0 ? wl : wr; }
+
+double ArctangentStep(double x, double x0, double imax, double w)
+{
+    return imax * (std::atan((x - x0) / w) * InversePi + 0.5);
+}
+
+double LogisticStep(double x, double x0, double imax, double w) { return imax / (1.0 + std::exp(-(x - x0) / w)); }
+
+double PseudoVoigt(double dx, double inten, double fwhm, double eta)
+{
+    return (eta * DiffractionMethods::Lorentz(dx, fwhm) + (1.0 - eta) * DiffractionMethods::Gaussian(dx, fwhm)) *
+           inten;
+}
+
+SplitFactors SplitPseudoVoigtFactors(double fwhm, double eta, double mu)
+{
+    // Peak heights of the two halves, each as an area-1 pseudo-Voigt of its own width.
+    const double hl = fwhm * (1.0 - mu);
+    const double hr = fwhm * (1.0 + mu);
+    const double pl = eta * LorentzHeight / hl + (1.0 - eta) * GaussHeight / hl;
+    const double pr = eta * LorentzHeight / hr + (1.0 - eta) * GaussHeight / hr;
+    // Scaled by fL = 2/(PL/PR + 1) and fR = 2/(PR/PL + 1) both halves reach
+    // 2 PL PR/(PL + PR) at x0; each half of an area-1 peak holds area 1/2,
+    // and fL + fR = 2 keeps the total area 1.
+    return SplitFactors{2.0 / (pl / pr + 1.0), 2.0 / (pr / pl + 1.0)};
+}
+
+double SplitPseudoVoigt(double x, double x0, double inten, double fwhm, double eta, double mu,
+                        const SplitFactors& factors)
+{
+    const bool right = x > x0;
+    const double h = right ? fwhm * (1.0 + mu) : fwhm * (1.0 - mu);
+    const double f = inten * (right ? factors.factorRight : factors.factorLeft);
+    const double u = (x - x0) / h;
+    const double lorentz = eta * (LorentzHeight / h) / (4.0 * u * u + 1.0);
+    const double gauss = (GaussHeight / h) * std::exp(-GaussExponent * u * u) * (1.0 - eta);
+    return (lorentz + gauss) * f;
+}
+
+ThreePolynomialsJoin ThreePolynomialsConstants(const ThreePolynomialsParameters& p)
+{
+    // Slope 0 at x0: Bc + f2/(2√x0) + f3/(3 x0^(2/3)) = 0; value y0 at x0 fixes Cc.
+    ThreePolynomialsJoin j;
+    j.Cc = p.y0 - p.f2 * std::pow(p.x0, 0.5) * 0.5 - (2.0 * p.f3 * std::pow(p.x0, OneThird)) / 3.0;
+    j.Bc = -(2.0 * p.f3 + 3.0 * p.f2 * std::pow(p.x0, OneSixth)) / (6.0 * std::pow(p.x0, TwoThirds));
+    return j;
+}
+
+double ThreePolynomials(double x, const ThreePolynomialsParameters& p, const ThreePolynomialsJoin& join)
+{
+    if (x < p.x0) return ((x * join.Bc + p.f2 * std::pow(x, 0.5)) + p.f3 * std::pow(x, OneThird)) + join.Cc;
+    if (x < p.xc) {
+        const double d = x - p.x0;
+        return p.a2 * (d * d) + p.y0;
+    }
+    // a3 (x − xc)² + 2 a2 (xc − x0)(x − xc) + a2 (xc − x0)² + y0, expanded in powers of x.
+    return p.a3 * (x * x) + (p.a2 * (p.xc - p.x0) - p.a3 * p.xc) * 2.0 * x + p.a2 * (p.x0 * p.x0 - p.xc * p.xc) +
+           p.a3 * (p.xc * p.xc) + p.y0;
+}
+
+}  // namespace Dovrakel::Objects::Functions::Formulas

@@ -1,0 +1,37 @@
+#include "data/functions/Chebyshev.h"
+
+#include <cmath>
+
+#include "data/functions/BackgroundFormulas.h"
+#include "data/functions/FunctionSupport.h"
+
+namespace Dovrakel::Objects::Functions {
+
+void Chebyshev::PreCalcule(const DataCarrier& data, const DataPoints& points)
+{
+    FunctionBase::PreCalcule(data, points);
+    if (data.XMin.X != xMinData || data.XMax.X != xMaxData) {
+        xMinData = data.XMin.X;
+        xMaxData = data.XMax.X;
+        xSum = xMaxData + xMinData;
+        xRange = xMaxData - xMinData;
+    }
+}
+
+void Chebyshev::CalculeYc(Segments& target, const DataCarrier&, const DataPoints& points) const
+{
+    if (IsCalculeSkipped()) return;
+    const std::vector<double> c = *values;
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        if (!std::isnan(c[k])) continue;
+        const std::vector<Math::Nodes::Node*> nodes = CoefficientNodes(*this);
+        pools()->AddErrorNode(TerminalLevel(), Line(), 2210, ObjectClass(), "", k < nodes.size() ? nodes[k] : nullptr);
+        return;
+    }
+    std::vector<double> polynomials(c.size());
+    ForEachPoint(target, points, [&](double x, double& y) {
+        Formulas::AddChebyshev(y, c, Formulas::CenteredAbscissa(x, xSum, xRange), polynomials);
+    });
+}
+
+}  // namespace Dovrakel::Objects::Functions

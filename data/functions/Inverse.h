@@ -1,0 +1,14 @@
+#pragma once
+// INVERSE: c / x, one coefficient.
+
+#include "data/FunctionBase.h"
+
+namespace Dovrakel::Objects::Functions {
+
+class Inverse final : public FunctionBase {
+public:
+    const SignatureTable* ParametersType() const override;
+    void CalculeYc(Segments& target, const DataCarrier& data, const DataPoints& points) const override;
+};
+
+}  // namespace Dovrakel::Objects::Functions
