@@ -2,11 +2,11 @@
 // general results record (values with their uncertainties), and the records
 // of the DATA and EXPERIMENTAL objects for the report.
 //
-// Not collected yet, because the objects do not exist: the excluded region
-// and the capillary (single children), radiation lines with their line-shape
-// terms, profile terms, scattering factors and phases (with their amounts,
-// the mixture's density and mass attenuation, and the peaks area). Each has
-// its place below, where the record field it fills is named.
+// Not collected yet, because the objects do not exist: the capillary,
+// radiation lines with their line-shape terms, profile terms, scattering
+// factors and phases (with their amounts, the mixture's density and mass
+// attenuation, and the peaks area). Each has its place below, where the
+// record field it fills is named.
 
 #include <cmath>
 #include <filesystem>
@@ -243,14 +243,6 @@ double TrapezoidArea(const std::vector<double>& values, const std::vector<double
     return area;
 }
 
-// The single child in slot `kind` when the script gave one (not the default of an absent kind).
-ObjectBase* GivenChild(const ObjectBase& object, std::size_t kind)
-{
-    if (kind >= object.Children.size() || !object.Children[kind]) return nullptr;
-    if (kind < object.ChildrenDefault.size() && object.Children[kind] == object.ChildrenDefault[kind]) return nullptr;
-    return object.Children[kind].get();
-}
-
 // Element `index` of the record's further objects, created with an empty name when absent.
 ResultsObjectsGeneral& ObjectRecord(Results::ResultsData& record, std::size_t index, std::size_t size)
 {
@@ -289,9 +281,9 @@ void Data::GetResults(Results::ResultsData& record)
     CalculeAllESDNode(nullptr, nullptr, nullptr);
     GetResultsData(record, false);
     if (IsCancelled()) return;
-    // The excluded region, once the script can give one.
-    if (ObjectBase* region = GivenChild(*this, 0))
-        Results::GetObjectResults(*region, ObjectRecord(record, 0, 1), {&carrier.CarrierToCalcule, nullptr, nullptr});
+    if (excludeRegion)
+        Results::GetObjectResults(*excludeRegion, ObjectRecord(record, 0, 1),
+                                  {&carrier.CarrierToCalcule, nullptr, nullptr});
 }
 
 void Experimental::GetResults(Results::ResultsExperimental& record)
@@ -300,10 +292,10 @@ void Experimental::GetResults(Results::ResultsExperimental& record)
     const ResultsCarriers carriers{&carrier.CarrierToCalcule, nullptr, nullptr};
     CalculeAllESDNode(carriers.Data, nullptr, nullptr);
     GetResultsData(record, true);
-    // Objects[1] is the capillary's record, Objects[2] the excluded region's
-    // (element 0 is not used); neither child exists under the pattern yet.
+    // Objects[1] is the capillary's record (the pattern has no capillary
+    // yet), Objects[2] the excluded region's; element 0 is not used.
     if (IsCancelled()) return;
-    if (ObjectBase* region = GivenChild(*this, 0)) Results::GetObjectResults(*region, ObjectRecord(record, 2, 3), carriers);
+    if (excludeRegion) Results::GetObjectResults(*excludeRegion, ObjectRecord(record, 2, 3), carriers);
     if (IsCancelled()) return;
     // RadiationLines (each with its line-shape terms as Children), Profiles,
     // AnomalousScattering, Phases with their Amount, Density,

@@ -188,11 +188,12 @@ TEST_F(DataCollection, BackgroundAreaOfAnExperimentalPattern)
 }
 
 // The report over the real objects, written by the fixed writer graph: the
-// section of a DATA object between the variables and the script text.
+// section of a DATA object, with its excluded region, between the variables
+// and the script text.
 TEST_F(DataCollection, ReportTextOfADataObject)
 {
-    Write("a.xye", "10 1\r\n11 2\r\n12 3\r\n");
-    Load("a = @1.5\nDATA \"a.xye\"\n    POLYNOMIAL a 0.5\n");
+    Write("a.xye", "10 1\r\n11 2\r\n12 3\r\n13 4\r\n");
+    Load("a = @1.5\nDATA \"a.xye\"\n    POLYNOMIAL a 0.5\n    ExcludeRegion [10.5 11.5]\n");
     ASSERT_EQ(Errors(), std::vector<DataTest::ErrorRow>{});
     Calculate();
 
@@ -219,6 +220,8 @@ TEST_F(DataCollection, ReportTextOfADataObject)
                         "Background functions: 1\r\n"
                         "\tPOLYNOMIAL  1.5,  0.5\r\n"
                         "\t\tCentered In Middle: False\r\n"
+                        "\r\n"
+                        "ExcludeRegion range_0 [10.5 11.5]\r\n"  // its point at 11 is not counted
                         "\r\n" +
                         dashes +
                         "\r\n"
