@@ -71,22 +71,13 @@ TEST(ResultsReport, DataScriptWritesTheResultsFile)
     const E2e::RunResult result = run.Run({"x.dvk", "-r"});
     const fs::path work = run.WorkFolder();
 
-    // A build whose calculation computes no pattern yet fails every data
-    // script with this one error; there is no fit to report then.
-    const fs::path errors = work / "x - Errors.txt";
-    if (fs::exists(errors) &&
-        TestSupport::ReadBytes(errors) == Bom +
-                                              "Line 0, Code 4210, Message \"Problem in calculating the theoretical "
-                                              "diffractogram\", Object , Detail \"Errors was found when running "
-                                              "Interpret routine\"\r\n")
-        GTEST_SKIP() << "the pattern calculation of this build computes no pattern";
-
     const std::string out = Masked(result.out);
     EXPECT_TRUE(EndsWith(out, "\r\nRESULTS (date)\r\n===========total time #ms===========\n"
                               "Write results in \"x - Result.txt\" file\n" +
                                   RewriteLine))
         << out;
     EXPECT_EQ(out.find("No results found"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(work / "x - Errors.txt"));
     EXPECT_EQ(result.exitCode, 0);
 
     ASSERT_TRUE(fs::exists(work / "x - Result.txt"));
