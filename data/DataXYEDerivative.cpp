@@ -22,15 +22,25 @@ namespace {
 enum class Side { None, Forward, Backward, Both };
 
 // Clears the displacement of the variable on every way out.
+// Holds v displaced by its step for the derivative passes. The variables whose
+// expressions use v cache their values, so they are re-evaluated whenever the
+// displacement or the step changes, and again when v is put back.
 class Displaced {
 public:
-    explicit Displaced(Math::Nodes::Variable& v) : v_(v) { v_.InDerivative = true; }
-    ~Displaced() { v_.InDerivative = false; }
+    Displaced(Math::Nodes::Variable& v, IPools& pools) : v_(v), pools_(pools) { Set(true); }
+    ~Displaced() { Set(false); }
     Displaced(const Displaced&) = delete;
     Displaced& operator=(const Displaced&) = delete;
 
+    void Set(bool displaced)
+    {
+        v_.IsCalculeDerivative = displaced;
+        pools_.CalculeAllVariablesThatDependOf(v_.Key);
+    }
+
 private:
     Math::Nodes::Variable& v_;
+    IPools& pools_;
 };
 
 // Copies source into target point by point; false at the first NaN.
@@ -100,7 +110,7 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
 
     v.CalculeDeltaDerivative(false);
     const double sPlus = v.Delta;
-    const Displaced displaced(v);
+    Displaced displaced(v, *pools());
     Side side = Side::None;
     double d = 0.0;
     const Segments& xs = *points.xValues;
@@ -125,13 +135,13 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
     const auto saved = [&]() -> const Segments& {
         if (!yCalculatedSaved) {
             const double delta = v.Delta;
-            v.InDerivative = false;
+            displaced.Set(false);
             PreCalculeNode();
             PreCalcule();
             CalculeYc(false);
             SaveYcBeforeOptimization();
-            v.InDerivative = true;
             v.Delta = delta;
+            displaced.Set(true);
             if (!yCalculatedSaved) yCalculatedSaved = ZeroSegments(xs);
         }
         return *yCalculatedSaved;
@@ -168,6 +178,7 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
     if (forwardRuns) {
         v.Delta = sPlus;
         d = sPlus;
+        displaced.Set(true);
         if (!CalculateDerivativePass()) return true;
         const bool nanMet = !failed(false) && !CopyUntilNaN(*work, yPlus);
         if (failed(nanMet)) {
@@ -186,6 +197,7 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
     if (backwardRuns) {
         const double s = backwardStep();
         d -= s;
+        displaced.Set(true);
         if (!CalculateDerivativePass()) return true;
         minus = &*work;
         if (failed(HasNaN(*work))) {

@@ -72,7 +72,7 @@ std::vector<Example> Examples()
         {"fractional power series", "POLYNOMIALFRACTION 5 2 3", {6, 9, 14, 4}, [](double x) {
              return x < 5 ? Nan : 2 * (x - 5) + 3 * std::sqrt(x - 5);
          }, {}},
-        {"debye-like term under a radiation", "DEBYELIKE 3.1 2", {10, 40, 95}, [&](double x) {
+        {"debye-like term under a radiation", "DEBYELIKE 3.1 2", {10, 40, 95}, [lambda](double x) {
              const double q = 4 * pi * std::sin(x / 2 * pi / 180) / lambda;
              return 2 * std::sin(3.1 * q) / q;
          }, {}, true, lambda},

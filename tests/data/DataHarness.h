@@ -54,12 +54,15 @@ protected:
         if (pools.get_IsCancel()) return;
         if (pools.VariablesCount() == 0) {
             const auto& declared = reader.Tokens.VariablesExplicit;
+            // References are resolved after all variables exist, as the builder does.
+            pools.set_IsBuilding(true);
             for (std::size_t i = 0; i < declared.size(); ++i) {
                 auto variable = std::make_shared<Variable>(declared[i]);
                 variable->Key = static_cast<std::int32_t>(i);
                 pools.VariablesTryAdd(variable);
             }
             pools.VariablesProcessKeyList();
+            pools.set_IsBuilding(false);
             for (const auto& [key, v] : pools.VariablesRead()) v->ProcessDependence();
             for (const auto& [key, v] : pools.VariablesRead()) v->GetValue(nullptr, nullptr, nullptr);
         }

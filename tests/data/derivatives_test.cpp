@@ -43,8 +43,21 @@ TEST_F(Derivatives, CentralWithBothSides)
     EXPECT_FALSE(data.CalculeYDeriv(0, true));
     // (a+s)² - (a-s)² = 4as exactly: only rounding remains.
     ExpectSlope(Derivative(0), 4.0, 1e-8);
-    EXPECT_FALSE(Find("a")->InDerivative);
+    EXPECT_FALSE(Find("a")->IsCalculeDerivative);
     EXPECT_EQ(Find("a")->get_Value(), 2.0);
+}
+
+TEST_F(Derivatives, ThroughAnExpressionVariableWhoseValueIsCached)
+{
+    // The coefficient is a variable of a: its value is cached by the variable
+    // pass, so the derivative must re-evaluate it with a displaced, and put it
+    // back afterwards.
+    DataXYE& data = Prepare("a=@2\nk = a*a\n", "k");
+    pools.CalculeAllVariables();
+    EXPECT_FALSE(data.CalculeYDeriv(0, true));
+    ExpectSlope(Derivative(0), 4.0, 1e-8);
+    EXPECT_EQ(Find("k")->GetValue(nullptr, nullptr, nullptr), 4.0);
+    EXPECT_FALSE(Find("a")->IsCalculeDerivative);
 }
 
 TEST_F(Derivatives, ForwardAgainstTheSavedPattern)
@@ -92,7 +105,7 @@ TEST_F(Derivatives, BothStepsZeroCannotBeTaken)
     a.Delta = 0;
     EXPECT_TRUE(data.CalculeYDeriv(0, false));
     EXPECT_EQ(Errors(), (std::vector<ErrorRow>{{2, 4320, "DATA", "Impossible to calcule derivate"}}));
-    EXPECT_FALSE(a.InDerivative);
+    EXPECT_FALSE(a.IsCalculeDerivative);
     EXPECT_FALSE(data.Derivatives.count(0));
 }
 
@@ -136,7 +149,7 @@ TEST_F(Derivatives, BothSidesFailed)
     EXPECT_TRUE(data.CalculeYDeriv(0, true));
     EXPECT_EQ(Errors(),
               (std::vector<ErrorRow>{{1, 4320, "DATA", "Error in calculating derivade of Variable \"a\" = 2 (line 1)"}}));
-    EXPECT_FALSE(Find("a")->InDerivative);
+    EXPECT_FALSE(Find("a")->IsCalculeDerivative);
 }
 
 }  // namespace
