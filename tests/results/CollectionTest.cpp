@@ -138,12 +138,12 @@ TEST_F(DataCollection, DataRecordFromTheObject)
     EXPECT_NEAR(second.ESD, 0.5, 1e-9);  // propagated through a*2
     EXPECT_EQ((*polynomial.PropertiesBoolean)[0].Name, "CenteredInMiddle");
 
-    // The script changes: one file less, one function less.
-    Load("a = @1.5\nDATA \"b.xye\"\n    WeightPoint Unit\n");
+    // The script changes: no label, no function.
+    Load("a = @1.5\nDATA \"in/a.xye\" \"b.xye\"\n    WeightPoint Unit\n");
     ASSERT_EQ(Errors(), std::vector<DataTest::ErrorRow>{});
     data.GetResults(record);
-    EXPECT_EQ(record.DataFiles, (std::vector<std::string>{"b.xye"}));
-    EXPECT_EQ(record.Points, 2);
+    EXPECT_EQ(record.DataFiles, (std::vector<std::string>{"a.xye", "b.xye"}));
+    EXPECT_TRUE(record.BackgroundFunctions.empty());
     EXPECT_EQ(record.Label, "mine");  // a label once given stays; the report labels blank ones
 }
 
