@@ -6,10 +6,11 @@
 
 #include "data/DataSimulation.h"
 #include "data/DataXYE.h"
+#include "interpreter/results/IDataResults.h"
 
 namespace Dovrakel::Objects::Data {
 
-class Data final : public DataXYE {
+class Data final : public DataXYE, public Results::IDataResults {
 public:
     std::string_view ClassWord() const override { return "DATA"; }
 
@@ -17,6 +18,10 @@ public:
     const SignatureTable* ParametersType() const override;
     // A blank parameter: 2410.
     void VerifyProcess() override;
+
+    // The record of the report: the data part, then the excluded region's
+    // record as Objects[0]; stops where the run is found cancelled.
+    void GetResults(Results::ResultsData& record) override;
 };
 
 }  // namespace Dovrakel::Objects::Data

@@ -28,6 +28,10 @@
 #include "data/FunctionBase.h"
 #include "language/objects/ObjectBase.h"
 
+namespace Dovrakel::Results {
+class ResultsData;
+}
+
 namespace Dovrakel::Objects::Data {
 
 class DataXYE : public ObjectBase {
@@ -147,6 +151,12 @@ public:
     Segments X, Y, Yc, Yb, Re;
 
 protected:
+    // The part of a results record that DATA and EXPERIMENTAL fill alike: the
+    // label when the script gave one, the data file names without their
+    // folders (a reader without a path skipped when skipBlankFiles), the
+    // point count, the properties and one record per function.
+    void GetResultsData(Results::ResultsData& record, bool skipBlankFiles);
+
     bool IsExactlyExperimental() const;
     bool IsSimulationClass() const;  // exactly a Simulation or a DataSimulation
     bool IsCancelled() const;

@@ -5,10 +5,11 @@
 // MINIMAL: see ExperimentalBase.h.
 
 #include "data/ExperimentalBase.h"
+#include "interpreter/results/IDataResults.h"
 
 namespace Dovrakel::Objects::Data {
 
-class Experimental final : public ExperimentalBase {
+class Experimental final : public ExperimentalBase, public Results::IExperimentalResults {
 public:
     // Initialises the properties and processes the record.
     explicit Experimental(const Dovrakel::ObjectFields& record);
@@ -16,6 +17,11 @@ public:
     std::string_view ClassWord() const override { return "EXPERIMENTAL"; }
     // One or more texts: an optional label first, then file names.
     const SignatureTable* ParametersType() const override;
+
+    // The record of the report: the data part, the excluded region's record
+    // as Objects[2], and the area under the background (format "G7"); stops
+    // where the run is found cancelled.
+    void GetResults(Results::ResultsExperimental& record) override;
 };
 
 }  // namespace Dovrakel::Objects::Data

@@ -8,8 +8,8 @@
 
 #include "data/PoolObjects.h"
 #include "interpreter/Builder.h"
-#include "interpreter/PendingReport.h"
 #include "interpreter/Reader.h"
+#include "interpreter/Report.h"
 #include "interpreter/TerminalClock.h"
 #include "interpreter/Writer.h"
 #include "language/DovrakelStatic.h"
@@ -264,7 +264,7 @@ void Interpreter::calculeResults()
     const double chi2 = objects ? objects->calculation->Chi2 : std::numeric_limits<double>::quiet_NaN();
     if (objects && !std::isnan(chi2) && chi2 != 0.0) {
         TerminalWrite(TerminalLevel, "RESULTS (" + LocalDateTimeText() + ")");
-        if (!report_) report_ = std::make_unique<PendingReport>(pools_.get());
+        if (!report_) report_ = std::make_unique<Report>(pools_.get());
         report_->GenerateResults(objects, WorkName, writer_ ? writer_->Text : std::nullopt);
     } else if (report_) {
         report_->Results.reset();

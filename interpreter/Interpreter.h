@@ -29,7 +29,7 @@ class Pools;
 class Reader;
 class Builder;
 class Writer;
-class PendingReport;
+class Report;
 
 // The chart curves of every experimental object, as five parallel lists (one
 // element per object of the experimental list, in script order); the
@@ -80,7 +80,7 @@ public:
     const std::string& get_WorkName() const { return WorkName; }
     const Writer* get_Writer() const { return writer_.get(); }
     const Builder* get_Builder() const { return builder_.get(); }
-    const PendingReport* get_Report() const { return report_.get(); }
+    const Report* get_Report() const { return report_.get(); }
     // Internal exceptions caught during commands, in order; none until the first.
     const std::optional<std::deque<std::exception_ptr>>& get_ExceptionQueue() const { return ExceptionQueue; }
 
@@ -98,7 +98,7 @@ private:
     std::unique_ptr<Reader> reader_;
     std::unique_ptr<Builder> builder_;
     std::unique_ptr<Writer> writer_;
-    std::unique_ptr<PendingReport> report_;
+    std::unique_ptr<Report> report_;
     std::atomic<bool> running_{false};
 };
 

@@ -38,7 +38,7 @@ std::int32_t DeclarationOffset(const Math::Nodes::Variable& variable)
 
 Report::Report(IPools* pools) : pools_(pools) {}
 
-void Report::GenerateResults(const PoolObjects* pool, const std::string& workName,
+void Report::GenerateResults(const Objects::PoolObjects* pool, const std::string& workName,
                              const std::optional<std::string>& scriptText)
 {
     if (pool == nullptr || !pool->calculation || std::isnan(pool->calculation->Chi2) ||
@@ -59,7 +59,7 @@ void Report::GenerateResults(const PoolObjects* pool, const std::string& workNam
     WriteErrors();
 }
 
-void Report::Collect(const PoolObjects& pool, const std::optional<std::string>& scriptText,
+void Report::Collect(const Objects::PoolObjects& pool, const std::optional<std::string>& scriptText,
                      const std::string& workName, Results::ResultsMain& main) const
 {
     main.WorkName = workName;
@@ -89,10 +89,10 @@ void Report::CollectVariables(Results::ResultsMain& main) const
     }
 }
 
-bool Report::CollectDataObjects(const PoolObjects& pool, Results::ResultsMain& main) const
+bool Report::CollectDataObjects(const Objects::PoolObjects& pool, Results::ResultsMain& main) const
 {
     for (std::size_t i = 0; i < pool.datas.size(); ++i) {
-        const std::shared_ptr<Pending::PendingDataXYE>& object = pool.datas[i];
+        const std::shared_ptr<Objects::Data::DataXYE>& object = pool.datas[i];
         if (!object) continue;
         const std::string word = UpperAscii(std::string(object->ClassWord()));
         const std::string position = std::to_string(i + 1);

@@ -7,14 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "interpreter/PendingPoolObjects.h"
+#include "data/PoolObjects.h"
 #include "interpreter/results/ResultsMain.h"
 
 namespace Dovrakel {
 
 class IPools;
-
-using PoolObjects = Pending::PendingPoolObjects;
 
 class Report {
 public:
@@ -25,17 +23,17 @@ public:
     // calculated), leaves Results null. A recorded error stops the collection
     // where it stands; the records gathered so far stay, and the errors are
     // listed on the terminal.
-    void GenerateResults(const PoolObjects* pool, const std::string& workName,
+    void GenerateResults(const Objects::PoolObjects* pool, const std::string& workName,
                          const std::optional<std::string>& scriptText);
 
     // The records of the last call; null when it found no fit.
     std::shared_ptr<Results::ResultsMain> Results;
 
 private:
-    void Collect(const PoolObjects& pool, const std::optional<std::string>& scriptText, const std::string& workName,
+    void Collect(const Objects::PoolObjects& pool, const std::optional<std::string>& scriptText, const std::string& workName,
                  Results::ResultsMain& main) const;
     void CollectVariables(Results::ResultsMain& main) const;
-    bool CollectDataObjects(const PoolObjects& pool, Results::ResultsMain& main) const;
+    bool CollectDataObjects(const Objects::PoolObjects& pool, Results::ResultsMain& main) const;
     void WriteErrors() const;
 
     IPools* pools_;

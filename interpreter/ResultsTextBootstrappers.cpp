@@ -4,6 +4,7 @@
 #include "foundation/NumberServices.h"
 #include "interpreter/results/ResultsObjectsGeneral.h"
 #include "interpreter/text/IResultsText.h"
+#include "interpreter/text/ResultsMainText.h"
 #include "interpreter/text/ResultsObjectsGeneralText.h"
 #include "interpreter/text/ResultsServices.h"
 
@@ -23,6 +24,7 @@ void ResultsTextBootstrappers::ServiceLocator()
     container.RegisterLazySingleton<Plinthos::Numbers::INumberServices, Plinthos::Numbers::NumberServices>();
     container.RegisterLazySingleton<IResultsText<ResultsObjectsGeneral>>(
         [] { return std::make_shared<ResultsObjectsGeneralText>(); });
+    RegisterResultsReportWriters(container);
 }
 
 } // namespace Dovrakel

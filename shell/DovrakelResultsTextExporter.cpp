@@ -1,6 +1,9 @@
 #include "shell/DovrakelResultsTextExporter.h"
 
-#include "interpreter/PendingReport.h"
+#include "foundation/FileMethods.h"
+#include "foundation/FileServicesText.h"
+#include "interpreter/Report.h"
+#include "interpreter/text/ResultsTextCreator.h"
 
 namespace Dovrakel::Execution {
 
@@ -14,17 +17,31 @@ DovrakelResultsTextExporter::DovrakelResultsTextExporter(std::shared_ptr<Plintho
 VuskResult DovrakelResultsTextExporter::Export(DovrakelExecutionContext& context, Interpreter& interpreter)
 {
     try {
+        return Export(context, interpreter, *Results::Text::ResultsTextCreator::ResultsMainText());
+    } catch (...) {
+        return VuskResult(false, std::current_exception(), "Failed to export results to text file");
+    }
+}
+
+VuskResult DovrakelResultsTextExporter::Export(DovrakelExecutionContext& context, Interpreter& interpreter,
+                                               const Results::Text::IResultsText<Results::ResultsMain>& mainText)
+{
+    try {
         const std::string path = context.ResolveOutputPath(" - Result.txt");
         out_->WriteLine("Write results in \"" + context.FileName + " - Result.txt\" file");
-        const PendingReport* report = interpreter.get_Report();
+        const Report* report = interpreter.get_Report();
         if (!report || !report->Results) {
             out_->WriteLine("No results found");
             return VuskResult(true, "No results found");
         }
-        // Report records exist only once the report and its main text writer
-        // are built; until then this is never reached, and never a silent success.
-        out_->WriteLine("No report writer for the results");
-        return VuskResult(false, "No report writer for the results");
+        const std::string text = mainText.GetResultText(report->Results.get());
+        // A results file that could not be written is said so, never passed over as a success.
+        if (path.empty() || !Plinthos::FileMethods::Services().Text()->WriteTXT(path, text)) {
+            std::string message = "Could not write the results file \"" + path + "\"";
+            out_->WriteLine(message);
+            return VuskResult(false, message);
+        }
+        return VuskResult(true);
     } catch (...) {
         return VuskResult(false, std::current_exception(), "Failed to export results to text file");
     }

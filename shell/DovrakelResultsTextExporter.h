@@ -4,6 +4,8 @@
 #include "foundation/ITextWriter.h"
 #include "foundation/VuskResult.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/results/ResultsMain.h"
+#include "interpreter/text/IResultsText.h"
 #include "shell/DovrakelExecutionContext.h"
 
 #include <memory>
@@ -16,7 +18,12 @@ public:
     explicit DovrakelResultsTextExporter(std::shared_ptr<Plinthos::ITextWriter> out);
 
     // Announces the file; without report records prints "No results found"
-    // and succeeds with that message, writing nothing.
+    // and succeeds with that message, writing nothing. Otherwise writes the
+    // main writer's text of the records through the safe text files; a
+    // failed write prints a line saying so and fails.
+    Plinthos::VuskResult Export(DovrakelExecutionContext& context, Interpreter& interpreter,
+                                const Results::Text::IResultsText<Results::ResultsMain>& mainText);
+    // The same with the main writer of the fixed writer graph.
     Plinthos::VuskResult Export(DovrakelExecutionContext& context, Interpreter& interpreter);
 
 private:

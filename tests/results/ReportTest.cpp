@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "data/DataXYE.h"
 #include "interpreter/Report.h"
 #include "interpreter/results/IDataResults.h"
 #include "variables/VariableHarness.h"
 
 namespace {
 
-using Dovrakel::PoolObjects;
+using Dovrakel::Objects::PoolObjects;
 using Dovrakel::Report;
-using DataXYE = Dovrakel::Pending::PendingDataXYE;
+using Dovrakel::Objects::Data::DataXYE;
 using Dovrakel::Results::IDataResults;
 using Dovrakel::Results::IExperimentalResults;
 using Dovrakel::Results::ResultsData;

@@ -38,6 +38,30 @@ TEST(Wiring, ContainerWritersTakeTheirCollaboratorsFromTheContainer)
     EXPECT_NE(fixed->NumberServices(), general->NumberServices());
 }
 
+TEST(Wiring, TheReportIsWrittenByOneFixedGraphAndTheContainerHoldsAnother)
+{
+    // Every export of the process uses the same writers, over one general
+    // writer and one function writer.
+    const std::shared_ptr<ResultsMainText>& main = ResultsTextCreator::ResultsMainText();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(ResultsTextCreator::ResultsMainText(), main);
+    EXPECT_EQ(main->DataWriter()->GeneralWriter(), ResultsTextCreator::ResultsObjectsGeneralText());
+    EXPECT_EQ(main->ExperimentalWriter()->GeneralWriter(), ResultsTextCreator::ResultsObjectsGeneralText());
+    EXPECT_EQ(main->ExperimentalWriter()->FunctionWriter(), main->DataWriter()->FunctionWriter());
+    EXPECT_NE(main->ExperimentalWriter()->PhaseWriter(), nullptr);
+
+    // The start-up registrations hold a main writer of their own, built from the container's writers.
+    auto& container = Locator::Container();
+    if (!container.Resolve<IResultsText<ResultsMain>>()) Dovrakel::ResultsTextBootstrappers registrations;
+    const auto registered = std::dynamic_pointer_cast<ResultsMainText>(container.Resolve<IResultsText<ResultsMain>>());
+    ASSERT_NE(registered, nullptr);
+    EXPECT_NE(registered, main);
+    EXPECT_EQ(std::static_pointer_cast<IResultsText<ResultsObjectsGeneral>>(registered->DataWriter()->GeneralWriter()),
+              container.Resolve<IResultsText<ResultsObjectsGeneral>>());
+    EXPECT_EQ(std::static_pointer_cast<IResultsText<ResultsData>>(registered->DataWriter()),
+              container.Resolve<IResultsText<ResultsData>>());
+}
+
 // A writer class derived from the general writer, and a service nobody registers.
 class DerivedGeneralText : public ResultsObjectsGeneralText {
 public:
