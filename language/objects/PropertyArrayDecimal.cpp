@@ -1,5 +1,7 @@
 #include "language/objects/PropertyArrayDecimal.h"
 
+#include "language/objects/TableBound.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,28 +109,12 @@ void PropertyArrayDecimal::Reset()
 
 void PropertyArrayDecimal::SetMin(const std::any& value, bool inclusive)
 {
-    const std::optional<double> number = TableNumber(value);
-    if (!number) {
-        Min = -std::numeric_limits<double>::infinity();
-        return;
-    }
-    if (*number != Min) {
-        Min = *number;
-        IsMinInclusive = inclusive;
-    }
+    TakeTableBound<double>(TableNumber(value), -std::numeric_limits<double>::infinity(), Min, IsMinInclusive, inclusive);
 }
 
 void PropertyArrayDecimal::SetMax(const std::any& value, bool inclusive)
 {
-    const std::optional<double> number = TableNumber(value);
-    if (!number) {
-        Max = std::numeric_limits<double>::infinity();
-        return;
-    }
-    if (*number != Max) {
-        Max = *number;
-        IsMaxInclusive = inclusive;
-    }
+    TakeTableBound<double>(TableNumber(value), std::numeric_limits<double>::infinity(), Max, IsMaxInclusive, inclusive);
 }
 
 void PropertyArrayDecimal::SetDeny(const std::any& value)

@@ -1,5 +1,7 @@
 #include "language/objects/PropertyArrayInteger.h"
 
+#include "language/objects/TableBound.h"
+
 #include <algorithm>
 
 #include "language/IPools.h"
@@ -56,28 +58,12 @@ void PropertyArrayInteger::Reset()
 
 void PropertyArrayInteger::SetMin(const std::any& value, bool inclusive)
 {
-    const std::optional<std::int32_t> number = TableInteger(value);
-    if (!number) {
-        Min = std::numeric_limits<std::int32_t>::min();
-        return;
-    }
-    if (*number != Min) {
-        Min = *number;
-        IsMinInclusive = inclusive;
-    }
+    TakeTableBound<std::int32_t>(TableInteger(value), std::numeric_limits<std::int32_t>::min(), Min, IsMinInclusive, inclusive);
 }
 
 void PropertyArrayInteger::SetMax(const std::any& value, bool inclusive)
 {
-    const std::optional<std::int32_t> number = TableInteger(value);
-    if (!number) {
-        Max = std::numeric_limits<std::int32_t>::max();
-        return;
-    }
-    if (*number != Max) {
-        Max = *number;
-        IsMaxInclusive = inclusive;
-    }
+    TakeTableBound<std::int32_t>(TableInteger(value), std::numeric_limits<std::int32_t>::max(), Max, IsMaxInclusive, inclusive);
 }
 
 void PropertyArrayInteger::SetDeny(const std::any& value)

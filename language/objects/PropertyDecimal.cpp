@@ -1,5 +1,7 @@
 #include "language/objects/PropertyDecimal.h"
 
+#include "language/objects/TableBound.h"
+
 #include <cmath>
 
 #include "foundation/NumberFormat.h"
@@ -70,28 +72,12 @@ void PropertyDecimal::Reset()
 
 void PropertyDecimal::SetMin(const std::any& value, bool inclusive)
 {
-    const std::optional<double> number = TableNumber(value);
-    if (!number) {
-        Min = -std::numeric_limits<double>::infinity();
-        return;
-    }
-    if (*number != Min) {
-        Min = *number;
-        IsMinInclusive = inclusive;
-    }
+    TakeTableBound<double>(TableNumber(value), -std::numeric_limits<double>::infinity(), Min, IsMinInclusive, inclusive);
 }
 
 void PropertyDecimal::SetMax(const std::any& value, bool inclusive)
 {
-    const std::optional<double> number = TableNumber(value);
-    if (!number) {
-        Max = std::numeric_limits<double>::infinity();
-        return;
-    }
-    if (*number != Max) {
-        Max = *number;
-        IsMaxInclusive = inclusive;
-    }
+    TakeTableBound<double>(TableNumber(value), std::numeric_limits<double>::infinity(), Max, IsMaxInclusive, inclusive);
 }
 
 void PropertyDecimal::SetDeny(const std::any& value)

@@ -1,5 +1,7 @@
 #include "language/objects/PropertyInteger.h"
 
+#include "language/objects/TableBound.h"
+
 #include "foundation/NumberParse.h"
 #include "language/IPools.h"
 #include "language/objects/ProgrammingFaults.h"
@@ -48,28 +50,12 @@ void PropertyInteger::Reset()
 
 void PropertyInteger::SetMin(const std::any& value, bool inclusive)
 {
-    const std::optional<std::int32_t> number = TableInteger(value);
-    if (!number) {
-        Min = std::numeric_limits<std::int32_t>::min();
-        return;
-    }
-    if (*number != Min) {
-        Min = *number;
-        IsMinInclusive = inclusive;
-    }
+    TakeTableBound<std::int32_t>(TableInteger(value), std::numeric_limits<std::int32_t>::min(), Min, IsMinInclusive, inclusive);
 }
 
 void PropertyInteger::SetMax(const std::any& value, bool inclusive)
 {
-    const std::optional<std::int32_t> number = TableInteger(value);
-    if (!number) {
-        Max = std::numeric_limits<std::int32_t>::max();
-        return;
-    }
-    if (*number != Max) {
-        Max = *number;
-        IsMaxInclusive = inclusive;
-    }
+    TakeTableBound<std::int32_t>(TableInteger(value), std::numeric_limits<std::int32_t>::max(), Max, IsMaxInclusive, inclusive);
 }
 
 void PropertyInteger::SetDeny(const std::any& value)
