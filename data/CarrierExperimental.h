@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "data/CarrierRadiation.h"
-#include "data/PendingCrystalTypes.h"
+#include "crystal/AtomInfo.h"
 #include "data/PendingDataCarrier.h"
 #include "data/PendingProfileTypes.h"
 #include "foundation/DictionarySlim.h"

@@ -1,6 +1,6 @@
 #include "shell/InterpretBootstrapper.h"
 
-#include "crystal/IAtomServices.h"
+#include "crystal/AtomServices.h"
 #include "crystal/IWyckoffServices.h"
 #include "foundation/FileBootstrappers.h"
 #include "foundation/Locator.h"
