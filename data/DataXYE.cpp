@@ -70,8 +70,10 @@ bool DataXYE::ProcessChildren(const Dovrakel::ObjectFields& record)
             pools()->ErrorsWrite(record.Line, 1110, record.Word.value_or(""),
                                  "A interval object must be child only of Simulation or DataSimulation");
         }
-        // Under the simulation classes the interval (child list 1) takes its
-        // place here when its class is added.
+        if (IsSimulationClass()) {
+            ProcessListChild<Interval>(IntervalsList, record);
+            return true;
+        }
         return false;
     }
     const bool parentIsExperimental = dynamic_cast<const ExperimentalBase*>(this) != nullptr;
@@ -101,6 +103,10 @@ void DataXYE::AssignChildrenList()
         ChildrenList.at(FunctionsList).emplace(functions->begin(), functions->end());
     else
         ChildrenList.at(FunctionsList).reset();
+    auto& intervals = ChildrenList.at(IntervalsList);
+    const auto intervalCount = static_cast<std::size_t>(CountChildrenList.at(IntervalsList));
+    if (intervals && intervals->size() > intervalCount) intervals->resize(intervalCount);
+    if (intervals && intervals->empty()) intervals.reset();
 }
 
 void DataXYE::VerifyCountChildren()
@@ -166,6 +172,8 @@ void DataXYE::CalculeYc() { throw NotImplementedException("A data object is calc
 
 EnumeratorProperty DataXYE::WeigthPoint() const
 {
+    // DATASIMULATION declares no properties.
+    if (Properties.size() <= static_cast<std::size_t>(WeightPoint)) return EnumeratorProperty::Unit;
     const auto& property = static_cast<const PropertyEnumerator&>(*Properties.at(WeightPoint));
     if (property.get_Value() != EnumeratorProperty::Null) return property.get_Value();
     if (points.eValues && !points.eValues->empty() && !points.eValues->front().empty() &&

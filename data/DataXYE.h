@@ -26,6 +26,7 @@
 #include "data/DataTXTProcess.h"
 #include "data/ExcludeRegion.h"
 #include "data/FunctionBase.h"
+#include "data/Interval.h"
 #include "language/objects/ObjectBase.h"
 
 namespace Dovrakel::Results {
@@ -77,7 +78,22 @@ public:
     virtual void ResetCounts();
     // The simulation steps of the simulation classes; nothing for a measured object.
     virtual void CalculeSymulation() {}
-    virtual void WriteXYInterval() {}
+    // The base form, the first step of both simulation classes: without any
+    // interval a SIMULATION receives the default interval, another object
+    // records 1143.
+    virtual void WriteXYInterval();
+    // The range check of every interval before a simulation (2500 for each
+    // interval that fails): xi < xf and step < xf - xi, none of them NaN.
+    virtual void verifyCondictionsSimulation();
+    // Gaussian noise of each interval's Noise added to its calculated pattern,
+    // point by point in order; intervals without Noise draw nothing.
+    void AddNoise();
+    // Every interval written as an XYE file of its abscissae and calculated
+    // pattern, into the work folder (an absolute name stands for itself).
+    // A failed write records 120 and the next interval is still written.
+    void CreateFileXYE();
+    // The intervals of a simulation, in script order; empty for a measured object.
+    std::vector<std::shared_ptr<Interval>> Intervals() const;
     // Prepares a calculation: the arrays zeroed, the object's own values and
     // its functions' coefficients evaluated.
     virtual void PreCalcule();
@@ -141,8 +157,8 @@ public:
     // The last derivative of the pattern per refinable variable key, shaped like xValues.
     std::map<std::int32_t, std::shared_ptr<const Segments>> Derivatives;
 
-    // Simulations only: set by the builder on every new object, so the
-    // initial calculation writes its interval and simulates its pattern.
+    // Simulations only: the object is new, or its record changed in this
+    // run, so the build writes its intervals and simulates its pattern again.
     bool IsPendingSimulation = false;
 
     // The curves of the chart files after the last CalculeYc(false), one
@@ -160,6 +176,27 @@ protected:
     bool IsExactlyExperimental() const;
     bool IsSimulationClass() const;  // exactly a Simulation or a DataSimulation
     bool IsCancelled() const;
+    // The error count of the run is not zero.
+    bool HasErrors() const;
+    // The run-state part of a simulation's Update: the flag from the record's
+    // comparison with the stored one, then the record processed.
+    void UpdateSimulation(const Dovrakel::ObjectFields& record);
+    // Pre-calculates every interval against the data carrier (its parameters'
+    // checks and VerifyPreCalcule).
+    void PreCalculeIntervals();
+    // The per-interval arrays of a pattern of these abscissae: the calculated
+    // pattern and background zeroed, the uncertainties zero.
+    void AllocateIntervalArrays(Segments abscissae);
+    // The steps of a simulation after its abscissae exist, each only while the
+    // run holds no error: the flag Simulating raised, the range checks, the
+    // nodes and the pre-calculation (intervals included), the pattern, the
+    // extremes, the noise and the files; the flag lowered at the end.
+    void SimulatePattern();
+    // An interval whose abscissae would be more than ten million, or whose
+    // step no longer moves an abscissa within it: 2500 at its line.
+    bool IsIntervalTooLong(const Interval& interval, double xi, double xf, double step);
+    // v rounded to d decimals, halves to even; |v| from 1e16 up stays.
+    static double RoundToDecimals(double value, int decimals);
 
 private:
     // Runs the three steps of a pattern calculation; false when an asynchronous cancel stops it.

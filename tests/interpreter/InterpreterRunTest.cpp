@@ -20,6 +20,7 @@
 #include "language/Pools.h"
 #include "language/ProcessTextServices.h"
 #include "language/nodes/Variable.h"
+#include "support/ScriptRun.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -62,45 +63,7 @@ private:
   Dovrakel::Objects::DovrakelTextServices real_;
 };
 
-struct ScriptRun {
-  TestSupport::TempFolder work;
-  std::unique_ptr<Interpreter> interpreter;
-  mutable std::mutex lock;
-  std::string terminal;
-
-  explicit ScriptRun(std::shared_ptr<Dovrakel::Objects::IDovrakelTextServices> services = nullptr) {
-    if (!services) services = std::make_shared<Dovrakel::Objects::DovrakelTextServices>();
-    interpreter = std::make_unique<Interpreter>(std::make_unique<Dovrakel::Pools>(
-        std::make_shared<Dovrakel::ProcessCodeBasic::ProcessTextServices>(), services,
-        std::make_shared<Plinthos::Numbers::NumberServices>()));
-    interpreter->SetTerminalSink([this](const std::string& text) {
-      std::lock_guard guard(lock);
-      terminal += text;
-    });
-  }
-
-  void Execute(const std::optional<std::string>& text, char command = 'I', const std::string& folder = "{work}") {
-    interpreter->SetWorkFolder(folder == "{work}" ? work.Path().string() : folder, "x");
-    interpreter->ExecuteTaskAsync(command, text).get();
-  }
-
-  std::vector<Error> Errors() const { return interpreter->get_Pools().ErrorsRead(); }
-
-  // Identifier -> key of every variable in the table.
-  std::map<std::string, std::int32_t> Keys() const {
-    std::map<std::string, std::int32_t> keys;
-    for (const auto& [key, variable] : interpreter->get_Pools().VariablesRead())
-      if (variable) keys[variable->Identifier] = key;
-    return keys;
-  }
-
-  std::string Terminal() const {
-    std::lock_guard guard(lock);
-    std::string text = std::regex_replace(terminal, std::regex("\\[[0-9]+ms\\]"), "[#ms]");
-    text = std::regex_replace(text, std::regex("total time [0-9]+ms"), "total time #ms");
-    return std::regex_replace(text, std::regex("\\([0-9]{2}/[0-9]{2}/[0-9]{4} [0-9:]{8}\\)"), "(date)");
-  }
-};
+using TestSupport::ScriptRun;
 
 // "code@line object" of each error, in list order.
 std::vector<std::string> Summary(const std::vector<Error>& errors) {
@@ -159,10 +122,15 @@ TEST(Builder, ObjectListsInScriptOrder) {
   Dovrakel::Pools pools(std::make_shared<Dovrakel::ProcessCodeBasic::ProcessTextServices>(),
                         std::make_shared<Dovrakel::Objects::DovrakelTextServices>(),
                         std::make_shared<Plinthos::Numbers::NumberServices>());
+  // The simulations write their files into the work folder.
+  TestSupport::TempFolder work;
+  pools.set_WorkFolder(work.Path().string());
   Dovrakel::Builder builder(pools);
   Dovrakel::PoolDovrakelToken tokens;
   tokens.Objects = pools.get_DovrakelTextServices()->GetObjects(
-      "EXPERIMENTAL \"a.xye\"\nSIMULATION\nDATA \"a.xye\"\nexperimental \"b.xye\"\nDataSimulation\n", &pools);
+      "EXPERIMENTAL \"a.xye\"\nSIMULATION\nDATA \"a.xye\"\nexperimental \"b.xye\"\nDataSimulation\n"
+      "    INTERVAL 0 1 0.5 \"b.xye\"\n",
+      &pools);
   builder.Build(tokens);
   for (const auto& error : pools.ErrorsRead()) ADD_FAILURE() << error.ErrorToString();
   ASSERT_EQ(pools.ErrorsCount(), 0);
