@@ -157,6 +157,9 @@ HallOperation HallConstructor::Process(std::string_view hall)
     }
 
     const auto& captures = symbol.Group("Operations").Captures;
+    if (captures.size() < identities) {
+        throw NotImplementedException("Hall symbol not recognised: " + std::string(hall));
+    }
     const std::size_t generators = captures.size() - identities;
     operation.Seitz.resize(generators);
     operation.Powers.resize(generators);
@@ -184,6 +187,10 @@ HallOperation HallConstructor::Process(std::string_view hall)
             TrasnlationRT(operation, order, next, t.Value.front(), axis);
         }
         ++next;
+    }
+    // A repeated explicit identity (" 1 1") leaves a generator slot that nothing fills.
+    if (next != generators) {
+        throw NotImplementedException("Hall symbol not recognised: " + std::string(hall));
     }
 
     if (symbol.Group("V").Success) {

@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Symbols, HallSymbolOutsideGrammar,
                          testing::Values(BadSymbol{"NoLatticeLetter", "Q 2"}, BadSymbol{"NotASymbol", "P21/C"},
                                          BadSymbol{"FourFoldWithoutAxisLater", "P 2 4"},
                                          BadSymbol{"NoFourFoldOnDiagonal", "P 4*"},
-                                         BadSymbol{"ScrewOnDiagonal", "P 3*1"}),
+                                         BadSymbol{"ScrewOnDiagonal", "P 3*1"},
+                                         BadSymbol{"RepeatedIdentity", "P 1 1"}),
                          [](const testing::TestParamInfo<BadSymbol>& info) { return info.param.Name; });
 
 TEST(HallSymbolChangeOfBasis, WithoutGeneratorsIsAnIndexFault)
