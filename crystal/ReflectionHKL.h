@@ -24,9 +24,6 @@ class ReflectionHKL;
 // Reflection key → record.
 using ReflectionDictionary = Plinthos::Collections::DictionarySlim<std::int64_t, std::shared_ptr<ReflectionHKL>>;
 
-// The key no triple has: a REFLECTIONHKL object without a record holds it.
-inline constexpr std::int64_t NoReflectionKey = std::numeric_limits<std::int64_t>::min();
-
 inline bool MatchesUpToSign(const HKLTriple& t, const HKLTriple& member)
 {
     return t == member || (t[0] == -member[0] && t[1] == -member[1] && t[2] == -member[2]);

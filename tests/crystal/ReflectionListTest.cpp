@@ -278,32 +278,35 @@ INSTANTIATE_TEST_SUITE_P(Ranges, UnusableRangeTest,
                                            RangeCase{"DMaxInfinite", 1, Inf}, RangeCase{"DMaxZero", 1, 0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(LatticeFixture, ABoxAboveTheLimitRecordsAnErrorAndGeneratesNothing)
+struct LimitCase {
+    const char* Name;
+    double A, DMax;
+    const char* Detail;
+};
+
+class LimitTest : public LatticeFixture, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(LimitTest, RecordsAnErrorAndGeneratesNothing)
 {
-    auto cubic = Make(LatticeSystem::Cubic, {10000.0});
+    auto cubic = Make(LatticeSystem::Cubic, {GetParam().A});
     ReflectionDictionary reflections;
-    cubic->CalculeListReflection(reflections, Range(1.0, 10.0));
+    cubic->CalculeListReflection(reflections, Range(1.0, GetParam().DMax));
     EXPECT_EQ(reflections.Count(), 0);
     const auto errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Code, 2220);
     EXPECT_EQ(errors[0].Line, 3);
     EXPECT_EQ(errors[0].Object, "Cubic");
-    EXPECT_EQ(errors[0].Detail, "Too many reflections: 1000200010000 index triples to d = 1 Å");
+    EXPECT_EQ(errors[0].Detail, GetParam().Detail);
 }
 
-TEST_F(LatticeFixture, AListAboveTheLimitRecordsAnErrorAndGeneratesNothing)
-{
-    // 400³ octant box (6.4e7 triples, within the limit) with about 3.4e7 in range.
-    auto cubic = Make(LatticeSystem::Cubic, {400.0});
-    ReflectionDictionary reflections;
-    cubic->CalculeListReflection(reflections, Range(1.0, 1000.0));
-    EXPECT_EQ(reflections.Count(), 0);
-    const auto errors = Errors();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].Code, 2220);
-    EXPECT_EQ(errors[0].Detail, "Too many reflections: 64320400 index triples to d = 1 Å");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Limits, LimitTest,
+    ::testing::Values(
+        LimitCase{"BoxAbove1e9Triples", 10000.0, 10.0, "Too many reflections: 1000200010000 index triples to d = 1 Å"},
+        // A 400³ octant (6.4e7 triples, within the limit) with about 3.4e7 in range.
+        LimitCase{"ListAbove2e6Records", 400.0, 1000.0, "Too many reflections: 64320400 index triples to d = 1 Å"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace LatticeTest
