@@ -342,6 +342,20 @@ TEST_F(LatticeFixture, RandomCellsMatchTheReference)
         };
         compare(lattice->MetricTensor, 9);
         compare(lattice->ReciprocalMetricTensor, 15);
+        // cctbx's d is 1/sqrt(hᵀG*h) with its own G*: every triple of the box
+        // against that, and the sampled triples against cctbx's d itself.
+        Eigen::Matrix3d referenceGStar;
+        referenceGStar << ParseDouble(row[15]), ParseDouble(row[18]), ParseDouble(row[19]), ParseDouble(row[18]),
+            ParseDouble(row[16]), ParseDouble(row[20]), ParseDouble(row[19]), ParseDouble(row[20]), ParseDouble(row[17]);
+        for (int h = -4; h <= 4; ++h)
+            for (int k = -4; k <= 4; ++k)
+                for (int l = -4; l <= 4; ++l) {
+                    if (h == 0 && k == 0 && l == 0) continue;
+                    const Eigen::Vector3d v(h, k, l);
+                    const double reference = 1.0 / std::sqrt(v.dot(referenceGStar * v));
+                    EXPECT_LT(RelativeError(lattice->CalculeD(HKLTriple{h, k, l}), reference), 1e-12)
+                        << TripleText({h, k, l});
+                }
         for (std::size_t f = 21; f + 3 < row.size(); f += 4) {
             const HKLTriple hkl{std::stoi(row[f]), std::stoi(row[f + 1]), std::stoi(row[f + 2])};
             EXPECT_LT(RelativeError(lattice->CalculeD(hkl), ParseDouble(row[f + 3])), 1e-12) << TripleText(hkl);

@@ -53,7 +53,7 @@ TEST_P(MaxOrdemTest, MaximaAndMultipliers)
     auto lattice = Make(test.System, test.Cell);
     lattice->MaxK = lattice->MaxL = -1;
     ReflectionDictionary reflections;
-    lattice->CalculeListReflection(reflections, Range(test.DMin, 100.0));
+    lattice->CalculeListReflection(reflections, Range(test.DMin, test.DMin * 1.01));
     EXPECT_EQ((std::array<std::int32_t, 3>{lattice->MaxH, lattice->MaxK, lattice->MaxL}), test.Maxima);
     EXPECT_EQ((std::array<std::int64_t, 3>{lattice->MultiplierH, lattice->MultiplierK, lattice->MultiplierL}),
               test.Multipliers);
