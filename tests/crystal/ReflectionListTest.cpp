@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {100, 100, 100}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(LatticeFixture, KeysOfTheSpecifiedTriples)
+TEST_F(LatticeFixture, KeysOfKnownTriples)
 {
     auto cubic = Make(LatticeSystem::Cubic, {5.0});
     cubic->MultiplierH = cubic->MultiplierK = cubic->MultiplierL = 100;
