@@ -18,9 +18,9 @@
 
 #include "data/CarrierRadiation.h"
 #include "crystal/AtomInfo.h"
-#include "data/PendingDataCarrier.h"
 #include "data/PendingProfileTypes.h"
 #include "foundation/DictionarySlim.h"
+#include "language/CarrierToCalcule.h"
 
 namespace Dovrakel::Math {
 class CarrierReflection;
@@ -43,7 +43,7 @@ public:
     // adding; entries are only added.
     Plinthos::Collections::DictionarySlim<std::int16_t, std::shared_ptr<Atoms::AtomInfo>> AtomInfos;
     // The data carrier through which every expression of the object is evaluated.
-    PendingDataCarrier CarrierToCalcule;
+    Math::CarrierToCalcule CarrierToCalcule;
     // The radiation lines, the most intense first after ReorderRadiation.
     std::vector<std::shared_ptr<CarrierRadiation>> Radiations;
     // The profile terms declared directly under the pattern: its very list.

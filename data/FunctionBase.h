@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "data/DataPoints.h"
-#include "data/PendingDataCarrier.h"
+#include "language/CarrierToCalcule.h"
 #include "language/objects/ObjectBase.h"
 
 namespace Dovrakel::Objects::Functions {
@@ -36,7 +36,7 @@ namespace Dovrakel::Objects::Functions {
 using Data::DataPoints;
 using Data::Segments;
 // The data carrier of the owning data object: extremes, wavelength, steps of the grid.
-using DataCarrier = AllCarriers::PendingDataCarrier;
+using DataCarrier = Math::CarrierToCalcule;
 
 class FunctionBase;
 // The functions of a data object in block order; none before the first.

@@ -1,5 +1,7 @@
 // The data context of an expression evaluation: the extremes of an
-// experiment's measured data, read by the identifiers XMIN, XMAX, YMIN, YMAX.
+// experiment's measured data, read by the identifiers XMIN, XMAX, YMIN, YMAX,
+// and the d-spacing range, wavelength and step that the experiment derives
+// from them for its phases and convolution grid.
 #pragma once
 
 #include <limits>
@@ -21,6 +23,17 @@ class CarrierToCalcule {
   Point XMax{NaN, NaN};  // data point of largest abscissa
   Point YMin{NaN, NaN};  // data point of smallest ordinate
   Point YMax{NaN, NaN};  // data point of largest ordinate
+
+  // Wavelength of the strongest radiation line (ångström); 0 until a
+  // radiation sets it.
+  double Lambda = 0.0;
+  // Smallest and largest d-spacing the pattern's 2θ range can show with its
+  // radiation lines (ångström); the reflection lists of the cells span them.
+  double DMin = 0.0;
+  double DMax = 0.0;
+  // Mean data step in degrees 2θ: the step δ of the numerical-convolution
+  // grid (named XNCStep by the profile code).
+  double meanStep = 0.0;
 };
 
 }  // namespace Dovrakel::Math

@@ -1,0 +1,436 @@
+#include "crystal/LatticeBase.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+#include <typeinfo>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
+
+#include "crystal/LatticeSystems.h"
+#include "foundation/NumberFormat.h"
+#include "language/CarrierToCalcule.h"
+#include "language/IPools.h"
+#include "language/math/CrystallographicMethds.h"
+#include "language/nodes/Node.h"
+#include "language/objects/ProgrammingFaults.h"
+
+namespace Dovrakel::Objects::Crystallography {
+
+namespace {
+
+using Dovrakel::Crystallography::LatticeSystem;
+
+// Sine and cosine of an angle in degrees; a right angle given exactly gets
+// exact values, so the reciprocal cosines and tensor elements of right angles
+// come out as exact zeros.
+double SinDegrees(double angle)
+{
+    return angle == 90.0 ? 1.0 : std::sin(angle * LatticeBase::DegreesToRadians);
+}
+
+double CosDegrees(double angle)
+{
+    return angle == 90.0 ? 0.0 : std::cos(angle * LatticeBase::DegreesToRadians);
+}
+
+// Rounds to 13 decimals (halves to even), so that reciprocal cosines that are
+// zero in theory do not carry the rounding noise of the direct ones.
+double Round13(double x)
+{
+    if (!(std::fabs(x) < 1e16)) return x;
+    return std::nearbyint(x * 1e13) / 1e13;
+}
+
+// A symmetric matrix from three lengths and the cosines between them
+// (p = [l0, l1, l2, cos12, cos02, cos01]); a zero cosine gives an exact zero.
+Eigen::Matrix3d Metric(const std::array<double, 6>& p)
+{
+    Eigen::Matrix3d m;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i; j < 3; ++j) {
+            double element = p[i] * p[j];
+            if (i != j) {
+                const double cosine = p[6 - i - j];
+                element = cosine == 0.0 ? 0.0 : element * cosine;
+            }
+            m(i, j) = element;
+            m(j, i) = element;
+        }
+    }
+    return m;
+}
+
+std::string TooManyText(double triples, double dMin)
+{
+    return "Too many reflections: " + Plinthos::Numbers::Format(triples, "F0") + " index triples to d = " +
+           Plinthos::Numbers::Format(dMin, "G6") + " Å";
+}
+
+// Clears a node's derivative flag when the scope ends, however it ends.
+struct DerivativeReset {
+    LatticeBase::Node* node;
+    ~DerivativeReset() { node->InDerivative = false; }
+};
+
+}  // namespace
+
+LatticeBase::LatticeBase(IPools& pools, std::int32_t line) : pools(pools), line(line) {}
+
+std::unique_ptr<LatticeBase> LatticeBase::LatticeConstruct(std::uint8_t latticeSystem, IPools& pools,
+                                                           std::int32_t line, std::uint8_t axisChoice)
+{
+    std::unique_ptr<LatticeBase> lattice;
+    switch (static_cast<LatticeSystem>(latticeSystem)) {
+    case LatticeSystem::Cubic: lattice = std::make_unique<Cubic>(pools, line); break;
+    case LatticeSystem::Hexagonal: lattice = std::make_unique<Hexagonal>(pools, line); break;
+    case LatticeSystem::Tetragonal: lattice = std::make_unique<Tetragonal>(pools, line); break;
+    case LatticeSystem::Rhombohedral: lattice = std::make_unique<Rhombohedral>(pools, line); break;
+    case LatticeSystem::Orthorhombic: lattice = std::make_unique<Orthorhombic>(pools, line); break;
+    case LatticeSystem::Monoclinic: lattice = std::make_unique<Monoclinic>(pools, line); break;
+    case LatticeSystem::Triclinic: lattice = std::make_unique<Triclinic>(pools, line); break;
+    default: return nullptr;
+    }
+    lattice->axisChoice = axisChoice;
+    return lattice;
+}
+
+std::unique_ptr<LatticeBase> LatticeBase::LatticeConstruct(const std::string& word, IPools& pools,
+                                                           std::int32_t line)
+{
+    std::string upper = word;
+    for (char& ch : upper)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (upper == "-1" || upper == "TRICLINIC") return std::make_unique<Triclinic>(pools, line);
+    if (upper == "2/M" || upper == "MONOCLINIC") {
+        auto lattice = std::make_unique<Monoclinic>(pools, line);
+        lattice->axisChoice = 0;  // unique axis b, as the word gets through the space-group lookup
+        return lattice;
+    }
+    if (upper == "MMM" || upper == "ORTHORHOMBIC") return std::make_unique<Orthorhombic>(pools, line);
+    if (upper == "4/M" || upper == "4/MMM" || upper == "TETRAGONAL") return std::make_unique<Tetragonal>(pools, line);
+    if (upper == "-3" || upper == "-3M" || upper == "6/M" || upper == "6/MMM" || upper == "HEXAGONAL")
+        return std::make_unique<Hexagonal>(pools, line);
+    if (upper == "RHOMBOHEDRAL") return std::make_unique<Rhombohedral>(pools, line);
+    if (upper == "M-3" || upper == "M-3M" || upper == "CUBIC") return std::make_unique<Cubic>(pools, line);
+    return nullptr;
+}
+
+std::array<double, 6> LatticeBase::GetLatticeParameters() const
+{
+    return {a, B(), C(), Alpha(), Beta(), Gamma()};
+}
+
+void LatticeBase::CalculeLatticeParameters()
+{
+    CalculeVolume();
+    CalculeReciprocalParametrs();
+    CalculeGS();
+}
+
+void LatticeBase::CalculeReciprocalParametrs()
+{
+    const double al = Alpha(), be = Beta(), ga = Gamma();
+    const double sa = SinDegrees(al), sb = SinDegrees(be), sg = SinDegrees(ga);
+    CosAlpha = CosDegrees(al);
+    CosBeta = CosDegrees(be);
+    CosGamma = CosDegrees(ga);
+    AStar = B() * C() * sa / Volume;
+    BStar = a * C() * sb / Volume;
+    CStar = a * B() * sg / Volume;
+    // A triclinic cell keeps the computed reciprocal cosine even at a right
+    // angle: the other two angles make it non-zero.
+    const bool zeroAtRightAngle = typeid(*this) != typeid(Triclinic);
+    const auto reciprocalCosine = [zeroAtRightAngle](double angle, double value) {
+        return zeroAtRightAngle && angle == 90.0 ? 0.0 : Round13(value);
+    };
+    CosAlphaStar = reciprocalCosine(al, (CosBeta * CosGamma - CosAlpha) / (sb * sg));
+    CosBetaStar = reciprocalCosine(be, (CosAlpha * CosGamma - CosBeta) / (sa * sg));
+    CosGammaStar = reciprocalCosine(ga, (CosAlpha * CosBeta - CosGamma) / (sa * sb));
+    CalculeVolumeS();
+}
+
+void LatticeBase::CalculeGS()
+{
+    MetricTensor = Metric({a, B(), C(), CosDegrees(Alpha()), CosDegrees(Beta()), CosDegrees(Gamma())});
+    ReciprocalMetricTensor = Metric({AStar, BStar, CStar, CosAlphaStar, CosBetaStar, CosGammaStar});
+}
+
+void LatticeBase::CalculeVolume()
+{
+    Volume = Math::CrystallographicMethds::CalculeVolumeCell(a, B(), C(), Alpha(), Beta(), Gamma());
+}
+
+void LatticeBase::CalculeVolumeS()
+{
+    VolumeStar = AStar * BStar * CStar *
+                 std::sqrt(1.0 - CosAlphaStar * CosAlphaStar - CosBetaStar * CosBetaStar -
+                           CosGammaStar * CosGammaStar + 2.0 * CosAlphaStar * CosBetaStar * CosGammaStar);
+}
+
+double LatticeBase::CalculeD(const HKLTriple& hkl) const
+{
+    const std::int32_t h = hkl[0], k = hkl[1], l = hkl[2];
+    const double ha = h * AStar, kb = k * BStar, lc = l * CStar;
+    const double q = ha * ha + kb * kb + lc * lc + static_cast<double>(2 * h * k) * AStar * BStar * CosGammaStar +
+                     static_cast<double>(2 * h * l) * AStar * CStar * CosBetaStar +
+                     static_cast<double>(2 * k * l) * BStar * CStar * CosAlphaStar;
+    return 1.0 / std::sqrt(q);
+}
+
+double LatticeBase::CalculeD(ReflectionHKL& reflection) const
+{
+    reflection.D = CalculeD(reflection.HKL());
+    return reflection.D;
+}
+
+void LatticeBase::VerifyProcess()
+{
+    for (Node* node : parameterNodes) {
+        if (node != nullptr && node->get_IsInternalDependent()) {
+            pools.ErrorsWrite(line, 2100, std::string(ClassName()),
+                              "Can't have parameters dependent on: x; xPeak; fwhm; xMin; xMax; yMin; yMax");
+            return;
+        }
+    }
+}
+
+void LatticeBase::VerifyPreCalcule(const CarrierToCalcule* data, const Math::CarrierReflection* reflection,
+                                   const Math::CarrierAlias* alias)
+{
+    std::vector<Node*> nanNodes, nonPositiveNodes;
+    std::string nanText, nonPositiveText;
+    const auto append = [](std::string& text, double value) {
+        if (!text.empty()) text += ", ";
+        text += Plinthos::Numbers::ShortestText(value);
+    };
+    for (Node* node : parameterNodes) {
+        if (node == nullptr) continue;
+        const double value = node->GetValue(data, reflection, alias);
+        if (std::isnan(value)) {
+            nanNodes.push_back(node);
+            append(nanText, value);
+        } else if (value <= 0.0) {
+            nonPositiveNodes.push_back(node);
+            append(nonPositiveText, value);
+        }
+    }
+    const std::string source(ClassName());
+    if (!nanNodes.empty())
+        pools.AddErrorNode(terminalLevel, line, 2210, source, "Parameters of cell can't be NaN: " + nanText,
+                           &nanNodes, false);
+    if (!nonPositiveNodes.empty())
+        pools.AddErrorNode(terminalLevel, line, 2220, source,
+                           "Parameters of cell can't be be zero or negative: " + nonPositiveText, &nonPositiveNodes,
+                           false);
+}
+
+double LatticeBase::CalculeVolumeEsd(const CarrierToCalcule* data)
+{
+    const double v0 = Volume;
+    double sum = 0.0;
+    for (Node* node : parameterNodes) {
+        const double esd = node->get_ESD();
+        if (std::isnan(esd) || esd == 0.0) continue;
+        DerivativeReset reset{node};
+        node->BeforeCalculeDerivative(data, nullptr, nullptr, false);
+        CalculeLatticeParameters();
+        CalculeVolume();
+        const double term = (Volume - v0) / node->Delta * node->get_ESD();
+        sum += term * term;
+    }
+    CalculeLatticeParameters();
+    CalculeVolume();
+    return std::isnan(sum) ? 0.0 : std::sqrt(sum);
+}
+
+double LatticeBase::CalculeDEsd(const HKLTriple& hkl, double d0, const CarrierToCalcule* data)
+{
+    double sum = 0.0;
+    for (Node* node : parameterNodes) {
+        DerivativeReset reset{node};
+        if (pools.get_IsCancel()) break;
+        node->CalculeESD(data, nullptr, nullptr);
+        const double esd = node->get_ESD();
+        if (std::isnan(esd) || esd == 0.0) continue;
+        node->BeforeCalculeDerivative(data, nullptr, nullptr, false);
+        CalculeLatticeParameters();
+        const double term = esd * (CalculeD(hkl) - d0) / node->Delta;
+        sum += term * term;
+    }
+    CalculeLatticeParameters();
+    return std::sqrt(sum);
+}
+
+void LatticeBase::CalculeListReflection(ReflectionDictionary&, const CarrierToCalcule&, bool)
+{
+    throw NotImplementedException("LatticeBase::CalculeListReflection");
+}
+
+FamilyList LatticeBase::LaueMultiplicity(LaueCode, std::int32_t, std::int32_t, std::int32_t) const
+{
+    throw NotImplementedException("LatticeBase::LaueMultiplicity");
+}
+
+void LatticeBase::DetectChange(std::initializer_list<std::pair<double, double*>> values)
+{
+    bool changed = false;
+    for (const auto& [current, previous] : values)
+        if (std::isnan(*previous) || current != *previous) changed = true;
+    if (!changed) return;
+    parametersChanged = true;
+    for (const auto& [current, previous] : values) *previous = current;
+}
+
+double LatticeBase::NodeValue(std::size_t index) const
+{
+    return parameterNodes.at(index)->GetValue(nullptr, nullptr, nullptr);
+}
+
+double LatticeBase::MaxOrder(double edge, double dMin)
+{
+    return std::trunc(edge / dMin);
+}
+
+std::int32_t LatticeBase::ToIndex(double maxOrder)
+{
+    // Callers check the region against MaxTriples first; the clamp only keeps
+    // the conversion defined.
+    if (!(maxOrder > 0.0)) return 0;
+    return maxOrder < MaxTriples ? static_cast<std::int32_t>(maxOrder) : static_cast<std::int32_t>(MaxTriples);
+}
+
+std::int64_t LatticeBase::Multiplier(std::int32_t maxIndex)
+{
+    // A maximum of 0 (an edge shorter than dMin) still needs a non-zero
+    // multiplier, or every triple of the axis would share one key.
+    if (maxIndex <= 0) return 10;
+    const double logarithm = std::log10(static_cast<double>(maxIndex));
+    int n = static_cast<int>(logarithm);
+    if (logarithm - n > 1e-12) ++n;
+    ++n;
+    std::int64_t multiplier = 1;
+    for (int i = 0; i < n; ++i) multiplier *= 10;
+    return multiplier;
+}
+
+void LatticeBase::MaxOrdemOneEdge(double dMin)
+{
+    MaxH = ToIndex(MaxOrder(a, dMin));
+    MultiplierH = MultiplierK = MultiplierL = Multiplier(MaxH);
+}
+
+void LatticeBase::MaxOrdemTwoEdges(double dMin)
+{
+    MaxH = ToIndex(MaxOrder(a, dMin));
+    MaxL = ToIndex(MaxOrder(C(), dMin));
+    MultiplierH = MultiplierK = Multiplier(MaxH);
+    MultiplierL = Multiplier(MaxL);
+}
+
+void LatticeBase::MaxOrdemThreeEdges(double dMin)
+{
+    MaxH = ToIndex(MaxOrder(a, dMin));
+    MaxK = ToIndex(MaxOrder(B(), dMin));
+    MaxL = ToIndex(MaxOrder(C(), dMin));
+    MultiplierH = Multiplier(MaxH);
+    MultiplierK = Multiplier(MaxK);
+    MultiplierL = Multiplier(MaxL);
+}
+
+std::int64_t LatticeBase::CalculeReflectionIndex(const HKLTriple& hkl) const
+{
+    return (hkl[0] + MultiplierH) * MultiplierK * MultiplierL * 100 + (hkl[1] + MultiplierK) * MultiplierL * 10 +
+           MultiplierL + hkl[2];
+}
+
+bool LatticeBase::AcceptEnumeration(const CarrierToCalcule& carrier, double triples)
+{
+    const auto usable = [](double d) { return std::isfinite(d) && d > 0.0; };
+    if (!usable(carrier.DMin) || !usable(carrier.DMax) || std::isnan(triples)) return false;
+    if (triples <= MaxTriples) return true;
+    pools.ErrorsWrite(line, 2220, std::string(ClassName()), TooManyText(triples, carrier.DMin));
+    return false;
+}
+
+void LatticeBase::Enumerate(ReflectionDictionary& reflections, const CarrierToCalcule& carrier, const Region& region,
+                            bool everyTriple)
+{
+    const double dMin = carrier.DMin, dMax = carrier.DMax;
+    std::atomic<std::int64_t> added{0};
+    std::atomic<bool> tooMany{false};
+    oneapi::tbb::task_group_context context;
+    CancellationRegistration stop = pools.get_Token().Register([&context] { context.cancel_group_execution(); });
+
+    // Returns false when the l run ends.
+    const auto offer = [&](const HKLTriple& hkl, bool descending) {
+        const double d = CalculeD(hkl);
+        if (d > dMax) return true;
+        if (d < dMin) return descending && (hkl[2] > 0 || everyTriple);
+        auto record = std::make_shared<ReflectionHKL>();
+        record->ownHKL = hkl;
+        record->D = d;
+        record->line = line;
+        if (reflections.TryAdd(CalculeReflectionIndex(hkl), std::move(record)) && ++added > MaxRecords) {
+            tooMany = true;
+            context.cancel_group_execution();
+            return false;
+        }
+        return true;
+    };
+    const auto body = [&](std::int32_t i) {
+        const std::int32_t h = region.hIsMinusI ? -i : i;
+        if (region.ascending) {
+            for (std::int32_t k = 0; k <= region.kMax && !tooMany; ++k) {
+                for (std::int32_t l = 0; l <= region.lMax; ++l) {
+                    if (h == 0 && k == 0 && l == 0) continue;
+                    if (!offer({h, k, l}, false)) break;
+                }
+            }
+            return;
+        }
+        const std::int32_t kFirst = region.wedge ? h : region.kMax;
+        for (std::int32_t k = kFirst; k >= -kFirst && !tooMany; --k) {
+            for (std::int32_t l = region.lMax; l >= -region.lMax; --l) {
+                if (h == 0 && k == 0 && l == 0) continue;
+                if (!offer({h, k, l}, true)) break;
+            }
+        }
+    };
+    oneapi::tbb::parallel_for(
+        oneapi::tbb::blocked_range<std::int32_t>(region.iFirst, region.iLast + 1),
+        [&](const oneapi::tbb::blocked_range<std::int32_t>& range) {
+            for (std::int32_t i = range.begin(); i != range.end(); ++i) {
+                if (context.is_group_execution_cancelled()) return;
+                body(i);
+            }
+        },
+        context);
+
+    if (tooMany) {
+        reflections.Clear();
+        pools.ErrorsWrite(line, 2220, std::string(ClassName()),
+                          TooManyText(region.triples, dMin));
+    }
+}
+
+void LatticeBase::EnumerateBox(ReflectionDictionary& reflections, const CarrierToCalcule& carrier, bool everyTriple)
+{
+    const double triples = (2 * MaxOrder(a, carrier.DMin) + 1) * (2 * MaxOrder(B(), carrier.DMin) + 1) *
+                           (2 * MaxOrder(C(), carrier.DMin) + 1);
+    if (!AcceptEnumeration(carrier, triples)) return;
+    MaxOrdemThreeEdges(carrier.DMin);
+    Enumerate(reflections, carrier, {-MaxH, MaxH, true, false, false, MaxK, MaxL, triples}, everyTriple);
+}
+
+FamilyList LatticeBase::FinishFamily(FamilyList raw)
+{
+    VerifyAfterLaueMultiplicity(raw);
+    std::stable_sort(raw.begin(), raw.end(), [](const HKLTriple& x, const HKLTriple& y) { return x > y; });
+    return raw;
+}
+
+}  // namespace Dovrakel::Objects::Crystallography
