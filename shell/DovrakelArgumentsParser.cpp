@@ -54,28 +54,82 @@ VuskResult DovrakelArgumentsParser::ParseArguments(const std::vector<std::string
     }
 }
 
+namespace {
+
+const CommandWord CommandTable[] = {
+    {{"-h", "--help"}, CommandKind::Help},     {{"-v", "--version"}, CommandKind::Version},
+    {{"-m", "--manual"}, CommandKind::Manual}, {{"-u", "--update"}, CommandKind::Update},
+    {{"-t", "--test"}, CommandKind::Test},
+};
+
+const ModeWord ModeTable[] = {
+    {{"-I", "--interpret"}, 'I'},
+    {{"-S", "--step"}, 'S'},
+    {{"-W", "--walk"}, 'W'},
+    {{"-M", "--marathon"}, 'M'},
+};
+
+const OptionWord OptionTable[] = {
+    {{"-r", "--results"}, [](DovrakelExecutionContext& c) { c.Results = true; }},
+    {{"-c", "--charts"}, [](DovrakelExecutionContext& c) { c.Charts = true; }},
+    {{"-f", "--format"}, [](DovrakelExecutionContext& c) { c.Format = true; }},
+    {{"-n", "--norewrite"}, [](DovrakelExecutionContext& c) { c.NoRewrite = true; }},
+    {{"-z", "--all"},
+     [](DovrakelExecutionContext& c) {
+         c.Results = true;
+         c.Charts = true;
+         c.Format = true;
+         c.NoRewrite = false;
+     }},
+    {{"", "--code"}, [](DovrakelExecutionContext& c) { c.Code = true; }},
+};
+
+template <class Row>
+const Row* FindWord(std::span<const Row> table, std::string_view word)
+{
+    for (const Row& row : table)
+        if (row.Word.Matches(word)) return &row;
+    return nullptr;
+}
+
+} // namespace
+
+std::span<const CommandWord> DovrakelArgumentsParser::Commands() { return CommandTable; }
+std::span<const ModeWord> DovrakelArgumentsParser::Modes() { return ModeTable; }
+std::span<const OptionWord> DovrakelArgumentsParser::Options() { return OptionTable; }
+
 bool DovrakelArgumentsParser::TryHandleFirstArgument(const std::vector<std::string>& arguments,
                                                      const std::string& word, DovrakelExecutionContext& context,
                                                      std::optional<VuskResult>& result)
 {
-    if (word == "-h" || word == "--help") {
-        if (EnsureOnlyOneArg(arguments, context, result))
-            result = VuskResult(false, "help requested");
+    const CommandWord* command = FindWord(Commands(), word);
+    if (command == nullptr) {
+        VuskResult r = fileLoader_->ValidateFilePath(word, context);
+        if (r.IsSuccess) {
+            context.Interpret = true;
+            result = VuskResult(true);
+            return false;
+        }
+        ReportArgumentError(r.MessageOrEmpty());
+        result = r;
         return true;
     }
-    if (word == "-v" || word == "--version") {
+    switch (command->Kind) {
+    case CommandKind::Help:
+        if (EnsureOnlyOneArg(arguments, context, result))
+            result = VuskResult(false, "help requested");
+        break;
+    case CommandKind::Version:
         out_->WriteLine("Dovrakel version " + ProgramVersion());
         if (EnsureOnlyOneArg(arguments, context, result))
             result = VuskResult(true);
-        return true;
-    }
-    if (word == "-m" || word == "--manual") {
+        break;
+    case CommandKind::Manual:
         context.Manual = true;
         if (EnsureOnlyOneArg(arguments, context, result))
             result = VuskResult(true);
-        return true;
-    }
-    if (word == "-u" || word == "--update") {
+        break;
+    case CommandKind::Update:
         context.Update = true;
         if (arguments.size() == 1) {
             result = VuskResult(true);
@@ -87,9 +141,8 @@ bool DovrakelArgumentsParser::TryHandleFirstArgument(const std::vector<std::stri
             context.IsError = true;
             result = VuskResult(false, "Errors in arguments");
         }
-        return true;
-    }
-    if (word == "-t" || word == "--test") {
+        break;
+    case CommandKind::Test: {
         context.Mode = 'M';
         context.Results = true;
         context.Charts = true;
@@ -104,54 +157,25 @@ bool DovrakelArgumentsParser::TryHandleFirstArgument(const std::vector<std::stri
         } else if (EnsureOnlyOneArg(arguments, context, result)) {
             result = VuskResult(true);
         }
-        return true;
+        break;
     }
-    VuskResult r = fileLoader_->ValidateFilePath(word, context);
-    if (r.IsSuccess) {
-        context.Interpret = true;
-        result = VuskResult(true);
-        return false;
     }
-    ReportArgumentError(r.MessageOrEmpty());
-    result = r;
     return true;
 }
 
 bool DovrakelArgumentsParser::TryHandleInterpreterMode(const std::string& word, DovrakelExecutionContext& context)
 {
-    if (word == "-I" || word == "--interpret")
-        context.Mode = 'I';
-    else if (word == "-S" || word == "--step")
-        context.Mode = 'S';
-    else if (word == "-W" || word == "--walk")
-        context.Mode = 'W';
-    else if (word == "-M" || word == "--marathon")
-        context.Mode = 'M';
-    else
-        return false;
+    const ModeWord* mode = FindWord(Modes(), word);
+    if (mode == nullptr) return false;
+    context.Mode = mode->Mode;
     return true;
 }
 
 bool DovrakelArgumentsParser::TryHandleOption(const std::string& word, DovrakelExecutionContext& context)
 {
-    if (word == "-r" || word == "--results") {
-        context.Results = true;
-    } else if (word == "-c" || word == "--charts") {
-        context.Charts = true;
-    } else if (word == "-f" || word == "--format") {
-        context.Format = true;
-    } else if (word == "-n" || word == "--norewrite") {
-        context.NoRewrite = true;
-    } else if (word == "-z" || word == "--all") {
-        context.Results = true;
-        context.Charts = true;
-        context.Format = true;
-        context.NoRewrite = false;
-    } else if (word == "--code") {
-        context.Code = true;
-    } else {
-        return false;
-    }
+    const OptionWord* option = FindWord(Options(), word);
+    if (option == nullptr) return false;
+    option->Apply(context);
     return true;
 }
 

@@ -10,14 +10,55 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Dovrakel::Execution {
 
+// One word of the command line in its two forms; a word without a short
+// form has an empty Short.
+struct CommandLineWord
+{
+    std::string_view Short;
+    std::string_view Long;
+
+    bool Matches(std::string_view word) const { return (!Short.empty() && word == Short) || word == Long; }
+};
+
+// The single commands, allowed only as the first argument.
+enum class CommandKind { Help, Version, Manual, Update, Test };
+
+struct CommandWord
+{
+    CommandLineWord Word;
+    CommandKind Kind;
+};
+
+// The interpreter modes, allowed only as the second argument after a script.
+struct ModeWord
+{
+    CommandLineWord Word;
+    char Mode;
+};
+
+// The options, allowed from the second argument on; each only sets or
+// clears flags, so the last of two words touching one flag wins.
+struct OptionWord
+{
+    CommandLineWord Word;
+    void (*Apply)(DovrakelExecutionContext&);
+};
+
 class DovrakelArgumentsParser
 {
 public:
+    // The words the parser knows, in the order the manual lists them.
+    static std::span<const CommandWord> Commands();
+    static std::span<const ModeWord> Modes();
+    static std::span<const OptionWord> Options();
+
     DovrakelArgumentsParser(std::shared_ptr<Helpers::DovrakelFileLoader> fileLoader,
                             std::shared_ptr<Plinthos::ITextWriter> out);
 
