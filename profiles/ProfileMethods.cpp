@@ -76,6 +76,13 @@ double ValueAt(std::span<const std::complex<double>> f, std::span<const double> 
     return (a + (f[hi].real() - a) * (ds - g[lo]) / (g[hi] - g[lo])) * scale;
 }
 
+// The record's peak has a point of the segment: a record never located
+// (getCenter not run) has none, and is passed over.
+bool Located(const ProfileInfo& info, std::span<const double> x)
+{
+    return info.IndexX >= 0 && static_cast<std::size_t>(info.IndexX) < x.size();
+}
+
 }  // namespace
 
 double ProfileMethods::CalculeNumericArea(std::span<const double> y, std::span<const double> x, double step)
@@ -223,7 +230,7 @@ void ProfileMethods::TransposeFT2X(std::span<double> yc, std::span<const double>
 {
     if (x.empty()) return;
     const double x0 = info.X;
-    if (x0 < x.front() || x0 > x.back()) return;
+    if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
     if (std::isnan(cutoff)) cutoff = 0.0;
     const double k = DegreesToReciprocal(experimental, info);
     const double limit = MaxDistance(experimental);
@@ -302,7 +309,7 @@ void ProfileMethods::TransposeXNC2X(std::span<double> yc, std::span<const double
     const std::vector<double>& y = info.Y;
     if (xc.empty() || y.empty() || x.empty()) return;
     const double x0 = info.X;
-    if (x0 < x.front() || x0 > x.back()) return;
+    if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
     if (std::isnan(cutoff)) cutoff = 0.0;
     const double limit = MaxDistance(experimental);
     const auto size = static_cast<std::int32_t>(y.size());
