@@ -125,8 +125,9 @@ public:
                              const ProfileInfo& info, double L) const override
     {
         const double a = std::numbers::pi * info.HS * L;
-        const double phase = -2.0 * std::numbers::pi * info.Asymmetry * info.HS * L;
-        return std::polar(std::exp(-a * a / (4.0 * Ln2)), phase);
+        const double magnitude = std::exp(-a * a / (4.0 * Ln2));
+        if (info.Asymmetry == 0.0) return {magnitude, 0.0};
+        return std::polar(magnitude, -2.0 * std::numbers::pi * info.Asymmetry * info.HS * L);
     }
 };
 
