@@ -18,7 +18,7 @@
 
 #include "data/CarrierRadiation.h"
 #include "crystal/AtomInfo.h"
-#include "data/PendingProfileTypes.h"
+#include "profiles/ProfileInfo.h"
 #include "foundation/DictionarySlim.h"
 #include "language/CarrierToCalcule.h"
 

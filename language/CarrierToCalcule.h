@@ -5,6 +5,7 @@
 #pragma once
 
 #include <limits>
+#include <vector>
 
 namespace Dovrakel::Math {
 
@@ -34,6 +35,11 @@ class CarrierToCalcule {
   // Mean data step in degrees 2θ: the step δ of the numerical-convolution
   // grid (named XNCStep by the profile code).
   double meanStep = 0.0;
+  // The 2θ abscissae (degrees, ascending) of each data segment, and each
+  // segment's uniform step, NaN where its points are not evenly spaced. The
+  // profile terms sample peaks on these arrays and locate peaks in them.
+  std::vector<std::vector<double>> XGrids;
+  std::vector<double> Steps;
 };
 
 }  // namespace Dovrakel::Math
