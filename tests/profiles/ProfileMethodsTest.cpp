@@ -216,7 +216,9 @@ TEST_P(TransferStops, WindowEndsAtTheCutoffOrTheDistanceLimit)
     ASSERT_LT(first, last);
     for (auto i = first; i <= last; ++i) {
         EXPECT_GT(yc[static_cast<std::size_t>(i)], floor) << i;
-        if (c.profileXMax > 0.0) EXPECT_LE(std::fabs(at[static_cast<std::size_t>(i)] - centre), c.profileXMax) << i;
+        if (c.profileXMax > 0.0) {
+            EXPECT_LE(std::fabs(at[static_cast<std::size_t>(i)] - centre), c.profileXMax) << i;
+        }
     }
     // The first point left out on each side fails one of the two tests.
     for (const auto out : {first - 1, last + 1}) {
