@@ -152,24 +152,6 @@ ProfileBase::Complex Fault::CalculeProfileFT(const CarrierExperimental&, const C
     return {a * c + q * s, q * c - a * s};
 }
 
-void Fault::CalculeArea(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
-                        ProfileInfo& info) const
-{
-    info.Area = NaN;
-}
-
-void Fault::CalculeBeta(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
-                        ProfileInfo& info) const
-{
-    info.Beta = NaN;
-}
-
-void Fault::CalculeFwhm(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
-                        ProfileInfo& info) const
-{
-    info.Fwhm = NaN;
-}
-
 std::vector<Math::Nodes::Node*> Fault::ParameterNodes() const
 {
     std::vector<Math::Nodes::Node*> nodes;

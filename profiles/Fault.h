@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "profiles/ProfileBase.h"
+#include "profiles/FourierSpaceTerm.h"
 
 namespace Dovrakel::Objects::Profiles {
 
@@ -44,7 +44,7 @@ public:
     static std::int32_t Calculeh02(const ReflectionToSubcomponent::Indices& hkl);
 };
 
-class Fault final : public ProfileBase, public std::enable_shared_from_this<Fault> {
+class Fault final : public FourierSpaceTerm, public std::enable_shared_from_this<Fault> {
 public:
     enum ParameterIndex : std::int32_t { FaultAlpha = 0, FaultBeta = 1 };
 
@@ -52,15 +52,7 @@ public:
     const IdentifierTable* ParametersIdentifier() const override;
     const ParameterTable<BoundEntry>* ParameterMin() const override;
     const ParameterTable<BoundEntry>* ParameterMax() const override;
-    std::int32_t TotalChildren() const override { return 0; }
-    bool ProcessChildren(const Dovrakel::ObjectFields&) override { return false; }
 
-    bool get_IsCutoff() const override { return false; }
-    bool get_CanRealSpace() const override { return false; }
-    bool get_CanFFTSpace() const override { return true; }
-    bool get_HasSpecialNumConv() const override { return false; }
-    bool get_IsSymmetric() const override { return false; }
-    Space get_SpaceDefault() const override { return EnumeratorProperty::FFT; }
     bool get_NeedSubFamilyReflection() const override { return true; }
 
     Complex CalculeProfileFT(const CarrierExperimental& experimental, const CarrierPhase* phase,
@@ -72,12 +64,6 @@ public:
     // ExtraValues; a phase that is not cubic records its error instead.
     void CalculeHS(const CarrierExperimental& experimental, const CarrierPhase* phase,
                    const CarrierReflection* reflection, ProfileInfo& info) const override;
-    void CalculeArea(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                     const CarrierReflection* reflection, ProfileInfo& info) const override;
-    void CalculeBeta(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                     const CarrierReflection* reflection, ProfileInfo& info) const override;
-    void CalculeFwhm(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                     const CarrierReflection* reflection, ProfileInfo& info) const override;
     std::vector<std::shared_ptr<ReflectionToSubcomponent>> GetSubcomponents(
         const std::vector<std::array<std::int32_t, 3>>& equivalents) const override;
     // Negative probabilities (2220); NaN ones (2210, against both parameter

@@ -4,24 +4,16 @@
 // SPLITFT skews it with an odd imaginary part of a unit transform (the sign
 // of deltax chooses the side). Instrument-type, asymmetric, Fourier space only.
 
-#include "profiles/ProfileBase.h"
+#include "profiles/FourierSpaceTerm.h"
 
 namespace Dovrakel::Objects::Profiles {
 
-// The flags and syntax the two terms share: one Decimal parameter, no child.
-class FourierOnlyTerm : public ProfileBase {
+// The syntax the two terms share: one Decimal parameter.
+class FourierOnlyTerm : public FourierSpaceTerm {
 public:
     const SignatureTable* ParametersType() const override;
-    std::int32_t TotalChildren() const override { return 0; }
-    bool ProcessChildren(const Dovrakel::ObjectFields&) override { return false; }
 
     bool get_IsFPA() const override { return true; }
-    bool get_IsCutoff() const override { return false; }
-    bool get_CanRealSpace() const override { return false; }
-    bool get_CanFFTSpace() const override { return true; }
-    bool get_HasSpecialNumConv() const override { return false; }
-    bool get_IsSymmetric() const override { return false; }
-    Space get_SpaceDefault() const override { return EnumeratorProperty::FFT; }
 
     // H := the parameter for the peak.
     void CalculeH(const CarrierExperimental& experimental, const CarrierPhase* phase,

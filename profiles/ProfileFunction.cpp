@@ -257,16 +257,4 @@ void ProfileFunctionFT::CalculeArea(const CarrierExperimental& experimental, con
     info.Area = SampledArea(experimental, info);
 }
 
-void ProfileFunctionFT::CalculeBeta(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
-                                    ProfileInfo& info) const
-{
-    info.Beta = NaN;
-}
-
-void ProfileFunctionFT::CalculeFwhm(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
-                                    ProfileInfo& info) const
-{
-    info.Fwhm = NaN;
-}
-
 }  // namespace Dovrakel::Objects::Profiles

@@ -5,7 +5,7 @@
 // asymmetric. PROFILEFUNCTIONFT gives the Fourier transform as a real and an
 // optional imaginary expression of the Fourier variable (XL).
 
-#include "profiles/ProfileBase.h"
+#include "profiles/FourierSpaceTerm.h"
 
 namespace Dovrakel::Objects::Profiles {
 
@@ -57,23 +57,14 @@ private:
                  const ProfileInfo& info, double x, bool left) const;
 };
 
-class ProfileFunctionFT final : public ProfileBase {
+class ProfileFunctionFT final : public FourierSpaceTerm {
 public:
     const DependenceMask& Dependences() const override;
     const SignatureTable* ParametersType() const override;
     const IdentifierTable* ParametersIdentifier() const override;
-    std::int32_t TotalChildren() const override { return 0; }
-    bool ProcessChildren(const Dovrakel::ObjectFields&) override { return false; }
     // Nothing is evaluated in advance: the expressions read XL, which only a
     // point of the Fourier grid gives.
     void PreCalcule(const Math::CarrierToCalcule*, const CarrierReflection*) override {}
-
-    bool get_IsCutoff() const override { return false; }
-    bool get_CanRealSpace() const override { return false; }
-    bool get_CanFFTSpace() const override { return true; }
-    bool get_HasSpecialNumConv() const override { return false; }
-    bool get_IsSymmetric() const override { return false; }
-    Space get_SpaceDefault() const override { return EnumeratorProperty::FFT; }
 
     // (FunctionReal, FunctionImag or 0) evaluated at XL = L, every L afresh.
     Complex CalculeProfileFT(const CarrierExperimental& experimental, const CarrierPhase* phase,
@@ -86,10 +77,6 @@ public:
     void CalculeIntensity(const CarrierExperimental& experimental, const CarrierPhase* phase,
                           const CarrierReflection* reflection, ProfileInfo& info) const override;
     void CalculeArea(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                     const CarrierReflection* reflection, ProfileInfo& info) const override;
-    void CalculeBeta(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                     const CarrierReflection* reflection, ProfileInfo& info) const override;
-    void CalculeFwhm(const CarrierExperimental& experimental, const CarrierPhase* phase,
                      const CarrierReflection* reflection, ProfileInfo& info) const override;
 };
 

@@ -263,24 +263,6 @@ ProfileBase::Complex SizeDistribution::CalculeProfileFT(const CarrierExperimenta
             0.0};
 }
 
-void SizeDistribution::CalculeArea(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
-                                   ProfileInfo& info) const
-{
-    info.Area = NaN;
-}
-
-void SizeDistribution::CalculeBeta(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
-                                   ProfileInfo& info) const
-{
-    info.Beta = NaN;
-}
-
-void SizeDistribution::CalculeFwhm(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
-                                   ProfileInfo& info) const
-{
-    info.Fwhm = NaN;
-}
-
 std::pair<double, double> SizeDistribution::GetSize() const
 {
     if (get_Shape() != EnumeratorProperty::Sphere) return {NaN, NaN};

@@ -11,11 +11,11 @@
 #include <limits>
 #include <utility>
 
-#include "profiles/ProfileBase.h"
+#include "profiles/FourierSpaceTerm.h"
 
 namespace Dovrakel::Objects::Profiles {
 
-class SizeDistribution final : public ProfileBase {
+class SizeDistribution final : public FourierSpaceTerm {
 public:
     enum ParameterIndex : std::int32_t { Mu = 0, Sigma = 1 };
     enum PropertyIndex : std::int32_t { ShapeProperty = 0, DistributionTypeProperty = 1, MeanStandardDeviationProperty = 2 };
@@ -37,8 +37,6 @@ public:
     const std::vector<std::string>* PropertyNames() const override;
     const std::vector<ValueEntry>* PropertyDefault() const override;
     const std::vector<ValueEntry>* PropertyPossibilities() const override;
-    std::int32_t TotalChildren() const override { return 0; }
-    bool ProcessChildren(const Dovrakel::ObjectFields&) override { return false; }
 
     // The base's flags; a shape other than the sphere depends on the reflection's direction.
     void AfterProcess() override;
@@ -46,12 +44,7 @@ public:
     // weights. York from a mean and a deviation needs sigma below mu (2220).
     void PreCalcule(const Math::CarrierToCalcule* data, const CarrierReflection* reflection) override;
 
-    bool get_IsCutoff() const override { return false; }
-    bool get_CanRealSpace() const override { return false; }
-    bool get_CanFFTSpace() const override { return true; }
-    bool get_HasSpecialNumConv() const override { return false; }
     bool get_IsSymmetric() const override { return true; }
-    Space get_SpaceDefault() const override { return EnumeratorProperty::FFT; }
 
     // Never sampled in real space.
     void CalculeYc(const CarrierExperimental& experimental, const CarrierPhase* phase,
@@ -62,12 +55,6 @@ public:
     // A(L) + 0i for L ≥ 0; NaN when the run is cancelled.
     Complex CalculeProfileFT(const CarrierExperimental& experimental, const CarrierPhase* phase,
                              const CarrierReflection* reflection, const ProfileInfo& info, double L) const override;
-    void CalculeArea(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                     const CarrierReflection* reflection, ProfileInfo& info) const override;
-    void CalculeBeta(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                     const CarrierReflection* reflection, ProfileInfo& info) const override;
-    void CalculeFwhm(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                     const CarrierReflection* reflection, ProfileInfo& info) const override;
 
     // The mean size of a spherical term with its uncertainty, (NaN, NaN) for other shapes.
     std::pair<double, double> GetSize() const;
