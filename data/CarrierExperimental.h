@@ -19,7 +19,7 @@
 #include "data/CarrierRadiation.h"
 #include "crystal/AtomInfo.h"
 #include "data/PendingDataCarrier.h"
-#include "data/PendingProfileTypes.h"
+#include "profiles/ProfileInfo.h"
 #include "foundation/DictionarySlim.h"
 
 namespace Dovrakel::Math {

@@ -14,7 +14,7 @@
 
 #include <Eigen/Core>
 
-#include "data/PendingProfileTypes.h"
+#include "profiles/ProfileInfo.h"
 
 namespace Dovrakel::Objects::AllCarriers {
 

@@ -1,6 +1,7 @@
 #include "data/CarrierProfile.h"
 
-#include "foundation/NumberFormat.h"
+#include "language/CarrierReflection.h"
+#include "profiles/ProfileInfo.h"
 
 namespace Dovrakel::Objects::AllCarrierss {
 
@@ -12,11 +13,7 @@ std::string CarrierProfile::PeakToString() const
     const Profiles::ProfileInfo* record = firstRecord(Infos);
     if (!record) record = firstRecord(InfosFT);
 
-    const std::string position = Plinthos::Numbers::Format(XPeak, "G6");
-    if (!record || !record->HKL) return "Peak at " + position;
-    const auto& [h, k, l] = *record->HKL;
-    return "Reflection (" + std::to_string(h) + " " + std::to_string(k) + " " + std::to_string(l) + ") at " +
-           position;
+    return Math::PeakName(record ? record->HKL : std::nullopt, XPeak);
 }
 
 }  // namespace Dovrakel::Objects::AllCarrierss

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/PendingProfileTypes.h"
+#include "profiles/ProfileInfo.h"
 
 namespace Dovrakel::Objects::AllCarrierss {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "data/PendingProfileTypes.h"
+#include "profiles/ProfileInfo.h"
 
 namespace Dovrakel::Objects::AllCarriers {
 

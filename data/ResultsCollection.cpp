@@ -29,6 +29,7 @@
 #include "language/objects/PropertyInteger.h"
 #include "language/objects/PropertyString.h"
 #include "language/objects/WordText.h"
+#include "profiles/ProfileMethods.h"
 
 namespace Dovrakel::Results {
 
@@ -119,17 +120,16 @@ private:
     std::size_t written_ = 0;
 };
 
-// The general record of one object: its node uncertainties recomputed, its
-// class word, its parameters and its properties.
-void GetObjectResults(ObjectBase& object, ResultsObjectsGeneral& record, const ResultsCarriers& carriers)
+}  // namespace
+
+void GetterResultsObjects::GetResults(Objects::ObjectBase& object, ResultsObjectsGeneral& record,
+                                      const ResultsCarriers& carriers)
 {
     object.CalculeAllESDNode(carriers.Data, carriers.Reflection, carriers.Point);
     record.ObjectClass = object.ObjectClass();
-    GetterResultsObjects::GetParameters(object, record, carriers);
-    GetterResultsObjects::GetProperties(object, record, carriers);
+    GetParameters(object, record, carriers);
+    GetProperties(object, record, carriers);
 }
-
-}  // namespace
 
 void GetterResultsObjects::GetParameters(Objects::ObjectBase& object, ResultsObjectsGeneral& record,
                                          const ResultsCarriers& carriers)
@@ -231,18 +231,6 @@ using Results::ResultsObjectsGeneral;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// The trapezoid area of values over x: with an even step h every interval
-// counts h, otherwise its own width x[i+1] - x[i].
-double TrapezoidArea(const std::vector<double>& values, const std::vector<double>& x, double step)
-{
-    double area = 0.0;
-    for (std::size_t i = 0; i + 1 < x.size() && i + 1 < values.size(); ++i) {
-        const double width = std::isnan(step) ? x[i + 1] - x[i] : step;
-        area += (values[i] + values[i + 1]) / 2.0 * width;
-    }
-    return area;
-}
-
 // Element `index` of the record's further objects, created with an empty name when absent.
 ResultsObjectsGeneral& ObjectRecord(Results::ResultsData& record, std::size_t index, std::size_t size)
 {
@@ -282,8 +270,8 @@ void Data::GetResults(Results::ResultsData& record)
     GetResultsData(record, false);
     if (IsCancelled()) return;
     if (excludeRegion)
-        Results::GetObjectResults(*excludeRegion, ObjectRecord(record, 0, 1),
-                                  {&carrier.CarrierToCalcule, nullptr, nullptr});
+        Results::GetterResultsObjects::GetResults(*excludeRegion, ObjectRecord(record, 0, 1),
+                                                  {&carrier.CarrierToCalcule, nullptr, nullptr});
 }
 
 void Experimental::GetResults(Results::ResultsExperimental& record)
@@ -295,7 +283,7 @@ void Experimental::GetResults(Results::ResultsExperimental& record)
     // Objects[1] is the capillary's record (the pattern has no capillary
     // yet), Objects[2] the excluded region's; element 0 is not used.
     if (IsCancelled()) return;
-    if (excludeRegion) Results::GetObjectResults(*excludeRegion, ObjectRecord(record, 2, 3), carriers);
+    if (excludeRegion) Results::GetterResultsObjects::GetResults(*excludeRegion, ObjectRecord(record, 2, 3), carriers);
     if (IsCancelled()) return;
     // RadiationLines (each with its line-shape terms as Children), Profiles,
     // AnomalousScattering, Phases with their Amount, Density,
@@ -314,7 +302,7 @@ void Experimental::GetResults(Results::ResultsExperimental& record)
     for (std::size_t j = 0; j < x.size() && j < background->size(); ++j) {
         std::vector<double> above((*background)[j]);
         for (double& value : above) value -= lowest;
-        area += TrapezoidArea(above, x[j], evenSteps ? (*points.steps)[j] : NaN);
+        area += Profiles::ProfileMethods::CalculeNumericArea(above, x[j], evenSteps ? (*points.steps)[j] : NaN);
     }
     record.BackgroundArea = NumberESD{std::nullopt, std::string("G7"), area, NaN, true};
 }

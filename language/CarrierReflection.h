@@ -10,20 +10,26 @@
 
 namespace Dovrakel::Math {
 
+// The name of a peak in messages: "Reflection (h k l) at <x>" or, without
+// indices, "Peak at <x>"; x in the general format with six significant digits
+// (30 as "30", 28.44321 as "28.4432").
+std::string PeakName(const std::optional<std::array<std::int32_t, 3>>& hkl, double x);
+
 // One per reflection and a copy per peak, updated in place by the phase code.
 class CarrierReflection {
  public:
   static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-  // The reflection's name in messages: "Reflection (h k l) at <XPeak>" or,
-  // without indices, "Peak at <XPeak>"; XPeak in the general format with six
-  // significant digits.
-  std::string PeakToString() const;
+  // PeakName of the indices and XPeak.
+  std::string PeakToString() const { return PeakName(HKL, XPeak); }
 
   std::optional<std::array<std::int32_t, 3>> HKL;  // absent for a peak of no reflection
   double XPeak = NaN;        // peak position (2θ, degrees)
   double IPeak = NaN;        // peak intensity
   double DReflection = NaN;  // d-spacing (ångström)
+  // Raised by a profile term while it samples itself on the numerical-convolution
+  // grid, so that its expressions know they are evaluated at offsets from the peak.
+  bool IsNumericalEvaluation = false;
 };
 
 }  // namespace Dovrakel::Math

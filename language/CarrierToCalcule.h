@@ -3,6 +3,7 @@
 #pragma once
 
 #include <limits>
+#include <vector>
 
 namespace Dovrakel::Math {
 
@@ -21,6 +22,12 @@ class CarrierToCalcule {
   Point XMax{NaN, NaN};  // data point of largest abscissa
   Point YMin{NaN, NaN};  // data point of smallest ordinate
   Point YMax{NaN, NaN};  // data point of largest ordinate
+
+  // The 2θ abscissae (degrees, ascending) of each data segment, and each
+  // segment's uniform step, NaN where its points are not evenly spaced. The
+  // profile terms sample peaks on these arrays and locate peaks in them.
+  std::vector<std::vector<double>> XGrids;
+  std::vector<double> Steps;
 };
 
 }  // namespace Dovrakel::Math

@@ -46,6 +46,11 @@ public:
     static void GetProperties(Objects::ObjectBase& object, ResultsObjectsGeneral& record,
                               const ResultsCarriers& carriers);
 
+    // Fills one object's record: its node uncertainties recomputed with the
+    // carriers, ObjectClass, then its parameter and property lists.
+    static void GetResults(Objects::ObjectBase& object, ResultsObjectsGeneral& record,
+                           const ResultsCarriers& carriers);
+
     // One general record per object, in order, into resultList (cleared
     // first): Name "", the object's node uncertainties recomputed with the
     // carriers, ObjectClass, then its parameter and property lists. A null

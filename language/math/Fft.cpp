@@ -1,7 +1,10 @@
 #include "language/math/Fft.h"
 
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -79,6 +82,98 @@ void RadixTwoFft(std::span<std::complex<double>> x, bool positive)
         const double half = std::sqrt((1.0 + c1) / 2.0);
         s1 = s1 == 0.0 ? std::sqrt((1.0 - c1) / 2.0) : s1 / (2.0 * half);
         c1 = half;
+    }
+}
+
+namespace {
+
+// The twiddle factors of every stage, stage tables one after the other, by the recurrence of
+// RadixTwoFft (the same operations in the same order, hence the same doubles).
+std::vector<std::complex<double>> StageTwiddles(std::size_t n, bool positive)
+{
+    std::vector<std::complex<double>> table(n > 1 ? n - 1 : 0);
+    const int stages = n > 1 ? std::countr_zero(n) : 0;
+    const double sign = positive ? 1.0 : -1.0;
+    double c1 = -1.0;
+    double s1 = 0.0;
+    std::size_t l1 = 1;
+    for (int stage = 0; stage < stages; ++stage, l1 <<= 1) {
+        const double c2 = sign * s1;
+        double ur = 1.0;
+        double ui = 0.0;
+        for (std::size_t jj = 0; jj < l1; ++jj) {
+            table[l1 - 1 + jj] = {ur, ui};
+            const double nr = ur * c1 - ui * c2;
+            ui = ur * c2 + ui * c1;
+            ur = nr;
+        }
+        const double half = std::sqrt((1.0 + c1) / 2.0);
+        s1 = s1 == 0.0 ? std::sqrt((1.0 - c1) / 2.0) : s1 / (2.0 * half);
+        c1 = half;
+    }
+    return table;
+}
+
+} // namespace
+
+RadixTwoPlan::RadixTwoPlan(std::size_t n) : n_(n)
+{
+    if (n > 1 && !std::has_single_bit(n)) throw std::invalid_argument("RadixTwoPlan needs a power-of-two length");
+    if (n < 2) return;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (i < j) swaps_.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
+        std::size_t k = n / 2;
+        while (k <= j) {
+            j -= k;
+            k /= 2;
+        }
+        j += k;
+    }
+    positive_ = StageTwiddles(n, true);
+    negative_ = StageTwiddles(n, false);
+}
+
+const RadixTwoPlan& RadixTwoPlan::ForSize(std::size_t n)
+{
+    if (n > 1 && !std::has_single_bit(n)) throw std::invalid_argument("RadixTwoPlan needs a power-of-two length");
+    // One slot per power of two; a plan, once published, is never replaced or freed.
+    static std::array<std::atomic<const RadixTwoPlan*>, 64> plans{};
+    static std::mutex building;
+    const std::size_t slot = n < 2 ? n : static_cast<std::size_t>(std::countr_zero(n)) + 1;
+    if (const RadixTwoPlan* plan = plans[slot].load(std::memory_order_acquire)) return *plan;
+    const std::lock_guard<std::mutex> lock(building);
+    if (const RadixTwoPlan* plan = plans[slot].load(std::memory_order_relaxed)) return *plan;
+    const RadixTwoPlan* plan = new RadixTwoPlan(n);
+    plans[slot].store(plan, std::memory_order_release);
+    return *plan;
+}
+
+void RadixTwoPlan::Transform(std::span<std::complex<double>> x, bool positive) const
+{
+    if (x.size() != n_) throw std::invalid_argument("RadixTwoPlan::Transform needs the plan's length");
+    if (n_ < 2) return;
+    for (const auto& [a, b] : swaps_) std::swap(x[a], x[b]);
+    const std::vector<std::complex<double>>& twiddles = positive ? positive_ : negative_;
+    for (std::size_t l1 = 1; l1 < n_; l1 <<= 1) {
+        const std::size_t l2 = l1 << 1;
+        const std::complex<double>* stage = twiddles.data() + (l1 - 1);
+        for (std::size_t block = 0; block < n_; block += l2) {
+            for (std::size_t jj = 0; jj < l1; ++jj) {
+                std::complex<double>& a = x[block + jj];
+                std::complex<double>& b = x[block + jj + l1];
+                const double wr = stage[jj].real();
+                const double wi = stage[jj].imag();
+                const double br = b.real();
+                const double bi = b.imag();
+                const double tr = wr * br - wi * bi;
+                const double ti = wr * bi + wi * br;
+                const double ar = a.real();
+                const double ai = a.imag();
+                b = {ar - tr, ai - ti};
+                a = {ar + tr, ai + ti};
+            }
+        }
     }
 }
 

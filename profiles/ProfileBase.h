@@ -1,0 +1,221 @@
+#pragma once
+// The base of every peak-profile term of the script language (bells, their
+// wavelength forms, instrument aberrations, size and strain broadening,
+// dislocations, faults, size distributions, user expressions, Fourier-space
+// shifts and asymmetries).
+//
+// What the base gives every term:
+//  - the shared script syntax: parameters may depend on xpeak, dreflection,
+//    ipeak, fwhm, the data extremes and variables, never on x; property 0 is
+//    ConvolutionType (FFT or Numerical, no default); one child SPLIT (Split);
+//    terminal level 3;
+//  - the dependence flags and the cache of the Decimal parameters
+//    (ParametersValue), refreshed by PreCalcule;
+//  - the space choice (SpaceToCalcule) and the capability flags that the
+//    per-peak pipeline reads to decide how a term is combined: in an
+//    analytic Voigt-type sum, as a product of transforms on the FFT grid, or
+//    by numerical convolution in 2θ;
+//  - the sampling of a term on the three grids of an experimental: the data
+//    grid (CalculeYc), the numerical-convolution grid (CalculeYNC) and the
+//    FFT grid (CalculeYFT), and the per-peak preparation (PreCalculeConv);
+//  - its results record (GetResults).
+//
+// Writing a term family:
+//  1. Derive from ProfileBase and give the flags without a base value:
+//     get_CanRealSpace, get_CanFFTSpace, get_HasSpecialNumConv,
+//     get_IsSymmetric, get_SpaceDefault; override get_IsFPA, get_IsCutoff,
+//     get_NeedSubFamilyReflection, get_NeedLatticeAndLaue where they differ.
+//  2. Give the syntax tables of the class (ParametersType, identifiers,
+//     limits). A class with its own property table keeps ConvolutionType as
+//     property 0 when it offers the space choice.
+//  3. Supply the per-peak operations that the flags lead the pipeline to:
+//     CalculeH (writes H, ShapeValues), CalculeHS when get_CanFFTSpace
+//     (HS, ShapeValuesS, EtaFT), CalculeIntensity (Height), CalculeArea,
+//     CalculeBeta, CalculeFwhm, and the values: CalculeProfile (absolute 2θ),
+//     CalculeProfileNC (offset from the peak), CalculeProfileFT (Fourier
+//     variable L); NumericalConvolution when get_HasSpecialNumConv,
+//     GetSubcomponents when get_NeedSubFamilyReflection. An operation the
+//     class does not supply throws NotImplementedException (recorded as an
+//     internal error): the pipeline never calls one for a consistent set of
+//     flags.
+//  4. Read the k-th Decimal parameter with ParameterValue(k, ...): the cache
+//     while get_CanCalculateBefore holds, the expression evaluated for the
+//     peak otherwise.
+//
+// Threads: a term is shared by every peak of a phase and only read while the
+// peaks are computed; the per-peak operations are const and write only into
+// the record (ProfileInfo) and reflection carrier they are given. PreCalcule
+// writes the cache before the peaks are computed.
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "language/CarrierReflection.h"
+#include "language/objects/ObjectBase.h"
+#include "profiles/ProfileInfo.h"
+#include "profiles/ProfileResultsSeam.h"
+
+namespace Dovrakel::Objects::AllCarriers {
+class CarrierExperimental;
+class CarrierPhase;
+}  // namespace Dovrakel::Objects::AllCarriers
+
+namespace Dovrakel::Objects::Profiles {
+
+class Split;
+class ReflectionToSubcomponent;
+
+using AllCarriers::CarrierExperimental;
+using AllCarriers::CarrierPhase;
+using Math::CarrierReflection;
+
+class ProfileBase : public ObjectBase, public IProfileResults {
+public:
+    using Complex = std::complex<double>;
+    // FFT or Numerical; no value leaves the choice to the pipeline.
+    using Space = std::optional<EnumeratorProperty>;
+
+    // Where the term was declared, or which term of the pipeline it is.
+    enum OriginCode : std::uint8_t {
+        OriginExperimental = 0,  // EXPERIMENTAL or SIMULATION
+        OriginPhase = 1,
+        OriginReflection = 2,    // REFLECTIONXI, PEAKXI or REFLECTIONHKL
+        OriginRadiation = 3,
+        OriginMerged = 4,        // a size or strain term merged from declared terms
+        OriginSum = 5,           // a Voigt or pseudo-Voigt sum made by the pipeline
+    };
+
+    // ---- data model ----
+    // The Decimal parameters, one element per parameter whose holder is a
+    // PropertyDecimal, in parameter order; reused while its length fits.
+    std::vector<double> ParametersValue;
+    bool IsXPeakDependent = false;  // some expression of the term reads XPEAK
+    bool IsHKLDependent = false;    // some expression of the term reads HKL
+    // No parameter or property (Decimal or array) is peak dependent (XPEAK,
+    // DREF, IPEAK, FWHM or HKL): ParametersValue serves every peak.
+    bool CanCalculateBefore = true;
+    std::uint8_t Origin = OriginExperimental;  // set by the creator, kept on update
+    // When set, the bell families answer it from get_CanFFTSpace instead of their rule.
+    std::optional<bool> CanFFTSpaceOverride;
+
+    // ---- syntax tables shared by every term ----
+    const DependenceMask& Dependences() const override;
+    const std::vector<PropertyType>* PropertiesType() const override;
+    const std::vector<std::string>* PropertyNames() const override;
+    const std::vector<ValueEntry>* PropertyPossibilities() const override;
+    std::int32_t TotalChildren() const override { return 1; }
+    std::int32_t TerminalLevel() const override { return 3; }
+
+    // ---- processing ----
+    // SPLIT (any letter case) is taken into child slot 0 (a second one in the
+    // same block records 1160); any other word is left to the caller.
+    bool ProcessChildren(const Dovrakel::ObjectFields& record) override;
+    // Recomputes IsXPeakDependent, IsHKLDependent and CanCalculateBefore.
+    void AfterProcess() override;
+    // Precalculates the children, then, unless the term needs a peak and none
+    // is given, the parameters (caching the Decimal ones in ParametersValue)
+    // and the Decimal and array properties; a peak-dependent value is left
+    // alone while reflection is null.
+    void PreCalcule(const Math::CarrierToCalcule* data, const CarrierReflection* reflection) override;
+
+    // ---- shared members ----
+    // The SPLIT child, or null.
+    Split* get_Split() const;
+    // The ConvolutionType written in the script: FFT, Numerical or no value.
+    Space get__spaceToCalcule() const;
+    // get__spaceToCalcule, else the class's get_SpaceDefault.
+    Space get_SpaceToCalcule() const;
+    // Number of parameters held by a PropertyDecimal.
+    std::int32_t get_CountDecimalParamters() const;
+    // The k-th Decimal parameter for a peak: ParametersValue[k] while
+    // CanCalculateBefore holds, else its expression evaluated with the
+    // experimental's data context and the reflection (NaN for an unset one).
+    double ParameterValue(std::size_t k, const CarrierExperimental& experimental,
+                          const CarrierReflection* reflection) const;
+
+    // The record of the term: class word, parameters and properties with
+    // their uncertainties (evaluated with the experimental's data context when
+    // one is given, and the two contexts a, b), and one nameless child record
+    // for the SPLIT child.
+    void GetResults(Results::ResultsObjectsGeneral& record, const CarrierExperimental* experimental,
+                    const CarrierReflection* a = nullptr, const Math::CarrierAlias* b = nullptr);
+    void GetResults(Results::ResultsObjectsGeneral& record) override { GetResults(record, nullptr); }
+
+    // ---- capability flags ----
+    virtual bool get_IsFPA() const { return false; }
+    virtual bool get_IsCutoff() const { return true; }
+    virtual bool get_CanRealSpace() const = 0;
+    virtual bool get_CanFFTSpace() const = 0;
+    virtual bool get_HasSpecialNumConv() const = 0;
+    virtual bool get_CanCalculateBefore() const { return CanCalculateBefore; }
+    virtual bool get_IsSymmetric() const = 0;
+    virtual Space get_SpaceDefault() const = 0;
+    virtual bool get_NeedSubFamilyReflection() const { return false; }
+    virtual bool get_NeedLatticeAndLaue() const { return false; }
+
+    // ---- sampling (the base forms serve every family) ----
+    // Y on the data segment of the peak, walking out from the peak until the
+    // values fall to the cutoff (Cutoff × Height for a cutoff term) or leave
+    // ProfileXMax; window IndexMin … IndexMax; values a previous pass left
+    // beside the window cleared; then CalculeArea, CalculeFwhm, CalculeBeta.
+    virtual void CalculeYc(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                           const CarrierReflection* reflection, ProfileInfo& info) const;
+    // CalculeH; the SPLIT child's asymmetry; CalculeHS when there is a
+    // radiation line and the term has a transform; VerifyInfo.
+    virtual void PreCalculeConv(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                                const CarrierReflection* reflection, ProfileInfo& info) const;
+    // Y on the numerical-convolution grid (centred), one side only for a
+    // symmetric term; then CalculeArea, CalculeBeta, CalculeFwhm. The
+    // reflection's IsNumericalEvaluation is raised meanwhile.
+    void CalculeYNC(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                    CarrierReflection* reflection, ProfileInfo& info) const;
+    // YFT on the FFT grid: the analytic transform when the term has one and
+    // the space is FFT or unset, else the sampled profile transformed (no
+    // normalisation; the pipeline divides by the area).
+    void CalculeYFT(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                    const CarrierReflection* reflection, ProfileInfo& info) const;
+    // IndexSegment and IndexX of the record at X: searched in the data grids
+    // when never located, else walked from the current index.
+    static void getCenter(const CarrierExperimental& experimental, ProfileInfo& info);
+
+    // ---- per-peak operations of the families (none in the base) ----
+    virtual double CalculeProfile(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                                  const CarrierReflection* reflection, const ProfileInfo& info, double x) const;
+    virtual double CalculeProfileNC(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                                    const CarrierReflection* reflection, const ProfileInfo& info, double dx) const;
+    virtual Complex CalculeProfileFT(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                                     const CarrierReflection* reflection, const ProfileInfo& info, double L) const;
+    virtual void CalculeH(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                          const CarrierReflection* reflection, ProfileInfo& info) const;
+    virtual void CalculeHS(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                           const CarrierReflection* reflection, ProfileInfo& info) const;
+    virtual void CalculeIntensity(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                                  const CarrierReflection* reflection, ProfileInfo& info) const;
+    virtual void CalculeArea(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                             const CarrierReflection* reflection, ProfileInfo& info) const;
+    virtual void CalculeBeta(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                             const CarrierReflection* reflection, ProfileInfo& info) const;
+    virtual void CalculeFwhm(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                             const CarrierReflection* reflection, ProfileInfo& info) const;
+    // Convolves the main record's profile on the numerical-convolution grid with this term.
+    virtual void NumericalConvolution(const CarrierExperimental& experimental, ProfileInfo& info,
+                                      ProfileInfo& mainInfo, bool flag) const;
+    // The sub-family components of a reflection, from its equivalent indices
+    // (one member of each Friedel pair).
+    virtual std::vector<std::shared_ptr<ReflectionToSubcomponent>> GetSubcomponents(
+        const std::vector<std::array<std::int32_t, 3>>& equivalents) const;
+    // Checks the record after CalculeHS; records problems in the run's error list.
+    virtual void VerifyInfo(ProfileInfo&) const {}
+
+protected:
+    // The run is cancelled (no run state counts as not cancelled).
+    bool IsCancelled() const;
+    [[noreturn]] void NotSupplied(const char* operation) const;
+};
+
+}  // namespace Dovrakel::Objects::Profiles

@@ -1,0 +1,145 @@
+#pragma once
+// The record in which one profile term keeps what it computes for one peak,
+// and the main record of a peak that receives the combined profile. A plain
+// data class: the term operations (ProfileBase), the profile numerics
+// (ProfileMethods), the per-peak pipeline and the phase code read and write
+// its fields. Records persist from pass to pass; their arrays are reused
+// while their length fits, so a repeated pass allocates nothing.
+//
+// Units: angles and widths in degrees 2θ, reciprocal quantities in 1/Å
+// (s = 2 sin θ / λ). NaN in a width, height or area: not computed yet for
+// the current peak, or not computable.
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "language/CarrierAlias.h"
+
+namespace Dovrakel::Objects::Profiles {
+
+class ProfileBase;
+
+// A list of profile terms as the owning script object holds it; the carriers
+// share the owner's very list object.
+using ProfileList = std::vector<std::shared_ptr<ProfileBase>>;
+
+// The values of a profile on the FFT grid. They live in the record's own
+// array, or in storage that a caller lends (the pipeline keeps the term
+// transforms of a thread in scratch of its own); either way the record reads
+// and writes them through this one view.
+class TransformValues {
+public:
+    using Complex = std::complex<double>;
+
+    TransformValues() = default;
+    TransformValues(const TransformValues&) = delete;
+    TransformValues& operator=(const TransformValues&) = delete;
+
+    std::size_t size() const { return view_.size(); }
+    bool empty() const { return view_.empty(); }
+    Complex* data() { return view_.data(); }
+    const Complex* data() const { return view_.data(); }
+    Complex& operator[](std::size_t i) { return view_[i]; }
+    const Complex& operator[](std::size_t i) const { return view_[i]; }
+    Complex* begin() { return view_.data(); }
+    Complex* end() { return view_.data() + view_.size(); }
+    const Complex* begin() const { return view_.data(); }
+    const Complex* end() const { return view_.data() + view_.size(); }
+    std::span<Complex> span() { return view_; }
+    std::span<const Complex> span() const { return view_; }
+
+    // Makes the values n long. Storage of length n already in use (lent or
+    // own) is kept with its values; otherwise the record's own array is used,
+    // reallocated only when its length differs, and a loan ends.
+    void Resize(std::size_t n);
+    // Uses `storage` (not owned; it must outlive its use here) until the next
+    // Lend, Release or a Resize to another length; the values are not copied.
+    void Lend(std::span<Complex> storage);
+    // Back to the record's own array (its values are those it last held).
+    void Release();
+    bool IsLent() const { return lent_; }
+
+private:
+    std::vector<Complex> own_;
+    std::span<Complex> view_;
+    bool lent_ = false;
+};
+
+// The grid on which a record's Y lies; the area and width measures follow it.
+enum class SampleGrid : std::uint8_t {
+    None,                  // nothing sampled yet
+    Data,                  // the data segment IndexSegment, peak at IndexX
+    NumericalConvolution,  // the experimental's numerical-convolution grid, peak at its centre
+};
+
+class ProfileInfo {
+public:
+    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    static constexpr std::int32_t NotLocated = std::numeric_limits<std::int32_t>::min();
+    static constexpr std::int32_t WindowMinUnset = std::numeric_limits<std::int32_t>::max();
+    static constexpr std::int32_t WindowMaxUnset = std::numeric_limits<std::int32_t>::min();
+
+    // The record of `profile` for one peak; null for a peak's main record.
+    explicit ProfileInfo(std::shared_ptr<ProfileBase> profile = nullptr);
+    ProfileInfo(const ProfileInfo&) = delete;
+    ProfileInfo& operator=(const ProfileInfo&) = delete;
+
+    // Samples per unit area, on the data segment of the peak (one per point)
+    // when the term is sampled there, else on the numerical-convolution grid.
+    std::vector<double> Y;
+    // The transform on the FFT grid (FFT order); in a main record the product
+    // of the transforms of the peak's Fourier-space terms.
+    TransformValues YFT;
+    // Main record only: work array of the aberration convolutions, as long as Y.
+    std::vector<double> YWork;
+    // Written by CalculeH: [0] Gaussian and [1] Lorentzian FWHM of a bell;
+    // the shape widths and limits of an aberration term.
+    std::vector<double> ShapeValues;
+    // Written by CalculeHS: the component widths in reciprocal units, or the
+    // per-peak constants of the dislocation-type terms.
+    std::vector<double> ShapeValuesS;
+    // Further per-family values (half factors of a split pseudo-Voigt; sizes, strain).
+    std::vector<double> ExtraValues;
+    // Miller indices of the reflection; none for a user peak without indices.
+    std::optional<std::array<std::int32_t, 3>> HKL;
+    // The term the record belongs to; null for a main record.
+    std::shared_ptr<ProfileBase> Profile;
+    // Width holder that a user-expression term exposes as FWHM; made on first use.
+    std::unique_ptr<Math::CarrierAliasProfile> Alias;
+
+    double X = 0.0;          // peak position 2θ₀
+    double Height = NaN;     // maximum of the unit-area profile (1/degree)
+    double Beta = NaN;       // integral breadth, area / maximum
+    double Area = NaN;       // area as sampled (1 for an analytic bell)
+    double Step = 0.0;       // grid step at the peak
+    double H = NaN;          // FWHM of the term
+    double HS = NaN;         // FWHM in reciprocal units
+    double Fwhm = NaN;       // FWHM as reported
+    double EtaFT = NaN;      // Lorentzian weight of a pseudo-Voigt-type transform
+    double DS2X = 0.0;       // λ / cos θ₀ · 180/π: reciprocal offset to 2θ offset; 0 without radiation
+    double Asymmetry = 0.0;  // from the SPLIT child: left width H(1 − A), right width H(1 + A)
+    double HeightLeft = NaN;
+    double HeightRight = NaN;
+    double Eta = NaN;        // Lorentzian fraction of a pseudo-Voigt
+    std::int32_t IndexX = 0;          // data point at or below X in its segment; NotLocated = never located
+    std::int32_t RadiationIndex = 0;  // the peak's line in the experimental's radiation list
+    std::int32_t IndexSegment = 0;    // data segment holding X
+    std::int32_t IndexMin = 0;        // first grid index of the evaluated window
+    std::int32_t IndexMax = 0;        // last grid index of the evaluated window
+    bool IsCalculated = false;        // evaluated in the current pass
+    SampleGrid YGrid = SampleGrid::None;  // written with Y by the sampling
+    std::uint8_t Origin = 0;          // the term's Origin, or the pipeline's code of a sum record
+
+    // "Reflection (h k l) at X" with the indices, else "Peak at X"; X in the
+    // general format with six significant digits.
+    std::string PeakToString() const;
+};
+
+}  // namespace Dovrakel::Objects::Profiles

@@ -1,0 +1,100 @@
+#pragma once
+// Numerics of sampled peak profiles on the three grids of an experimental:
+//  - data grid: the 2θ points of one data segment (XGrids, Steps);
+//  - FFT grid: N reciprocal offsets s (1/Å) in transform order, index k < N/2
+//    at k·Δs and k ≥ N/2 at (k − N)·Δs (SGrid);
+//  - numerical-convolution grid: 2M + 1 offsets in 2θ from the peak, 0 at
+//    index M (OffsetGrid).
+// Areas and half-maximum widths of sampled profiles, the transfers of a
+// peak's profile from the FFT grid or the numerical-convolution grid onto
+// the data grid (adding scaled values into a calculated pattern), the index
+// walk along the FFT grid and the product of transforms. Stateless; nothing
+// here records an error or allocates. A reciprocal offset Δs at a peak at
+// 2θ₀ is the 2θ offset Δ · cos θ₀ · π / (180 λ), λ the peak's line.
+
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "profiles/ProfileInfo.h"
+
+namespace Dovrakel::Objects::AllCarriers {
+class CarrierExperimental;
+}
+
+namespace Dovrakel::Objects::Profiles {
+
+using AllCarriers::CarrierExperimental;
+
+class ProfileMethods {
+public:
+    using Complex = std::complex<double>;
+    using InfoList = std::vector<std::shared_ptr<ProfileInfo>>;
+
+    ProfileMethods() = delete;
+
+    // Trapezoid area of y over x: the interval i counts x[i+1] − x[i], or
+    // `step` when it is not NaN; the intervals come from x (y at least as long).
+    static double CalculeNumericArea(std::span<const double> y, std::span<const double> x, double step);
+    // Area in s units of the real parts of an FFT-grid profile, by the
+    // left-point rule in ascending s; the two largest-s samples carry no weight.
+    static double CalculeNumericArea(std::span<const Complex> f, std::span<const double> s);
+    // Area of the record's Y on the grid it lies on. On the data grid: the
+    // samples from IndexX down to index 1 and up from IndexX + 1, each side
+    // up to its first non-positive value, times the segment's step (or the
+    // interval to the next point); on the numerical-convolution grid: the
+    // trapezoid area over the grid.
+    static double CalculeNumericArea(const CarrierExperimental& experimental, const ProfileInfo& info);
+
+    // FWHM of a profile centred at the middle index n/2 of y, in the unit of x.
+    static double CalculeNumericFwhm(std::span<const double> y, std::span<const double> x, double maximum);
+    // FWHM in s units of the real parts of an FFT-grid profile. The profile is
+    // taken as wrapped (maximum at index 0) unless `mayBeShifted` is set and
+    // not both end samples exceed half the maximum; a shifted profile has its
+    // maximum found by climbing.
+    static double CalculeNumericFwhm(std::span<const Complex> f, std::span<const double> s, bool mayBeShifted,
+                                     double maximum);
+    // FWHM in degrees of the record's Y with maximum Height: between IndexMin,
+    // IndexX and IndexMax on the data grid, or the centred form over the
+    // numerical-convolution grid.
+    static double CalculeNumericFwhm(const ProfileInfo& info, const CarrierExperimental& experimental);
+
+    // Adds scale × the record's FFT-grid profile (YFT, peak at X) into the
+    // calculated pattern yc of segment x, walking out from IndexX while the
+    // value exceeds `cutoff` (NaN counts as 0) and the point lies within
+    // ProfileXMax (0: no limit). A peak outside the segment adds nothing.
+    // Writes IndexMin and IndexMax (FFT-grid indices of the walks' ends).
+    static void TransposeFT2X(std::span<double> yc, std::span<const double> x, std::span<const double> s,
+                              ProfileInfo& info, const CarrierExperimental& experimental, double scale,
+                              double cutoff);
+    // The same onto the numerical-convolution grid xc (target of its length),
+    // from its centre, with the experimental's Cutoff as the cutoff value.
+    static void TransposeFT2XCN(std::span<double> target, std::span<const double> xc, std::span<const double> s,
+                                ProfileInfo& info, double scale, const CarrierExperimental& experimental);
+    // Adds scale × the record's Y (on the numerical-convolution grid xc) into
+    // yc of segment x, with the stops of TransposeFT2X. Writes IndexMin and
+    // IndexMax (grid indices of the walks' ends).
+    static void TransposeXNC2X(std::span<double> yc, std::span<const double> x, std::span<const double> xc,
+                               ProfileInfo& info, double scale, double cutoff,
+                               const CarrierExperimental& experimental);
+
+    // Moves j along the FFT grid g towards v. Descending: to the lower
+    // neighbour of v (g[j] ≤ v), never past N/2 − 1; ascending, from below:
+    // to the first index at or above v, never past N/2. From above, both walk
+    // down to the first index at or below v. An index ≥ N is reduced by N.
+    static void GetIndexXRef(double v, std::span<const double> g, std::int32_t& j, bool ascending);
+
+    // result[i] = Π over the records of YFT[i], for i below the first
+    // record's length (a non-empty list; result at least that long).
+    static void ConvolutionFFT(const InfoList& infos, std::span<Complex> result);
+
+    // λ / cos θ₀ · 180/π for the record's peak and line: an s-unit length in
+    // degrees 2θ; 0 without radiation lines.
+    static double ReciprocalToDegrees(const CarrierExperimental& experimental, const ProfileInfo& info);
+    // ProfileXMax of the experimental, +∞ for 0 (no limit).
+    static double MaxDistance(const CarrierExperimental& experimental);
+};
+
+}  // namespace Dovrakel::Objects::Profiles

@@ -1,0 +1,210 @@
+// The sampling operations of ProfileBase: a term's profile as numbers on the
+// data grid, on the numerical-convolution grid and on the FFT grid.
+
+#include <cmath>
+
+#include "data/CarrierExperimental.h"
+#include "language/math/Fft.h"
+#include "language/math/GeneralMethods.h"
+#include "profiles/ProfileBase.h"
+#include "profiles/ProfileMethods.h"
+#include "profiles/Split.h"
+
+namespace Dovrakel::Objects::Profiles {
+namespace {
+
+// Raises the reflection's IsNumericalEvaluation for as long as it lives.
+class NumericalEvaluation {
+public:
+    explicit NumericalEvaluation(CarrierReflection* reflection) : reflection_(reflection)
+    {
+        if (reflection_ != nullptr) reflection_->IsNumericalEvaluation = true;
+    }
+    ~NumericalEvaluation()
+    {
+        if (reflection_ != nullptr) reflection_->IsNumericalEvaluation = false;
+    }
+    NumericalEvaluation(const NumericalEvaluation&) = delete;
+    NumericalEvaluation& operator=(const NumericalEvaluation&) = delete;
+
+private:
+    CarrierReflection* reflection_;
+};
+
+// Y sized n; reallocated only when its length differs.
+void Fit(std::vector<double>& y, std::size_t n)
+{
+    if (y.size() != n) y.assign(n, 0.0);
+}
+
+}  // namespace
+
+void ProfileBase::PreCalculeConv(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                                 const CarrierReflection* reflection, ProfileInfo& info) const
+{
+    CalculeH(experimental, phase, reflection, info);
+    if (IsCancelled()) return;
+    if (const Split* split = get_Split()) split->CalculeAsymmetry(info, &experimental.CarrierToCalcule, reflection);
+    if (IsCancelled()) return;
+    if (!experimental.Radiations.empty() && get_CanFFTSpace()) CalculeHS(experimental, phase, reflection, info);
+    if (IsCancelled()) return;
+    VerifyInfo(info);
+}
+
+void ProfileBase::getCenter(const CarrierExperimental& experimental, ProfileInfo& info)
+{
+    const auto& grids = experimental.CarrierToCalcule.XGrids;
+    if (info.IndexX == ProfileInfo::NotLocated) {
+        const auto [segment, index] = Math::GeneralMethods::GetIndexX(grids, info.X, experimental.CarrierToCalcule.Steps);
+        info.IndexSegment = segment;
+        info.IndexX = index;
+        return;
+    }
+    const std::vector<double>& x = grids.at(static_cast<std::size_t>(info.IndexSegment));
+    const auto last = static_cast<std::int32_t>(x.size()) - 1;
+    std::int32_t i = info.IndexX;
+    const auto at = [&](std::int32_t k) { return x[static_cast<std::size_t>(k)]; };
+    if (at(i) > info.X) {
+        while (i > 0 && at(i) > info.X) --i;
+    } else if (at(i) < info.X) {
+        while (i < last && at(i + 1) < info.X) ++i;
+    }
+    info.IndexX = i;
+}
+
+void ProfileBase::CalculeYc(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                            const CarrierReflection* reflection, ProfileInfo& info) const
+{
+    if (IsCancelled()) return;
+    CalculeIntensity(experimental, phase, reflection, info);
+    const double cutoff = experimental.Cutoff;
+    const double threshold = !get_IsCutoff() ? 0.0 : (std::isnan(info.Height) ? cutoff : cutoff * info.Height);
+    getCenter(experimental, info);
+
+    const std::vector<double>& x = experimental.CarrierToCalcule.XGrids.at(static_cast<std::size_t>(info.IndexSegment));
+    std::vector<double>& y = info.Y;
+    Fit(y, x.size());
+    info.YGrid = SampleGrid::Data;
+    const double limit = ProfileMethods::MaxDistance(experimental);
+    const auto last = static_cast<std::int32_t>(x.size()) - 1;
+    const auto sample = [&](std::int32_t k) {
+        const auto at = static_cast<std::size_t>(k);
+        y[at] = CalculeProfile(experimental, phase, reflection, info, x[at]);
+        // Written as "not at or below" so that the walk goes on through NaN.
+        return !(y[at] <= threshold) && std::fabs(x[at] - info.X) <= limit;
+    };
+
+    std::int32_t i = info.IndexX;
+    while (sample(i) && i > 0) --i;
+    if (IsCancelled()) return;
+    // With the peak on the last point the window ends there and nothing lies to its right.
+    std::int32_t j = info.IndexX;
+    if (info.IndexX < last) {
+        j = info.IndexX + 1;
+        while (sample(j) && j < last) ++j;
+    }
+    if (IsCancelled()) return;
+    info.IndexMin = i;
+    info.IndexMax = j;
+
+    // What a wider earlier pass left beside the window.
+    if (i > 0) {
+        std::int32_t k = i - 1;
+        y[static_cast<std::size_t>(k)] = 0.0;
+        while (--k >= 0 && y[static_cast<std::size_t>(k)] != 0.0) y[static_cast<std::size_t>(k)] = 0.0;
+    }
+    if (j < last) {
+        std::int32_t k = j + 1;
+        y[static_cast<std::size_t>(k)] = 0.0;
+        while (++k <= last && y[static_cast<std::size_t>(k)] != 0.0) y[static_cast<std::size_t>(k)] = 0.0;
+    }
+
+    CalculeArea(experimental, phase, reflection, info);
+    CalculeFwhm(experimental, phase, reflection, info);
+    CalculeBeta(experimental, phase, reflection, info);
+}
+
+void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                             CarrierReflection* reflection, ProfileInfo& info) const
+{
+    const NumericalEvaluation raised(reflection);
+    CalculeIntensity(experimental, phase, reflection, info);
+    const double cutoff = experimental.Cutoff;
+    const double height = info.Height;
+    double threshold = 0.0;
+    if (get_IsCutoff() && !get_IsFPA())
+        threshold = std::isnan(height) || height == 1.0 || std::isinf(height) ? cutoff : cutoff * height;
+
+    const std::vector<double>& grid = experimental.OffsetGrid;
+    const auto n = static_cast<std::int32_t>(grid.size());
+    std::vector<double>& y = info.Y;
+    Fit(y, grid.size());
+    info.YGrid = SampleGrid::NumericalConvolution;
+    if (n == 0) return;
+    const std::int32_t c = n % 2 == 1 ? (n - 1) / 2 : n / 2 - 1;
+    const auto value = [&](std::int32_t k) {
+        return CalculeProfileNC(experimental, phase, reflection, info, grid[static_cast<std::size_t>(k)]);
+    };
+    const auto at = [&](std::int32_t k) -> double& { return y[static_cast<std::size_t>(k)]; };
+    const bool mirrored = get_IsSymmetric() && info.Asymmetry == 0.0;
+    const bool stops = get_IsCutoff() || get_IsFPA();
+
+    at(c) = value(c);
+    std::int32_t stoppedAt = -1;
+    for (std::int32_t k = 1; k <= c; ++k) {
+        at(c - k) = value(c - k);
+        at(c + k) = mirrored ? at(c - k) : value(c + k);
+        if (stops && at(c - k) <= threshold && at(c + k) <= threshold) {
+            stoppedAt = k;
+            break;
+        }
+    }
+    at(n - 1) = value(n - 1);
+    if (stoppedAt >= 0) {
+        for (std::int32_t k = stoppedAt + 1;; ++k) {
+            const std::int32_t left = c - k;
+            const std::int32_t right = c + k;
+            if (left < 0 && right >= n) break;
+            const bool leftZero = left < 0 || at(left) == 0.0;
+            const bool rightZero = right >= n || at(right) == 0.0;
+            if (k > stoppedAt + 1 && leftZero && rightZero) break;
+            if (left >= 0) at(left) = 0.0;
+            if (right < n) at(right) = 0.0;
+        }
+    }
+
+    CalculeArea(experimental, phase, reflection, info);
+    CalculeBeta(experimental, phase, reflection, info);
+    CalculeFwhm(experimental, phase, reflection, info);
+}
+
+void ProfileBase::CalculeYFT(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                             const CarrierReflection* reflection, ProfileInfo& info) const
+{
+    if (IsCancelled()) return;
+    const std::vector<double>& s = experimental.SGrid;
+    const std::size_t n = s.size();
+    info.YFT.Resize(n);
+    if (n == 0) return;
+    TransformValues& f = info.YFT;
+
+    const Space space = get_SpaceToCalcule();
+    if (get_CanFFTSpace() && space != EnumeratorProperty::Numerical) {
+        const std::vector<double>& L = experimental.FourierGrid;
+        const bool mirrored = get_IsSymmetric() && info.Asymmetry == 0.0;
+        f[0] = CalculeProfileFT(experimental, phase, reflection, info, L[0]);
+        for (std::size_t i = 1; i < n / 2; ++i) {
+            f[i] = CalculeProfileFT(experimental, phase, reflection, info, L[i]);
+            f[n - i] = mirrored ? f[i] : std::conj(f[i]);
+        }
+        if (n > 1) f[n / 2] = CalculeProfileFT(experimental, phase, reflection, info, std::fabs(L[n / 2]));
+        return;
+    }
+
+    CalculeIntensity(experimental, phase, reflection, info);
+    for (std::size_t i = 0; i < n; ++i)
+        f[i] = {CalculeProfileNC(experimental, phase, reflection, info, s[i] * info.DS2X), 0.0};
+    Math::RadixTwoPlan::ForSize(n).Transform(f.span(), false);
+}
+
+}  // namespace Dovrakel::Objects::Profiles

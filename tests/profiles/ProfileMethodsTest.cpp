@@ -1,0 +1,252 @@
+// Areas and half-maximum widths on the three grids, the walk along the FFT
+// grid, the transfers onto the data grid and the product of transforms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "tests/profiles/ProfileFixtures.h"
+
+namespace ProfilesTest {
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(ProfileMethods, SampledAreaTakesItsIntervalsFromX)
+{
+    const std::vector<double> x{0.0, 1.0, 3.0};
+    const std::vector<double> y{1.0, 1.0, 1.0, 5.0};  // longer than x: the extra value is not read
+    EXPECT_EQ(ProfileMethods::CalculeNumericArea(y, x, NaN), 3.0);
+    EXPECT_EQ(ProfileMethods::CalculeNumericArea(y, x, 0.5), 1.0);
+}
+
+// A unit-area Gaussian of FWHM h (degrees) sampled on the FFT grid of a peak
+// at x0, centred at s = shift (1/Å); real parts only.
+std::vector<Complex> SampledOnFftGrid(const CarrierExperimental& e, const ProfileInfo& info, double h,
+                                      double shift = 0.0)
+{
+    std::vector<Complex> f;
+    for (double s : e.SGrid) f.emplace_back(Gauss((s - shift) * info.DS2X, h), 0.0);
+    return f;
+}
+
+TEST(ProfileMethods, FftGridAreaOfASampledUnitGaussianIsOneDegree)
+{
+    Experiment experiment;
+    const CarrierExperimental& e = *experiment.carrier;
+    for (double h : {0.05, 0.1, 0.5}) {
+        const auto info = Record(e, 40.0);
+        const std::vector<Complex> f = SampledOnFftGrid(e, *info, h);
+        EXPECT_NEAR(ProfileMethods::CalculeNumericArea(f, e.SGrid) * info->DS2X, 1.0, 1e-9) << h;
+    }
+}
+
+TEST(ProfileMethods, FwhmOfSampledGaussiansOnAllThreeGridsIsHWithinHalfAStep)
+{
+    Experiment experiment;
+    const CarrierExperimental& e = *experiment.carrier;
+    const std::vector<double>& x = experiment.X();
+    for (double h : {0.05, 0.13, 0.6}) {
+        SCOPED_TRACE(h);
+        // Data grid: a peak between two points, the window where the values exceed 1e-3 of the top.
+        auto info = Record(e, 35.0037);
+        ProfileBase::getCenter(e, *info);
+        info->Y.assign(x.size(), 0.0);
+        info->Height = Gauss(0.0, h);
+        info->YGrid = SampleGrid::Data;
+        info->IndexMin = info->IndexX;
+        info->IndexMax = info->IndexX;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            info->Y[i] = Gauss(x[i] - info->X, h);
+            if (info->Y[i] > 1e-3 * info->Height) {
+                info->IndexMin = std::min(info->IndexMin, static_cast<std::int32_t>(i));
+                info->IndexMax = std::max(info->IndexMax, static_cast<std::int32_t>(i));
+            }
+        }
+        EXPECT_NEAR(ProfileMethods::CalculeNumericFwhm(*info, e), h, 0.01 / 2);
+
+        // Numerical-convolution grid, through the record's grid.
+        info->YGrid = SampleGrid::NumericalConvolution;
+        info->Y.clear();
+        for (double dx : e.OffsetGrid) info->Y.push_back(Gauss(dx, h));
+        EXPECT_NEAR(ProfileMethods::CalculeNumericFwhm(*info, e), h, 0.01 / 2);
+
+        // FFT grid, wrapped at s = 0 and shifted away from it, in degrees.
+        const double ds = (e.SGrid[1] - e.SGrid[0]) * info->DS2X;
+        const std::vector<Complex> wrapped = SampledOnFftGrid(e, *info, h);
+        EXPECT_NEAR(ProfileMethods::CalculeNumericFwhm(wrapped, e.SGrid, false, info->Height) * info->DS2X, h,
+                    ds / 2);
+        EXPECT_NEAR(ProfileMethods::CalculeNumericFwhm(wrapped, e.SGrid, true, info->Height) * info->DS2X, h,
+                    ds / 2);
+        const std::vector<Complex> shifted = SampledOnFftGrid(e, *info, h, 1.5 * h / info->DS2X + 0.3 * e.SGrid[1]);
+        EXPECT_NEAR(ProfileMethods::CalculeNumericFwhm(shifted, e.SGrid, true, info->Height) * info->DS2X, h,
+                    ds / 2);
+    }
+}
+
+struct WalkCase {
+    const char* name;
+    double v;
+    std::int32_t from;
+    bool ascending;
+    std::int32_t to;
+};
+
+TEST(ProfileMethods, GetIndexXRefWalksInTransformOrderAndStopsAtTheHalf)
+{
+    const std::vector<double> g{0, 1, 2, 3, -4, -3, -2, -1};  // N = 8, Δs = 1
+    const WalkCase cases[] = {
+        {"DescendingDownToLowerNeighbour", -2.5, 7, false, 5},
+        {"DescendingDownStopsAtHalfMinusOne", -10.0, 7, false, 3},
+        {"DescendingUpToLowerNeighbour", 2.5, 0, false, 2},
+        {"DescendingUpStopsAtHalfMinusOne", 10.0, 0, false, 3},
+        {"DescendingUpAcrossTheWrap", -0.5, 6, false, 7},
+        {"AscendingUpToFirstAtOrAbove", 2.5, 0, true, 3},
+        {"AscendingUpStopsAtHalf", 10.0, 1, true, 4},
+        {"AscendingDownStopsAtHalf", -10.0, 7, true, 4},
+        {"NothingDownFromZero", -0.5, 0, true, 0},
+        {"NothingUpFromLast", 5.0, 7, false, 7},
+        {"IndexPastTheEndIsReduced", 1.5, 9, true, 2},
+    };
+    for (const WalkCase& c : cases) {
+        std::int32_t j = c.from;
+        ProfileMethods::GetIndexXRef(c.v, g, j, c.ascending);
+        EXPECT_EQ(j, c.to) << c.name;
+    }
+}
+
+// A peak at a data point, Gaussian of FWHM 0.1° on the FFT grid, added into
+// a zero pattern with each transfer.
+class Transfers : public ::testing::Test {
+protected:
+    Experiment experiment;
+    const CarrierExperimental& e = *experiment.carrier;
+    const std::vector<double>& x = experiment.X();
+    static constexpr double H = 0.1;
+    static constexpr std::size_t Centre = 2000;  // x = 30
+
+    std::unique_ptr<ProfileInfo> OnFftGrid(double x0)
+    {
+        auto info = Record(e, x0);
+        ProfileBase::getCenter(e, *info);
+        const std::vector<Complex> f = SampledOnFftGrid(e, *info, H);
+        info->YFT.Resize(f.size());
+        std::copy(f.begin(), f.end(), info->YFT.begin());
+        return info;
+    }
+    std::unique_ptr<ProfileInfo> OnOffsetGrid(double x0)
+    {
+        auto info = Record(e, x0);
+        ProfileBase::getCenter(e, *info);
+        for (double dx : e.OffsetGrid) info->Y.push_back(Gauss(dx, H));
+        info->YGrid = SampleGrid::NumericalConvolution;
+        return info;
+    }
+    // Adds the peak at x0 with the named transfer; the pattern afterwards.
+    std::vector<double> Add(bool fromFft, double x0, double scale, double cutoff)
+    {
+        std::vector<double> yc(x.size(), 0.0);
+        auto info = fromFft ? OnFftGrid(x0) : OnOffsetGrid(x0);
+        if (fromFft)
+            ProfileMethods::TransposeFT2X(yc, x, e.SGrid, *info, e, scale, cutoff);
+        else
+            ProfileMethods::TransposeXNC2X(yc, x, e.OffsetGrid, *info, scale, cutoff, e);
+        return yc;
+    }
+};
+
+TEST_F(Transfers, SymmetricProfileCentredOnAPointGivesEqualValuesBothSides)
+{
+    const double top = Gauss(0.0, H);
+    for (const bool fromFft : {true, false}) {
+        SCOPED_TRACE(fromFft ? "FFT grid" : "offset grid");
+        const std::vector<double> yc = Add(fromFft, x[Centre], 1.0, 0.0);
+        EXPECT_NEAR(yc[Centre], top, 1e-3 * top);
+        for (std::size_t m = 1; m < 40; ++m) EXPECT_NEAR(yc[Centre - m], yc[Centre + m], 1e-12 * top) << m;
+    }
+
+    // Onto the offset grid from its centre.
+    auto info = OnFftGrid(30.0);
+    std::vector<double> target(e.OffsetGrid.size(), 0.0);
+    ProfileMethods::TransposeFT2XCN(target, e.OffsetGrid, e.SGrid, *info, 1.0, e);
+    const std::size_t c = (target.size() - 1) / 2;
+    EXPECT_NEAR(target[c], top, 1e-3 * top);
+    for (std::size_t m = 1; m < 40; ++m) EXPECT_NEAR(target[c - m], target[c + m], 1e-12 * top) << m;
+    EXPECT_NEAR(target[c + 7], Gauss(0.07, H), 1e-3 * top);
+}
+
+struct StopCase {
+    const char* name;
+    bool fromFft;
+    double cutoff;       // in units of the scaled maximum
+    double profileXMax;  // 0: no distance limit
+};
+
+class TransferStops : public Transfers, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(TransferStops, WindowEndsAtTheCutoffOrTheDistanceLimit)
+{
+    const StopCase& c = GetParam();
+    experiment.carrier->ProfileXMax = c.profileXMax;
+    const double scale = 250.0;
+    const double top = scale * Gauss(0.0, H);
+    const double x0 = 30.0043;
+    const std::vector<double> yc = Add(c.fromFft, x0, scale, c.cutoff * top);
+    const double floor = std::isnan(c.cutoff) ? 0.0 : c.cutoff * top;  // a NaN cutoff acts as 0
+
+    const auto first = std::find_if(yc.begin(), yc.end(), [](double v) { return v != 0.0; }) - yc.begin();
+    const auto last = std::find_if(yc.rbegin(), yc.rend(), [](double v) { return v != 0.0; }).base() - yc.begin() - 1;
+    for (auto i = first; i <= last; ++i) {
+        EXPECT_GT(yc[static_cast<std::size_t>(i)], floor) << i;
+        if (c.profileXMax > 0.0) EXPECT_LE(std::fabs(x[static_cast<std::size_t>(i)] - x0), c.profileXMax) << i;
+    }
+    // The first point left out on each side fails one of the two tests.
+    for (const auto out : {first - 1, last + 1}) {
+        const double dx = x[static_cast<std::size_t>(out)] - x0;
+        const bool beyond = c.profileXMax > 0.0 && std::fabs(dx) > c.profileXMax;
+        EXPECT_TRUE(beyond || scale * Gauss(dx, H) <= floor * 1.05) << out;
+    }
+    // The limit, when it binds, cuts the window short of where the cutoff alone ends it.
+    if (c.profileXMax > 0.0) {
+        EXPECT_NEAR(x[static_cast<std::size_t>(last)] - x0, c.profileXMax, 0.01);
+        EXPECT_NEAR(x0 - x[static_cast<std::size_t>(first)], c.profileXMax, 0.01);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, TransferStops,
+                         ::testing::Values(StopCase{"FftCutoff", true, 1e-3, 0.0},
+                                           StopCase{"FftDistance", true, 1e-9, 0.08},
+                                           StopCase{"OffsetCutoff", false, 1e-3, 0.0},
+                                           StopCase{"OffsetDistance", false, 1e-9, 0.08},
+                                           StopCase{"OffsetNaNCutoffIsZero", false, NaN, 0.08}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Transfers, APeakOutsideTheDataAddsNothing)
+{
+    for (const bool fromFft : {true, false})
+        for (const double x0 : {x.front() - 0.001, x.back() + 0.001}) {
+            const std::vector<double> yc = Add(fromFft, x0, 1.0, 0.0);
+            EXPECT_TRUE(std::all_of(yc.begin(), yc.end(), [](double v) { return v == 0.0; })) << x0;
+        }
+}
+
+TEST(ProfileMethods, ConvolutionFFTMultipliesTheTransformsElementWise)
+{
+    std::vector<std::shared_ptr<ProfileInfo>> infos;
+    const std::vector<std::vector<Complex>> values{{{1, 2}, {0, 1}}, {{3, -1}, {0, 1}}, {{0.5, 0}, {2, 0}}};
+    for (const auto& v : values) {
+        infos.push_back(std::make_shared<ProfileInfo>());
+        infos.back()->YFT.Resize(v.size());
+        std::copy(v.begin(), v.end(), infos.back()->YFT.begin());
+    }
+    std::vector<Complex> product(3, Complex{9, 9});
+    ProfileMethods::ConvolutionFFT(infos, product);
+    EXPECT_EQ(product[0], Complex(2.5, 2.5));  // (1+2i)(3−i) = 5+5i, times 0.5
+    EXPECT_EQ(product[1], Complex(-2, 0));     // i · i · 2
+    EXPECT_EQ(product[2], Complex(9, 9));      // beyond the first record's length: untouched
+}
+
+}  // namespace
+}  // namespace ProfilesTest
