@@ -158,13 +158,14 @@ public:
     virtual bool get_NeedSubFamilyReflection() const { return false; }
     virtual bool get_NeedLatticeAndLaue() const { return false; }
 
-    // ---- sampling (the base forms serve every family) ----
+    // ---- sampling (the base forms serve every family that does not replace them) ----
     // Y on the data segment of the peak, walking out from the peak until the
     // values fall to the cutoff (Cutoff × Height for a cutoff term) or leave
     // ProfileXMax; window IndexMin … IndexMax; values a previous pass left
     // beside the window cleared; then CalculeArea, CalculeFwhm, CalculeBeta.
     virtual void CalculeYc(const CarrierExperimental& experimental, const CarrierPhase* phase,
                            const CarrierReflection* reflection, ProfileInfo& info) const;
+    using ObjectBase::CalculeYc;
     // CalculeH; the SPLIT child's asymmetry; CalculeHS when there is a
     // radiation line and the term has a transform; VerifyInfo.
     virtual void PreCalculeConv(const CarrierExperimental& experimental, const CarrierPhase* phase,
@@ -172,13 +173,13 @@ public:
     // Y on the numerical-convolution grid (centred), one side only for a
     // symmetric term; then CalculeArea, CalculeBeta, CalculeFwhm. The
     // reflection's IsNumericalEvaluation is raised meanwhile.
-    void CalculeYNC(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                    CarrierReflection* reflection, ProfileInfo& info) const;
+    virtual void CalculeYNC(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                            CarrierReflection* reflection, ProfileInfo& info) const;
     // YFT on the FFT grid: the analytic transform when the term has one and
     // the space is FFT or unset, else the sampled profile transformed (no
     // normalisation; the pipeline divides by the area).
-    void CalculeYFT(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                    const CarrierReflection* reflection, ProfileInfo& info) const;
+    virtual void CalculeYFT(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                            const CarrierReflection* reflection, ProfileInfo& info) const;
     // IndexSegment and IndexX of the record at X: searched in the data grids
     // when never located, else walked from the current index.
     static void getCenter(const CarrierExperimental& experimental, ProfileInfo& info);

@@ -68,10 +68,19 @@ double DegreesToReciprocal(const CarrierExperimental& experimental, const Profil
     return std::cos(info.X / 2.0 * Radians) * std::numbers::pi / (Wavelength(experimental, info) * 180.0);
 }
 
-// scale × the real part of f at ds, on the line through the samples lo and hi of grid g.
-double ValueAt(std::span<const std::complex<double>> f, std::span<const double> g, std::size_t lo, std::size_t hi,
-               double ds, double scale)
+// Moves j along the FFT grid g to the offset ds and returns scale × the real
+// part of f there, on the line through the two samples that bracket ds: left
+// of the peak the descending walk ends on the lower one (j, then the sample
+// after it); right of it the ascending walk ends on the upper one (the sample
+// before j, then j).
+double WalkValue(std::span<const std::complex<double>> f, std::span<const double> g, double ds, std::int32_t& j,
+                 bool ascending, double scale)
 {
+    ProfileMethods::GetIndexXRef(ds, g, j, ascending);
+    const std::size_t n = g.size();
+    const auto at = static_cast<std::size_t>(j);
+    const std::size_t lo = !ascending ? at : (at == 0 ? n - 1 : at - 1);
+    const std::size_t hi = ascending ? at : (at == n - 1 ? 0 : at + 1);
     const double a = f[lo].real();
     return (a + (f[hi].real() - a) * (ds - g[lo]) / (g[hi] - g[lo])) * scale;
 }
@@ -240,24 +249,16 @@ void ProfileMethods::TransposeFT2X(std::span<double> yc, std::span<const double>
     std::int32_t j = n - 1;
     for (std::int32_t i = info.IndexX - 1; i >= 0; --i) {
         const double distance = x[static_cast<std::size_t>(i)] - x0;
-        const double ds = distance * k;
-        GetIndexXRef(ds, s, j, false);
-        const auto lo = static_cast<std::size_t>(j);
-        const double v = ValueAt(f, s, lo, j == n - 1 ? 0 : lo + 1, ds, scale);
+        const double v = WalkValue(f, s, distance * k, j, false, scale);
         if (std::fabs(distance) > limit || v <= cutoff) break;
         yc[static_cast<std::size_t>(i)] += v;
     }
     info.IndexMin = j - 1;
 
-    // Right of the peak the ascending walk ends on the first sample at or
-    // above ds: the value lies between it and the sample before it.
     j = 0;
     for (std::int32_t i = info.IndexX; i < static_cast<std::int32_t>(x.size()); ++i) {
         const double distance = x[static_cast<std::size_t>(i)] - x0;
-        const double ds = distance * k;
-        GetIndexXRef(ds, s, j, true);
-        const auto hi = static_cast<std::size_t>(j);
-        const double v = ValueAt(f, s, j == 0 ? static_cast<std::size_t>(n - 1) : hi - 1, hi, ds, scale);
+        const double v = WalkValue(f, s, distance * k, j, true, scale);
         if (std::fabs(distance) > limit || v <= cutoff) break;
         yc[static_cast<std::size_t>(i)] += v;
     }
@@ -279,10 +280,7 @@ void ProfileMethods::TransposeFT2XCN(std::span<double> target, std::span<const d
     std::int32_t j = n - 1;
     for (std::int32_t i = centre; i >= 0; --i) {
         const double offset = xc[static_cast<std::size_t>(i)];
-        const double ds = offset * k;
-        GetIndexXRef(ds, s, j, false);
-        const auto lo = static_cast<std::size_t>(j);
-        const double v = ValueAt(f, s, lo, j == n - 1 ? 0 : lo + 1, ds, scale);
+        const double v = WalkValue(f, s, offset * k, j, false, scale);
         if (std::fabs(offset) > limit || v <= cutoff) break;
         target[static_cast<std::size_t>(i)] += v;
     }
@@ -291,11 +289,9 @@ void ProfileMethods::TransposeFT2XCN(std::span<double> target, std::span<const d
     j = 0;
     for (std::int32_t i = centre + 1; i < length; ++i) {
         const double offset = xc[static_cast<std::size_t>(i)];
-        const double ds = offset * k;
-        GetIndexXRef(ds, s, j, true);
+        const double v = WalkValue(f, s, offset * k, j, true, scale);
+        // This walk never wraps round to the start of the grid.
         if (j >= n - 1 || j <= 0) break;
-        const auto hi = static_cast<std::size_t>(j);
-        const double v = ValueAt(f, s, hi - 1, hi, ds, scale);
         if (std::fabs(offset) > limit || v <= cutoff) break;
         target[static_cast<std::size_t>(i)] += v;
     }

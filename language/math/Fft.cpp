@@ -23,16 +23,58 @@ namespace Dovrakel::Math {
 // n = 2^16), its growth with n coming from the repeated multiplication.
 // The products are written out on (re, im) so that infinities and NaN propagate as plain
 // arithmetic, without the library's C99 Annex G recovery.
-void RadixTwoFft(std::span<std::complex<double>> x, bool positive)
+namespace {
+
+using Complex = std::complex<double>;
+
+// The twiddle factors u_j = exp(±iπ j/l1), j < l1, of the stage of half-length l1 into w, by
+// the recurrence u_(j+1) = u_j (c1 + i c2); then (c1, s1) advance to the next stage's angle.
+void StageTwiddles(Complex* w, std::size_t l1, double sign, double& c1, double& s1)
+{
+    const double c2 = sign * s1;
+    double ur = 1.0;
+    double ui = 0.0;
+    for (std::size_t jj = 0; jj < l1; ++jj) {
+        w[jj] = {ur, ui};
+        const double nr = ur * c1 - ui * c2;
+        ui = ur * c2 + ui * c1;
+        ur = nr;
+    }
+    const double half = std::sqrt((1.0 + c1) / 2.0);
+    s1 = s1 == 0.0 ? std::sqrt((1.0 - c1) / 2.0) : s1 / (2.0 * half);
+    c1 = half;
+}
+
+// The butterflies of the stage of half-length l1 with its twiddle factors w.
+void StageButterflies(std::span<Complex> x, const Complex* w, std::size_t l1)
 {
     const std::size_t n = x.size();
-    if (n < 2) return;
-    if (!std::has_single_bit(n)) throw std::invalid_argument("RadixTwoFft needs a power-of-two length");
+    const std::size_t l2 = l1 << 1;
+    for (std::size_t block = 0; block < n; block += l2) {
+        for (std::size_t jj = 0; jj < l1; ++jj) {
+            Complex& a = x[block + jj];
+            Complex& b = x[block + jj + l1];
+            const double wr = w[jj].real();
+            const double wi = w[jj].imag();
+            const double br = b.real();
+            const double bi = b.imag();
+            const double tr = wr * br - wi * bi;
+            const double ti = wr * bi + wi * br;
+            const double ar = a.real();
+            const double ai = a.imag();
+            b = {ar - tr, ai - ti};
+            a = {ar + tr, ai + ti};
+        }
+    }
+}
 
-    // Bit-reversal permutation.
+// Calls pair(i, j) for every exchange of the bit-reversal permutation of length n, in order.
+template <class Pair>
+void BitReversalPairs(std::size_t n, const Pair& pair)
+{
     std::size_t j = 0;
     for (std::size_t i = 0; i + 1 < n; ++i) {
-        if (i < j) std::swap(x[i], x[j]);
+        if (i < j) pair(i, j);
         std::size_t k = n / 2;
         while (k <= j) {
             j -= k;
@@ -40,105 +82,58 @@ void RadixTwoFft(std::span<std::complex<double>> x, bool positive)
         }
         j += k;
     }
-
-    // Exact stage count: n = 2^stages.
-    const int stages = std::countr_zero(n);
-    const double sign = positive ? 1.0 : -1.0;
-    double c1 = -1.0; // cos θ
-    double s1 = 0.0;  // sin θ, θ = π/l1
-    std::vector<std::complex<double>> twiddles(n / 2);
-    std::size_t l2 = 1;
-    for (int stage = 0; stage < stages; ++stage) {
-        const std::size_t l1 = l2;
-        l2 <<= 1;
-        const double c2 = sign * s1;
-        // The stage's twiddle factors u_j = exp(±iπ j/l1), j < l1, by the recurrence
-        // u_(j+1) = u_j (c1 + i c2); tabulated first so that the butterflies can run through
-        // the data in order (the same values as advancing u inside a loop over j).
-        double ur = 1.0;
-        double ui = 0.0;
-        for (std::size_t jj = 0; jj < l1; ++jj) {
-            twiddles[jj] = {ur, ui};
-            const double nr = ur * c1 - ui * c2;
-            ui = ur * c2 + ui * c1;
-            ur = nr;
-        }
-        for (std::size_t block = 0; block < n; block += l2) {
-            for (std::size_t jj = 0; jj < l1; ++jj) {
-                std::complex<double>& a = x[block + jj];
-                std::complex<double>& b = x[block + jj + l1];
-                const double wr = twiddles[jj].real();
-                const double wi = twiddles[jj].imag();
-                const double br = b.real();
-                const double bi = b.imag();
-                const double tr = wr * br - wi * bi;
-                const double ti = wr * bi + wi * br;
-                const double ar = a.real();
-                const double ai = a.imag();
-                b = {ar - tr, ai - ti};
-                a = {ar + tr, ai + ti};
-            }
-        }
-        const double half = std::sqrt((1.0 + c1) / 2.0);
-        s1 = s1 == 0.0 ? std::sqrt((1.0 - c1) / 2.0) : s1 / (2.0 * half);
-        c1 = half;
-    }
 }
 
-namespace {
-
-// The twiddle factors of every stage, stage tables one after the other, by the recurrence of
-// RadixTwoFft (the same operations in the same order, hence the same doubles).
-std::vector<std::complex<double>> StageTwiddles(std::size_t n, bool positive)
+// Every stage's table, one after the other: the stage of half-length l1 starts at l1 − 1.
+std::vector<Complex> AllStageTwiddles(std::size_t n, bool positive)
 {
-    std::vector<std::complex<double>> table(n > 1 ? n - 1 : 0);
-    const int stages = n > 1 ? std::countr_zero(n) : 0;
-    const double sign = positive ? 1.0 : -1.0;
+    std::vector<Complex> table(n > 1 ? n - 1 : 0);
     double c1 = -1.0;
     double s1 = 0.0;
-    std::size_t l1 = 1;
-    for (int stage = 0; stage < stages; ++stage, l1 <<= 1) {
-        const double c2 = sign * s1;
-        double ur = 1.0;
-        double ui = 0.0;
-        for (std::size_t jj = 0; jj < l1; ++jj) {
-            table[l1 - 1 + jj] = {ur, ui};
-            const double nr = ur * c1 - ui * c2;
-            ui = ur * c2 + ui * c1;
-            ur = nr;
-        }
-        const double half = std::sqrt((1.0 + c1) / 2.0);
-        s1 = s1 == 0.0 ? std::sqrt((1.0 - c1) / 2.0) : s1 / (2.0 * half);
-        c1 = half;
-    }
+    for (std::size_t l1 = 1; l1 < n; l1 <<= 1) StageTwiddles(table.data() + (l1 - 1), l1, positive ? 1.0 : -1.0, c1, s1);
     return table;
+}
+
+void RequirePowerOfTwo(std::size_t n)
+{
+    if (n > 1 && !std::has_single_bit(n)) throw std::invalid_argument("RadixTwoFft needs a power-of-two length");
 }
 
 } // namespace
 
+void RadixTwoFft(std::span<std::complex<double>> x, bool positive)
+{
+    const std::size_t n = x.size();
+    if (n < 2) return;
+    RequirePowerOfTwo(n);
+    BitReversalPairs(n, [&x](std::size_t i, std::size_t j) { std::swap(x[i], x[j]); });
+    // Each stage's factors are tabulated before its butterflies, so that these run through the
+    // data in order (the same values as advancing u inside a loop over j).
+    double c1 = -1.0; // cos θ
+    double s1 = 0.0;  // sin θ, θ = π/l1
+    std::vector<Complex> twiddles(n / 2);
+    for (std::size_t l1 = 1; l1 < n; l1 <<= 1) {
+        StageTwiddles(twiddles.data(), l1, positive ? 1.0 : -1.0, c1, s1);
+        StageButterflies(x, twiddles.data(), l1);
+    }
+}
+
 RadixTwoPlan::RadixTwoPlan(std::size_t n) : n_(n)
 {
-    if (n > 1 && !std::has_single_bit(n)) throw std::invalid_argument("RadixTwoPlan needs a power-of-two length");
+    RequirePowerOfTwo(n);
     if (n < 2) return;
-    std::size_t j = 0;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        if (i < j) swaps_.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
-        std::size_t k = n / 2;
-        while (k <= j) {
-            j -= k;
-            k /= 2;
-        }
-        j += k;
-    }
-    positive_ = StageTwiddles(n, true);
-    negative_ = StageTwiddles(n, false);
+    BitReversalPairs(n, [this](std::size_t i, std::size_t j) {
+        swaps_.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
+    });
+    positive_ = AllStageTwiddles(n, true);
+    negative_ = AllStageTwiddles(n, false);
 }
 
 const RadixTwoPlan& RadixTwoPlan::ForSize(std::size_t n)
 {
-    if (n > 1 && !std::has_single_bit(n)) throw std::invalid_argument("RadixTwoPlan needs a power-of-two length");
+    RequirePowerOfTwo(n);
     // One slot per power of two; a plan, once published, is never replaced or freed.
-    static std::array<std::atomic<const RadixTwoPlan*>, 64> plans{};
+    static std::array<std::atomic<const RadixTwoPlan*>, 66> plans{};
     static std::mutex building;
     const std::size_t slot = n < 2 ? n : static_cast<std::size_t>(std::countr_zero(n)) + 1;
     if (const RadixTwoPlan* plan = plans[slot].load(std::memory_order_acquire)) return *plan;
@@ -154,27 +149,8 @@ void RadixTwoPlan::Transform(std::span<std::complex<double>> x, bool positive) c
     if (x.size() != n_) throw std::invalid_argument("RadixTwoPlan::Transform needs the plan's length");
     if (n_ < 2) return;
     for (const auto& [a, b] : swaps_) std::swap(x[a], x[b]);
-    const std::vector<std::complex<double>>& twiddles = positive ? positive_ : negative_;
-    for (std::size_t l1 = 1; l1 < n_; l1 <<= 1) {
-        const std::size_t l2 = l1 << 1;
-        const std::complex<double>* stage = twiddles.data() + (l1 - 1);
-        for (std::size_t block = 0; block < n_; block += l2) {
-            for (std::size_t jj = 0; jj < l1; ++jj) {
-                std::complex<double>& a = x[block + jj];
-                std::complex<double>& b = x[block + jj + l1];
-                const double wr = stage[jj].real();
-                const double wi = stage[jj].imag();
-                const double br = b.real();
-                const double bi = b.imag();
-                const double tr = wr * br - wi * bi;
-                const double ti = wr * bi + wi * br;
-                const double ar = a.real();
-                const double ai = a.imag();
-                b = {ar - tr, ai - ti};
-                a = {ar + tr, ai + ti};
-            }
-        }
-    }
+    const Complex* twiddles = positive ? positive_.data() : negative_.data();
+    for (std::size_t l1 = 1; l1 < n_; l1 <<= 1) StageButterflies(x, twiddles + (l1 - 1), l1);
 }
 
 } // namespace Dovrakel::Math

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,6 +63,28 @@ TEST(RadixTwoPlan, OnePlanPerLengthAndNaNPropagates)
     x[3] = {std::numeric_limits<double>::quiet_NaN(), 0.0};
     RadixTwoPlan::ForSize(16).Transform(x, false);
     for (const Complex& v : x) EXPECT_TRUE(std::isnan(v.real()));
+}
+
+TEST(RadixTwoPlan, ThreadsAskingForANewLengthAtOnceShareOnePlan)
+{
+    constexpr std::size_t n = 1 << 14;  // a length no other test asks for
+    std::vector<Complex> expected = Signal(n);
+    const std::vector<Complex> input = expected;
+    RadixTwoFft(expected, true);
+
+    std::vector<const RadixTwoPlan*> plans(8);
+    std::vector<std::vector<Complex>> results(plans.size(), input);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < plans.size(); ++t)
+        threads.emplace_back([&, t] {
+            plans[t] = &RadixTwoPlan::ForSize(n);
+            plans[t]->Transform(results[t], true);
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 0; t < plans.size(); ++t) {
+        EXPECT_EQ(plans[t], plans[0]);
+        EXPECT_TRUE(SameBits(results[t], expected)) << t;
+    }
 }
 
 TEST(RadixTwoPlan, RefusesLengthsThatAreNotPowersOfTwoOrNotItsOwn)

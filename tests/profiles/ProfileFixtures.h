@@ -15,14 +15,10 @@
 
 #include "data/CarrierExperimental.h"
 #include "language/CarrierReflection.h"
-#include "language/DovrakelTextServices.h"
-#include "language/LineEnds.h"
-#include "language/Pools.h"
-#include "language/ProcessTextServices.h"
-#include "foundation/NumberServices.h"
 #include "profiles/ProfileBase.h"
 #include "profiles/ProfileMethods.h"
 #include "profiles/Split.h"
+#include "tests/objects/ObjectFixtures.h"
 
 namespace ProfilesTest {
 
@@ -35,19 +31,8 @@ using PT = Dovrakel::Enumerators::PropertyType;
 
 inline constexpr double Ln2 = 0.6931471805599453;
 
-inline std::unique_ptr<Dovrakel::Pools> NewPools()
-{
-    return std::make_unique<Dovrakel::Pools>(std::make_shared<Dovrakel::ProcessCodeBasic::ProcessTextServices>(),
-                                             std::make_shared<Dovrakel::Objects::DovrakelTextServices>(),
-                                             std::make_shared<Plinthos::Numbers::NumberServices>());
-}
-
-// The first record of a script text, as the reader makes it.
-inline Dovrakel::ObjectFields ReadOne(Dovrakel::Pools& pools, const std::string& text)
-{
-    pools.set_Lines(Dovrakel::Methods::GetLineList(text));
-    return pools.get_DovrakelTextServices()->GetObjects(text, &pools).at(0);
-}
+using ObjectsTest::NewPools;
+using ObjectsTest::ReadOne;
 
 // BELL fwhm: a unit-area Gaussian of FWHM H = fwhm; its SPLIT child makes
 // the left half H(1 − A) and the right half H(1 + A) wide (same height, so
@@ -140,8 +125,9 @@ public:
                              const ProfileInfo& info, double L) const override
     {
         const double a = std::numbers::pi * info.HS * L;
-        const double phase = -2.0 * std::numbers::pi * info.Asymmetry * info.HS * L;
-        return std::polar(std::exp(-a * a / (4.0 * Ln2)), phase);
+        const double magnitude = std::exp(-a * a / (4.0 * Ln2));
+        if (info.Asymmetry == 0.0) return {magnitude, 0.0};
+        return std::polar(magnitude, -2.0 * std::numbers::pi * info.Asymmetry * info.HS * L);
     }
 };
 

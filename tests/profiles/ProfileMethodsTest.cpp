@@ -177,9 +177,11 @@ TEST_F(Transfers, SymmetricProfileCentredOnAPointGivesEqualValuesBothSides)
     EXPECT_NEAR(target[c + 7], Gauss(0.07, H), 1e-3 * top);
 }
 
+enum class Route { FftToData, OffsetsToData, FftToOffsets };
+
 struct StopCase {
     const char* name;
-    bool fromFft;
+    Route route;
     double cutoff;       // in units of the scaled maximum
     double profileXMax;  // 0: no distance limit
 };
@@ -193,35 +195,79 @@ TEST_P(TransferStops, WindowEndsAtTheCutoffOrTheDistanceLimit)
     const double scale = 250.0;
     const double top = scale * Gauss(0.0, H);
     const double x0 = 30.0043;
-    const std::vector<double> yc = Add(c.fromFft, x0, scale, c.cutoff * top);
+    // The pattern with its abscissae and the peak's place on them.
+    std::vector<double> yc;
+    std::span<const double> at = x;
+    double centre = x0;
+    if (c.route == Route::FftToOffsets) {
+        experiment.carrier->Cutoff = c.cutoff * top;  // this transfer's cutoff value
+        auto info = OnFftGrid(x0);
+        yc.assign(e.OffsetGrid.size(), 0.0);
+        ProfileMethods::TransposeFT2XCN(yc, e.OffsetGrid, e.SGrid, *info, scale, e);
+        at = e.OffsetGrid;
+        centre = 0.0;
+    } else {
+        yc = Add(c.route == Route::FftToData, x0, scale, c.cutoff * top);
+    }
     const double floor = std::isnan(c.cutoff) ? 0.0 : c.cutoff * top;  // a NaN cutoff acts as 0
 
     const auto first = std::find_if(yc.begin(), yc.end(), [](double v) { return v != 0.0; }) - yc.begin();
     const auto last = std::find_if(yc.rbegin(), yc.rend(), [](double v) { return v != 0.0; }).base() - yc.begin() - 1;
+    ASSERT_LT(first, last);
     for (auto i = first; i <= last; ++i) {
         EXPECT_GT(yc[static_cast<std::size_t>(i)], floor) << i;
-        if (c.profileXMax > 0.0) EXPECT_LE(std::fabs(x[static_cast<std::size_t>(i)] - x0), c.profileXMax) << i;
+        if (c.profileXMax > 0.0) {
+            EXPECT_LE(std::fabs(at[static_cast<std::size_t>(i)] - centre), c.profileXMax) << i;
+        }
     }
     // The first point left out on each side fails one of the two tests.
     for (const auto out : {first - 1, last + 1}) {
-        const double dx = x[static_cast<std::size_t>(out)] - x0;
+        const double dx = at[static_cast<std::size_t>(out)] - centre;
         const bool beyond = c.profileXMax > 0.0 && std::fabs(dx) > c.profileXMax;
         EXPECT_TRUE(beyond || scale * Gauss(dx, H) <= floor * 1.05) << out;
     }
     // The limit, when it binds, cuts the window short of where the cutoff alone ends it.
     if (c.profileXMax > 0.0) {
-        EXPECT_NEAR(x[static_cast<std::size_t>(last)] - x0, c.profileXMax, 0.01);
-        EXPECT_NEAR(x0 - x[static_cast<std::size_t>(first)], c.profileXMax, 0.01);
+        EXPECT_NEAR(at[static_cast<std::size_t>(last)] - centre, c.profileXMax, 0.01);
+        EXPECT_NEAR(centre - at[static_cast<std::size_t>(first)], c.profileXMax, 0.01);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, TransferStops,
-                         ::testing::Values(StopCase{"FftCutoff", true, 1e-3, 0.0},
-                                           StopCase{"FftDistance", true, 1e-9, 0.08},
-                                           StopCase{"OffsetCutoff", false, 1e-3, 0.0},
-                                           StopCase{"OffsetDistance", false, 1e-9, 0.08},
-                                           StopCase{"OffsetNaNCutoffIsZero", false, NaN, 0.08}),
+                         ::testing::Values(StopCase{"FftCutoff", Route::FftToData, 1e-3, 0.0},
+                                           StopCase{"FftDistance", Route::FftToData, 1e-9, 0.08},
+                                           StopCase{"OffsetCutoff", Route::OffsetsToData, 1e-3, 0.0},
+                                           StopCase{"OffsetDistance", Route::OffsetsToData, 1e-9, 0.08},
+                                           StopCase{"OffsetNaNCutoffIsZero", Route::OffsetsToData, NaN, 0.08},
+                                           StopCase{"FftToOffsetsCutoff", Route::FftToOffsets, 1e-3, 0.0},
+                                           StopCase{"FftToOffsetsDistance", Route::FftToOffsets, 1e-9, 0.08}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProfileMethods, DataGridAreaSkipsIndexZeroAndStopsAtTheFirstNonPositiveValue)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> x;
+        double step;
+        double area;
+    };
+    const Case cases[] = {
+        // 4 + 2 + 1 down to index 1, then 3 up to the 0.
+        {"UniformStep", {0, 1, 2, 3, 4, 5, 6, 7}, 1.0, 10.0},
+        // Each sample times the interval to the next point: 4·1 + 2·2 + 1·1, then 3·2.
+        {"OwnIntervals", {0, 1, 2, 4, 5, 7, 8, 9}, NaN, 15.0},
+    };
+    for (const Case& c : cases) {
+        CarrierExperimental e;
+        e.CarrierToCalcule.XGrids = {c.x};
+        e.CarrierToCalcule.Steps = {c.step};
+        ProfileInfo info;
+        info.Y = {9, 1, 2, 4, 3, 0, 7, 7};
+        info.IndexX = 3;
+        info.YGrid = SampleGrid::Data;
+        EXPECT_EQ(ProfileMethods::CalculeNumericArea(e, info), c.area) << c.name;
+    }
+}
 
 TEST_F(Transfers, APeakOutsideTheDataAddsNothing)
 {

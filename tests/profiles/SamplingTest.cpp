@@ -18,14 +18,16 @@ std::atomic<long> allocations{0};
 
 }  // namespace
 
-void* operator new(std::size_t size)
+// Kept out of line: inlined into a caller, the compiler would pair the
+// library's new with this free and warn about a mismatch that is not there.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace ProfilesTest {
 namespace {
@@ -79,7 +81,9 @@ TEST_F(Sampling, DataGridWindowEndsOnTheFirstPointAtOrBelowTheCutoff)
     EXPECT_LE(y[hi], t);
     EXPECT_GT(y[hi - 1], t);
     for (std::size_t i = 0; i < y.size(); ++i)
-        if (i < lo || i > hi) ASSERT_EQ(y[i], 0.0) << i;
+        if (i < lo || i > hi) {
+            ASSERT_EQ(y[i], 0.0) << i;
+        }
     EXPECT_NEAR(info->Area, 1.0, 1e-3);
     EXPECT_NEAR(info->Fwhm, 0.1, 0.01 / 2);
     EXPECT_DOUBLE_EQ(info->Beta, info->Area / info->Height);
@@ -127,9 +131,13 @@ TEST_F(Sampling, ANarrowerPassLeavesNoValuesOfTheWiderOne)
     // Every value is 0 or the narrow profile's own.
     const std::vector<double>& x = experiment.X();
     for (std::size_t i = 0; i < x.size(); ++i)
-        if (onData->Y[i] != 0.0) ASSERT_NEAR(onData->Y[i], Gauss(x[i] - 41.2, 0.1), 1e-12) << i;
+        if (onData->Y[i] != 0.0) {
+            ASSERT_NEAR(onData->Y[i], Gauss(x[i] - 41.2, 0.1), 1e-12) << i;
+        }
     for (std::size_t i = 0; i < e.OffsetGrid.size(); ++i)
-        if (onGrid->Y[i] != 0.0) ASSERT_NEAR(onGrid->Y[i], Gauss(e.OffsetGrid[i], 0.1), 1e-12) << i;
+        if (onGrid->Y[i] != 0.0) {
+            ASSERT_NEAR(onGrid->Y[i], Gauss(e.OffsetGrid[i], 0.1), 1e-12) << i;
+        }
     EXPECT_NEAR(onGrid->Area, 1.0, 1e-3);
     EXPECT_NEAR(onGrid->Fwhm, 0.1, 0.01 / 2);
 }
