@@ -36,6 +36,8 @@ inline std::shared_ptr<BellBase> NewBell(std::string_view line)
 
 class BellFixture : public ::testing::Test {
 protected:
+    explicit BellFixture(Experiment grids = Experiment()) : experiment(std::move(grids)) {}
+
     std::unique_ptr<Dovrakel::Pools> pools = NewPools();
     Experiment experiment;
     const CarrierExperimental& e = *experiment.carrier;
