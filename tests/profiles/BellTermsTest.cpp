@@ -173,6 +173,32 @@ INSTANTIATE_TEST_SUITE_P(Bells, SplitHalves,
                                            SplitCase{"PsVoigt", "PSVOIGT 0.1 0.3", false}),
                          [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
+// A record prepared again for the next peak keeps its arrays: the per-peak
+// operations reallocate nothing once the record has been used.
+TEST_F(BellFixture, RecordArraysAreReusedFromPeakToPeak)
+{
+    for (const char* text : {"PSVOIGT 0.1 0.3\n    SPLIT 0.2\n", "VOIGT 0 0 0.01 0 0.5 0 0\n", "GAUSS 0.1\n"}) {
+        SCOPED_TRACE(text);
+        const auto bell = Make(text);
+        ASSERT_NE(bell, nullptr);
+        bell->CanFFTSpaceOverride = true;
+        auto info = Record(e, 30.0);
+        const CarrierReflection first = Peak(30.0);
+        bell->PreCalculeConv(e, nullptr, &first, *info);
+        bell->CalculeIntensity(e, nullptr, &first, *info);
+        const double* shape = info->ShapeValues.data();
+        const double* reciprocal = info->ShapeValuesS.data();
+        const double* extra = info->ExtraValues.data();
+        info->X = 50.0;
+        const CarrierReflection second = Peak(50.0);
+        bell->PreCalculeConv(e, nullptr, &second, *info);
+        bell->CalculeIntensity(e, nullptr, &second, *info);
+        EXPECT_EQ(info->ShapeValues.data(), shape);
+        EXPECT_EQ(info->ShapeValuesS.data(), reciprocal);
+        EXPECT_EQ(info->ExtraValues.data(), extra);
+    }
+}
+
 // ---------------------------------------------------------------- transforms
 
 struct TransformCase {
