@@ -7,7 +7,7 @@
 #include "crystal/AtomicWeight.h"
 #include "foundation/ContainerExceptions.h"
 #include "foundation/NumberFormat.h"
-#include "interpreter/results/GetterResultsObjects.h"
+#include "language/results/GetterResultsObjects.h"
 #include "language/IPools.h"
 #include "language/objects/ProgrammingFaults.h"
 #include "language/objects/PropertyDecimal.h"

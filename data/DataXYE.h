@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 #include "data/DataFileReader.h"
 #include "data/DataPoints.h"
 #include "data/DataTXTProcess.h"

@@ -18,7 +18,7 @@
 #include "data/Data.h"
 #include "data/Experimental.h"
 #include "foundation/Locator.h"
-#include "interpreter/results/GetterResultsObjects.h"
+#include "language/results/GetterResultsObjects.h"
 #include "language/DovrakelTextServices.h"
 #include "language/IPools.h"
 #include "language/objects/PropertyArrayDecimal.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <typeinfo>
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 #include "foundation/NumberFormat.h"
 #include "language/math/DiffractionMethods.h"
 #include "language/objects/PropertyDecimal.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "data/CarrierExperimental.h"
-#include "data/CarrierPhase.h"
+#include "language/CarrierExperimental.h"
+#include "language/CarrierPhase.h"
 #include "foundation/NumberFormat.h"
 #include "language/objects/PropertyDecimal.h"
 

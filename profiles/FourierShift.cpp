@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 
 namespace Dovrakel::Objects::Profiles {
 

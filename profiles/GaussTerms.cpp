@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 #include "language/math/DiffractionMethods.h"
 
 namespace Dovrakel::Objects::Profiles {

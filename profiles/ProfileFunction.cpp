@@ -4,7 +4,7 @@
 #include <limits>
 #include <span>
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 #include "foundation/NumberFormat.h"
 #include "language/CarrierAlias.h"
 #include "language/objects/PropertyDecimal.h"

@@ -8,7 +8,7 @@
 #include <boost/math/special_functions/erf.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 #include "foundation/NumberFormat.h"
 #include "language/objects/PropertyBoolean.h"
 #include "language/objects/PropertyDecimal.h"

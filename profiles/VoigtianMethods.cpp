@@ -1,6 +1,6 @@
 #include "profiles/VoigtianMethods.h"
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 #include "profiles/BellBase.h"
 
 namespace Dovrakel::Objects::Profiles {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "data/CarrierPhase.h"
+#include "language/CarrierPhase.h"
 #include "profiles/Fault.h"
 #include "profiles/FourierShift.h"
 #include "profiles/ProfileFunction.h"

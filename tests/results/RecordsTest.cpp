@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "foundation/ContainerExceptions.h"
-#include "interpreter/results/GetterResultsObjects.h"
-#include "interpreter/results/Results3DData.h"
-#include "interpreter/results/ResultsAtom.h"
-#include "interpreter/results/ResultsCell.h"
-#include "interpreter/results/ResultsMain.h"
-#include "interpreter/results/ResultsVariable.h"
+#include "language/results/GetterResultsObjects.h"
+#include "language/results/Results3DData.h"
+#include "language/results/ResultsAtom.h"
+#include "language/results/ResultsCell.h"
+#include "language/results/ResultsMain.h"
+#include "language/results/ResultsVariable.h"
 #include "variables/VariableHarness.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "interpreter/results/ResultsMain.h"
+#include "language/results/ResultsMain.h"
 
 namespace Dovrakel::Results {
 

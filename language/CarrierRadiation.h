@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "profiles/ProfileInfo.h"
+#include "language/ProfileList.h"
 
 namespace Dovrakel::Objects::AllCarriers {
 

@@ -13,8 +13,8 @@
 // PeaksArea, BackgroundArea, Density and MassAttenuation. Both stop early,
 // leaving the rest unfilled, when the run is cancelled.
 
-#include "interpreter/results/ResultsData.h"
-#include "interpreter/results/ResultsExperimental.h"
+#include "language/results/ResultsData.h"
+#include "language/results/ResultsExperimental.h"
 
 namespace Dovrakel::Results {
 

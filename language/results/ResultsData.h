@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsObjectsGeneral.h"
 
 namespace Dovrakel::Results {
 

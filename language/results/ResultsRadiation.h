@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "interpreter/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsObjectsGeneral.h"
 
 namespace Dovrakel::Results {
 

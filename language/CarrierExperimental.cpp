@@ -1,4 +1,4 @@
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 
 #include <algorithm>
 #include <cmath>

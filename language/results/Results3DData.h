@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "diffraction/SHJarvinenSeam.h"
+#include "language/results/SHJarvinenSeam.h"
 
 namespace Dovrakel::Results {
 

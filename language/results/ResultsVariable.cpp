@@ -1,4 +1,4 @@
-#include "interpreter/results/ResultsVariable.h"
+#include "language/results/ResultsVariable.h"
 
 #include <cmath>
 

@@ -16,11 +16,14 @@
 #include <optional>
 #include <vector>
 
-#include "data/CarrierRadiation.h"
-#include "crystal/AtomInfo.h"
-#include "profiles/ProfileInfo.h"
 #include "foundation/DictionarySlim.h"
+#include "language/CarrierRadiation.h"
 #include "language/CarrierToCalcule.h"
+#include "language/ProfileList.h"
+
+namespace Dovrakel::Objects::Atoms {
+class AtomInfo;
+}
 
 namespace Dovrakel::Math {
 class CarrierReflection;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/results/ResultsAtom.h"
-#include "interpreter/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsAtom.h"
+#include "language/results/ResultsObjectsGeneral.h"
 
 namespace Dovrakel::Results {
 

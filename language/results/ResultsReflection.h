@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "interpreter/results/ResultsObjectsGeneral.h"
-#include "interpreter/results/ResultsProfile.h"
+#include "language/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsProfile.h"
 
 namespace Dovrakel::Results {
 

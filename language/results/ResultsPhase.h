@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/results/Results3DData.h"
-#include "interpreter/results/ResultsCell.h"
-#include "interpreter/results/ResultsObjectsGeneral.h"
-#include "interpreter/results/ResultsReflection.h"
+#include "language/results/Results3DData.h"
+#include "language/results/ResultsCell.h"
+#include "language/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsReflection.h"
 
 namespace Dovrakel::Results {
 

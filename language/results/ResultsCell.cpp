@@ -1,4 +1,4 @@
-#include "interpreter/results/ResultsCell.h"
+#include "language/results/ResultsCell.h"
 
 namespace Dovrakel::Results {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "interpreter/results/ResultsData.h"
-#include "interpreter/results/ResultsPhase.h"
+#include "language/results/ResultsData.h"
+#include "language/results/ResultsPhase.h"
 
 namespace Dovrakel::Results {
 

@@ -1,4 +1,4 @@
-#include "interpreter/results/ResultsAtom.h"
+#include "language/results/ResultsAtom.h"
 
 namespace Dovrakel::Results {
 

@@ -1,4 +1,4 @@
-#include "interpreter/results/Results3DData.h"
+#include "language/results/Results3DData.h"
 
 #include "foundation/ContainerExceptions.h"
 

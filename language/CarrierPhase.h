@@ -14,7 +14,7 @@
 
 #include <Eigen/Core>
 
-#include "profiles/ProfileInfo.h"
+#include "language/ProfileList.h"
 
 namespace Dovrakel::Objects::AllCarriers {
 

@@ -1,4 +1,4 @@
-#include "data/CarrierProfile.h"
+#include "profiles/CarrierProfile.h"
 
 #include "language/CarrierReflection.h"
 #include "profiles/ProfileInfo.h"

@@ -1,4 +1,4 @@
-#include "interpreter/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsObjectsGeneral.h"
 
 #include <algorithm>
 

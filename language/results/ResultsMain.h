@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/results/ResultsData.h"
-#include "interpreter/results/ResultsExperimental.h"
-#include "interpreter/results/ResultsVariable.h"
+#include "language/results/ResultsData.h"
+#include "language/results/ResultsExperimental.h"
+#include "language/results/ResultsVariable.h"
 
 namespace Dovrakel::Results {
 

@@ -1,4 +1,4 @@
-#include "data/CarrierPhase.h"
+#include "language/CarrierPhase.h"
 
 #include <limits>
 

@@ -14,7 +14,7 @@
 
 #include "foundation/ContainerExceptions.h"
 #include "foundation/NumberESD.h"
-#include "interpreter/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsObjectsGeneral.h"
 #include "language/nodes/Node.h"
 
 namespace Dovrakel::Math {
