@@ -12,12 +12,12 @@ Results3DData::Results3DData(SphericalFunction sphericalFunction) : function_(st
 }
 
 void Results3DData::SetLatticeInfo(const Matrix& lattice, std::uint8_t firstSetting, std::uint8_t secondSetting,
-                                   std::shared_ptr<Objects::Diffraction::SHJarvinen> harmonics)
+                                   std::shared_ptr<Math::SHJarvinen> harmonics)
 {
     lattice_ = lattice;
     firstSetting_ = firstSetting;
     secondSetting_ = secondSetting;
-    harmonics_ = harmonics ? std::move(harmonics) : std::make_shared<Objects::Diffraction::SHJarvinen>();
+    harmonics_ = harmonics ? std::move(harmonics) : std::make_shared<Math::SHJarvinen>();
 }
 
 }  // namespace Dovrakel::Results

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "language/results/SHJarvinenSeam.h"
+#include "language/math/SHJarvinen.h"
 
 namespace Dovrakel::Results {
 
@@ -24,13 +24,13 @@ public:
 
     // Stores the four; a null harmonic set is replaced by a new empty one.
     void SetLatticeInfo(const Matrix& lattice, std::uint8_t firstSetting, std::uint8_t secondSetting,
-                        std::shared_ptr<Objects::Diffraction::SHJarvinen> harmonics);
+                        std::shared_ptr<Math::SHJarvinen> harmonics);
 
     const SphericalFunction& Function() const { return function_; }
     const Matrix& Lattice() const { return lattice_; }
     std::uint8_t FirstSetting() const { return firstSetting_; }
     std::uint8_t SecondSetting() const { return secondSetting_; }
-    const std::shared_ptr<Objects::Diffraction::SHJarvinen>& Harmonics() const { return harmonics_; }
+    const std::shared_ptr<Math::SHJarvinen>& Harmonics() const { return harmonics_; }
 
     std::string Title;
     std::string Caption;
@@ -40,7 +40,7 @@ private:
     Matrix lattice_{};
     std::uint8_t firstSetting_ = 0;
     std::uint8_t secondSetting_ = 0;
-    std::shared_ptr<Objects::Diffraction::SHJarvinen> harmonics_;
+    std::shared_ptr<Math::SHJarvinen> harmonics_;
 };
 
 }  // namespace Dovrakel::Results

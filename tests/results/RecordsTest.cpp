@@ -78,10 +78,10 @@ TEST(Records, SurfaceNeedsItsFunctionAndAlwaysHasHarmonics)
     surface.SetLatticeInfo({}, 6, 1, nullptr);
     ASSERT_NE(surface.Harmonics(), nullptr);
     EXPECT_TRUE(surface.Harmonics()->Indexes.empty());
-    EXPECT_EQ(surface.Harmonics()->Order, -1);
+    EXPECT_EQ(surface.Harmonics()->Order, 255);
     EXPECT_EQ(surface.FirstSetting(), 6);
 
-    auto given = std::make_shared<Dovrakel::Objects::Diffraction::SHJarvinen>();
+    auto given = std::make_shared<Dovrakel::Math::SHJarvinen>();
     given->Order = 4;
     surface.SetLatticeInfo({}, 0, 0, given);
     EXPECT_EQ(surface.Harmonics(), given);
