@@ -26,6 +26,7 @@
 #include "data/DataTXTProcess.h"
 #include "data/ExcludeRegion.h"
 #include "data/FunctionBase.h"
+#include "data/PatternContributor.h"
 #include "language/objects/ObjectBase.h"
 
 namespace Dovrakel::Results {
@@ -112,6 +113,12 @@ public:
     // True when every value is exactly 0, or when it finished after an error
     // or an asynchronous cancel; false when the run was cancelled on entry.
     bool CalculeYDeriv(std::int32_t key, bool bothSides);
+    // The parts of the pattern a derivative recomputes alone
+    // (PatternContributor.h): one per function, over all the object's points.
+    virtual ContributorList Contributors();
+    // Keys of the variables the pattern reads outside its contributors: the
+    // object's own values, its excluded region and its intervals.
+    virtual std::vector<std::int32_t> VariablesOutsideContributors() const;
     // The carrier's intensity cutoff from the data's intensity range.
     void ToComputerCurrent();
     // One curve per function (shaped like xValues) and their names; none without functions.

@@ -49,6 +49,13 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
     // One-sided derivatives subtract the model's last pattern: make it the
     // exact pattern at the current values.
     if (!patternExact_ && !RecalculateExactPattern()) return false;
+    struct Pass {
+        IRefinementModel& model;
+        ~Pass() { model.PrepareDerivatives({}); }
+    } pass{model_};
+    pools_.set_isCalculatingDerivative(true);
+    model_.PrepareDerivatives(variables);
+    pools_.set_isCalculatingDerivative(false);
 
     RowMatrix rows = RowMatrix::Zero(static_cast<Eigen::Index>(variables.size()), n);
     bool removedByError = false;
