@@ -169,6 +169,20 @@ protected:
     bool IsCancelled() const;
 
 private:
+    // Points per block of the parallel sum of the functions.
+    static constexpr std::size_t BlockPoints = 1024;
+    struct PatternBlock {
+        std::size_t segment = 0;
+        std::size_t first = 0;
+        DataPoints points;  // the block's x as a file of its own
+        Segments target;
+    };
+    // Adds the functions into target block by block in parallel, when every
+    // function is pointwise and the run allows more than one thread; false
+    // (nothing done) otherwise.
+    bool AddFunctionsByBlocks(Segments& target);
+    std::vector<PatternBlock> patternBlocks_;
+
     // Runs the three steps of a pattern calculation; false when an asynchronous cancel stops it.
     bool CalculateDerivativePass();
     void WriteSideFailure(const std::string& side, const Math::Nodes::Variable& v, bool bothSides,

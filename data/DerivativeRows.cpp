@@ -4,10 +4,8 @@
 #include <cmath>
 #include <map>
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-
 #include "data/DataXYE.h"
+#include "foundation/ParallelFor.h"
 #include "language/nodes/IPoolNode.h"
 #include "language/nodes/ThreadDisplacement.h"
 #include "language/nodes/Variable.h"
@@ -213,17 +211,8 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
         }
     scratch_.resize(tasks_.size());
 
-    const int threads = std::max(1, pools.get_ThreadCount());
-    if (!arena_ || arenaThreads_ != threads) {
-        arena_ = std::make_unique<oneapi::tbb::task_arena>(threads);
-        arenaThreads_ = threads;
-    }
-    arena_->execute([&] {
-        oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, tasks_.size(), 1),
-                                  [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
-                                      for (std::size_t t = range.begin(); t != range.end(); ++t) RunTask(t, pools);
-                                  });
-    });
+    Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), tasks_.size(),
+                                     [&](std::size_t t) { RunTask(t, pools); });
 
     // A failed part sends its whole row the whole-pattern way; slots are added
     // to their rows in contributor order.

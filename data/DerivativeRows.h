@@ -40,8 +40,6 @@
 #include <span>
 #include <vector>
 
-#include <oneapi/tbb/task_arena.h>
-
 #include "data/DataPoints.h"
 #include "data/PatternContributor.h"
 #include "language/IPools.h"
@@ -120,8 +118,6 @@ private:
     std::vector<double> rows_;                     // P x N
     std::vector<double> slots_;
     std::size_t points_ = 0;
-    std::unique_ptr<oneapi::tbb::task_arena> arena_;
-    int arenaThreads_ = 0;
 };
 
 }  // namespace Dovrakel::Objects::Data
