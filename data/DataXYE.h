@@ -115,9 +115,14 @@ public:
     bool CalculeYDeriv(std::int32_t key, bool bothSides);
     // The parts of the pattern a derivative recomputes alone
     // (PatternContributor.h): one per function, over all the object's points.
+    // A class whose pattern holds more than its functions (phases) lists
+    // those parts here too, or leaves their variables to
+    // VariablesOutsideContributors.
     virtual ContributorList Contributors();
     // Keys of the variables the pattern reads outside its contributors: the
-    // object's own values, its excluded region and its intervals.
+    // object's own values and those of every child that is not a function
+    // (excluded region, intervals, ...). A derivative with respect to one of
+    // them recomputes the whole pattern.
     virtual std::vector<std::int32_t> VariablesOutsideContributors() const;
     // The carrier's intensity cutoff from the data's intensity range.
     void ToComputerCurrent();

@@ -56,9 +56,13 @@ std::vector<std::int32_t> DataXYE::VariablesOutsideContributors() const
     };
     for (const auto& child : Children)
         if (child) add(*child);
-    if (static_cast<std::size_t>(IntervalsList) < ChildrenList.size() && ChildrenList[IntervalsList])
-        for (const auto& interval : *ChildrenList[IntervalsList])
-            if (interval) add(*interval);
+    // Every child list but the functions: the intervals, and whatever a
+    // derived class publishes that is not one of its contributors.
+    for (std::size_t list = 0; list < ChildrenList.size(); ++list) {
+        if (list == static_cast<std::size_t>(FunctionsList) || !ChildrenList[list]) continue;
+        for (const auto& child : *ChildrenList[list])
+            if (child) add(*child);
+    }
     return keys;
 }
 

@@ -1,6 +1,7 @@
 // A whole refinement with the derivative rows computed on one thread and on
 // eight: the final values, their uncertainties and every printed line
-// (timings aside) are the same to the bit.
+// (timings aside) are the same to the bit. A refined variable that reaches
+// no function still leaves the fit as one whose derivative is zero.
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ struct Outcome {
     std::map<std::string, std::pair<double, double>> values;  // identifier -> value, uncertainty
 };
 
-Outcome Refine(int threads)
+Outcome Refine(int threads, const std::string& script = Script)
 {
     TestSupport::TempFolder work;
     work.Write("p.xye", Pattern());
@@ -74,7 +75,7 @@ Outcome Refine(int threads)
         outcome.terminal += text;
     });
     interpreter.SetWorkFolder(work.Path().string(), "p");
-    interpreter.ExecuteTaskAsync('W', std::string(Script)).get();
+    interpreter.ExecuteTaskAsync('W', script).get();
     for (const Dovrakel::Error& error : interpreter.get_Pools().ErrorsRead()) outcome.terminal += error.ErrorToString();
     for (const auto& [key, variable] : interpreter.get_Pools().VariablesRead())
         if (variable) outcome.values[variable->Identifier] = {variable->Value, variable->ESD};
@@ -100,6 +101,13 @@ TEST(ParallelRefinement, OneAndEightThreadsGiveTheSameRefinement)
                                                                 << other.first << " " << value.second << " "
                                                                 << other.second;
     }
+}
+
+TEST(ParallelRefinement, AVariableThatReachesNothingLeavesTheFit)
+{
+    const Outcome run = Refine(8, "idle = @5\n" + std::string(Script));
+    EXPECT_NE(run.terminal.find("\tGoof variable \"idle\", line 1, value 5\r\n"), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find("Statistical factors"), std::string::npos);
 }
 
 }  // namespace
