@@ -43,7 +43,10 @@ void Shape(Segments& target, const Segments& shape)
 }
 
 // The contributor's part at one displacement into `target`; false when the
-// evaluation reported something, gave NaN or was cancelled.
+// evaluation reported something, gave NaN or was cancelled. This is where a
+// variable is displaced: for the calling thread only (ThreadDisplacement),
+// never in the shared Variable, so the tasks running beside this one read it
+// at its current value.
 bool Evaluate(PatternContributor& contributor, Segments& target, PointRange range, const Variable* variable,
               double step, IPools& pools)
 {
@@ -172,7 +175,8 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
                     task.parts.push_back(parts_.size());
                     parts_.push_back(Part{r});
                 }
-            tasks_.push_back(std::move(task));
+            // A contributor no refined variable reaches is not evaluated at all.
+            if (!task.parts.empty()) tasks_.push_back(std::move(task));
         }
     }
     for (const Task& task : tasks_)
@@ -231,7 +235,6 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
         const double* row = rows_.data() + r * points_;
         plans_[r].zero = std::all_of(row, row + points_, [](double y) { return y == 0.0; });
     }
-    parts_.clear();
 }
 
 void DerivativeRows::RunTask(std::size_t t, IPools& pools)
