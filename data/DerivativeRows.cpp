@@ -258,18 +258,15 @@ void DerivativeRows::RunTask(std::size_t t, IPools& pools)
         Part& part = parts_[i];
         const Plan& plan = plans_[part.row];
         if (plan.wholePattern) continue;
-        const Segments* plus = &scratch.plus;
-        const Segments* minus = &scratch.minus;
-        bool ok = true;
-        if (plan.side == Side::Forward)
-            minus = base();
-        else
-            ok = Evaluate(contributor, scratch.minus, task.points, plan.variable, plan.sMinus, pools);
-        if (ok && minus != nullptr && plan.side == Side::Backward)
-            plus = base();
-        else if (ok && minus != nullptr)
-            ok = Evaluate(contributor, scratch.plus, task.points, plan.variable, plan.sPlus, pools);
-        if (!ok || plus == nullptr || minus == nullptr) {
+        const auto displaced = [&](double step, Segments& target) -> const Segments* {
+            return Evaluate(contributor, target, task.points, plan.variable, step, pools) ? &target : nullptr;
+        };
+        // A one-sided difference subtracts the part at the current values.
+        const Segments* plus = plan.side == Side::Backward ? base() : displaced(plan.sPlus, scratch.plus);
+        const Segments* minus = plus == nullptr                ? nullptr
+                                : plan.side == Side::Forward ? base()
+                                                             : displaced(plan.sMinus, scratch.minus);
+        if (minus == nullptr) {
             part.failed = true;
             continue;
         }
