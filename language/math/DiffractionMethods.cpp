@@ -156,20 +156,6 @@ double DiffractionMethods::MarchDollase(std::span<const double> cosPhi, double r
     return sum / static_cast<double>(cosPhi.size()); // NaN for an empty array
 }
 
-// G(x) = (2√(ln 2/π) / H) exp(−4 ln 2 (x/H)²).
-double DiffractionMethods::Gaussian(double x, double H)
-{
-    const double q = x / H;
-    return (0.9394372786996513 / H) * std::exp(-2.772588722239781 * q * q);
-}
-
-// L(x) = (2/(πH)) / (1 + 4 (x/H)²).
-double DiffractionMethods::Lorentz(double x, double H)
-{
-    const double q = x / H;
-    return (0.6366197723675814 / H) / (1.0 + 4.0 * q * q);
-}
-
 // H = (Σ a_i HG^(5−i) HL^i)^(1/5), η = Σ b_i (HL/H)^(i+1).
 std::pair<double, double> DiffractionMethods::psVoigtFWHM(double HG, double HL)
 {
