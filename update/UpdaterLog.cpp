@@ -65,11 +65,14 @@ std::string Timestamp()
 }
 
 // The file of the loaded module (library or program) that defines the type.
+// Its name text is asked for rather than the type_info object, which the
+// linker may have copied into the program.
 std::string ModuleOf(const std::type_info& type)
 {
     Dl_info info{};
-    if (::dladdr(&type, &info) != 0 && info.dli_fname && info.dli_fname[0] != '\0')
+    if (::dladdr(type.name(), &info) != 0 && info.dli_fname && info.dli_fname[0] == '/')
         return info.dli_fname;
+    // The program itself is named as it was started; its full path is kept here.
     std::error_code ignored;
     return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
 }
