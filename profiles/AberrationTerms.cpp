@@ -29,10 +29,13 @@ const ParameterTable<BoundEntry>* FirstPositive()
     return &table;
 }
 
+// Parameter k may not be 0.
+ValueEntry NotZero(std::int32_t k) { return ValueEntry{std::vector<double>{0.0}, k}; }
+
 // One Decimal parameter, never 0.
 const ParameterTable<ValueEntry>* FirstNotZero()
 {
-    static const ParameterTable<ValueEntry> table{std::vector<ValueEntry>{{0.0, 0}}};
+    static const ParameterTable<ValueEntry> table{std::vector<ValueEntry>{NotZero(0)}};
     return &table;
 }
 
@@ -130,8 +133,8 @@ const IdentifierTable* Exponential::ParametersIdentifier() const
 }
 const ParameterTable<ValueEntry>* Exponential::ParameterDeny() const
 {
-    static const ParameterTable<ValueEntry> table{std::vector<ValueEntry>{{0.0, 0}},
-                                                  std::vector<ValueEntry>{{0.0, 0}, {0.0, 1}}, std::nullopt};
+    static const ParameterTable<ValueEntry> table{std::vector<ValueEntry>{NotZero(0)},
+                                                  std::vector<ValueEntry>{NotZero(0), NotZero(1)}, std::nullopt};
     return &table;
 }
 void Exponential::CalculeH(const CarrierExperimental& e, const CarrierPhase*, const CarrierReflection* r,
@@ -214,7 +217,7 @@ const IdentifierTable* Circle::ParametersIdentifier() const
 }
 const ParameterTable<ValueEntry>* Circle::ParameterDeny() const
 {
-    static const ParameterTable<ValueEntry> table{std::vector<ValueEntry>{{0.0, 0}}, std::nullopt, std::nullopt};
+    static const ParameterTable<ValueEntry> table{std::vector<ValueEntry>{NotZero(0)}, std::nullopt, std::nullopt};
     return &table;
 }
 const std::vector<PropertyType>* Circle::PropertiesType() const

@@ -66,6 +66,7 @@ void FPABase::DrawKernelOnConvolutionGrid(const CarrierExperimental& experimenta
                                           ProfileInfo& info) const
 {
     if (IsCancelled()) return;
+    getCenter(experimental, info);
     // The kernels read only the record, so no reflection context is needed here.
     CalculeYNC(experimental, phase, nullptr, info);
     info.Area = ProfileMethods::CalculeNumericArea(info.Y, experimental.OffsetGrid, NaN);
