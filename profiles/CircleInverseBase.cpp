@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 #include "language/math/GeneralMethods.h"
 #include "profiles/FPABase.h"
 #include "profiles/FPAWalk.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 #include "profiles/FPAWalk.h"
 #include "profiles/ProfileMethods.h"
 
