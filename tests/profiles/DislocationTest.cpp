@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 
 #include "profiles/DislocationMethods.h"
 #include "profiles/DislocationTerms.h"
@@ -46,6 +47,8 @@ struct ContrastCase {
     Hkl hkl;
     double expected;
 };
+
+void PrintTo(const ContrastCase& c, std::ostream* os) { *os << c.name; }
 
 class DislocationContrast : public DislocationTerm, public ::testing::WithParamInterface<ContrastCase> {};
 
@@ -129,6 +132,8 @@ struct ShiftCase {
     Hkl hkl;
     double w1, w2;
 };
+
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.name; }
 
 class ShiftedTransform : public DislocationTerm, public ::testing::WithParamInterface<ShiftCase> {};
 
@@ -239,6 +244,8 @@ struct CheckCase {
     std::optional<Hkl> hkl;
     std::vector<ErrorRow> errors;
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class DislocationChecks : public DislocationTerm, public ::testing::WithParamInterface<CheckCase> {};
 
