@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/CarrierPhase.h"
@@ -84,6 +86,33 @@ protected:
     }
 
     CarrierReflection reflection;
+};
+
+// A term line, the phase and reflection of its peak, cached parameter values
+// replaced before the peak (to reach NaN values that no script writes), and
+// the errors that preparing the peak records.
+struct CheckCase {
+    const char* name;
+    const char* text;
+    CarrierPhase phase;
+    std::optional<Hkl> hkl;
+    std::vector<std::pair<std::size_t, double>> values;
+    std::vector<ObjectsTest::ErrorRow> errors;
+};
+
+inline void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class AnisotropicChecks : public AnisotropicFixture, public ::testing::WithParamInterface<CheckCase> {
+protected:
+    void ExpectRecorded()
+    {
+        const CheckCase& c = GetParam();
+        const auto term = MakeTerm(c.text);
+        ASSERT_TRUE(ObjectsTest::Errors(*pools).empty()) << std::get<3>(ObjectsTest::Errors(*pools).front());
+        for (const auto& [k, value] : c.values) term->ParametersValue.at(k) = value;
+        Prepare(*term, c.phase, c.hkl, 1.5);
+        EXPECT_EQ(ObjectsTest::Errors(*pools), c.errors);
+    }
 };
 
 }  // namespace ProfilesTest

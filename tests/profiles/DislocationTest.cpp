@@ -237,26 +237,9 @@ TEST_F(DislocationTerm, AReprocessedShiftChildStaysTheSameObject)
 
 // ---- checks ----
 
-struct CheckCase {
-    const char* name;
-    const char* text;
-    CarrierPhase phase;
-    std::optional<Hkl> hkl;
-    std::vector<ErrorRow> errors;
-};
+class DislocationChecks : public AnisotropicChecks {};
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
-
-class DislocationChecks : public DislocationTerm, public ::testing::WithParamInterface<CheckCase> {};
-
-TEST_P(DislocationChecks, RecordTheirTexts)
-{
-    const CheckCase& c = GetParam();
-    const auto term = MakeTerm(c.text);
-    ASSERT_TRUE(Errors().empty()) << std::get<3>(Errors().front());
-    Prepare(*term, c.phase, c.hkl, 1.5);
-    EXPECT_EQ(Errors(), c.errors);
-}
+TEST_P(DislocationChecks, RecordTheirTexts) { ExpectRecorded(); }
 
 const char* const Cubic = "The profile Dislocation only can be used for cubic structure.";
 const char* const PopaShift = "The DislocationShift only can be used for cubic structure.";
@@ -264,33 +247,33 @@ const char* const PopaShift = "The DislocationShift only can be used for cubic s
 INSTANTIATE_TEST_SUITE_P(
     Dislocation, DislocationChecks,
     ::testing::Values(
-        CheckCase{"CubicErrorNamesTheWordAsWritten", "Dislocation 1e-3 100 2.5 0.3 0.2\n", Phase(SixMmm), Hkl{1, 0, 0},
+        CheckCase{"CubicErrorNamesTheWordAsWritten", "Dislocation 1e-3 100 2.5 0.3 0.2\n", Phase(SixMmm), Hkl{1, 0, 0}, {},
                   {{1, 2220, "Dislocation", Cubic}}},
         CheckCase{"ShiftOnNonCubicAlsoFindsNaNWeights",
-                  "Dislocation 1e-3 100 2.5 0.3 0.2\n    DislocationShift 0.1 0.2\n", Phase(SixMmm), Hkl{1, 0, 0},
+                  "Dislocation 1e-3 100 2.5 0.3 0.2\n    DislocationShift 0.1 0.2\n", Phase(SixMmm), Hkl{1, 0, 0}, {},
                   {{1, 2220, "Dislocation", Cubic},
                    {2, 2220, "DislocationShift", "DislocationShift is NaN for Reflection (1 0 0) at 30"}}},
-        CheckCase{"NegativeContrast", "DISLOCATION 1e-3 100 2.5 0 -0.9\n", Phase(MMinus3M), Hkl{1, 1, 1},
+        CheckCase{"NegativeContrast", "DISLOCATION 1e-3 100 2.5 0 -0.9\n", Phase(MMinus3M), Hkl{1, 1, 1}, {},
                   {{1, 2210, "DISLOCATION", "Contrast factor can not be negative. Current -0.3 for peak 30"}}},
-        CheckCase{"NegativeZeroContrastPasses", "DISLOCATION 1e-3 100 2.5 0 -0\n", Phase(MMinus3M), Hkl{1, 1, 1}, {}},
+        CheckCase{"NegativeZeroContrastPasses", "DISLOCATION 1e-3 100 2.5 0 -0\n", Phase(MMinus3M), Hkl{1, 1, 1}, {}, {}},
         CheckCase{"PeakWithoutIndicesHasNoContrast", "DISLOCATION 1e-3 100 2.5 0.3 0.2\n", Phase(MMinus3M),
-                  std::nullopt,
+                  std::nullopt, {},
                   {{1, 2210, "DISLOCATION", "Contrast factor can not be negative. Current NaN for peak 30"}}},
         CheckCase{"PopaAxisCodeTheClassDoesNotKnow", "DISLOCATIONPOPA 1e-3 100 2.5 1 1 1 1 1 1 1 1 1\n",
-                  Phase(TwoM, 10), Hkl{1, 1, 1},
+                  Phase(TwoM, 10), Hkl{1, 1, 1}, {},
                   {{1, 2210, "DISLOCATIONPOPA", "Contrast factor can not be negative. Current NaN for peak 30"}}},
-        CheckCase{"PopaTooFewForMMinus3M", "DISLOCATIONPOPA 1e-3 100 2.5 0.3\n", Phase(MMinus3M), Hkl{1, 1, 1},
+        CheckCase{"PopaTooFewForMMinus3M", "DISLOCATIONPOPA 1e-3 100 2.5 0.3\n", Phase(MMinus3M), Hkl{1, 1, 1}, {},
                   {{1, 1132, "DISLOCATIONPOPA",
                     "\"m-3m\" Laue group accepts 5 parameters: rho, re, burgers + 2 contrast factor parameters"}}},
         CheckCase{"PopaTooManyForMMinus3M", "DISLOCATIONPOPA 1e-3 100 2.5 0.3 0.2 0.1\n", Phase(MMinus3M),
-                  Hkl{1, 1, 1},
+                  Hkl{1, 1, 1}, {},
                   {{1, 1132, "DISLOCATIONPOPA",
                     "\"m-3m\" Laue group accepts 5 parameters: rho, re, burgers + 2 contrast factor parameters"}}},
-        CheckCase{"PopaWithoutLaueClass", "DISLOCATIONPOPA 1e-3 100 2.5 0.3 0.2\n", Phase(NoLaue), Hkl{1, 1, 1},
+        CheckCase{"PopaWithoutLaueClass", "DISLOCATIONPOPA 1e-3 100 2.5 0.3 0.2\n", Phase(NoLaue), Hkl{1, 1, 1}, {},
                   {{1, 1132, "DISLOCATIONPOPA",
                     "\"\" Laue group accepts 258 parameters: rho, re, burgers + 255 contrast factor parameters"}}},
         CheckCase{"PopaShiftOnNonCubic", "DislocationPopa 1e-3 100 2.5 0.4 0.1 0.2\n    DISLOCATIONSHIFT 0.1 0\n",
-                  Phase(SixMmm), Hkl{1, 1, 0},
+                  Phase(SixMmm), Hkl{1, 1, 0}, {},
                   {{1, 2220, "DislocationPopa", PopaShift},
                    {2, 2220, "DISLOCATIONSHIFT", "DislocationShift is NaN for Reflection (1 1 0) at 30"}}}),
     [](const auto& info) { return std::string(info.param.name); });

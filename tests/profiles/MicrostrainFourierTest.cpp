@@ -93,28 +93,9 @@ TEST_F(Microstrain, ShiftWeightsOfBothClasses)
 
 // ---- checks ----
 
-struct CheckCase {
-    const char* name;
-    const char* text;
-    CarrierPhase phase;
-    std::optional<Hkl> hkl;
-    std::vector<std::pair<std::size_t, double>> values;  // cached parameter values replaced before the peak
-    std::vector<ErrorRow> errors;
-};
+class MicrostrainChecks : public AnisotropicChecks {};
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
-
-class MicrostrainChecks : public Microstrain, public ::testing::WithParamInterface<CheckCase> {};
-
-TEST_P(MicrostrainChecks, RecordTheirTexts)
-{
-    const CheckCase& c = GetParam();
-    const auto term = MakeTerm(c.text);
-    ASSERT_TRUE(Errors().empty()) << std::get<3>(Errors().front());
-    for (const auto& [k, value] : c.values) term->ParametersValue.at(k) = value;
-    Prepare(*term, c.phase, c.hkl, 1.5);
-    EXPECT_EQ(Errors(), c.errors);
-}
+TEST_P(MicrostrainChecks, RecordTheirTexts) { ExpectRecorded(); }
 
 constexpr const char* Pah = "MICROSTRAINPAH";
 constexpr const char* Wu = "MICROSTRAINWUAH";
