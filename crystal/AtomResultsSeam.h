@@ -7,7 +7,7 @@
 // occupation (format "G6"), f′ and f″, and every position of the atom in the
 // cell (three coordinates each).
 
-#include "interpreter/results/ResultsAtom.h"
+#include "language/results/ResultsAtom.h"
 
 namespace Dovrakel::Math {
 class CarrierToCalcule;

@@ -12,7 +12,7 @@
 #include <array>
 #include <string_view>
 
-#include "interpreter/results/ResultsCell.h"
+#include "language/results/ResultsCell.h"
 
 namespace Dovrakel::Math {
 class CarrierToCalcule;

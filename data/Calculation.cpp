@@ -367,13 +367,25 @@ bool Calculation::CalculatePattern(std::span<double> yc)
     return true;
 }
 
+bool Calculation::SavedPatternCurrent()
+{
+    // One-sided differences subtract the saved pattern: it must be the one at the current values.
+    if (savedPatternKnown_ && savedValues_ == FitValues()) return true;
+    return RecalculeObjects();
+}
+
+void Calculation::PrepareDerivatives(const std::vector<std::int32_t>& keys)
+{
+    rows_.Clear();
+    if (dataObjects_ == nullptr || keys.empty() || !SavedPatternCurrent()) return;
+    rows_.Compute(*dataObjects_, keys, get_Boolean(DerivationBothSide), Pools());
+}
+
 bool Calculation::CalculateDerivative(std::int32_t key, std::span<double> row)
 {
     if (dataObjects_ == nullptr) return true;
-    // One-sided differences subtract the saved pattern: it must be the one at the current values.
-    if (!savedPatternKnown_ || savedValues_ != FitValues()) {
-        if (!RecalculeObjects()) return true;
-    }
+    if (bool zero = true; rows_.Take(key, row, zero)) return zero;
+    if (!SavedPatternCurrent()) return true;
     const bool bothSides = get_Boolean(DerivationBothSide);
     bool zero = true;
     std::size_t offset = 0;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/DerivativeRows.h"
 #include "data/refinement/FitFactors.h"
 #include "data/refinement/IRefinementModel.h"
 #include "data/refinement/LeastSquares.h"
@@ -120,6 +121,8 @@ public:
     std::span<const double> Weights() const override { return w; }
     bool CalculatePattern(std::span<double> yc) override;
     bool CalculateDerivative(std::int32_t key, std::span<double> row) override;
+    // The rows of the pass from the contributors each variable reaches, in parallel (DerivativeRows).
+    void PrepareDerivatives(const std::vector<std::int32_t>& keys) override;
     void SaveYcBeforeOptimization() override;
     void UpDateYcToExperimental(std::span<const double> yc) override;
     Refinement::ProblemCheck VerifyVariablesWithProblems(Refinement::LeastSquares& step,
@@ -136,6 +139,8 @@ private:
     std::vector<std::pair<std::int32_t, double>> FitValues() const;
     // Recomputes every data object's pattern and saves it as the base of one-sided derivatives.
     bool RecalculeObjects();
+    // The saved patterns are those at the current values, recomputed when not; false when that failed.
+    bool SavedPatternCurrent();
     bool IsCancelled() const;
 
     const DataList* dataObjects_ = nullptr;
@@ -143,6 +148,7 @@ private:
     std::unique_ptr<Refinement::ProblemVariables> problems_;
     std::vector<std::pair<std::int32_t, double>> savedValues_;  // FitValues at the last pattern
     bool savedPatternKnown_ = false;
+    Data::DerivativeRows rows_;  // of the Jacobian pass in progress
 };
 
 }  // namespace Dovrakel::Objects

@@ -6,7 +6,7 @@
 
 #include "data/DataSimulation.h"
 #include "data/DataXYE.h"
-#include "interpreter/results/IDataResults.h"
+#include "language/results/IDataResults.h"
 
 namespace Dovrakel::Objects::Data {
 

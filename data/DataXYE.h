@@ -20,13 +20,14 @@
 #include <utility>
 #include <vector>
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 #include "data/DataFileReader.h"
 #include "data/DataPoints.h"
 #include "data/DataTXTProcess.h"
 #include "data/ExcludeRegion.h"
 #include "data/FunctionBase.h"
 #include "data/Interval.h"
+#include "data/PatternContributor.h"
 #include "language/objects/ObjectBase.h"
 
 namespace Dovrakel::Results {
@@ -128,6 +129,17 @@ public:
     // True when every value is exactly 0, or when it finished after an error
     // or an asynchronous cancel; false when the run was cancelled on entry.
     bool CalculeYDeriv(std::int32_t key, bool bothSides);
+    // The parts of the pattern a derivative recomputes alone
+    // (PatternContributor.h): one per function, over all the object's points.
+    // A class whose pattern holds more than its functions (phases) lists
+    // those parts here too, or leaves their variables to
+    // VariablesOutsideContributors.
+    virtual ContributorList Contributors();
+    // Keys of the variables the pattern reads outside its contributors: the
+    // object's own values and those of every child that is not a function
+    // (excluded region, intervals, ...). A derivative with respect to one of
+    // them recomputes the whole pattern.
+    virtual std::vector<std::int32_t> VariablesOutsideContributors() const;
     // The carrier's intensity cutoff from the data's intensity range.
     void ToComputerCurrent();
     // One curve per function (shaped like xValues) and their names; none without functions.
@@ -199,6 +211,20 @@ protected:
     static double RoundToDecimals(double value, int decimals);
 
 private:
+    // Points per block of the parallel sum of the functions.
+    static constexpr std::size_t BlockPoints = 1024;
+    struct PatternBlock {
+        std::size_t segment = 0;
+        std::size_t first = 0;
+        DataPoints points;  // the block's x as a file of its own
+        Segments target;
+    };
+    // Adds the functions into target block by block in parallel, when every
+    // function is pointwise and the run allows more than one thread; false
+    // (nothing done) otherwise.
+    bool AddFunctionsByBlocks(Segments& target);
+    std::vector<PatternBlock> patternBlocks_;
+
     // Runs the three steps of a pattern calculation; false when an asynchronous cancel stops it.
     bool CalculateDerivativePass();
     void WriteSideFailure(const std::string& side, const Math::Nodes::Variable& v, bool bothSides,

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "data/DataXYE.h"
+#include "foundation/ParallelFor.h"
 #include "language/IPools.h"
 
 namespace Dovrakel::Objects::Data {
@@ -47,12 +48,51 @@ void DataXYE::PreCalcule()
         }
 }
 
+bool DataXYE::AddFunctionsByBlocks(Segments& target)
+{
+    const int threads = pools() != nullptr ? pools()->get_ThreadCount() : 1;
+    if (threads <= 1 || !functions || functions->empty()) return false;
+    for (const auto& function : *functions)
+        if (!function || !function->IsPointwise()) return false;
+
+    // The blocks: pieces of at most BlockPoints points of one file each.
+    const Segments& xs = *points.xValues;
+    std::size_t count = 0;
+    for (const auto& segment : xs) count += (segment.size() + BlockPoints - 1) / BlockPoints;
+    if (count <= 1) return false;
+    if (patternBlocks_.size() != count) patternBlocks_.resize(count);
+    std::size_t b = 0;
+    for (std::size_t s = 0; s < xs.size(); ++s)
+        for (std::size_t first = 0; first < xs[s].size(); first += BlockPoints) {
+            PatternBlock& block = patternBlocks_[b++];
+            block.segment = s;
+            block.first = first;
+            const std::size_t n = std::min(BlockPoints, xs[s].size() - first);
+            if (!block.points.xValues) block.points.xValues.emplace(1);
+            (*block.points.xValues)[0].assign(xs[s].begin() + first, xs[s].begin() + first + n);
+            block.target.resize(1);
+        }
+
+    // Every point receives the functions' additions in function order, as in
+    // the sum over the whole pattern.
+    Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t i) {
+        PatternBlock& block = patternBlocks_[i];
+        const std::vector<double>& x = (*block.points.xValues)[0];
+        std::vector<double>& y = block.target[0];
+        const auto from = target[block.segment].begin() + static_cast<std::ptrdiff_t>(block.first);
+        y.assign(from, from + static_cast<std::ptrdiff_t>(x.size()));
+        for (const auto& function : *functions) function->CalculeYc(block.target, carrier.CarrierToCalcule, block.points);
+        std::copy(y.begin(), y.end(), from);
+    });
+    return true;
+}
+
 void DataXYE::CalculeYc(bool forDerivative)
 {
     if (IsCancelled() || !points.xValues) return;
     std::optional<Segments>& target = forDerivative ? work : background;
     if (!target) target = ZeroSegments(*points.xValues);
-    if (functions)
+    if (functions && !AddFunctionsByBlocks(*target))
         for (const auto& function : *functions) function->CalculeYc(*target, carrier.CarrierToCalcule, points);
     if (forDerivative || IsCancelled()) return;
 

@@ -5,7 +5,7 @@
 // MINIMAL: see ExperimentalBase.h.
 
 #include "data/ExperimentalBase.h"
-#include "interpreter/results/IDataResults.h"
+#include "language/results/IDataResults.h"
 
 namespace Dovrakel::Objects::Data {
 

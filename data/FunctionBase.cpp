@@ -20,17 +20,22 @@ void FunctionBase::PreCalcule(const DataCarrier& data, const DataPoints&)
 {
     VerifyBeforePreCalcule(data);
     if (!Parameters) return;
-    std::vector<PropertyDecimal*> decimals;
+    // Counted first, then evaluated in place: a derivative evaluates the
+    // coefficients once per row and side, and allocates nothing for it.
+    std::size_t count = 0;
     for (const auto& parameter : *Parameters)
-        if (auto* decimal = dynamic_cast<PropertyDecimal*>(parameter.get())) decimals.push_back(decimal);
-    if (decimals.empty()) return;
+        if (dynamic_cast<const PropertyDecimal*>(parameter.get()) != nullptr) ++count;
+    if (count == 0) return;
 
-    if (!values || values->size() != decimals.size()) values.emplace(decimals.size(), 0.0);
-    for (std::size_t k = 0; k < decimals.size(); ++k) {
-        Math::Nodes::Node* node = decimals[k]->get_Value();
-        (*values)[k] = node != nullptr ? node->GetValue(&data, nullptr, nullptr)
-                                       : std::numeric_limits<double>::quiet_NaN();
-        decimals[k]->VerifyPreCalcule(&data, nullptr, nullptr);
+    if (!values || values->size() != count) values.emplace(count, 0.0);
+    std::size_t k = 0;
+    for (const auto& parameter : *Parameters) {
+        auto* decimal = dynamic_cast<PropertyDecimal*>(parameter.get());
+        if (decimal == nullptr) continue;
+        Math::Nodes::Node* node = decimal->get_Value();
+        (*values)[k++] = node != nullptr ? node->GetValue(&data, nullptr, nullptr)
+                                         : std::numeric_limits<double>::quiet_NaN();
+        decimal->VerifyPreCalcule(&data, nullptr, nullptr);
     }
     VerifyPreCalcule(data);
 }

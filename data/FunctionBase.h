@@ -63,6 +63,12 @@ public:
     // Adds the function's value at every point into target (shaped like points.xValues).
     virtual void CalculeYc(Segments& target, const DataCarrier& data, const DataPoints& points) const = 0;
 
+    // CalculeYc adds at each point a value of that point's x and the
+    // function's coefficients alone, and reports nothing: the pattern may be
+    // summed over blocks of points in parallel, each point receiving the same
+    // additions in the same order. False unless a class says so.
+    virtual bool IsPointwise() const { return false; }
+
     virtual void VerifyBeforePreCalcule(const DataCarrier&) {}
     virtual void VerifyPreCalcule(const DataCarrier&) {}
 

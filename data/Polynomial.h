@@ -9,6 +9,7 @@ namespace Dovrakel::Objects::Functions {
 
 class Polynomial final : public FunctionBase {
 public:
+    bool IsPointwise() const override { return true; }
     enum PropertyIndex : std::int32_t { CenteredInMiddle = 0 };
 
     const std::vector<PropertyType>* PropertiesType() const override;

@@ -8,7 +8,7 @@
 // the profile and preferred-orientation general records, the surfaces, and
 // one ResultsReflection per reflection through IReflectionResults.
 
-#include "interpreter/results/ResultsPhase.h"
+#include "language/results/ResultsPhase.h"
 
 namespace Dovrakel::Objects::Diffraction {
 

@@ -8,7 +8,7 @@
 // its further object records; Size, AppSize, StrainRMS and StrainMax stay NaN
 // when they do not apply.
 
-#include "interpreter/results/ResultsReflection.h"
+#include "language/results/ResultsReflection.h"
 
 namespace Dovrakel::Objects::Diffraction {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "interpreter/results/IDataResults.h"
+#include "language/results/IDataResults.h"
 #include "language/IPools.h"
 #include "language/nodes/Variable.h"
 

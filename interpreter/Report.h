@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/PoolObjects.h"
-#include "interpreter/results/ResultsMain.h"
+#include "language/results/ResultsMain.h"
 
 namespace Dovrakel {
 

@@ -2,7 +2,7 @@
 
 #include "foundation/Locator.h"
 #include "foundation/NumberServices.h"
-#include "interpreter/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsObjectsGeneral.h"
 #include "interpreter/text/IResultsText.h"
 #include "interpreter/text/ResultsMainText.h"
 #include "interpreter/text/ResultsObjectsGeneralText.h"

@@ -13,6 +13,7 @@
 #include "foundation/NumberServices.h"
 #include "language/ErrorMethods.h"
 #include "language/IDovrakelTextServices.h"
+#include "language/nodes/ThreadDisplacement.h"
 #include "language/nodes/Variable.h"
 
 namespace Dovrakel {
@@ -20,6 +21,7 @@ namespace Dovrakel {
 namespace {
 
 using Basic::ErrorMethods;
+using Math::Nodes::ThreadDisplacement;
 
 std::string GetErrorDescription(int32_t code) { return ErrorMethods::GetErrorDescription(code); }
 
@@ -135,8 +137,12 @@ void Pools::AppendError(Error error, bool testDuplicate)
     errorsCount_.store(static_cast<int32_t>(errors_.size()), std::memory_order_release);
 }
 
+// A thread that computes a derivative row in isolation (ThreadDisplacement)
+// reports nothing: its report only marks the row failed, and the row is then
+// computed again the sequential way, which reports as usual.
 void Pools::ErrorsWrite(int32_t line, int32_t code, const std::string& source, const std::string& detail)
 {
+    if (ThreadDisplacement::Suppress()) return;
     AppendError(Error{GetErrorDescription(code), source, detail, line, code}, true);
 }
 
@@ -162,7 +168,7 @@ void Pools::ErrorsClear()
 bool Pools::AddErrorNode(int32_t level, int32_t line, int32_t code, const std::string& source,
                          const std::string& detail, Node* node)
 {
-    if (node == nullptr) return false;
+    if (node == nullptr || ThreadDisplacement::Suppress()) return false;
     if (!get_IsOptimizing()) {
         // The duplicate test is ErrorsWrite's: line, code, source and detail.
         ErrorsWrite(line, code, source, detail);
@@ -196,7 +202,7 @@ bool Pools::AddErrorNode(int32_t level, int32_t line, int32_t code, const std::s
 bool Pools::AddErrorNode(int32_t level, int32_t line, int32_t code, const std::string& source,
                          const std::string& detail, const std::vector<Node*>* nodes, bool nested)
 {
-    if (nodes == nullptr) return false;
+    if (nodes == nullptr || ThreadDisplacement::Suppress()) return false;
     if (!get_IsOptimizing()) {
         ErrorsWrite(line, code, source, detail);
         return false;
@@ -239,6 +245,7 @@ void Pools::set_Lines(std::vector<int32_t> lines)
 
 void Pools::TerminalWrite(int32_t level, const std::string& text)
 {
+    if (ThreadDisplacement::Suppress()) return;
     const size_t indent = level > 0 ? static_cast<size_t>(level) : 0;
     std::unique_lock lock(terminalLock_);
     if (terminalSink_) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "data/CarrierExperimental.h"
-#include "interpreter/results/GetterResultsObjects.h"
+#include "language/CarrierExperimental.h"
+#include "language/results/GetterResultsObjects.h"
 #include "language/objects/ProgrammingFaults.h"
 #include "language/objects/PropertyArrayDecimal.h"
 #include "language/objects/PropertyDecimal.h"

@@ -21,14 +21,9 @@
 #include <vector>
 
 #include "language/CarrierAlias.h"
+#include "language/ProfileList.h"
 
 namespace Dovrakel::Objects::Profiles {
-
-class ProfileBase;
-
-// A list of profile terms as the owning script object holds it; the carriers
-// share the owner's very list object.
-using ProfileList = std::vector<std::shared_ptr<ProfileBase>>;
 
 // The values of a profile on the FFT grid. They live in the record's own
 // array, or in storage that a caller lends (the pipeline keeps the term

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <utility>
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 #include "language/math/GeneralMethods.h"
 
 namespace Dovrakel::Objects::Profiles {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "interpreter/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsObjectsGeneral.h"
 
 namespace Dovrakel::Objects::Profiles {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 #include "language/math/Fft.h"
 #include "language/math/GeneralMethods.h"
 #include "profiles/ProfileBase.h"

@@ -4,7 +4,7 @@
 #include "foundation/ITextWriter.h"
 #include "foundation/VuskResult.h"
 #include "interpreter/Interpreter.h"
-#include "interpreter/results/ResultsMain.h"
+#include "language/results/ResultsMain.h"
 #include "interpreter/text/IResultsText.h"
 #include "shell/DovrakelExecutionContext.h"
 

@@ -97,12 +97,6 @@ double ArctangentStep(double x, double x0, double imax, double w)
 
 double LogisticStep(double x, double x0, double imax, double w) { return imax / (1.0 + std::exp(-(x - x0) / w)); }
 
-double PseudoVoigt(double dx, double inten, double fwhm, double eta)
-{
-    return (eta * DiffractionMethods::Lorentz(dx, fwhm) + (1.0 - eta) * DiffractionMethods::Gaussian(dx, fwhm)) *
-           inten;
-}
-
 SplitFactors SplitPseudoVoigtFactors(double fwhm, double eta, double mu)
 {
     // Peak heights of the two halves, each as an area-1 pseudo-Voigt of its own width.

@@ -11,6 +11,8 @@
 
 #include <span>
 
+#include "language/math/DiffractionMethods.h"
+
 namespace Dovrakel::Objects::Functions::Formulas {
 
 // x of the data range [xMin, xMax] mapped onto [-1, 1]: (2x - (xMax + xMin)) / (xMax - xMin).
@@ -64,7 +66,13 @@ double ArctangentStep(double x, double x0, double imax, double w);
 double LogisticStep(double x, double x0, double imax, double w);
 
 // The area-normalised pseudo-Voigt inten (eta L(dx, H) + (1 - eta) G(dx, H)).
-double PseudoVoigt(double dx, double inten, double fwhm, double eta);
+// Inline: a pattern evaluates it once per point and peak.
+inline double PseudoVoigt(double dx, double inten, double fwhm, double eta)
+{
+    using Math::DiffractionMethods;
+    return (eta * DiffractionMethods::Lorentz(dx, fwhm) + (1.0 - eta) * DiffractionMethods::Gaussian(dx, fwhm)) *
+           inten;
+}
 
 // Scale factors of the two halves of a split pseudo-Voigt of widths
 // fwhm (1 - mu) and fwhm (1 + mu), chosen so that the halves meet at x0 and

@@ -9,6 +9,7 @@ namespace Dovrakel::Objects::Functions {
 
 class CosineFourrier final : public FunctionBase {
 public:
+    bool IsPointwise() const override { return true; }
     void CalculeYc(Segments& target, const DataCarrier& data, const DataPoints& points) const override;
 };
 

@@ -11,6 +11,7 @@ namespace Dovrakel::Objects::Functions {
 
 class FunctionPsVoigt final : public FunctionBase {
 public:
+    bool IsPointwise() const override { return true; }
     const SignatureTable* ParametersType() const override;
     const IdentifierTable* ParametersIdentifier() const override;
     const ParameterTable<BoundEntry>* ParameterMin() const override;

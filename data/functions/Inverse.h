@@ -7,6 +7,7 @@ namespace Dovrakel::Objects::Functions {
 
 class Inverse final : public FunctionBase {
 public:
+    bool IsPointwise() const override { return true; }
     const SignatureTable* ParametersType() const override;
     void CalculeYc(Segments& target, const DataCarrier& data, const DataPoints& points) const override;
 };

@@ -9,6 +9,7 @@ namespace Dovrakel::Objects::Functions {
 
 class LogDistribution final : public FunctionBase {
 public:
+    bool IsPointwise() const override { return true; }
     enum PropertyIndex : std::int32_t { MeanStandardDeviation = 0 };
 
     const SignatureTable* ParametersType() const override;

@@ -10,6 +10,7 @@ namespace Dovrakel::Objects::Functions {
 
 class Logistic final : public FunctionBase {
 public:
+    bool IsPointwise() const override { return true; }
     const SignatureTable* ParametersType() const override;
     const IdentifierTable* ParametersIdentifier() const override;
     const ParameterTable<ValueEntry>* ParameterDeny() const override;

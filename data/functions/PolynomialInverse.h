@@ -7,6 +7,7 @@ namespace Dovrakel::Objects::Functions {
 
 class PolynomialInverse final : public FunctionBase {
 public:
+    bool IsPointwise() const override { return true; }
     const SignatureTable* ParametersType() const override;
     // Nothing with fewer than two coefficients.
     void CalculeYc(Segments& target, const DataCarrier& data, const DataPoints& points) const override;

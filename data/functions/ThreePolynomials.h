@@ -10,6 +10,7 @@ namespace Dovrakel::Objects::Functions {
 
 class ThreePolynomials final : public FunctionBase {
 public:
+    bool IsPointwise() const override { return true; }
     const SignatureTable* ParametersType() const override;
     const IdentifierTable* ParametersIdentifier() const override;
     // Nothing unless there are seven coefficients; Bc and Cc once per call.

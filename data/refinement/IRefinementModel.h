@@ -46,6 +46,13 @@ public:
     // recorded, the optimisation cancelled).
     virtual bool CalculateDerivative(int32_t key, std::span<double> row) = 0;
 
+    // Called by an exact Jacobian pass before it asks for its rows, with the
+    // variables of the pass in row order, and with an empty list once the pass
+    // is over. A model may compute the rows together here (in parallel) and
+    // hand each out at its CalculateDerivative; the numbers are those that
+    // CalculateDerivative alone would give.
+    virtual void PrepareDerivatives(const std::vector<int32_t>& keys) { (void)keys; }
+
     // Called once at the start of a refinement, after the initial pattern.
     virtual void SaveYcBeforeOptimization() {}
 

@@ -49,8 +49,19 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
     // One-sided derivatives subtract the model's last pattern: make it the
     // exact pattern at the current values.
     if (!patternExact_ && !RecalculateExactPattern()) return false;
+    struct Pass {
+        IRefinementModel& model;
+        ~Pass() { model.PrepareDerivatives({}); }
+    } pass{model_};
+    pools_.set_isCalculatingDerivative(true);
+    model_.PrepareDerivatives(variables);
+    pools_.set_isCalculatingDerivative(false);
 
-    RowMatrix rows = RowMatrix::Zero(static_cast<Eigen::Index>(variables.size()), n);
+    // The rows of the pass go into the buffer of the pass before, reused while
+    // the shape stays: every row the pass keeps is written in full.
+    RowMatrix& rows = jacobianWork_;
+    if (rows.rows() != static_cast<Eigen::Index>(variables.size()) || rows.cols() != n)
+        rows.resize(static_cast<Eigen::Index>(variables.size()), n);
     bool removedByError = false;
     size_t i = 0;
     while (i < variables.size()) {
@@ -99,7 +110,7 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
     }
     if (pools_.CancelAsyncRead() || pools_.get_IsCancel()) return false;
     rows.conservativeResize(static_cast<Eigen::Index>(variables.size()), n);
-    jacobian = std::move(rows);
+    jacobian.swap(rows);
     jacobianKeys_ = variables;
     return true;
 }

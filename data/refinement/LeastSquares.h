@@ -181,6 +181,7 @@ private:
     IPools& pools_;
     IRefinementModel& model_;
     std::vector<int32_t> jacobianKeys_;  // the variables of the rows of jacobian
+    RowMatrix jacobianWork_;             // the rows of the next exact pass
     bool normalMatrixPresent_ = false;
     bool patternExact_ = false;
     bool ycBeforeExact_ = false;

@@ -5,12 +5,14 @@
 //     (S + lambda I) x = b',  delta_i = x_i / sqrt(A_ii)
 // A variable with A_ii = 0 moves no point: it is left out of the solve.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "data/refinement/LeastSquares.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/ParallelFor.h"
 #include "language/nodes/Variable.h"
 
 namespace Dovrakel::Objects::Refinement {
@@ -24,6 +26,9 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // A reciprocal condition number at this level means the matrix is singular to
 // working precision: its determinant counts as 0.
 constexpr double SingularRcond = 64 * std::numeric_limits<double>::epsilon();
+
+// Points per block of the normal matrix's sum.
+constexpr Eigen::Index NormalBlock = 1024;
 
 bool IsUsable(const Eigen::LDLT<Eigen::MatrixXd>& ldlt)
 {
@@ -48,11 +53,24 @@ void LeastSquares::NonLinearLeastSquares()
             sqrtW[k] = std::sqrt(w[kk]);
             weightedResidual[k] = w[kk] * (yo[kk] - yc[kk]);
         }
-        // A = (J W^1/2)(J W^1/2)^T as a symmetric rank-N update of the lower
-        // triangle, mirrored, so A is exactly symmetric.
-        const RowMatrix scaledRows = jacobian * sqrtW.asDiagonal();
+        // A = (J W^1/2)(J W^1/2)^T as symmetric rank updates of the lower
+        // triangle, one per block of points, mirrored, so A is exactly
+        // symmetric. The blocks are fixed and added in their order: the same
+        // A whatever the number of threads that computes them.
+        static const bool eigenReady = (Eigen::initParallel(), true);
+        (void)eigenReady;
+        const Eigen::Index blocks = (n + NormalBlock - 1) / NormalBlock;
+        std::vector<Eigen::MatrixXd> partial(static_cast<size_t>(blocks));
+        Plinthos::Threading::ParallelFor(pools_.get_ThreadCount(), partial.size(), [&](size_t b) {
+            const Eigen::Index start = static_cast<Eigen::Index>(b) * NormalBlock;
+            const Eigen::Index length = std::min(NormalBlock, n - start);
+            const RowMatrix scaledRows =
+                jacobian.middleCols(start, length) * sqrtW.segment(start, length).asDiagonal();
+            partial[b] = Eigen::MatrixXd::Zero(p, p);
+            partial[b].selfadjointView<Eigen::Lower>().rankUpdate(scaledRows);
+        });
         normalMatrix = Eigen::MatrixXd::Zero(p, p);
-        normalMatrix.selfadjointView<Eigen::Lower>().rankUpdate(scaledRows);
+        for (const Eigen::MatrixXd& block : partial) normalMatrix.triangularView<Eigen::Lower>() += block;
         normalMatrix.triangularView<Eigen::StrictlyUpper>() = normalMatrix.transpose();
         rightHandSide = jacobian * weightedResidual;
         for (Eigen::Index i = 0; i < p; ++i) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "interpreter/results/ResultsVariable.h"
+#include "language/results/ResultsVariable.h"
 
 namespace Dovrakel::Results::Text {
 

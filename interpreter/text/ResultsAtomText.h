@@ -7,8 +7,8 @@
 #include <string>
 
 #include "foundation/NumberServices.h"
-#include "interpreter/results/ResultsAtom.h"
-#include "interpreter/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsAtom.h"
+#include "language/results/ResultsObjectsGeneral.h"
 #include "interpreter/text/IResultsText.h"
 #include "interpreter/text/ResultsObjectsGeneralText.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "foundation/NumberServices.h"
-#include "interpreter/results/ResultsData.h"
-#include "interpreter/results/ResultsFunction.h"
-#include "interpreter/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsData.h"
+#include "language/results/ResultsFunction.h"
+#include "language/results/ResultsObjectsGeneral.h"
 #include "interpreter/text/IResultsText.h"
 #include "interpreter/text/ResultsFunctionText.h"
 #include "interpreter/text/ResultsObjectsGeneralText.h"

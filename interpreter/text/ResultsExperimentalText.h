@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "interpreter/results/ResultsExperimental.h"
-#include "interpreter/results/ResultsPhase.h"
-#include "interpreter/results/ResultsRadiation.h"
+#include "language/results/ResultsExperimental.h"
+#include "language/results/ResultsPhase.h"
+#include "language/results/ResultsRadiation.h"
 #include "interpreter/text/ResultsDataText.h"
 #include "interpreter/text/ResultsPhaseText.h"
 #include "interpreter/text/ResultsRadiationText.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/NumberServices.h"
-#include "interpreter/results/ResultsFunction.h"
+#include "language/results/ResultsFunction.h"
 #include "interpreter/text/IResultsText.h"
 
 namespace Dovrakel::Results::Text {

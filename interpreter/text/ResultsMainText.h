@@ -9,9 +9,9 @@
 
 #include "foundation/IContainer.h"
 #include "foundation/NumberServices.h"
-#include "interpreter/results/ResultsData.h"
-#include "interpreter/results/ResultsExperimental.h"
-#include "interpreter/results/ResultsMain.h"
+#include "language/results/ResultsData.h"
+#include "language/results/ResultsExperimental.h"
+#include "language/results/ResultsMain.h"
 #include "interpreter/text/IResultsText.h"
 #include "interpreter/text/IResultsVariableText.h"
 #include "interpreter/text/ResultsDataText.h"

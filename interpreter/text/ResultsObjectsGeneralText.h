@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/NumberServices.h"
-#include "interpreter/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsObjectsGeneral.h"
 #include "interpreter/text/IResultsText.h"
 #include "interpreter/text/ResultLabelInfoModel.h"
 #include "interpreter/text/ResultsTextBase.h"

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "foundation/NumberServices.h"
-#include "interpreter/results/ResultsAtom.h"
-#include "interpreter/results/ResultsObjectsGeneral.h"
-#include "interpreter/results/ResultsPhase.h"
-#include "interpreter/results/ResultsReflection.h"
+#include "language/results/ResultsAtom.h"
+#include "language/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsPhase.h"
+#include "language/results/ResultsReflection.h"
 #include "interpreter/text/IResultsText.h"
 #include "interpreter/text/ResultsAtomText.h"
 #include "interpreter/text/ResultsObjectsGeneralText.h"

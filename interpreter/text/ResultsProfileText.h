@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/NumberServices.h"
-#include "interpreter/results/ResultsProfile.h"
+#include "language/results/ResultsProfile.h"
 #include "interpreter/text/IResultsText.h"
 
 namespace Dovrakel::Results::Text {

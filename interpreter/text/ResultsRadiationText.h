@@ -7,8 +7,8 @@
 #include <string>
 
 #include "foundation/NumberServices.h"
-#include "interpreter/results/ResultsObjectsGeneral.h"
-#include "interpreter/results/ResultsRadiation.h"
+#include "language/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsRadiation.h"
 #include "interpreter/text/IResultsText.h"
 #include "interpreter/text/ResultsObjectsGeneralText.h"
 

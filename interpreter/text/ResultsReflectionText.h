@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "foundation/NumberServices.h"
-#include "interpreter/results/ResultsObjectsGeneral.h"
-#include "interpreter/results/ResultsReflection.h"
+#include "language/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsReflection.h"
 #include "interpreter/text/IResultsText.h"
 #include "interpreter/text/ResultsObjectsGeneralText.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "interpreter/results/ResultsVariable.h"
+#include "language/results/ResultsVariable.h"
 #include "interpreter/text/IResultsVariableText.h"
 
 namespace Dovrakel::Results::Text {

@@ -156,20 +156,6 @@ double DiffractionMethods::MarchDollase(std::span<const double> cosPhi, double r
     return sum / static_cast<double>(cosPhi.size()); // NaN for an empty array
 }
 
-// G(x) = (2√(ln 2/π) / H) exp(−4 ln 2 (x/H)²).
-double DiffractionMethods::Gaussian(double x, double H)
-{
-    const double q = x / H;
-    return (0.9394372786996513 / H) * std::exp(-2.772588722239781 * q * q);
-}
-
-// L(x) = (2/(πH)) / (1 + 4 (x/H)²).
-double DiffractionMethods::Lorentz(double x, double H)
-{
-    const double q = x / H;
-    return (0.6366197723675814 / H) / (1.0 + 4.0 * q * q);
-}
-
 // H = (Σ a_i HG^(5−i) HL^i)^(1/5), η = Σ b_i (HL/H)^(i+1).
 std::pair<double, double> DiffractionMethods::psVoigtFWHM(double HG, double HL)
 {
@@ -199,17 +185,27 @@ double DiffractionMethods::psVoigtHBeta(double beta, double eta)
 // HG = H √(1 − 0.74417η − 0.24781η² − 0.0081η³).
 double DiffractionMethods::psVoigtHG(double H, double eta)
 {
+    return H * std::sqrt(psVoigtHGSquareFraction(eta));
+}
+
+// HL = H (0.72928η + 0.19289η² + 0.07783η³).
+double DiffractionMethods::psVoigtHL(double H, double eta)
+{
+    return H * psVoigtHLFraction(eta);
+}
+
+double DiffractionMethods::psVoigtHGSquareFraction(double eta)
+{
     double sum = 0.0;
     double power = 1.0;
     for (double a : GaussianWidthPolynomial) {
         sum += a * power;
         power *= eta;
     }
-    return H * std::sqrt(sum);
+    return sum;
 }
 
-// HL = H (0.72928η + 0.19289η² + 0.07783η³).
-double DiffractionMethods::psVoigtHL(double H, double eta)
+double DiffractionMethods::psVoigtHLFraction(double eta)
 {
     double sum = 0.0;
     double power = eta;
@@ -217,7 +213,7 @@ double DiffractionMethods::psVoigtHL(double H, double eta)
         sum += a * power;
         power *= eta;
     }
-    return H * sum;
+    return sum;
 }
 
 double DiffractionMethods::CylinderVolume(double h, double d)

@@ -6,6 +6,7 @@
 #include "language/math/CrystalCodes.h"
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -43,9 +44,23 @@ public:
     static double MarchDollaseEquation(double cosPhi, double r);
     static double MarchDollase(std::span<const double> cosPhi, double r);
 
-    // Peak shapes of area 1 and full width at half maximum H; x from the peak centre.
-    static double Gaussian(double x, double H);
-    static double Lorentz(double x, double H);
+    // Peak shapes of area 1 and full width at half maximum H; x from the peak
+    // centre. Inline: a pattern evaluates them once per point and peak.
+    // G(x) = (2√(ln 2/π) / H) exp(−4 ln 2 (x/H)²).
+    static double Gaussian(double x, double H)
+    {
+        const double q = x / H;
+        // Far in the tails exp underflows to 0 through the library's slow
+        // error path; below -746 its result is exactly 0, answered directly.
+        const double a = -2.772588722239781 * q * q;
+        return (0.9394372786996513 / H) * (a < -746.0 ? 0.0 : std::exp(a));
+    }
+    // L(x) = (2/(πH)) / (1 + 4 (x/H)²).
+    static double Lorentz(double x, double H)
+    {
+        const double q = x / H;
+        return (0.6366197723675814 / H) / (1.0 + 4.0 * q * q);
+    }
 
     // Thompson–Cox–Hastings pseudo-Voigt relations. psVoigtFWHM answers (H, η).
     static std::pair<double, double> psVoigtFWHM(double HG, double HL);
@@ -53,6 +68,9 @@ public:
     static double psVoigtHBeta(double beta, double eta);
     static double psVoigtHG(double H, double eta);
     static double psVoigtHL(double H, double eta);
+    // The inverse approximations' polynomials: HG = H √s(η) and HL = H t(η).
+    static double psVoigtHGSquareFraction(double eta);
+    static double psVoigtHLFraction(double eta);
 
     // Cylindrical crystallites of height h and diameter d. CylinderLengthScherrer answers
     // (L, K): the length along the direction with cos φ = c to the axis, and the shape factor.

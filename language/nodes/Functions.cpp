@@ -29,7 +29,7 @@ constexpr const char* NegativeLogarithm = "There is no Natural Logarithm of a ne
 double OneArgumentFunction::GetValue(const CarrierToCalcule* data, const CarrierReflection* reflection,
                                      const CarrierAlias* point)
 {
-    if (!std::isnan(Value)) return Value;
+    if (!std::isnan(Value) && IsCacheUsable()) return Value;
     if (!Child) return NaN;
     const double x = Child->GetValue(data, reflection, point);
     const double r = Function(x);

@@ -28,7 +28,7 @@ void Randon::verifyCondictionsProcess() { RequireArgumentCount(2, 2220); }
 double Randon::GetValue(const CarrierToCalcule* data, const CarrierReflection* reflection,
                         const CarrierAlias* point)
 {
-    if (!std::isnan(Value)) return Value;
+    if (!std::isnan(Value) && IsCacheUsable()) return Value;
     if (Arguments.size() != 2 || !Arguments[0] || !Arguments[1]) return NaN;
     const double c = Arguments[0]->GetValue(data, reflection, point);
     const double h = Arguments[1]->GetValue(data, reflection, point);
@@ -54,7 +54,7 @@ void RandonGauss::verifyCondictionsProcess() { RequireArgumentCount(2, 2220); }
 double RandonGauss::GetValue(const CarrierToCalcule* data, const CarrierReflection* reflection,
                              const CarrierAlias* point)
 {
-    if (!std::isnan(Value)) return Value;
+    if (!std::isnan(Value) && IsCacheUsable()) return Value;
     if (Arguments.size() != 2 || !Arguments[0] || !Arguments[1]) return NaN;
     const double mean = Arguments[0]->GetValue(data, reflection, point);
     const double sigma = Arguments[1]->GetValue(data, reflection, point);
@@ -78,7 +78,7 @@ void LogDistribution::verifyCondictionsProcess() { RequireArgumentCount(3, 2430)
 double LogDistribution::GetValue(const CarrierToCalcule* data, const CarrierReflection* reflection,
                                  const CarrierAlias* point)
 {
-    if (!std::isnan(Value)) return Value;
+    if (!std::isnan(Value) && IsCacheUsable()) return Value;
     if (Arguments.size() != 3 || !Arguments[0] || !Arguments[1] || !Arguments[2]) return NaN;
     const double mu = Arguments[0]->GetValue(data, reflection, point);
     const double sigma = Arguments[1]->GetValue(data, reflection, point);

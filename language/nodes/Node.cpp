@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "language/nodes/IPoolNode.h"
+#include "language/nodes/ThreadDisplacement.h"
 #include "language/nodes/Variable.h"
 
 namespace Dovrakel::Math::Nodes {
@@ -113,11 +114,13 @@ void Node::PreCalculeNode()
     }
 }
 
+bool Node::IsCacheUsable() { return !ThreadDisplacement::Isolated(); }
+
 double Node::GetValue(const CarrierToCalcule* data, const CarrierReflection* reflection,
                       const CarrierAlias* point)
 {
     const double shift = InDerivative ? Delta : 0.0;
-    if (!std::isnan(Value)) return Value + shift;
+    if (!std::isnan(Value) && (!Child || IsCacheUsable())) return Value + shift;
     if (!Child) return NaN;
     return Child->GetValue(data, reflection, point) + shift;
 }

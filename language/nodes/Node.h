@@ -139,6 +139,10 @@ public:
 
 protected:
     bool IsRunCancelled() const;
+    // False on a thread that computes a derivative row with a variable
+    // displaced for it alone (ThreadDisplacement): the caches of the shared
+    // trees hold undisplaced values, so such a thread evaluates afresh.
+    static bool IsCacheUsable();
 };
 
 }  // namespace Dovrakel::Math::Nodes

@@ -39,7 +39,7 @@ void NodeBin::PreCalculeNode()
 double NodeBin::GetValue(const CarrierToCalcule* data, const CarrierReflection* reflection,
                          const CarrierAlias* point)
 {
-    if (!std::isnan(Value)) return Value;
+    if (!std::isnan(Value) && IsCacheUsable()) return Value;
     if (!Left || !Right) return NaN;
     // Both operands are evaluated once: the NaN test below reuses them, so an
     // operand that draws random numbers is not drawn again.

@@ -12,7 +12,7 @@ std::string_view Parenthesis::GetTypeName() const { return "Parenthesis"; }
 double Parenthesis::GetValue(const CarrierToCalcule* data, const CarrierReflection* reflection,
                              const CarrierAlias* point)
 {
-    if (!std::isnan(Value)) return Value;
+    if (!std::isnan(Value) && IsCacheUsable()) return Value;
     if (!Child) return std::numeric_limits<double>::quiet_NaN();
     return Child->GetValue(data, reflection, point);
 }

@@ -24,7 +24,7 @@ void psVoigt::verifyCondictionsProcess() { RequireArgumentCount(2, 2430); }
 double psVoigt::GetValue(const CarrierToCalcule* data, const CarrierReflection* reflection,
                          const CarrierAlias* point)
 {
-    if (!std::isnan(Value)) return Value;
+    if (!std::isnan(Value) && IsCacheUsable()) return Value;
     if (Arguments.size() != 2 || !Arguments[0] || !Arguments[1]) return NaN;
     const double a = Arguments[0]->GetValue(data, reflection, point);
     const double b = Arguments[1]->GetValue(data, reflection, point);

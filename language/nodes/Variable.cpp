@@ -11,6 +11,7 @@
 #include "foundation/NumberParse.h"
 #include "language/IPools.h"
 #include "language/nodes/IPoolNode.h"
+#include "language/nodes/ThreadDisplacement.h"
 #include "language/nodes/VariableAlias.h"
 #include "language/nodes/VariableText.h"
 
@@ -51,7 +52,20 @@ std::string_view Variable::GetTypeName() const { return "Variable"; }
 
 std::string Variable::ToString() const { return "Variable " + Identifier; }
 
-double Variable::get_Value() const { return IsDisplaced() ? Value + Delta : Value; }
+double Variable::get_Value() const
+{
+    double step = 0.0;
+    return Displacement(step) ? Value + step : Value;
+}
+
+bool Variable::Displacement(double& step) const
+{
+    // A thread computing a derivative row sees only its own displacement.
+    if (ThreadDisplacement::Isolated()) return ThreadDisplacement::StepOf(this, step);
+    if (!IsCalculeDerivative && !InDerivative) return false;
+    step = Delta;
+    return true;
+}
 
 bool Variable::get_IsFit() const { return !Child && Refine; }
 
@@ -275,7 +289,9 @@ double Variable::GetValue(const CarrierToCalcule* data, const CarrierReflection*
     bool stored = false;
     if (Child) {
         if (!VariablesDependet) return NaN;
-        if (!AnyDependenceDisplaced()) {
+        // The cached value is the undisplaced one: not stored while some
+        // dependence is displaced, on this thread or for every thread.
+        if (!AnyDependenceDisplaced() && !ThreadDisplacement::Isolated()) {
             Value = Child->GetValue(data, reflection, point);
             if (!restrained) return get_Value();
             stored = true;
@@ -285,11 +301,15 @@ double Variable::GetValue(const CarrierToCalcule* data, const CarrierReflection*
     }
 
     double v = Child && !stored ? Child->GetValue(data, reflection, point) : Value;
-    if (IsDisplaced()) v += Delta;
+    double step = 0.0;
+    const bool displaced = Displacement(step);
+    if (displaced) v += step;
 
     double m = -Infinity;
     if (Min && !Min->get_IsCalculeDerivative()) m = Min->GetValue(data, reflection, point);
-    if (v < m && !IsDisplaced()) {
+    // A violation seen by an isolated derivative task is not reported: the
+    // task gives its row up and the row is computed again the sequential way.
+    if (v < m && !displaced && !ThreadDisplacement::Suppress()) {
         std::vector<Node*> nodes{this, Min.get()};
         Pools->AddErrorNode(TerminalLevel, Line, 3110, "Variable",
                             ToStringWithValueLine() + " is less than minimum " +
@@ -305,7 +325,7 @@ double Variable::GetValue(const CarrierToCalcule* data, const CarrierReflection*
                                  Plinthos::Numbers::Format(M, "G6") + ")");
             return NaN;
         }
-        if (v > M && !IsDisplaced()) {
+        if (v > M && !displaced && !ThreadDisplacement::Suppress()) {
             std::vector<Node*> nodes{this, Max.get()};
             Pools->AddErrorNode(TerminalLevel, Line, 3110, "Variable",
                                 ToStringWithValueLine() + " is greater than maximum " +
@@ -314,7 +334,7 @@ double Variable::GetValue(const CarrierToCalcule* data, const CarrierReflection*
             OutOfLimits = true;
         }
     }
-    if (OutOfLimits && get_IsFit() && !IsDisplaced())
+    if (OutOfLimits && get_IsFit() && !displaced)
         Pools->AddErrorNode(2, Line, 3110, "Variable", ToStringWithValueLine() + " is out of defined limits",
                             this);
     return v;

@@ -62,7 +62,7 @@ public:
     // "Variable " followed by Identifier.
     std::string ToString() const override;
 
-    // Value + Delta while displaced (IsCalculeDerivative or InDerivative).
+    // Value plus the step while displaced (Displacement).
     double get_Value() const override;
     // Refinable: a plain number declared refinable.
     bool get_IsFit() const override;
@@ -141,7 +141,9 @@ public:
     static int32_t VerifyInternalIdentfiers(const std::vector<VariableFields>& records, IPoolNode& pools);
 
 private:
-    bool IsDisplaced() const { return IsCalculeDerivative || InDerivative; }
+    // The step in force on the calling thread: an open ThreadDisplacement of
+    // this variable, else Delta while IsCalculeDerivative or InDerivative.
+    bool Displacement(double& step) const;
     bool AnyDependenceDisplaced() const;
     void AppendRestraintDependences(Node& restraint, const char* which);
     void WriteError(int32_t code, const std::string& detail);

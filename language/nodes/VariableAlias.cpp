@@ -210,7 +210,7 @@ bool VariableAlias::get_IsJustAVariableDecimal() const
 double VariableAlias::GetValue(const CarrierToCalcule* data, const CarrierReflection* reflection,
                                const CarrierAlias* point)
 {
-    if (!std::isnan(Value)) return Value;
+    if (!std::isnan(Value) && IsCacheUsable()) return Value;
     switch (Kind) {
     case XPeak:
         return reflection != nullptr ? reflection->XPeak : NaN;

@@ -170,16 +170,13 @@ void ObjectBase::CalculeAllESDNode(const Math::CarrierToCalcule* data, const Mat
         if (Node* node = DecimalNode(holder)) node->CalculeESD(data, reflection, point);
 }
 
-std::vector<std::int32_t> ObjectBase::GetAllVariablesDependent() const
+std::vector<std::int32_t> ObjectBase::GetOwnVariablesDependent() const
 {
     std::vector<std::int32_t> keys;
-    const auto add = [&keys](std::int32_t key) {
-        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
-    };
-    const auto addNode = [&add](const Node* node) {
+    const auto addNode = [&keys](const Node* node) {
         if (node == nullptr || !node->VariablesDependet) return;
         for (const Math::Nodes::Variable* v : *node->VariablesDependet)
-            if (v != nullptr) add(v->Key);
+            if (v != nullptr && std::find(keys.begin(), keys.end(), v->Key) == keys.end()) keys.push_back(v->Key);
     };
     for (const PropertyBase* holder : DecimalHolders()) {
         if (const Node* node = DecimalNode(holder)) {
@@ -188,6 +185,15 @@ std::vector<std::int32_t> ObjectBase::GetAllVariablesDependent() const
             for (const Node* element : array->ElementNodes()) addNode(element);
         }
     }
+    return keys;
+}
+
+std::vector<std::int32_t> ObjectBase::GetAllVariablesDependent() const
+{
+    std::vector<std::int32_t> keys = GetOwnVariablesDependent();
+    const auto add = [&keys](std::int32_t key) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    };
     for (const auto& child : Children)
         if (child)
             for (std::int32_t key : child->GetAllVariablesDependent()) add(key);

@@ -125,6 +125,8 @@ public:
                            const Math::CarrierAlias* point);
     // Keys of every variable the decimal values of this object and its children depend on, first occurrence order.
     std::vector<std::int32_t> GetAllVariablesDependent() const;
+    // The same for the decimal values of this object alone, without its children.
+    std::vector<std::int32_t> GetOwnVariablesDependent() const;
     void VerifyVariablesAliasInAllNodes();
     bool IsLastIdentifierParametersRepeat() const;
 

@@ -131,30 +131,33 @@ void PropertyDecimal::VerifyPreCalcule(const Math::CarrierToCalcule* data, const
 {
     if (!Value) return;
     const double f = Value->GetValue(data, reflection, point);
-    const std::string subject =
-        IndexParameter < 0
-            ? "property " + ObjectClass()
-            : "parameter [" + Plinthos::Numbers::NumbersMethods::Instance().OrdinalIntegerToString(IndexParameter + 1) +
-                  "] of " + ObjectClass();
+    // Written only into an error: a clean check builds no text.
+    const auto subject = [this] {
+        return IndexParameter < 0 ? "property " + ObjectClass()
+                                  : "parameter [" +
+                                        Plinthos::Numbers::NumbersMethods::Instance().OrdinalIntegerToString(
+                                            IndexParameter + 1) +
+                                        "] of " + ObjectClass();
+    };
     const auto inclusion = [](bool inclusive) { return inclusive ? "including" : "excluding"; };
     if (std::isnan(f)) {
         const bool contextMissing = (Value->get_IsPeakDependent() && reflection == nullptr) ||
                                     ((Value->get_IsXDependent() || Value->get_IsFwhmDependent()) && point == nullptr);
-        if (!contextMissing) RecordErrorNode(2210, "Decimal " + subject + " returned NaN", Value.get());
+        if (!contextMissing) RecordErrorNode(2210, "Decimal " + subject() + " returned NaN", Value.get());
     } else if (f < Min || (f == Min && !IsMinInclusive)) {
         RecordErrorNode(2220,
-                        "Decimal " + subject + " must be more than " + ShortestText(Min) + " (" +
+                        "Decimal " + subject() + " must be more than " + ShortestText(Min) + " (" +
                             inclusion(IsMinInclusive) + "): Current " + Format(f, "G5"),
                         Value.get());
     } else if (f > Max || (f == Max && !IsMaxInclusive)) {
         RecordErrorNode(2220,
-                        "Decimal " + subject + " must be less than " + ShortestText(Max) + " (" +
+                        "Decimal " + subject() + " must be less than " + ShortestText(Max) + " (" +
                             inclusion(IsMaxInclusive) + "): Current " + Format(f, "G5"),
                         Value.get());
     }
     if (!Deny) return;
     for (double d : *Deny)
-        if (d == f) RecordErrorNode(2230, "Decimal " + subject + " can't be " + ShortestText(d), Value.get());
+        if (d == f) RecordErrorNode(2230, "Decimal " + subject() + " can't be " + ShortestText(d), Value.get());
 }
 
 }  // namespace Dovrakel::Objects

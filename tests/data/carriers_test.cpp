@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "data/CarrierExperimental.h"
-#include "data/CarrierPhase.h"
-#include "data/CarrierProfile.h"
+#include "language/CarrierExperimental.h"
+#include "language/CarrierPhase.h"
+#include "profiles/CarrierProfile.h"
 #include "language/CarrierReflection.h"
 #include "language/math/DiffractionMethods.h"
 #include "language/nodes/Node.h"

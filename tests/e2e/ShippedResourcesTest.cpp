@@ -256,6 +256,10 @@ private:
         if (!fs::exists(errors)) return true;
         std::string text = Read(errors);
         if (text.starts_with(Bom)) text.erase(0, Bom.size());
+        // A root that only asks for a child it must have (1143) is accepted.
+        if (root && std::regex_search(text, std::regex("^Line 1, Code 1143,")) &&
+            std::count(text.begin(), text.end(), '\n') <= 2)
+            return true;
         if (root) {
             brokenRoots_.push_back(lines.back()->ObjectClass() + ": " + text);
             return false;

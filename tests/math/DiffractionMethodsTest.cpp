@@ -150,6 +150,14 @@ TEST(DiffractionMethods, PeakShapesHaveUnitAreaAndHalfHeightAtHalfWidth)
     }
     EXPECT_NEAR(gauss, 1.0, 1e-12);
     EXPECT_NEAR(lorentz, 2.0 / std::numbers::pi * std::atan(2.0 * A / H), 1e-6);
+    // Through the far tail, where exp underflows into the subnormals and to 0,
+    // the Gaussian is the formula itself to the bit.
+    for (double a = -735.0; a > -760.0; a -= 0.125) {
+        const double x = H * std::sqrt(a / -2.772588722239781);
+        const double q = x / H;
+        EXPECT_EQ(DiffractionMethods::Gaussian(x, H), (0.9394372786996513 / H) * std::exp(-2.772588722239781 * q * q))
+            << "exponent " << a;
+    }
 }
 
 TEST(DiffractionMethods, PseudoVoigt)

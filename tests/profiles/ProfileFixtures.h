@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 #include "language/CarrierReflection.h"
 #include "profiles/ProfileBase.h"
 #include "profiles/ProfileMethods.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/NumberServices.h"
-#include "interpreter/results/ResultsVariable.h"
+#include "language/results/ResultsVariable.h"
 #include "interpreter/text/ResultsAtomText.h"
 #include "interpreter/text/ResultsDataText.h"
 #include "interpreter/text/ResultsExperimentalText.h"

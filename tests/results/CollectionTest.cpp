@@ -13,7 +13,7 @@
 
 #include "data/DataHarness.h"
 #include "interpreter/Report.h"
-#include "interpreter/results/GetterResultsObjects.h"
+#include "language/results/GetterResultsObjects.h"
 #include "interpreter/text/ResultsTextCreator.h"
 #include "objects/ObjectFixtures.h"
 

@@ -8,7 +8,7 @@
 
 #include "foundation/ContainerExceptions.h"
 #include "foundation/NumberServices.h"
-#include "interpreter/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsObjectsGeneral.h"
 #include "interpreter/text/ResultsObjectsGeneralText.h"
 
 namespace {

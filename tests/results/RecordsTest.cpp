@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "foundation/ContainerExceptions.h"
-#include "interpreter/results/GetterResultsObjects.h"
-#include "interpreter/results/Results3DData.h"
-#include "interpreter/results/ResultsAtom.h"
-#include "interpreter/results/ResultsCell.h"
-#include "interpreter/results/ResultsMain.h"
-#include "interpreter/results/ResultsVariable.h"
+#include "language/results/GetterResultsObjects.h"
+#include "language/results/Results3DData.h"
+#include "language/results/ResultsAtom.h"
+#include "language/results/ResultsCell.h"
+#include "language/results/ResultsMain.h"
+#include "language/results/ResultsVariable.h"
 #include "variables/VariableHarness.h"
 
 namespace {
@@ -78,10 +78,10 @@ TEST(Records, SurfaceNeedsItsFunctionAndAlwaysHasHarmonics)
     surface.SetLatticeInfo({}, 6, 1, nullptr);
     ASSERT_NE(surface.Harmonics(), nullptr);
     EXPECT_TRUE(surface.Harmonics()->Indexes.empty());
-    EXPECT_EQ(surface.Harmonics()->Order, -1);
+    EXPECT_EQ(surface.Harmonics()->Order, 255);
     EXPECT_EQ(surface.FirstSetting(), 6);
 
-    auto given = std::make_shared<Dovrakel::Objects::Diffraction::SHJarvinen>();
+    auto given = std::make_shared<Dovrakel::Math::SHJarvinen>();
     given->Order = 4;
     surface.SetLatticeInfo({}, 0, 0, given);
     EXPECT_EQ(surface.Harmonics(), given);

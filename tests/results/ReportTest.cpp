@@ -12,7 +12,7 @@
 
 #include "data/DataXYE.h"
 #include "interpreter/Report.h"
-#include "interpreter/results/IDataResults.h"
+#include "language/results/IDataResults.h"
 #include "variables/VariableHarness.h"
 
 namespace {

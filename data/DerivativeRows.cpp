@@ -1,0 +1,300 @@
+#include "data/DerivativeRows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "data/DataXYE.h"
+#include "foundation/ParallelFor.h"
+#include "language/nodes/IPoolNode.h"
+#include "language/nodes/ThreadDisplacement.h"
+#include "language/nodes/Variable.h"
+
+namespace Dovrakel::Objects::Data {
+
+using Math::Nodes::ThreadDisplacement;
+using Math::Nodes::Variable;
+
+namespace {
+
+// Calls f(value, k) for every point of `range` of the segments, k counted from
+// the range's first point.
+template <class S, class F>
+void ForRange(S& segments, PointRange range, F f)
+{
+    std::size_t flat = 0;
+    std::size_t k = 0;
+    for (auto& segment : segments) {
+        const std::size_t n = segment.size();
+        if (flat + n > range.begin && flat < range.end) {
+            const std::size_t from = range.begin > flat ? range.begin - flat : 0;
+            const std::size_t to = std::min(n, range.end - flat);
+            for (std::size_t j = from; j < to; ++j) f(segment[j], k++);
+        }
+        flat += n;
+        if (flat >= range.end) return;
+    }
+}
+
+void Shape(Segments& target, const Segments& shape)
+{
+    target.resize(shape.size());
+    for (std::size_t i = 0; i < shape.size(); ++i) target[i].resize(shape[i].size());
+}
+
+// The contributor's part at one displacement into `target`; false when the
+// evaluation reported something, gave NaN or was cancelled. This is where a
+// variable is displaced: for the calling thread only (ThreadDisplacement),
+// never in the shared Variable, so the tasks running beside this one read it
+// at its current value.
+bool Evaluate(PatternContributor& contributor, Segments& target, PointRange range, const Variable* variable,
+              double step, IPools& pools)
+{
+    ForRange(target, range, [](double& y, std::size_t) { y = 0.0; });
+    bool reported = false;
+    {
+        const ThreadDisplacement displacement(variable, step);
+        contributor.AddPattern(target);
+        reported = displacement.Failed();
+    }
+    if (reported || pools.CancelAsyncRead()) return false;
+    bool nan = false;
+    ForRange(target, range, [&nan](double& y, std::size_t) { nan = nan || std::isnan(y); });
+    return !nan;
+}
+
+}  // namespace
+
+void DerivativeRows::Clear()
+{
+    keys_.clear();
+    plans_.clear();
+}
+
+void DerivativeRows::PlanSteps(Plan& plan, bool bothSides) const
+{
+    // As DataXYE::CalculeYDeriv takes them: the forward step, and the backward
+    // step turned from it when needed; a step below a thousandth of the
+    // relative step 1e-4 (a variable held at a restraint) is not used.
+    Variable& v = *plan.variable;
+    bool reported = false;
+    const auto isolated = [&reported](auto&& body, const Variable* displaced, double step) {
+        const ThreadDisplacement displacement(displaced, step);
+        body();
+        reported = reported || displacement.Failed();
+    };
+    isolated([&] { v.CalculeDeltaDerivative(false); }, nullptr, 0.0);
+    plan.sPlus = v.Delta;
+    bool haveMinus = false;
+    const auto backward = [&] {
+        if (haveMinus) return;
+        isolated(
+            [&] {
+                v.Delta = plan.sPlus;
+                v.CalculeDeltaDerivative(true);
+            },
+            nullptr, 0.0);
+        plan.sMinus = v.Delta;
+        haveMinus = true;
+    };
+    const auto threshold = [&](double step) {
+        double t = 0.0;
+        isolated([&] { t = std::fabs(v.GetValue(nullptr, nullptr, nullptr) * 0.0001 / 10); }, &v, step);
+        return t;
+    };
+
+    plan.side = Side::Both;
+    if (!bothSides) {
+        if (std::fabs(plan.sPlus) >= threshold(plan.sPlus)) {
+            plan.side = Side::Forward;
+        } else {
+            backward();
+            const double s = plan.sMinus;
+            if (std::fabs(s) >= threshold(s))
+                plan.side = Side::Backward;
+            else if (s != 0 && plan.sPlus != 0)
+                plan.side = Side::Both;
+            else if (s != 0)
+                plan.side = Side::Backward;
+            else if (plan.sPlus != 0)
+                plan.side = Side::Forward;
+            else
+                reported = true;  // "Impossible to calcule derivate": the whole-pattern way reports it
+        }
+    }
+    if (plan.side != Side::Forward) backward();
+    plan.d = plan.side == Side::Both ? plan.sPlus - plan.sMinus
+                                     : (plan.side == Side::Forward ? plan.sPlus : -plan.sMinus);
+    v.Delta = plan.side == Side::Forward ? plan.sPlus : plan.sMinus;
+    plan.wholePattern = reported;
+}
+
+void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int32_t>& keys, bool bothSides,
+                             IPools& pools)
+{
+    auto& nodePools = static_cast<Math::Nodes::IPoolNode&>(pools);
+    keys_ = keys;
+    const std::size_t p = keys.size();
+    plans_.assign(p, Plan{});
+    std::map<std::int32_t, std::size_t> rowOf;
+    for (std::size_t r = 0; r < p; ++r) rowOf.emplace(keys[r], r);
+
+    // The variables that reach outside the contributors take the whole pattern.
+    std::vector<bool> outside(p, false);
+    const auto refinedBehind = [&](std::int32_t key, auto&& mark) {
+        if (!pools.VariablesContainsKey(key)) return;
+        const Variable* v = nodePools.VariablesRead(key);
+        if (v == nullptr) return;
+        if (const auto found = rowOf.find(key); found != rowOf.end()) mark(found->second);
+        for (const Variable* w : v->GetVariablesFitDependence())
+            if (w != nullptr)
+                if (const auto found = rowOf.find(w->Key); found != rowOf.end()) mark(found->second);
+    };
+
+    points_ = 0;
+    parts_.clear();
+    contributors_.clear();
+    tasks_.clear();
+    for (const auto& object : objects) {
+        const std::size_t offset = points_;
+        for (const auto& segment : *object->points.xValues) points_ += segment.size();
+        for (const std::int32_t key : object->VariablesOutsideContributors())
+            refinedBehind(key, [&](std::size_t r) { outside[r] = true; });
+        contributors_.push_back(object->Contributors());
+        for (const auto& contributor : contributors_.back()) {
+            Task task;
+            task.contributor = contributor.get();
+            task.shape = &*object->points.xValues;
+            task.offset = offset;
+            task.points = contributor->Points();
+            std::vector<bool> reached(p, false);
+            for (const std::int32_t key : contributor->VariablesDependent())
+                refinedBehind(key, [&](std::size_t r) { reached[r] = true; });
+            for (std::size_t r = 0; r < p; ++r)
+                if (reached[r]) {
+                    task.parts.push_back(parts_.size());
+                    parts_.push_back(Part{r});
+                }
+            // A contributor no refined variable reaches is not evaluated at all.
+            if (!task.parts.empty()) tasks_.push_back(std::move(task));
+        }
+    }
+    for (const Task& task : tasks_)
+        for (const std::size_t i : task.parts) ++plans_[parts_[i].row].contributors;
+
+    // Steps in row order on this thread, as the sequential derivative takes them.
+    for (std::size_t r = 0; r < p; ++r) {
+        Plan& plan = plans_[r];
+        if (!pools.VariablesContainsKey(keys[r]) || (plan.variable = nodePools.VariablesRead(keys[r])) == nullptr) {
+            plan.wholePattern = true;
+            continue;
+        }
+        plan.deltaBefore = plan.variable->Delta;
+        plan.wholePattern = outside[r];
+        if (!plan.wholePattern) PlanSteps(plan, bothSides);
+    }
+
+    // Destinations: the row itself for a variable of one contributor, else a slot.
+    rows_.assign(p * points_, 0.0);
+    std::size_t slotSize = 0;
+    for (const Task& task : tasks_)
+        for (const std::size_t i : task.parts)
+            if (plans_[parts_[i].row].contributors > 1) slotSize += task.points.size();
+    slots_.assign(slotSize, 0.0);
+    std::size_t slot = 0;
+    for (const Task& task : tasks_)
+        for (const std::size_t i : task.parts) {
+            Part& part = parts_[i];
+            part.inSlot = plans_[part.row].contributors > 1;
+            if (part.inSlot) {
+                part.destination = slots_.data() + slot;
+                slot += task.points.size();
+            } else {
+                part.destination = rows_.data() + part.row * points_ + task.offset + task.points.begin;
+            }
+        }
+    scratch_.resize(tasks_.size());
+
+    Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), tasks_.size(),
+                                     [&](std::size_t t) { RunTask(t, pools); });
+
+    // A failed part sends its whole row the whole-pattern way; slots are added
+    // to their rows in contributor order.
+    for (const Part& part : parts_)
+        if (part.failed) plans_[part.row].wholePattern = true;
+    if (pools.CancelAsyncRead())
+        for (Plan& plan : plans_) plan.wholePattern = true;
+    for (const Task& task : tasks_)
+        for (const std::size_t i : task.parts) {
+            const Part& part = parts_[i];
+            if (!part.inSlot || plans_[part.row].wholePattern) continue;
+            double* row = rows_.data() + part.row * points_ + task.offset + task.points.begin;
+            for (std::size_t k = 0; k < task.points.size(); ++k) row[k] += part.destination[k];
+        }
+    for (std::size_t r = 0; r < p; ++r) {
+        const double* row = rows_.data() + r * points_;
+        plans_[r].zero = std::all_of(row, row + points_, [](double y) { return y == 0.0; });
+    }
+}
+
+void DerivativeRows::RunTask(std::size_t t, IPools& pools)
+{
+    Task& task = tasks_[t];
+    Scratch& scratch = scratch_[t];
+    PatternContributor& contributor = *task.contributor;
+    Shape(scratch.plus, *task.shape);
+    Shape(scratch.minus, *task.shape);
+    bool baseDone = false;
+    bool baseOk = false;
+    const auto base = [&]() -> const Segments* {
+        if (!baseDone) {
+            Shape(scratch.base, *task.shape);
+            baseOk = Evaluate(contributor, scratch.base, task.points, nullptr, 0.0, pools);
+            baseDone = true;
+        }
+        return baseOk ? &scratch.base : nullptr;
+    };
+    for (const std::size_t i : task.parts) {
+        Part& part = parts_[i];
+        const Plan& plan = plans_[part.row];
+        if (plan.wholePattern) continue;
+        const auto displaced = [&](double step, Segments& target) -> const Segments* {
+            return Evaluate(contributor, target, task.points, plan.variable, step, pools) ? &target : nullptr;
+        };
+        // A one-sided difference subtracts the part at the current values.
+        const Segments* plus = plan.side == Side::Backward ? base() : displaced(plan.sPlus, scratch.plus);
+        const Segments* minus = plus == nullptr                ? nullptr
+                                : plan.side == Side::Forward ? base()
+                                                             : displaced(plan.sMinus, scratch.minus);
+        if (minus == nullptr) {
+            part.failed = true;
+            continue;
+        }
+        double* out = part.destination;
+        const double d = plan.d;
+        ForRange(*plus, task.points, [out](const double& y, std::size_t k) { out[k] = y; });
+        ForRange(*minus, task.points, [out, d](const double& y, std::size_t k) { out[k] = (out[k] - y) / d; });
+    }
+    // The contributor's derived state back at the current values.
+    const ThreadDisplacement quiet(nullptr, 0.0);
+    contributor.Refresh();
+}
+
+bool DerivativeRows::Take(std::int32_t key, std::span<double> row, bool& zero)
+{
+    const auto found = std::find(keys_.begin(), keys_.end(), key);
+    if (found == keys_.end()) return false;
+    Plan& plan = plans_[static_cast<std::size_t>(found - keys_.begin())];
+    if (plan.taken) return false;
+    plan.taken = true;
+    if (plan.wholePattern) {
+        if (plan.variable != nullptr) plan.variable->Delta = plan.deltaBefore;
+        return false;
+    }
+    const double* source = rows_.data() + static_cast<std::size_t>(found - keys_.begin()) * points_;
+    std::copy(source, source + std::min(points_, row.size()), row.begin());
+    zero = plan.zero;
+    return true;
+}
+
+}  // namespace Dovrakel::Objects::Data

@@ -1,0 +1,123 @@
+#pragma once
+// The rows of one numerical Jacobian pass, computed from the parts of the
+// patterns each variable reaches, in parallel.
+//
+// Row r is the derivative of the flat calculated pattern (data objects in list
+// order, files, points) with respect to refined variable r. It is the
+// difference of only the contributors that the variable reaches
+// (PatternContributor.h), over only their points; every other point of the row
+// is 0. The steps, the choice of one or two sides and the difference formula
+// are those of DataXYE::CalculeYDeriv:
+//   central   (y(v + s+) - y(v + s-)) / (s+ - s-)
+//   forward   (y(v + s+) - y(v)) / s+
+//   backward  (y(v) - y(v + s-)) / (-s-)
+// with y the contributor's part; the steps are taken on the calling thread
+// before the parallel loop, in row order, exactly as the sequential derivative
+// takes them, and each variable's Delta is left as that derivative leaves it.
+//
+// Parallel design. The tasks of a pass are the contributors: a task evaluates
+// its contributor once per side of every variable that reaches it, each time
+// under a ThreadDisplacement of that variable alone (a thread-local overlay that
+// the variable lookup consults), so no task ever sees another task's variable
+// displaced and no shared cache is written; a contributor's own derived state is
+// written only by its task. A task writes the part of a variable straight into
+// the variable's row when the variable reaches one contributor, else into its
+// own slot; the slots of a row are then added in contributor order. Nothing
+// depends on the number of threads or the order the tasks run in.
+//
+// A row that cannot be taken this way is left to the whole-pattern derivative
+// (Take answers false): the variable reaches values outside the contributors,
+// taking its steps would report an error, a side reported something while
+// displaced (an error, a problem variable, a restraint crossed), gave NaN, or
+// the run was cancelled. That derivative then reports exactly as ever.
+//
+// Buffers (rows, slots, each contributor's scratch) are sized once per pass
+// and reused while the shapes stay the same: nothing is allocated per row.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "data/DataPoints.h"
+#include "data/PatternContributor.h"
+#include "language/IPools.h"
+
+namespace Dovrakel::Math::Nodes {
+class Variable;
+}
+
+namespace Dovrakel::Objects::Data {
+
+class DataXYE;
+
+class DerivativeRows {
+public:
+    using DataList = std::vector<std::shared_ptr<DataXYE>>;
+
+    // Computes the rows of `keys` (in that order) over the data objects' flat
+    // points, with the threads the run state allows (IPools::get_ThreadCount).
+    // The objects' patterns must be the exact ones at the current values.
+    void Compute(const DataList& objects, const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools);
+
+    // Hands out the computed row of `key` once: copies it into `row` and sets
+    // `zero` (every value exactly 0). False when the key has no computed row
+    // (not in the pass, already taken, or left to the whole-pattern
+    // derivative; the variable's step is then put back as it was before the pass).
+    bool Take(std::int32_t key, std::span<double> row, bool& zero);
+
+    // Forgets the rows of the last pass.
+    void Clear();
+
+private:
+    enum class Side { Both, Forward, Backward };
+
+    struct Plan {
+        Math::Nodes::Variable* variable = nullptr;
+        double deltaBefore = 0.0;  // the variable's Delta before the pass
+        double sPlus = 0.0;
+        double sMinus = 0.0;
+        double d = 0.0;  // the divisor of the difference
+        Side side = Side::Both;
+        bool wholePattern = false;  // left to the whole-pattern derivative
+        bool taken = false;
+        bool zero = true;
+        std::size_t contributors = 0;  // contributors the variable reaches
+    };
+
+    // One (contributor, row) pair: the part of the row the contributor gives.
+    struct Part {
+        std::size_t row = 0;
+        double* destination = nullptr;  // the row's points of the contributor, or the slot
+        bool inSlot = false;
+        bool failed = false;
+    };
+
+    struct Task {
+        PatternContributor* contributor = nullptr;
+        const Segments* shape = nullptr;  // the owner's xValues
+        std::size_t offset = 0;           // flat index of the owner's first point
+        PointRange points;
+        std::vector<std::size_t> parts;   // indexes into parts_, in row order
+    };
+
+    struct Scratch {
+        Segments plus, minus, base;
+    };
+
+    void PlanSteps(Plan& plan, bool bothSides) const;
+    void RunTask(std::size_t t, IPools& pools);
+
+    std::vector<std::int32_t> keys_;
+    std::vector<Plan> plans_;
+    std::vector<Part> parts_;
+    std::vector<Task> tasks_;
+    std::vector<ContributorList> contributors_;  // per data object
+    std::vector<Scratch> scratch_;                // per task
+    std::vector<double> rows_;                     // P x N
+    std::vector<double> slots_;
+    std::size_t points_ = 0;
+};
+
+}  // namespace Dovrakel::Objects::Data

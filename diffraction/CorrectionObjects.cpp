@@ -1,0 +1,143 @@
+#include "diffraction/CorrectionObjects.h"
+
+#include "crystal/AtomicWeight.h"
+#include "language/objects/ProgrammingFaults.h"
+#include "language/objects/PropertyBoolean.h"
+#include "language/objects/PropertyDecimal.h"
+#include "language/objects/PropertyString.h"
+#include "language/objects/WordText.h"
+
+namespace Dovrakel::Objects::Diffraction {
+
+namespace {
+
+Node* DecimalAt(const std::optional<std::vector<std::unique_ptr<PropertyBase>>>& parameters, std::size_t index)
+{
+    if (!parameters || index >= parameters->size()) return nullptr;
+    const auto* decimal = dynamic_cast<const PropertyDecimal*>((*parameters)[index].get());
+    return decimal != nullptr ? decimal->get_Value() : nullptr;
+}
+
+}  // namespace
+
+// ---- CAPILLARY ----
+
+const SignatureTable* Capillary::ParametersType() const
+{
+    static const SignatureTable table{
+        std::vector<PropertyType>{PropertyType::Decimal},
+        std::vector<PropertyType>{PropertyType::Decimal, PropertyType::Decimal, PropertyType::Decimal}};
+    return &table;
+}
+
+const IdentifierTable* Capillary::ParametersIdentifier() const
+{
+    static const IdentifierTable table{{"mur"}, {"mur", "displ", "dispv"}};
+    return &table;
+}
+
+const ParameterTable<BoundEntry>* Capillary::ParameterMin() const
+{
+    static const ParameterTable<BoundEntry> table{std::vector<BoundEntry>{{0.0, 0, false}},
+                                                  std::vector<BoundEntry>{{0.0, 0, false}}};
+    return &table;
+}
+
+const std::vector<PropertyType>* Capillary::PropertiesType() const
+{
+    static const std::vector<PropertyType> types{PropertyType::Boolean, PropertyType::Boolean};
+    return &types;
+}
+
+const std::vector<std::string>* Capillary::PropertyNames() const
+{
+    static const std::vector<std::string> names{"EnableIntensity", "EnableShift"};
+    return &names;
+}
+
+const std::vector<ValueEntry>* Capillary::PropertyDefault() const
+{
+    static const std::vector<ValueEntry> defaults{{true, EnableIntensity}, {true, EnableShift}};
+    return &defaults;
+}
+
+Node* Capillary::ParameterNode(std::size_t index) const { return DecimalAt(Parameters, index); }
+Node* Capillary::get_MuR() const { return ParameterNode(0); }
+Node* Capillary::get_DispL() const { return Parameters && Parameters->size() >= 2 ? ParameterNode(1) : nullptr; }
+Node* Capillary::get_DispV() const { return Parameters && Parameters->size() >= 2 ? ParameterNode(2) : nullptr; }
+
+bool Capillary::Switch(PropertyIndex index) const
+{
+    if (Properties.size() <= static_cast<std::size_t>(index)) return true;
+    const auto* value = dynamic_cast<const PropertyBoolean*>(Properties[index].get());
+    if (value == nullptr || value->IsNull()) return true;
+    return value->get_Value();
+}
+
+bool Capillary::get_IsIntensityCorrect() const { return Switch(EnableIntensity); }
+bool Capillary::get_IsShiftCorrect() const { return Switch(EnableShift); }
+
+// ---- SHIFTPOLYNOMIALTAN ----
+
+const SignatureTable* ShiftPolynomialTan::ParametersType() const
+{
+    static const SignatureTable table{std::vector<PropertyType>{PropertyType::Decimal, PropertyType::MoreOfLast}};
+    return &table;
+}
+
+const IdentifierTable* ShiftPolynomialTan::ParametersIdentifier() const
+{
+    static const IdentifierTable table{{"coefficient"}};
+    return &table;
+}
+
+std::optional<std::vector<Node*>> ShiftPolynomialTan::GetCoefficents() const
+{
+    if (!Parameters) return std::nullopt;
+    std::vector<Node*> coefficients;
+    for (std::size_t i = 0; i < Parameters->size(); ++i) coefficients.push_back(DecimalAt(Parameters, i));
+    return coefficients;
+}
+
+// ---- SCATTERINGFACTOR ----
+
+const SignatureTable* ScatteringFactor::ParametersType() const
+{
+    static const SignatureTable table{
+        std::vector<PropertyType>{PropertyType::String, PropertyType::Decimal, PropertyType::Decimal}};
+    return &table;
+}
+
+const IdentifierTable* ScatteringFactor::ParametersIdentifier() const
+{
+    static const IdentifierTable table{{"atomSymb", "fn1", "fn2"}};
+    return &table;
+}
+
+void ScatteringFactor::VerifyProcess()
+{
+    std::string symbol;
+    if (Parameters && !Parameters->empty() && (*Parameters)[0]) symbol = (*Parameters)[0]->ToString();
+    if (IsBlank(symbol)) {
+        pools()->ErrorsWrite(Line(), 2410, ObjectClass(), "String file name is empty");
+        return;
+    }
+    const std::string upper = ToUpperAscii(symbol);
+    if (const auto z = Atoms::AtomicWeight::FindZ(upper)) {
+        Z = *z;
+        return;
+    }
+    pools()->ErrorsWrite(Line(), 2410, ObjectClass(), "Atomic symbol not recognized: " + upper);
+}
+
+void ScatteringFactor::PreCalcule(const Math::CarrierToCalcule*, const Math::CarrierReflection*)
+{
+    throw NotImplementedException("A scattering factor is read by its data object, never pre-calculated");
+}
+
+void ScatteringFactor::CalculeYc() { throw NotImplementedException("A scattering factor has no pattern"); }
+
+Node* ScatteringFactor::get_Fn1() const { return DecimalAt(Parameters, 1); }
+Node* ScatteringFactor::get_Fn2() const { return DecimalAt(Parameters, 2); }
+
+}  // namespace Dovrakel::Objects::Diffraction

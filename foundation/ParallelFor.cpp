@@ -1,0 +1,44 @@
+#include "foundation/ParallelFor.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
+namespace Plinthos::Threading {
+
+namespace {
+
+// One arena per thread count for the whole process: a new arena per call
+// would make the workers leave and join again every time. Never destroyed,
+// so no arena outlives the scheduler at exit.
+oneapi::tbb::task_arena& ArenaOf(int threads)
+{
+    static std::mutex lock;
+    static auto* arenas = new std::map<int, std::unique_ptr<oneapi::tbb::task_arena>>();
+    const std::lock_guard guard(lock);
+    std::unique_ptr<oneapi::tbb::task_arena>& arena = (*arenas)[threads];
+    if (!arena) arena = std::make_unique<oneapi::tbb::task_arena>(threads);
+    return *arena;
+}
+
+}  // namespace
+
+void ParallelFor(int threads, std::size_t n, const std::function<void(std::size_t)>& body)
+{
+    if (threads <= 1 || n <= 1) {
+        for (std::size_t i = 0; i < n; ++i) body(i);
+        return;
+    }
+    ArenaOf(threads).execute([&] {
+        oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, n, 1),
+                                  [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
+                                      for (std::size_t i = range.begin(); i != range.end(); ++i) body(i);
+                                  });
+    });
+}
+
+}  // namespace Plinthos::Threading

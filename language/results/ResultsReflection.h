@@ -1,0 +1,36 @@
+#pragma once
+// The results record of one reflection of a phase: indices, position,
+// d-spacing, structure factor, correction factors, intensities,
+// microstructure figures, its peak profile and its own objects.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "language/results/ResultsObjectsGeneral.h"
+#include "language/results/ResultsProfile.h"
+
+namespace Dovrakel::Results {
+
+class ResultsReflection {
+public:
+    std::array<std::int32_t, 5> Ids{};  // experiment, phase, user flag, position or key, spare
+    ResultsProfile Profile;             // the profile shown in the row
+    std::vector<ResultsObjectsGeneral> Objects;  // per-reflection objects, written under the row
+    std::int32_t Index = 0;
+    bool User = false;
+    std::optional<std::int32_t> H, K, L;
+    NumberESD TwoTheta, D, Y, F, F2;
+    NumberESD Absorption, Polarization, POrientation;
+    std::optional<std::int32_t> Multiplicity;
+    NumberESD I, IRelative;
+    NumberESD Size, AppSize, StrainRMS, StrainMax;
+
+    // Filled by the reflection producer, read by no report writer.
+    std::array<ResultsProfile, 2> ProfileParts;
+    std::vector<ResultsProfile> Profiles;
+    std::vector<std::vector<double>> Arrays;
+};
+
+}  // namespace Dovrakel::Results
