@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "data/CarrierPhase.h"
+#include "language/CarrierPhase.h"
 #include "foundation/NumberFormat.h"
 #include "language/math/DiffractionMethods.h"
 #include "language/objects/PropertyDecimal.h"

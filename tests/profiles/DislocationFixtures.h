@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/CarrierPhase.h"
+#include "language/CarrierPhase.h"
 #include "language/objects/WordText.h"
 #include "profiles/DislocationBase.h"
 #include "profiles/DislocationTerms.h"
