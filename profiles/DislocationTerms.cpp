@@ -30,6 +30,15 @@ constexpr std::size_t ContrastParameter = 3;
 
 double At(const std::vector<double>& values, std::size_t k) { return k < values.size() ? values[k] : NaN; }
 
+// [ρ, Re, b²] from the first three parameter values.
+void StoreWilkensConstants(const std::vector<double>& values, ProfileInfo& info)
+{
+    const double b = At(values, 2);
+    info.ShapeValuesS[0] = At(values, 0);
+    info.ShapeValuesS[1] = At(values, 1);
+    info.ShapeValuesS[2] = b * b;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Dislocation
@@ -98,10 +107,7 @@ void Dislocation::CalculeHS(const CarrierExperimental& experimental, const Carri
     if (!RequireCubic(phase)) return;
     ShapeConstants(info, 3);
     const std::vector<double> v = PeakValues(experimental, reflection);
-    const double b = At(v, 2);
-    info.ShapeValuesS[0] = At(v, 0);
-    info.ShapeValuesS[1] = At(v, 1);
-    info.ShapeValuesS[2] = b * b;
+    StoreWilkensConstants(v, info);
 
     const bool indexed = reflection != nullptr && reflection->HKL.has_value();
     const double h2 = indexed ? DislocationMethods::DislocationH2(*reflection->HKL) : NaN;
@@ -173,10 +179,7 @@ void DislocationPopa::CalculeHS(const CarrierExperimental& experimental, const C
     if (IsCancelled()) return;
     ShapeConstants(info, 3);
     const std::vector<double> v = PeakValues(experimental, reflection);
-    const double b = At(v, 2);
-    info.ShapeValuesS[0] = At(v, 0);
-    info.ShapeValuesS[1] = At(v, 1);
-    info.ShapeValuesS[2] = b * b;
+    StoreWilkensConstants(v, info);
     PopaContrast(phase, reflection, v, 3, info);
 }
 
