@@ -52,19 +52,6 @@ const Objects::IDovrakelTextServices& TextServices()
     return *services;
 }
 
-NumberESD GetNumberESD(Math::Nodes::Node* node, const char* format, const ResultsCarriers& carriers)
-{
-    if (node == nullptr) return NumberESD{};
-    node->CalculeESD(carriers.Data, carriers.Reflection, carriers.Point);
-    NumberESD number;
-    number.Value = node->GetValue(carriers.Data, carriers.Reflection, carriers.Point);
-    number.ESD = node->get_ESD();
-    number.Text = node->GetNodeString(false);
-    number.Format = format;
-    number.HasValue = true;
-    return number;
-}
-
 // Every element of a decimal array; the data extremes (xmin, xmax, ymin,
 // ymax) have no element nodes and take their values from the data.
 std::vector<NumberESD> GetArrayNumberESD(Math::ArrayDecimal* array, const ResultsCarriers& carriers)
@@ -84,7 +71,7 @@ std::vector<NumberESD> GetArrayNumberESD(Math::ArrayDecimal* array, const Result
     }
     if (!array->Elements) return numbers;
     for (std::size_t i = 0; i < count && i < array->Elements->size(); ++i)
-        numbers[i] = GetNumberESD((*array->Elements)[i].get(), "G9", carriers);
+        numbers[i] = GetterResultsObjects::GetNumberESD((*array->Elements)[i].get(), "G9", carriers);
     return numbers;
 }
 
@@ -163,7 +150,7 @@ void GetterResultsObjects::GetParameters(Objects::ObjectBase& object, ResultsObj
         const auto position = static_cast<std::int32_t>(i);
 
         if (auto* decimal = dynamic_cast<Objects::PropertyDecimal*>(parameter)) {
-            decimals.Put({identifier, position, GetNumberESD(decimal->Value.get(), "G9", carriers)});
+            decimals.Put({identifier, position, GetterResultsObjects::GetNumberESD(decimal->Value.get(), "G9", carriers)});
         } else if (auto* arrayDecimal = dynamic_cast<Objects::PropertyArrayDecimal*>(parameter)) {
             arrayDecimals.Put({identifier, GetArrayNumberESD(arrayDecimal->Value.get(), carriers), position});
         } else if (auto* integer = dynamic_cast<Objects::PropertyInteger*>(parameter)) {
@@ -201,7 +188,7 @@ void GetterResultsObjects::GetProperties(Objects::ObjectBase& object, ResultsObj
         const std::string name = names != nullptr && i < names->size() ? (*names)[i] : std::string();
 
         if (auto* decimal = dynamic_cast<Objects::PropertyDecimal*>(property)) {
-            decimals.Put({name, GetNumberESD(decimal->Value.get(), "G9", carriers)});
+            decimals.Put({name, GetterResultsObjects::GetNumberESD(decimal->Value.get(), "G9", carriers)});
         } else if (auto* arrayDecimal = dynamic_cast<Objects::PropertyArrayDecimal*>(property)) {
             arrayDecimals.Put({name, GetArrayNumberESD(arrayDecimal->Value.get(), carriers)});
         } else if (auto* integer = dynamic_cast<Objects::PropertyInteger*>(property)) {

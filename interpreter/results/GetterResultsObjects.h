@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "foundation/ContainerExceptions.h"
+#include "foundation/NumberESD.h"
 #include "interpreter/results/ResultsObjectsGeneral.h"
+#include "language/nodes/Node.h"
 
 namespace Dovrakel::Math {
 class CarrierToCalcule;
@@ -36,6 +38,22 @@ struct ResultsCarriers {
 
 class GetterResultsObjects {
 public:
+    // A node's value with its uncertainty recomputed in the carriers, its text and the format
+    // used when there is no uncertainty; the empty number for an absent node.
+    static Plinthos::Numbers::NumberESD GetNumberESD(Math::Nodes::Node* node, const char* format,
+                                                     const ResultsCarriers& carriers)
+    {
+        if (node == nullptr) return Plinthos::Numbers::NumberESD{};
+        node->CalculeESD(carriers.Data, carriers.Reflection, carriers.Point);
+        Plinthos::Numbers::NumberESD number;
+        number.Value = node->GetValue(carriers.Data, carriers.Reflection, carriers.Point);
+        number.ESD = node->get_ESD();
+        number.Text = node->GetNodeString(false);
+        number.Format = format;
+        number.HasValue = true;
+        return number;
+    }
+
     // Appends the object's construction parameters (identifier and position in
     // the parameter line) and its properties (name) to the record's lists by
     // kind, numbers with their uncertainties and the format "G9";
