@@ -149,10 +149,10 @@ std::array<bool, 3> AtomBase::FixedCoordinates(const std::array<double, 3>& posi
             AtomMethods::IsSpecialPosition(position[2])};
 }
 
-void AtomBase::PreCalcule(const Math::CarrierToCalcule* data, const Math::CarrierReflection* reflection)
+void AtomBase::PreCalcule(const Math::CarrierToCalcule* data, const Math::CarrierReflection*)
 {
     if (IsStopped()) return;
-    ObjectBase::PreCalcule(data, reflection);
+    ObjectBase::PreCalcule(data, nullptr);
     if (IsStopped()) return;
     for (const auto& child : Children) {
         if (!child) continue;

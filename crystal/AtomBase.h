@@ -43,9 +43,9 @@ public:
     WyckoffMatch SiteMatch;
     double FPrime = 0.0;        // f' at the current radiation; 0 when not used
     double FDoublePrime = 0.0;  // f'' at the current radiation; 0 when not used
-    double Occupation = NaN;
-    double Uiso = NaN;          // square angstrom
-    double PosX = NaN, PosY = NaN, PosZ = NaN;  // snapped to special fractions
+    double Occupation = 0.0;
+    double Uiso = 0.0;          // square angstrom
+    double PosX = 0.0, PosY = 0.0, PosZ = 0.0;  // snapped to special fractions
     double LastOccupation = std::numeric_limits<double>::lowest();
     double LastUiso = std::numeric_limits<double>::lowest();
     double LastPosX = std::numeric_limits<double>::lowest();
