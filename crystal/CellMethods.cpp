@@ -1,5 +1,6 @@
 #include "crystal/CellMethods.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "crystal/AtomPositions.h"
@@ -216,12 +217,11 @@ double CellMethods::CalculeF2Verify(const HKLTriple& hkl, const AtomList* atoms,
 }
 
 double CellMethods::CalculeStructureFactorKept(StructureFactorTerms& terms, const HKLTriple& hkl, double d,
-                                               const AtomList* atoms, const std::vector<AtomState>& states,
-                                               bool anomalous, bool centrosymmetric, double aStar, double bStar,
-                                               double cStar)
+                                               const AtomList* atoms, const AtomStates& states, bool anomalous,
+                                               bool centrosymmetric, double aStar, double bStar, double cStar)
 {
     if (atoms == nullptr || atoms->empty()) return 1.0;
-    // Values, not flags: a record whose indices or d moved keeps none of its terms.
+    // Values, not flags: a record whose indices moved keeps none of its terms.
     if (terms.HKL != hkl) {
         terms.HKL = hkl;
         terms.D = d;
@@ -233,16 +233,22 @@ double CellMethods::CalculeStructureFactorKept(StructureFactorTerms& terms, cons
     }
     terms.Atoms.resize(atoms->size());
     const double s = 1.0 / (2.0 * d);
+    // f0 of each form-factor row at this d, formed at its first use.
+    thread_local std::vector<double> f0;
+    f0.assign(states.Species().size(), std::numeric_limits<double>::quiet_NaN());
+    const std::vector<AtomState>& atomStates = states.States();
     for (std::size_t i = 0; i < atoms->size(); ++i) {
         const AtomBase& atom = *(*atoms)[i];
-        const AtomState& state = states.at(i);
+        const AtomState& state = atomStates.at(i);
         AtomReflectionTerms& t = terms.Atoms[i];
         if (t.PositionsVersion != state.PositionsVersion) {
             PositionSums(hkl, atom.Positions, t.C, t.S);
             t.PositionsVersion = state.PositionsVersion;
         }
         if (t.ValuesVersion != state.ValuesVersion) {
-            t.F0 = FormFactor(atom.ScatteringRow, s);
+            double& rowF0 = f0[state.Species];
+            if (std::isnan(rowF0)) rowF0 = FormFactor(atom.ScatteringRow, s);
+            t.F0 = rowF0;
             t.OccupancyT =
                 atom.Occupation * CalculeAtomicDisplacement(atom, hkl[0], hkl[1], hkl[2], s, aStar, bStar, cStar);
             t.ValuesVersion = state.ValuesVersion;
@@ -272,9 +278,15 @@ void AtomStates::Refresh(const AtomList* atoms)
 {
     const std::size_t n = atoms != nullptr ? atoms->size() : 0;
     states_.resize(n);
+    species_.clear();
     for (std::size_t i = 0; i < n; ++i) {
         const AtomBase& atom = *(*atoms)[i];
         AtomState& state = states_[i];
+        const auto row = std::find_if(species_.begin(), species_.end(), [&atom](const Atoms::XrayScatteringInfo* r) {
+            return r->A == atom.ScatteringRow.A && r->B == atom.ScatteringRow.B && r->C == atom.ScatteringRow.C;
+        });
+        state.Species = static_cast<std::size_t>(row - species_.begin());
+        if (row == species_.end()) species_.push_back(&atom.ScatteringRow);
         const bool anisotropic = atom.Uanis() != nullptr;
         const std::array<double, 6> u{atom.U11, atom.U22, atom.U33, atom.U12, atom.U13, atom.U23};
         const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };

@@ -41,6 +41,7 @@ struct AtomState {
     bool Anisotropic = false;
     std::uint64_t PositionsVersion = 0;
     std::uint64_t ValuesVersion = 0;
+    std::size_t Species = 0;  // the atom's form-factor row among AtomStates::Species
 };
 
 // The states of a cell's atoms, in atom order, with the counter that gives new versions.
@@ -49,9 +50,12 @@ public:
     // Compares every atom with its state and gives a new version to what moved.
     void Refresh(const AtomList* atoms);
     const std::vector<AtomState>& States() const { return states_; }
+    // The distinct form-factor rows of the atoms: f0 is formed once per row and reflection.
+    const std::vector<const Atoms::XrayScatteringInfo*>& Species() const { return species_; }
 
 private:
     std::vector<AtomState> states_;
+    std::vector<const Atoms::XrayScatteringInfo*> species_;
     std::uint64_t nextVersion_ = 1;
 };
 
@@ -116,7 +120,7 @@ public:
     // made again only when its state's versions, or the indices or d, differ from those they
     // were made for. `states` runs parallel to `atoms`. 1.0 without atoms.
     static double CalculeStructureFactorKept(StructureFactorTerms& terms, const HKLTriple& hkl, double d,
-                                             const AtomList* atoms, const std::vector<AtomState>& states,
+                                             const AtomList* atoms, const AtomStates& states,
                                              bool anomalous, bool centrosymmetric, double aStar, double bStar,
                                              double cStar);
 

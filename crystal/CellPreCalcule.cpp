@@ -403,7 +403,7 @@ void Cell::StructureFactorStep(bool recompute, bool useAnomalous)
         // has never had its |F|²: it gets it now rather than keep 1.0.
         if (haveAtoms && (recompute || !r->Terms)) {
             if (!r->Terms) r->Terms = std::make_shared<StructureFactorTerms>();
-            r->F2 = CellMethods::CalculeStructureFactorKept(*r->Terms, r->HKL(), r->D, atoms, atomStates_.States(),
+            r->F2 = CellMethods::CalculeStructureFactorKept(*r->Terms, r->HKL(), r->D, atoms, atomStates_,
                                                             useAnomalous, centro, lattice.AStar, lattice.BStar,
                                                             lattice.CStar);
             ++StructureFactorCount;
