@@ -133,10 +133,8 @@ void Cell::PreCalcule(const Math::CarrierToCalcule& data, const AtomInfoDictiona
         std::fabs((DMin - data.DMin) / data.DMin) > 0.001 || std::fabs((DMax - data.DMax) / data.DMax) > 0.001;
 
     // 9
-    if (AtomCount() > 0 && (SpaceGroupChanged || anySiteChanged || latticeMoved || dRangeChanged)) {
-        GenerateList(data);
-        TimingLine(": Cálculo da lista de reflexão e multiplicidade[", false);
-    }
+    if (AtomCount() > 0 && (SpaceGroupChanged || anySiteChanged || latticeMoved || dRangeChanged)) GenerateList(data);
+    TimingLine(": Cálculo da lista de reflexão e multiplicidade[", false);
 
     // 10-11
     if (pools()->get_IsCancel()) return;
