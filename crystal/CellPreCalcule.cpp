@@ -122,10 +122,13 @@ void Cell::PreCalcule(const Math::CarrierToCalcule& data, const AtomInfoDictiona
         for (const auto& atom : *Atoms) anySiteChanged = anySiteChanged || atom->SiteChanged;
     const std::vector<Math::Nodes::Node*>& nodes = Lattice->parameterNodes;
     if (!LastParameters || LastParameters->size() != nodes.size()) LastParameters.emplace(nodes.size(), 0.0);
+    // A move of exactly 0.01 written in the script (5.640 to 5.650) comes out a few ulps above
+    // it; the margin keeps it below, as written.
+    constexpr double LatticeThreshold = 0.01 * (1.0 + 1e-9);
     bool latticeMoved = false;
     for (std::size_t j = 0; j < nodes.size(); ++j) {
         const double v = nodes[j]->GetValue(&data, nullptr, nullptr);
-        if (std::fabs((*LastParameters)[j] - v) > 0.01) latticeMoved = true;
+        if (std::fabs((*LastParameters)[j] - v) > LatticeThreshold) latticeMoved = true;
     }
 
     // 8

@@ -6,6 +6,8 @@
 
 #include <regex>
 
+#include "data/CarrierExperimental.h"
+
 namespace CellTest {
 namespace {
 
@@ -62,16 +64,16 @@ TEST_F(PreCalculation, SmallLatticeMovesAddUpToAGeneration)
     BuildCell(NaClWith("5.640"));
     Pass();
     const double d111 = RecordOf({1, 1, 1})->D;
-    for (const char* a : {"5.644", "5.648"}) {
+    for (const char* a : {"5.645", "5.650"}) {
         BuildCell(NaClWith(a));
         const auto pass = Pass();
         EXPECT_FALSE(pass.first) << a;
         EXPECT_EQ(pass.second, cell->Reflections->Count()) << a;  // d and F² follow every move
     }
     EXPECT_GT(RecordOf({1, 1, 1})->D, d111);
-    BuildCell(NaClWith("5.652"));  // 0.012 since the generation
+    BuildCell(NaClWith("5.655"));  // 0.015 since the generation
     EXPECT_TRUE(Pass().first);
-    BuildCell(NaClWith("5.672"));  // 0.02 at once
+    BuildCell(NaClWith("5.675"));  // 0.02 at once
     EXPECT_TRUE(Pass().first);
 }
 
@@ -234,6 +236,21 @@ TEST_F(PreCalculation, ALatticeWordWithoutLaueClassListsEveryTriple)
                 EXPECT_TRUE(keys.count(t) != 0) << h << " " << k << " " << l;
             }
     EXPECT_EQ(static_cast<int>(keys.size()), inRange);
+}
+
+TEST_F(PreCalculation, TakesAnExperimentCarrier)
+{
+    BuildCell(NaCl);
+    Dovrakel::Objects::AllCarriers::CarrierExperimental experiment;
+    experiment.CarrierToCalcule.DMin = 1.0;
+    experiment.CarrierToCalcule.DMax = 20.0;
+    experiment.UseAnomalousScattering = false;
+    cell->PreCalculeNode();
+    cell->PreCalcule(experiment);
+    ASSERT_TRUE(Errors().empty());
+    EXPECT_FALSE(cell->UseAnomalous);
+    EXPECT_NE(RecordOf({1, 1, 1}), nullptr);
+    EXPECT_EQ(Atom(0).FPrime, 0.0);  // no element record: a cleared one
 }
 
 TEST_F(PreCalculation, TimingLinesWhenDetailedAndNotRefining)
