@@ -34,6 +34,9 @@ TEST_P(AtomRefusal, RecordsTheError)
     EXPECT_EQ(Errors(), c.Expected);
 }
 
+const std::string AtomSyntax =
+    "Correct syntax: \r\nAtomSymbol (Decimal)x (Decimal)y (Decimal)z (Decimal)Oc (Decimal)Uiso\r\n"
+    "AtomSymbol (String)label (Decimal)x (Decimal)y (Decimal)z (Decimal)Oc (Decimal)Uiso\r\n";
 const std::string NoUanis = "The Uanis object must be assigned when the atom object only have 4 decimal parameter";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"FourDecimals", "2", "CELL\n    Fe 0.1 0.2 0.3 1\n", {{2, 1143, "Fe", NoUanis}}},
         RefusalCase{"LabelAndFourDecimals", "2", "CELL\n    FE \"Fe1\" 0.1 0.2 0.3 1\n", {{2, 1143, "FE", NoUanis}}},
+        // The syntax help of a species word is that of the class table's AtomSymbol row.
+        RefusalCase{"ThreeDecimals", "2", "CELL\n    FE 0.1 0.2 0.3\n", {{2, 1132, "FE", AtomSyntax}}},
         RefusalCase{"UanisBlockUnderAnAtom", "2",
                     "CELL\n    FE 0.1 0.2 0.3 1 0.01\n        UANIS 0.1 0.1 0.1 0 0 0\n",
                     {{3, 1113, "UANIS", "Uanis can be child of Atom"}}},
