@@ -4,6 +4,7 @@
 #include "foundation/ExceptionText.h"
 #include "shell/DovrakelRunningFlag.h"
 #include "shell/PathParts.h"
+#include "update/BuildSettings.h"
 
 #include <cstdlib>
 
@@ -12,7 +13,7 @@ namespace Dovrakel::Update {
 using Plinthos::VuskResult;
 
 DovrakelUpdateService::DovrakelUpdateService()
-    : DovrakelUpdateService(Plinthos::ConsoleOut(), DOVRAKEL_UPDATE_ENDPOINT, [](int code) { std::exit(code); })
+    : DovrakelUpdateService(Plinthos::ConsoleOut(), BuildSettings::UpdateEndpoint(), [](int code) { std::exit(code); })
 {
 }
 

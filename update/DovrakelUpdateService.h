@@ -12,10 +12,6 @@
 #include <memory>
 #include <string>
 
-#ifndef DOVRAKEL_UPDATE_ENDPOINT
-#define DOVRAKEL_UPDATE_ENDPOINT ""
-#endif
-
 namespace Dovrakel::Update {
 
 class DovrakelUpdateService

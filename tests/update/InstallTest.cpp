@@ -1,0 +1,362 @@
+#include "foundation/StringTextWriter.h"
+#include "update/Services.h"
+
+#include "support/TempFolder.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using AutoUpdaterModel::InstallOptions;
+using AutoUpdaterModel::Services;
+
+struct ZipEntry
+{
+    enum Kind { File, Folder, Symlink };
+    std::string name;
+    std::string data = "";
+    Kind kind = File;
+};
+
+// A zip made with the library's writer, with hostile modes on every entry.
+std::string Zip(const std::vector<ZipEntry>& entries)
+{
+    std::string bytes;
+    archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_open(
+        a, &bytes, nullptr,
+        [](archive*, void* out, const void* data, std::size_t size) -> la_ssize_t {
+            static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
+            return static_cast<la_ssize_t>(size);
+        },
+        nullptr);
+    for (const ZipEntry& e : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.name.c_str());
+        archive_entry_set_filetype(entry, e.kind == ZipEntry::Folder ? AE_IFDIR
+                                          : e.kind == ZipEntry::Symlink ? AE_IFLNK
+                                                                        : AE_IFREG);
+        archive_entry_set_perm(entry, 06777);
+        if (e.kind == ZipEntry::Symlink)
+            archive_entry_set_symlink(entry, e.data.c_str());
+        archive_entry_set_size(entry, e.kind == ZipEntry::File ? static_cast<la_int64_t>(e.data.size()) : 0);
+        archive_write_header(a, entry);
+        if (e.kind == ZipEntry::File)
+            archive_write_data(a, e.data.data(), e.data.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    return bytes;
+}
+
+// Every entry below the root: its kind, mode and content.
+std::map<std::string, std::string> Tree(const fs::path& root)
+{
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        struct stat info{};
+        ::lstat(entry.path().c_str(), &info);
+        std::string mode = std::to_string(info.st_mode & 07777);
+        std::string rel = entry.path().lexically_relative(root).string();
+        std::string content = entry.is_directory() ? "" : TestSupport::ReadBytes(entry.path());
+        if (content.size() > 40) // packages: their size and a checksum
+            content = std::to_string(content.size()) + " bytes, sum "
+                      + std::to_string(std::hash<std::string>()(content));
+        tree[rel] = entry.is_directory() ? "folder " + mode : "file " + mode + " " + content;
+    }
+    return tree;
+}
+
+// Fails exactly the n-th move (counting from 1); counts them all.
+class FailingMoves : public AutoUpdaterModel::IFileOperations
+{
+public:
+    explicit FailingMoves(int failAt = 0) : failAt_(failAt) {}
+    void MoveNoReplace(const fs::path& from, const fs::path& to) override
+    {
+        if (++moves == failAt_)
+            throw fs::filesystem_error("Injected move failure", from, to, std::make_error_code(std::errc::io_error));
+        AutoUpdaterModel::SystemFileOperations().MoveNoReplace(from, to);
+    }
+    void RemoveFile(const fs::path& path) override { AutoUpdaterModel::SystemFileOperations().RemoveFile(path); }
+    void RemoveTree(const fs::path& path) override { AutoUpdaterModel::SystemFileOperations().RemoveTree(path); }
+    int moves = 0;
+
+private:
+    int failAt_;
+};
+
+const std::string Console = "Unzipping the newest program files... done\nBacking up old program files... done\n"
+                            "Installing new files... done\nUpdate is complete\n";
+
+// The updater's folder with its package repository inside.
+struct InstallBed
+{
+    InstallBed() : oldMask(::umask(022)) { options.executableName = "tool"; }
+    ~InstallBed() { ::umask(oldMask); }
+
+    fs::path Target() const { return root.Path() / "AutoUpdater"; }
+    fs::path Repository() const { return Target() / "Repository"; }
+    std::string PackagePath() const { return (Repository() / "autoupdater.zip").string(); }
+
+    std::optional<std::string> Replace(const std::string& package, AutoUpdaterModel::IFileOperations& files)
+    {
+        fs::create_directories(Repository());
+        root.Write("AutoUpdater/Repository/autoupdater.zip", package);
+        return Services::ReplaceFiles(Target().string(), PackagePath(), package, Repository().string(), options, out,
+                                      files);
+    }
+    std::optional<std::string> Replace(const std::string& package)
+    {
+        return Replace(package, AutoUpdaterModel::SystemFileOperations());
+    }
+
+    void WriteOldTree()
+    {
+        root.Write("AutoUpdater/tool", "old tool");
+        root.Write("AutoUpdater/lib/a.so", "old library");
+        root.Write("AutoUpdater/old-only.txt", "gone after the install");
+        root.Write("AutoUpdater/state.json", "{\"kept\": true}");
+        root.Write("AutoUpdater/Repository/keep.txt", "repository content");
+        fs::create_directories(Target() / "Data");
+        fs::permissions(Target() / "tool", fs::perms::owner_all);
+    }
+
+    const std::string package = Zip({{"tool", "new tool"}, {"lib/", "", ZipEntry::Folder}, {"lib/b.so", "new library"},
+                                     {"new.txt", "new file"}});
+    mode_t oldMask;
+    TestSupport::TempFolder root;
+    Plinthos::StringTextWriter out;
+    InstallOptions options;
+};
+
+class Install : public testing::Test, protected InstallBed
+{
+};
+
+TEST_F(Install, FreshFolderHoldsThePackage)
+{
+    EXPECT_EQ(Replace(package), std::nullopt);
+    EXPECT_EQ(Tree(Target()), (std::map<std::string, std::string>{{"Repository", "folder 493"},
+                                                                  {"lib", "folder 493"},
+                                                                  {"lib/b.so", "file 420 new library"},
+                                                                  {"new.txt", "file 420 new file"},
+                                                                  {"tool", "file 448 new tool"}}));
+    EXPECT_EQ(out.Text(), Console);
+}
+
+TEST_F(Install, ReplacesTheOldTreeButKeepsKeptEntriesAndTheRepository)
+{
+    WriteOldTree();
+    options.keptNames = {"state.json", "Data"};
+    EXPECT_EQ(Replace(package), std::nullopt);
+    EXPECT_EQ(Tree(Target()), (std::map<std::string, std::string>{{"Data", "folder 493"},
+                                                                  {"Repository", "folder 493"},
+                                                                  {"Repository/keep.txt", "file 420 repository content"},
+                                                                  {"lib", "folder 493"},
+                                                                  {"lib/b.so", "file 420 new library"},
+                                                                  {"new.txt", "file 420 new file"},
+                                                                  {"state.json", "file 420 {\"kept\": true}"},
+                                                                  {"tool", "file 448 new tool"}}));
+    EXPECT_EQ(out.Text(), Console);
+}
+
+TEST_F(Install, AKeptFolderThatThePackageAlsoHoldsRollsBack)
+{
+    WriteOldTree();
+    options.keptNames = {"Data"};
+    std::string conflicting = Zip({{"tool", "new tool"}, {"Data/x", "new data"}});
+    root.Write("AutoUpdater/Repository/autoupdater.zip", conflicting);
+    auto before = Tree(root.Path());
+
+    std::optional<std::string> result = Replace(conflicting);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->rfind("Install failed and was rolled back: ", 0), 0u) << *result;
+    EXPECT_EQ(Tree(root.Path()), before);
+    EXPECT_NE(out.Text().find("\nError during install \xE2\x80\x94 rolling back: "), std::string::npos) << out.Text();
+}
+
+TEST_F(Install, AFailureOfAnyMoveGivesTheOldTreeBack)
+{
+    // A successful install counts the moves.
+    int moves = 0;
+    {
+        InstallBed probe;
+        probe.WriteOldTree();
+        FailingMoves counting;
+        ASSERT_EQ(probe.Replace(package, counting), std::nullopt);
+        moves = counting.moves;
+    }
+    ASSERT_GT(moves, 6);
+    for (int n = 1; n <= moves; ++n) {
+        InstallBed fresh;
+        fresh.WriteOldTree();
+        fresh.root.Write("AutoUpdater/Repository/autoupdater.zip", package);
+        auto before = Tree(fresh.root.Path());
+        FailingMoves failing(n);
+        std::optional<std::string> result = fresh.Replace(package, failing);
+        ASSERT_TRUE(result) << "move " << n;
+        EXPECT_EQ(result->rfind("Install failed and was rolled back: ", 0), 0u) << *result;
+        EXPECT_EQ(Tree(fresh.root.Path()), before) << "move " << n;
+    }
+}
+
+TEST_F(Install, AnExecutableThatThePackageLacksRollsBack)
+{
+    WriteOldTree();
+    std::string withoutTool = Zip({{"other", "x"}});
+    root.Write("AutoUpdater/Repository/autoupdater.zip", withoutTool);
+    auto before = Tree(root.Path());
+    std::optional<std::string> result = Replace(withoutTool);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, "Install failed and was rolled back: An error was returned while trying to grant execute "
+                       "permission. Try to do it manually before continuing the upgrade. Path file: "
+                           + (Target() / "tool").string());
+    EXPECT_EQ(Tree(root.Path()), before);
+}
+
+TEST_F(Install, ColoursOnlyATerminal)
+{
+    Plinthos::StringTextWriter terminal(true);
+    fs::create_directories(Repository());
+    root.Write("AutoUpdater/Repository/autoupdater.zip", package);
+    ASSERT_EQ(Services::ReplaceFiles(Target().string(), PackagePath(), package, Repository().string(), options,
+                                     terminal),
+              std::nullopt);
+    EXPECT_NE(terminal.Text().find("\x1b[32mUpdate is complete\x1b[0m\n"), std::string::npos);
+    EXPECT_EQ(out.Text().find('\x1b'), std::string::npos);
+}
+
+TEST_F(Install, LeftoverBackupsAreRestoredOrMadeRoomFor)
+{
+    root.Write("AutoUpdater/a.dll.update.bak", "only copy");
+    Services::CleanLeftoverBackups(Target(), AutoUpdaterModel::SystemFileOperations());
+    EXPECT_EQ(Tree(Target()), (std::map<std::string, std::string>{{"a.dll", "file 420 only copy"}}));
+
+    root.Write("AutoUpdater/a.dll.update.bak", "stale backup");
+    EXPECT_EQ(Replace(package), std::nullopt);
+    EXPECT_FALSE(fs::exists(Target() / "a.dll.update.bak"));
+    EXPECT_FALSE(fs::exists(Target() / "a.dll"));
+    EXPECT_EQ(out.Text(), Console);
+}
+
+TEST_F(Install, ABlankInstallFolderIsRefused)
+{
+    EXPECT_EQ(Services::ReplaceFiles(" ", PackagePath(), package, Repository().string(), options, out),
+              "No install folder specified");
+}
+
+struct RefusalCase
+{
+    std::string name;
+    std::vector<ZipEntry> entries;
+    std::string message;
+    std::size_t maxEntries = 10'000;
+    std::uint64_t maxBytes = 512ull << 20;
+};
+
+class Refusals : public Install, public testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(Refusals, LeaveTheTargetAndEverythingOutsideStagingUnchanged)
+{
+    const RefusalCase& c = GetParam();
+    WriteOldTree();
+    options.limits = {c.maxEntries, c.maxBytes};
+    std::string bytes = Zip(c.entries);
+    root.Write("AutoUpdater/Repository/autoupdater.zip", bytes);
+    auto before = Tree(root.Path());
+
+    EXPECT_EQ(Replace(bytes), c.message);
+    EXPECT_EQ(Tree(root.Path()), before);
+}
+
+ZipEntry Padded(const std::string& name)
+{
+    return {name, std::string(600, 'p')};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, Refusals,
+    testing::Values(
+        RefusalCase{"ParentFolder", {{"ok.txt", "x"}, {"../x.txt", "x"}},
+                    "Zip entry escapes destination folder (Zip Slip): '../x.txt'"},
+        RefusalCase{"AbsoluteName", {{"/abs.txt", "x"}}, "Zip entry escapes destination folder (Zip Slip): '/abs.txt'"},
+        // The reader turns the backslashes of names without the UTF-8 flag
+        // into slashes; a flagged name keeps them and meets its own rule.
+        RefusalCase{"BackslashesReadAsSlashes", {{"..\\win.txt", "x"}},
+                    "Zip entry escapes destination folder (Zip Slip): '../win.txt'"},
+        RefusalCase{"BackslashInAUtf8Name", {{"a\\w\xC3\xAFn.txt", "x"}},
+                    "Zip entry escapes destination folder (Zip Slip): 'a\\w\xC3\xAFn.txt'"},
+        RefusalCase{"ParentInside", {{"a/../../x", "x"}}, "Zip entry escapes destination folder (Zip Slip): 'a/../../x'"},
+        RefusalCase{"DriveLetter", {{"C:x", "x"}}, "Zip entry escapes destination folder (Zip Slip): 'C:x'"},
+        RefusalCase{"SiblingStagingInOtherCase", {{"../STAGING-0123456789abcdef0123456789abcdef/x", "x"}},
+                    "Zip entry escapes destination folder (Zip Slip): '../STAGING-0123456789abcdef0123456789abcdef/x'"},
+        RefusalCase{"Symlink", {{"ok.txt", "x"}, {"link", "/etc/passwd", ZipEntry::Symlink}},
+                    "Zip entry is not a regular file or folder: 'link'"},
+        RefusalCase{"TooManyEntries", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}, "Package exceeds the size limit", 3},
+        RefusalCase{"ExpandsBeyondTheCap", {Padded("a"), Padded("b")}, "Package exceeds the size limit", 10'000, 1000},
+        RefusalCase{"ReservedRepositoryFolder", {{"tool", "x"}, {"Repository/", "", ZipEntry::Folder}},
+                    "Refusing to install: package contains a top-level 'Repository' entry, which is reserved by the "
+                    "updater"},
+        RefusalCase{"ReservedUpdaterFile", {{"AutoUpdater", "x"}},
+                    "Refusing to install: package contains a top-level 'AutoUpdater' entry, which is reserved by the "
+                    "updater"},
+        RefusalCase{"Empty", {}, "Extracted package is empty"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST_F(Install, ABrokenArchiveIsAProblemToUnzip)
+{
+    std::optional<std::string> result = Replace("this is no zip");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->rfind("Problem trying to unzip file. Try to do it manually. Path file: " + PackagePath() + "\n", 0),
+              0u)
+        << *result;
+    EXPECT_EQ(out.Text(), "Unzipping the newest program files... \n");
+    EXPECT_EQ(Tree(Repository()).size(), 1u) << "only the package, no staging folder";
+}
+
+TEST(Services, StagingNamesAreRandomHex)
+{
+    std::string first = Services::NewStagingName();
+    EXPECT_TRUE(std::regex_match(first, std::regex("^staging-[0-9a-f]{32}$"))) << first;
+    EXPECT_NE(first, Services::NewStagingName());
+}
+
+TEST(Services, StartDescriptionsNameAnAbsoluteProgramAndItsArguments)
+{
+    const std::string folder = fs::current_path().string() + "/AutoUpdater";
+    struct Case
+    {
+        int platform;
+        std::vector<std::string> arguments;
+        std::string program;
+        std::vector<std::string> expected;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, {"a", "b c"}, folder + "/tool.exe", {"a", "b c"}, "a \"b c\""},
+        {1, {"a", "b"}, folder + "/tool", {"a", "b"}, "a b"},
+        {2, {"a", "b"}, "dotnet", {folder + "/tool.dll", "a", "b"}, "\"" + folder + "/tool.dll\" a b"},
+        {2, {}, "dotnet", {folder + "/tool.dll"}, "\"" + folder + "/tool.dll\""},
+    };
+    for (const Case& c : cases) {
+        AutoUpdaterModel::AppStartInfo info = Services::BuildAppStartInfo("AutoUpdater", "tool", c.platform, c.arguments);
+        EXPECT_EQ(info.program, c.program) << c.platform;
+        EXPECT_EQ(info.arguments, c.expected) << c.platform;
+        EXPECT_EQ(info.argumentText, c.text) << c.platform;
+    }
+    EXPECT_EQ(Services::CheckOS(), 1);
+}
+
+} // namespace

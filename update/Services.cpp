@@ -1,0 +1,456 @@
+#include "update/Services.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include <sys/random.h>
+#include <sys/stat.h>
+
+namespace AutoUpdaterModel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const Yellow = "\x1b[33m";
+const char* const Green = "\x1b[32m";
+const char* const Red = "\x1b[31m";
+const char* const Reset = "\x1b[0m";
+
+void WriteColouredLine(Plinthos::ITextWriter& out, const char* colour, const std::string& line)
+{
+    out.WriteLine(out.IsInteractive() ? colour + line + Reset : line);
+}
+
+bool EndsWithBackupSuffix(const std::string& name)
+{
+    std::string suffix = Services::BackupSuffix;
+    if (name.size() < suffix.size())
+        return false;
+    return std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+bool IsFolder(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::symlink_status(path, ignored).type() == fs::file_type::directory;
+}
+
+bool Exists(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::symlink_status(path, ignored).type() != fs::file_type::not_found
+           && fs::symlink_status(path, ignored).type() != fs::file_type::none;
+}
+
+// The top-level entries of a folder by name, files (anything not a folder)
+// first, then folders, each in name order.
+std::pair<std::vector<std::string>, std::vector<std::string>> TopLevel(const fs::path& folder)
+{
+    std::vector<std::string> files, folders;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        (entry.symlink_status().type() == fs::file_type::directory ? folders : files)
+            .push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    std::sort(folders.begin(), folders.end());
+    return {files, folders};
+}
+
+fs::path Normalised(const fs::path& path)
+{
+    fs::path normal = fs::absolute(path).lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+}
+
+// A stored name may only name something below the destination: relative,
+// with "/" as its only separator, no drive letter, and no empty, "." or ".."
+// part (a trailing "/" marks a folder).
+bool IsContainedName(const std::string& name, const fs::path& destination)
+{
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos)
+        return false;
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
+        return false;
+    std::string parts = name.back() == '/' ? name.substr(0, name.size() - 1) : name;
+    for (std::size_t start = 0;;) {
+        std::size_t end = parts.find('/', start);
+        std::string part = parts.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    // Containment by whole components, case-sensitively, as a second check.
+    fs::path base = Normalised(destination);
+    fs::path target = (base / parts).lexically_normal();
+    auto b = base.begin(), t = target.begin();
+    for (; b != base.end(); ++b, ++t)
+        if (t == target.end() || *b != *t)
+            return false;
+    return t != target.end();
+}
+
+struct ReadArchiveCloser
+{
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriteArchiveCloser
+{
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+struct EntryDeleter
+{
+    void operator()(archive_entry* e) const { archive_entry_free(e); }
+};
+
+std::string ArchiveError(archive* a)
+{
+    const char* text = archive_error_string(a);
+    return text ? text : "unknown error";
+}
+
+} // namespace
+
+const std::vector<std::string>& Services::ReservedNames()
+{
+    static const std::vector<std::string> names = {"AutoUpdater", "Repository"};
+    return names;
+}
+
+std::optional<std::string> Services::ReplaceFiles(const std::string& installFolder, const std::string& packagePath,
+                                                  const std::string& packageBytes, const std::string& repositoryFolder,
+                                                  const InstallOptions& options, Plinthos::ITextWriter& out,
+                                                  IFileOperations& files)
+{
+    if (installFolder.find_first_not_of(" \t\r\n") == std::string::npos)
+        return "No install folder specified";
+    return AtomicReplace(packagePath, packageBytes, installFolder, repositoryFolder, options, out, files);
+}
+
+std::optional<std::string> Services::AtomicReplace(const std::string& packagePath, const std::string& packageBytes,
+                                                   const fs::path& target, const fs::path& repository,
+                                                   const InstallOptions& options, Plinthos::ITextWriter& out,
+                                                   IFileOperations& files)
+{
+    fs::path staging = repository / NewStagingName();
+    Pairs fileBackups, directoryBackups;
+    Paths installedFiles, installedDirectories;
+    try {
+        if (IsFolder(target))
+            CleanLeftoverBackups(target, files);
+        else
+            fs::create_directories(target);
+
+        out.Write("Unzipping the newest program files... ");
+        fs::create_directories(staging);
+        if (std::optional<std::string> refused = SafeExtract(packagePath, packageBytes, staging, options.limits)) {
+            out.WriteLine("");
+            TryDeleteDirectory(staging, files);
+            return refused;
+        }
+        out.WriteLine("done");
+        if (std::optional<std::string> refused = ValidateStaging(staging)) {
+            TryDeleteDirectory(staging, files);
+            return refused;
+        }
+
+        out.Write("Backing up old program files... ");
+        BackupExistingTopLevel(target, options.keptNames, repository, fileBackups, directoryBackups, files);
+        out.WriteLine("done");
+
+        out.Write("Installing new files... ");
+        MoveStagingIntoFolder(staging, target, installedFiles, installedDirectories, files);
+        out.WriteLine("done");
+
+        if (options.platform != 0 && !options.executableName.empty()) {
+            if (std::optional<std::string> refused = Permission((target / options.executableName).string())) {
+                // A program that cannot start is no finished update on Linux.
+                if (options.platform == 1)
+                    throw std::runtime_error(*refused);
+                WriteColouredLine(out, Yellow, "WARNING: " + *refused);
+            }
+        }
+
+        for (const auto& backup : fileBackups)
+            TryDeleteFile(backup.second, files);
+        for (const auto& backup : directoryBackups)
+            TryDeleteDirectory(backup.second, files);
+        TryDeleteDirectory(staging, files);
+        TryDeleteFile(packagePath, files);
+        WriteColouredLine(out, Green, "Update is complete");
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        std::string message = e.what();
+        out.WriteLine("");
+        WriteColouredLine(out, Red, "Error during install \xE2\x80\x94 rolling back: " + message);
+        Rollback(installedFiles, installedDirectories, fileBackups, directoryBackups, staging, files);
+        return "Install failed and was rolled back: " + message;
+    }
+}
+
+std::optional<std::string> Services::SafeExtract(const std::string& packagePath, const std::string& packageBytes,
+                                                 const fs::path& destination, const ExtractLimits& limits)
+{
+    const std::string problem = "Problem trying to unzip file. Try to do it manually. Path file: " + packagePath + "\n";
+    std::unique_ptr<archive, ReadArchiveCloser> reader(archive_read_new());
+    std::unique_ptr<archive, WriteArchiveCloser> writer(archive_write_disk_new());
+    if (!reader || !writer)
+        return problem + "out of memory";
+    archive_read_support_format_zip(reader.get());
+    if (archive_read_open_memory(reader.get(), packageBytes.data(), packageBytes.size()) != ARCHIVE_OK)
+        return problem + ArchiveError(reader.get());
+    // The library's own guards against symbolic links and ".." stay on
+    // behind the checks made here (its guard against absolute names cannot:
+    // the entries are written to the absolute staging path). No owner, time
+    // or mode is taken from the package.
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    const fs::path base = Normalised(destination);
+
+    std::size_t entries = 0;
+    std::uint64_t expanded = 0;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        int read = archive_read_next_header(reader.get(), &entry);
+        if (read == ARCHIVE_EOF)
+            break;
+        if (read != ARCHIVE_OK && read != ARCHIVE_WARN)
+            return problem + ArchiveError(reader.get());
+        if (++entries > limits.maxEntries)
+            return "Package exceeds the size limit";
+        const char* stored = archive_entry_pathname(entry);
+        std::string name = stored ? stored : "";
+        if (!IsContainedName(name, destination))
+            return "Zip entry escapes destination folder (Zip Slip): '" + name + "'";
+        bool folder = archive_entry_filetype(entry) == AE_IFDIR || name.back() == '/';
+        if ((!folder && archive_entry_filetype(entry) != AE_IFREG) || archive_entry_hardlink(entry)
+            || archive_entry_symlink(entry))
+            return "Zip entry is not a regular file or folder: '" + name + "'";
+        if (archive_entry_size_is_set(entry)
+            && static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.maxExpandedBytes - expanded)
+            return "Package exceeds the size limit";
+
+        std::unique_ptr<archive_entry, EntryDeleter> written(archive_entry_new());
+        archive_entry_set_pathname(written.get(), (base / name).c_str());
+        archive_entry_set_filetype(written.get(), folder ? AE_IFDIR : AE_IFREG);
+        archive_entry_set_perm(written.get(), folder ? 0755 : 0644);
+        if (archive_write_header(writer.get(), written.get()) != ARCHIVE_OK)
+            return problem + ArchiveError(writer.get());
+        for (;;) {
+            const void* block = nullptr;
+            std::size_t size = 0;
+            la_int64_t offset = 0;
+            int data = archive_read_data_block(reader.get(), &block, &size, &offset);
+            if (data == ARCHIVE_EOF)
+                break;
+            if (data != ARCHIVE_OK && data != ARCHIVE_WARN)
+                return problem + ArchiveError(reader.get());
+            expanded += size;
+            if (expanded > limits.maxExpandedBytes)
+                return "Package exceeds the size limit";
+            if (folder)
+                continue;
+            if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+                return problem + ArchiveError(writer.get());
+        }
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+            return problem + ArchiveError(writer.get());
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        return problem + ArchiveError(writer.get());
+    return std::nullopt;
+}
+
+std::optional<std::string> Services::ValidateStaging(const fs::path& staging)
+{
+    if (fs::is_empty(staging))
+        return "Extracted package is empty";
+    for (const std::string& name : ReservedNames())
+        if (Exists(staging / name))
+            return "Refusing to install: package contains a top-level '" + name
+                   + "' entry, which is reserved by the updater";
+    return std::nullopt;
+}
+
+void Services::BackupExistingTopLevel(const fs::path& target, const std::vector<std::string>& keptNames,
+                                      const fs::path& repository, Pairs& fileBackups, Pairs& directoryBackups,
+                                      IFileOperations& files)
+{
+    auto kept = [&](const std::string& name) {
+        return std::find(keptNames.begin(), keptNames.end(), name) != keptNames.end();
+    };
+    auto [topFiles, topFolders] = TopLevel(target);
+    for (const std::string& name : topFiles) {
+        if (EndsWithBackupSuffix(name) || kept(name))
+            continue;
+        fs::path backup = target / (name + BackupSuffix);
+        files.MoveNoReplace(target / name, backup);
+        fileBackups.emplace_back(target / name, backup);
+    }
+    const fs::path repositoryFolder = Normalised(repository);
+    for (const std::string& name : topFolders) {
+        if (EndsWithBackupSuffix(name) || kept(name) || Normalised(target / name) == repositoryFolder)
+            continue;
+        fs::path backup = target / (name + BackupSuffix);
+        files.MoveNoReplace(target / name, backup);
+        directoryBackups.emplace_back(target / name, backup);
+    }
+}
+
+void Services::MoveStagingIntoFolder(const fs::path& staging, const fs::path& target, Paths& installedFiles,
+                                     Paths& installedDirectories, IFileOperations& files)
+{
+    auto [topFiles, topFolders] = TopLevel(staging);
+    for (const std::string& name : topFiles) {
+        files.MoveNoReplace(staging / name, target / name);
+        installedFiles.push_back(target / name);
+    }
+    for (const std::string& name : topFolders) {
+        files.MoveNoReplace(staging / name, target / name);
+        installedDirectories.push_back(target / name);
+    }
+}
+
+void Services::Rollback(const Paths& installedFiles, const Paths& installedDirectories, const Pairs& fileBackups,
+                        const Pairs& directoryBackups, const fs::path& staging, IFileOperations& files)
+{
+    for (const fs::path& file : installedFiles)
+        TryDeleteFile(file, files);
+    for (const fs::path& folder : installedDirectories)
+        TryDeleteDirectory(folder, files);
+    for (const Pairs* backups : {&fileBackups, &directoryBackups}) {
+        for (const auto& [former, backup] : *backups) {
+            try {
+                if (Exists(backup))
+                    files.MoveNoReplace(backup, former);
+            } catch (...) {
+                // Stays under its backup name; the next install puts it back.
+            }
+        }
+    }
+    TryDeleteDirectory(staging, files);
+}
+
+void Services::CleanLeftoverBackups(const fs::path& folder, IFileOperations& files)
+{
+    auto [topFiles, topFolders] = TopLevel(folder);
+    const std::size_t suffix = std::string(BackupSuffix).size();
+    for (const std::vector<std::string>* names : {&topFiles, &topFolders}) {
+        for (const std::string& name : *names) {
+            if (!EndsWithBackupSuffix(name))
+                continue;
+            fs::path original = folder / name.substr(0, name.size() - suffix);
+            if (!Exists(original))
+                files.MoveNoReplace(folder / name, original);
+            else if (names == &topFiles)
+                TryDeleteFile(folder / name, files);
+            else
+                TryDeleteDirectory(folder / name, files);
+        }
+    }
+}
+
+void Services::TryDeleteFile(const fs::path& path, IFileOperations& files)
+{
+    try {
+        if (Exists(path) && !IsFolder(path))
+            files.RemoveFile(path);
+    } catch (...) {
+        // Left for the next install's clean-up.
+    }
+}
+
+void Services::TryDeleteDirectory(const fs::path& path, IFileOperations& files)
+{
+    try {
+        if (IsFolder(path))
+            files.RemoveTree(path);
+    } catch (...) {
+        // Left for the next install's clean-up.
+    }
+}
+
+int Services::CheckOS()
+{
+#if defined(_WIN32)
+    return 0;
+#elif defined(__linux__)
+    return 1;
+#elif defined(__APPLE__)
+    return 2;
+#else
+    return -1;
+#endif
+}
+
+std::string Services::AppDllPath(const std::string& folder, const std::string& applicationName)
+{
+    return (fs::path(folder) / (applicationName + ".dll")).string();
+}
+
+AppStartInfo Services::BuildAppStartInfo(const std::string& folder, const std::string& applicationName, int platform,
+                                         const std::vector<std::string>& arguments)
+{
+    auto shown = [](const std::string& argument) {
+        return argument.empty() || argument.find(' ') != std::string::npos ? "\"" + argument + "\"" : argument;
+    };
+    std::string text;
+    for (const std::string& argument : arguments)
+        text += (text.empty() ? "" : " ") + shown(argument);
+
+    const std::string absolute = fs::absolute(folder).lexically_normal().string();
+    AppStartInfo info;
+    if (platform == 2) {
+        std::string dll = AppDllPath(absolute, applicationName);
+        info.program = "dotnet";
+        info.arguments.push_back(dll);
+        info.arguments.insert(info.arguments.end(), arguments.begin(), arguments.end());
+        info.argumentText = "\"" + dll + "\"" + (text.empty() ? "" : " " + text);
+        return info;
+    }
+    info.program = (fs::path(absolute) / (applicationName + (platform == 0 ? ".exe" : ""))).string();
+    info.arguments = arguments;
+    info.argumentText = text;
+    return info;
+}
+
+std::optional<std::string> Services::Permission(const std::string& path)
+{
+    if (RunChmod700(path))
+        return std::nullopt;
+    return "An error was returned while trying to grant execute permission. Try to do it manually before continuing "
+           "the upgrade. Path file: "
+           + path;
+}
+
+bool Services::RunChmod700(const std::string& path)
+{
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::chmod(path.c_str(), 0700) == 0;
+}
+
+std::string Services::NewStagingName()
+{
+    unsigned char bytes[16];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0)
+            throw std::runtime_error("Could not draw a random staging name");
+        got += static_cast<std::size_t>(n);
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string name = "staging-";
+    for (unsigned char b : bytes) {
+        name += digits[b >> 4];
+        name += digits[b & 0x0F];
+    }
+    return name;
+}
+
+} // namespace AutoUpdaterModel
