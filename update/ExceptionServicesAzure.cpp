@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cxxabi.h>
 #include <filesystem>
 #include <stdexcept>
-#include <typeinfo>
 
 #include <link.h>
 
@@ -55,14 +53,7 @@ std::vector<std::string> LoadedLibraries()
 
 std::string ExceptionTypeName(const std::exception_ptr& exception)
 {
-    const std::type_info* type = nullptr;
-    try {
-        std::rethrow_exception(exception);
-    } catch (const std::exception& e) {
-        type = &typeid(e);
-    } catch (...) {
-        type = abi::__cxa_current_exception_type();
-    }
+    const std::type_info* type = ExceptionType(exception);
     return type ? DependencyInjection::DemangledTypeName(*type) : "unknown";
 }
 

@@ -62,10 +62,15 @@ std::optional<std::string> BatchItems(const std::string& batch, const std::vecto
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.StartArray();
+    bool any = false;
     for (std::size_t position : positions)
-        if (position < items.Size())
+        if (position < items.Size()) {
             items[static_cast<rapidjson::SizeType>(position)].Accept(writer);
+            any = true;
+        }
     writer.EndArray();
+    if (!any)
+        return std::nullopt;
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
@@ -102,11 +107,9 @@ void TelemetryExporter::DeliverQueue(TelemetryQueue& queue, std::chrono::steady_
         case TelemetryDelivery::Outcome::Retry:
             return;
         case TelemetryDelivery::Outcome::Partial:
-            if (!delivery.retryItems.empty()) {
-                std::optional<std::string> kept = BatchItems(*batch, delivery.retryItems);
-                if (kept && queue.Replace(file, *kept))
-                    break;
-            }
+            if (std::optional<std::string> kept = BatchItems(*batch, delivery.retryItems);
+                kept && queue.Replace(file, *kept))
+                break;
             queue.Remove(file);
             break;
         case TelemetryDelivery::Outcome::Delivered:

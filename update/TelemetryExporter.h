@@ -45,7 +45,7 @@ struct TelemetryDelivery
 };
 
 // The items of a batch (a JSON array) at the given positions, as a batch;
-// none when the batch is no JSON array.
+// none when the batch is no JSON array or holds none of the positions.
 std::optional<std::string> BatchItems(const std::string& batch, const std::vector<std::size_t>& positions);
 
 class TelemetryExporter

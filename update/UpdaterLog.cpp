@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <cxxabi.h>
 #include <filesystem>
 #include <fmt/format.h>
 #include <typeinfo>
@@ -56,14 +55,7 @@ std::string ModuleOf(const std::type_info& type)
 // "type, module: message" of the error.
 std::string ErrorText(const std::exception_ptr& error)
 {
-    const std::type_info* type = nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        type = &typeid(e);
-    } catch (...) {
-        type = abi::__cxa_current_exception_type();
-    }
+    const std::type_info* type = Plinthos::ExceptionType(error);
     std::string name = type ? Plinthos::DependencyInjection::DemangledTypeName(*type) : "unknown";
     std::string module = type ? ModuleOf(*type) : "";
     return name + ", " + module + ": " + Plinthos::ExceptionMessage(error);
