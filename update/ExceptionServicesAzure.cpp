@@ -107,6 +107,7 @@ void ExceptionServicesAzure::Send(const std::exception_ptr& exception, const std
     const ExceptionLogRecord record = BuildRecord(exception, extraText, osVersion);
     ExceptionTelemetry telemetry;
     telemetry.time = std::chrono::system_clock::now();
+    telemetry.severityLevel = ExceptionLogRecord::Level;
     telemetry.typeName = ExceptionTypeName(record.exception);
     telemetry.message = record.formattedMessage;
     telemetry.applicationVersion = MainAssembly().version;

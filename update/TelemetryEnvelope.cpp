@@ -120,7 +120,7 @@ std::string ExceptionEnvelope(const TelemetryConnection& connection, const Excep
     writer.Key("ver");
     writer.Int(2);
     writer.Key("severityLevel");
-    writer.String("Error");
+    Text(writer, record.severityLevel);
     writer.Key("exceptions");
     writer.StartArray();
     writer.StartObject();

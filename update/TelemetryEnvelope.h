@@ -16,6 +16,7 @@ namespace Plinthos {
 struct ExceptionTelemetry
 {
     std::chrono::system_clock::time_point time;
+    std::string severityLevel;
     std::string typeName;
     std::string message;
     std::string stack;

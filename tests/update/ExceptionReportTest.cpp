@@ -2,6 +2,7 @@
 // its context, the answers of the server, a blank connection string, the
 // argument errors, and the test-hooks twin reporting a failing step.
 #include "foundation/ContainerExceptions.h"
+#include "foundation/Locator.h"
 #include "update/DovrakelExceptionReporter.h"
 #include "update/ExceptionServicesAzure.h"
 
@@ -341,6 +342,13 @@ TEST(ExceptionServicesAzure, ArgumentErrorsNameTheArgument)
     EXPECT_EQ(paramName([&] { ExceptionServicesAzure(key, names, details, nullptr); }), "httpServices");
     EXPECT_EQ(paramName([&] { ExceptionServicesAzure(key, names, details, http); }), "none");
     EXPECT_EQ(paramName([] { Plinthos::MenssageAzureTrackTrace(std::nullopt); }), "azureKey");
+
+    // The shared container stands in for absent services (it is never
+    // cleared, so this comes after the cases that need it empty).
+    auto& shared = Plinthos::DependencyInjection::Locator::Container();
+    shared.RegisterSingleton<Plinthos::IExceptionDetailsServices>(details);
+    shared.RegisterSingleton<Plinthos::IHTTPServices>(http);
+    EXPECT_EQ(paramName([&] { ExceptionServicesAzure(key, names, nullptr, nullptr); }), "none");
 }
 
 TEST(ExceptionServicesAzure, TheIdentifyingComponent)
