@@ -131,6 +131,8 @@ void HttpClientDownloadWithProgress::StartDownload()
             content->Abandon();
         throw;
     }
+    if (!content)
+        throw HttpRequestError("The response had no body to download");
     content->Finish();
 }
 

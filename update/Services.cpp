@@ -44,8 +44,8 @@ bool IsFolder(const fs::path& path)
 bool Exists(const fs::path& path)
 {
     std::error_code ignored;
-    return fs::symlink_status(path, ignored).type() != fs::file_type::not_found
-           && fs::symlink_status(path, ignored).type() != fs::file_type::none;
+    fs::file_type type = fs::symlink_status(path, ignored).type();
+    return type != fs::file_type::not_found && type != fs::file_type::none;
 }
 
 // The top-level entries of a folder by name, files (anything not a folder)
