@@ -1,5 +1,7 @@
 #include "foundation/ExceptionText.h"
 
+#include <cxxabi.h>
+
 namespace Plinthos {
 
 std::string ExceptionMessage(const std::exception_ptr& exception)
@@ -12,6 +14,19 @@ std::string ExceptionMessage(const std::exception_ptr& exception)
         return e.what();
     } catch (...) {
         return "Unknown exception";
+    }
+}
+
+const std::type_info* ExceptionType(const std::exception_ptr& exception)
+{
+    if (!exception)
+        return nullptr;
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception& e) {
+        return &typeid(e);
+    } catch (...) {
+        return abi::__cxa_current_exception_type();
     }
 }
 

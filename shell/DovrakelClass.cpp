@@ -4,6 +4,7 @@
 #include "foundation/ExceptionText.h"
 #include "shell/PathParts.h"
 #include "shell/ProgramFolder.h"
+#include "shell/TestHooks.h"
 
 #include <filesystem>
 
@@ -47,6 +48,7 @@ VuskResult DovrakelClass::Execute(const std::vector<std::string>& arguments)
         if (!detected.IsSuccess)
             return detected;
         ConfigureInterpreter();
+        TestHooks::Step("configure");
         VuskResult parsed = argumentsParser_.Parse(arguments, *context_);
         if (parsed.IsSuccess) {
             VuskResult main = ExecuteMainFlow();

@@ -22,7 +22,7 @@ DovrakelPostInterpretProcessor::DovrakelPostInterpretProcessor(
     std::shared_ptr<Plinthos::ITextWriter> out, YesNoQuestion ask,
     std::shared_ptr<Update::DovrakelExceptionServicesFactory> telemetry)
     : out_(out), ask_(std::move(ask)), errorWriter_(out), resultsExporter_(out), chartsExporter_(out),
-      rewriter_(out), exceptionReporter_(std::move(telemetry))
+      rewriter_(out), telemetry_(telemetry), exceptionReporter_(std::move(telemetry))
 {
 }
 
@@ -74,7 +74,10 @@ void DovrakelPostInterpretProcessor::ReportInterpreterExceptions(DovrakelExecuti
     if (!queue || queue->empty())
         return;
     out_->WriteLine("A internal error was found while running dovrakel command");
-    const bool send = ask_("Would you like to send your Dovrakel Script to help resolve this issue?");
+    // Without a connection string nothing can be sent, so the script is not
+    // asked for.
+    const bool send = telemetry_->HasConnectionString()
+                      && ask_("Would you like to send your Dovrakel Script to help resolve this issue?");
     std::optional<std::string> extra;
     if (send)
         extra = "DOVRAKEL TEXT:\r\n" + interpreter.WriterText().value_or("");

@@ -46,6 +46,7 @@ private:
     DovrakelResultsTextExporter resultsExporter_;
     DovrakelChartsExporter chartsExporter_;
     Helpers::DovrakelDvkFileWriter rewriter_;
+    std::shared_ptr<Update::DovrakelExceptionServicesFactory> telemetry_;
     Update::DovrakelExceptionReporter exceptionReporter_;
 };
 

@@ -15,7 +15,9 @@ Plinthos::VuskResult DovrakelExceptionReporter::Report(Execution::DovrakelExecut
         std::lock_guard guard(lock_);
         if (!services_)
             services_ = factory_->Create(context);
-        services_->SendException(exception, extraText, context.OsVersionStr);
+        // What became of the send is not looked at: a report never disturbs
+        // the program.
+        services_->SendException(exception, false, extraText, context.OsVersionStr);
         return Plinthos::VuskResult(true);
     } catch (...) {
         return Plinthos::VuskResult(false, std::current_exception(), "Failed to send exception report");

@@ -17,14 +17,15 @@ public:
     explicit DovrakelExceptionReporter(std::shared_ptr<DovrakelExceptionServicesFactory> factory);
 
     // One synchronous report with the exception, the extra text and the
-    // context's OsVersionStr; a failure to create or send is returned as
-    // "Failed to send exception report".
+    // context's OsVersionStr; a failure to create the service is returned
+    // as "Failed to send exception report", and the next report tries to
+    // create it again. A failure of the send itself is not looked at.
     Plinthos::VuskResult Report(Execution::DovrakelExecutionContext& context, const std::exception_ptr& exception,
                                 const std::optional<std::string>& extraText);
 
 private:
     std::shared_ptr<DovrakelExceptionServicesFactory> factory_;
-    std::shared_ptr<IDovrakelExceptionServices> services_;
+    std::shared_ptr<Plinthos::IExceptionServices> services_;
     std::mutex lock_;
 };
 

@@ -10,7 +10,6 @@ namespace Plinthos {
 namespace {
 
 constexpr int MaxRedirects = 10;
-constexpr long ConnectTimeoutMs = 10'000;
 constexpr long LowSpeedBytesPerSecond = 1;
 constexpr long LowSpeedSeconds = 30;
 
@@ -210,7 +209,7 @@ long HttpClient::Run(Request& request)
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connectTime.count()));
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, LowSpeedBytesPerSecond);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, LowSpeedSeconds);
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));

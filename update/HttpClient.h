@@ -6,7 +6,7 @@
 // before anything is sent to it; plain http is accepted only to the loopback
 // address and only where the policy says so.
 //
-// Every request is bounded: 10 s to connect, aborted when fewer than 1 byte
+// Every request is bounded: 10 s to connect (unless the caller says less), aborted when fewer than 1 byte
 // per second arrives over 30 s, and cut off at the caller's total time and
 // body size.
 
@@ -30,6 +30,7 @@ struct HttpLimits
 {
     std::chrono::milliseconds totalTime; // for the request with all its redirects
     std::int64_t maxBodyBytes;
+    std::chrono::milliseconds connectTime{10'000};
 };
 
 // A refused address, a transport failure, a time-out or an unsuccessful status.

@@ -2,12 +2,12 @@
 
 #include "foundation/ExceptionText.h"
 #include "foundation/TypeName.h"
+#include "update/LocalDataFolder.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <cxxabi.h>
 #include <filesystem>
 #include <fmt/format.h>
 #include <typeinfo>
@@ -24,31 +24,6 @@ namespace {
 bool IsBlank(const std::string& text)
 {
     return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
-}
-
-std::optional<std::filesystem::path> DataFolder()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/')
-        return std::filesystem::path(data);
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::filesystem::path(home) / ".local" / "share";
-    return std::nullopt;
-}
-
-// Makes the folder and its missing parents, each private to the user. An
-// existing folder is taken as it is.
-bool MakeFolder(const std::filesystem::path& folder)
-{
-    std::filesystem::path made;
-    for (const std::filesystem::path& part : folder) {
-        made /= part;
-        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat info{};
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string Timestamp()
@@ -80,14 +55,7 @@ std::string ModuleOf(const std::type_info& type)
 // "type, module: message" of the error.
 std::string ErrorText(const std::exception_ptr& error)
 {
-    const std::type_info* type = nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        type = &typeid(e);
-    } catch (...) {
-        type = abi::__cxa_current_exception_type();
-    }
+    const std::type_info* type = Plinthos::ExceptionType(error);
     std::string name = type ? Plinthos::DependencyInjection::DemangledTypeName(*type) : "unknown";
     std::string module = type ? ModuleOf(*type) : "";
     return name + ", " + module + ": " + Plinthos::ExceptionMessage(error);
@@ -118,10 +86,10 @@ void UpdaterLogFile::Init(const std::optional<std::string>& programName)
 {
     std::string path;
     try {
-        if (std::optional<std::filesystem::path> data = DataFolder()) {
+        if (std::optional<std::filesystem::path> data = Plinthos::LocalApplicationData()) {
             std::filesystem::path folder =
                 *data / (programName && !IsBlank(*programName) ? *programName : DefaultFolderName);
-            if (MakeFolder(folder)) {
+            if (Plinthos::MakePrivateFolder(folder)) {
                 path = (folder / FileName).string();
                 RotateIfLarge(path);
             }

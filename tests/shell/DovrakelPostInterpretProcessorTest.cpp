@@ -27,18 +27,19 @@ struct Sent
     std::optional<std::string> extra;
 };
 
-class RecordingServices final : public Dovrakel::Update::IDovrakelExceptionServices
+class RecordingServices final : public Plinthos::IExceptionServices
 {
 public:
     explicit RecordingServices(std::vector<Sent>& sent) : sent_(sent) {}
-    void SendException(const std::exception_ptr& exception, const std::optional<std::string>& extra,
-                       const std::string&) override
+    std::future<void> SendException(const std::exception_ptr& exception, bool, const std::optional<std::string>& extra,
+                                    const std::optional<std::string>&) override
     {
         try {
             std::rethrow_exception(exception);
         } catch (const std::exception& e) {
             sent_.push_back({e.what(), extra});
         }
+        return {};
     }
 
 private:
@@ -48,18 +49,29 @@ private:
 class RecordingFactory final : public Dovrakel::Update::DovrakelExceptionServicesFactory
 {
 public:
-    std::shared_ptr<Dovrakel::Update::IDovrakelExceptionServices> Create(DovrakelExecutionContext&) override
+    explicit RecordingFactory(std::string connectionString)
+        : DovrakelExceptionServicesFactory(std::move(connectionString), {})
+    {
+    }
+    std::shared_ptr<Plinthos::IExceptionServices> Create(DovrakelExecutionContext&) override
     {
         return std::make_shared<RecordingServices>(sent);
     }
     std::vector<Sent> sent;
 };
 
+const std::string ConnectionString = "InstrumentationKey=k;IngestionEndpoint=https://127.0.0.1/";
+
 struct Fixture
 {
+    explicit Fixture(const std::string& connectionString = ConnectionString)
+        : telemetry(std::make_shared<RecordingFactory>(connectionString))
+    {
+    }
+
     TestSupport::TempFolder work;
     std::shared_ptr<Plinthos::StringTextWriter> out = std::make_shared<Plinthos::StringTextWriter>();
-    std::shared_ptr<RecordingFactory> telemetry = std::make_shared<RecordingFactory>();
+    std::shared_ptr<RecordingFactory> telemetry;
     std::vector<std::string> questions;
     bool answer = false;
     DovrakelExecutionContext context;
@@ -130,11 +142,25 @@ TEST(DovrakelPostInterpretProcessor, ChartsWithoutDataAndRewrite)
     EXPECT_TRUE(f.questions.empty());
 }
 
+// Without a connection string the script is not asked for: nothing could be sent.
 TEST(DovrakelPostInterpretProcessor, QueuedExceptionsAreOfferedAfterACleanRun)
 {
-    for (bool answer : {false, true}) {
-        Fixture f;
-        f.answer = answer;
+    struct Case
+    {
+        std::string connectionString;
+        bool answer;
+        bool asked;
+        std::optional<std::string> extra;
+    };
+    const Case cases[] = {
+        {ConnectionString, false, true, std::nullopt},
+        {ConnectionString, true, true, "DOVRAKEL TEXT:\r\na = @1.5\n"},
+        {"", true, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connectionString + (c.answer ? " yes" : " no"));
+        Fixture f(c.connectionString);
+        f.answer = c.answer;
         f.context.NoRewrite = true;
         f.Run("a = @1.5\n");
         // An exception of the results command comes after the errors were read.
@@ -144,15 +170,14 @@ TEST(DovrakelPostInterpretProcessor, QueuedExceptionsAreOfferedAfterACleanRun)
 
         EXPECT_TRUE(f.processor.Process(f.context, f.interpreter).IsSuccess);
         EXPECT_EQ(f.out->Text(), "A internal error was found while running dovrakel command\n");
-        EXPECT_EQ(f.questions,
-                  (std::vector<std::string>{"Would you like to send your Dovrakel Script to help resolve this issue?"}));
+        EXPECT_EQ(f.questions, c.asked ? std::vector<std::string>{"Would you like to send your Dovrakel Script to "
+                                                                  "help resolve this issue?"}
+                                       : std::vector<std::string>{});
         ASSERT_EQ(f.telemetry->sent.size(), 2u);
         EXPECT_EQ(f.telemetry->sent[0].message, "first");
         EXPECT_EQ(f.telemetry->sent[1].message, "second");
-        const std::optional<std::string> extra =
-            answer ? std::optional<std::string>("DOVRAKEL TEXT:\r\na = @1.5\n") : std::nullopt;
-        EXPECT_EQ(f.telemetry->sent[0].extra, extra);
-        EXPECT_EQ(f.telemetry->sent[1].extra, extra);
+        EXPECT_EQ(f.telemetry->sent[0].extra, c.extra);
+        EXPECT_EQ(f.telemetry->sent[1].extra, c.extra);
     }
 }
 

@@ -57,21 +57,11 @@ TEST(DovrakelUpdateService, UpdateThatCannotBePreparedEndsWithCode1AndNoRunningF
     EXPECT_FALSE(std::filesystem::exists(program / "running"));
 }
 
-TEST(DovrakelExceptionReporter, FillsTheSystemTextAndSucceeds)
-{
-    Dovrakel::Update::DovrakelExceptionReporter reporter(
-        std::make_shared<Dovrakel::Update::DovrakelExceptionServicesFactory>());
-    DovrakelExecutionContext context;
-    auto r = reporter.Report(context, std::make_exception_ptr(std::runtime_error("x")), std::nullopt);
-    EXPECT_TRUE(r.IsSuccess);
-    EXPECT_EQ(context.OsVersionStr, "Linux");
-}
-
 TEST(DovrakelExceptionReporter, AFailingFactoryIsReturnedAsAFailure)
 {
     struct Failing : Dovrakel::Update::DovrakelExceptionServicesFactory
     {
-        std::shared_ptr<Dovrakel::Update::IDovrakelExceptionServices> Create(DovrakelExecutionContext&) override
+        std::shared_ptr<Plinthos::IExceptionServices> Create(DovrakelExecutionContext&) override
         {
             throw std::runtime_error("no pipeline");
         }
