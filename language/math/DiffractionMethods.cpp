@@ -199,17 +199,27 @@ double DiffractionMethods::psVoigtHBeta(double beta, double eta)
 // HG = H √(1 − 0.74417η − 0.24781η² − 0.0081η³).
 double DiffractionMethods::psVoigtHG(double H, double eta)
 {
+    return H * std::sqrt(psVoigtHGSquareFraction(eta));
+}
+
+// HL = H (0.72928η + 0.19289η² + 0.07783η³).
+double DiffractionMethods::psVoigtHL(double H, double eta)
+{
+    return H * psVoigtHLFraction(eta);
+}
+
+double DiffractionMethods::psVoigtHGSquareFraction(double eta)
+{
     double sum = 0.0;
     double power = 1.0;
     for (double a : GaussianWidthPolynomial) {
         sum += a * power;
         power *= eta;
     }
-    return H * std::sqrt(sum);
+    return sum;
 }
 
-// HL = H (0.72928η + 0.19289η² + 0.07783η³).
-double DiffractionMethods::psVoigtHL(double H, double eta)
+double DiffractionMethods::psVoigtHLFraction(double eta)
 {
     double sum = 0.0;
     double power = eta;
@@ -217,7 +227,7 @@ double DiffractionMethods::psVoigtHL(double H, double eta)
         sum += a * power;
         power *= eta;
     }
-    return H * sum;
+    return sum;
 }
 
 double DiffractionMethods::CylinderVolume(double h, double d)

@@ -53,6 +53,9 @@ public:
     static double psVoigtHBeta(double beta, double eta);
     static double psVoigtHG(double H, double eta);
     static double psVoigtHL(double H, double eta);
+    // The inverse approximations' polynomials: HG = H √s(η) and HL = H t(η).
+    static double psVoigtHGSquareFraction(double eta);
+    static double psVoigtHLFraction(double eta);
 
     // Cylindrical crystallites of height h and diameter d. CylinderLengthScherrer answers
     // (L, K): the length along the direction with cos φ = c to the axis, and the shape factor.

@@ -1,0 +1,132 @@
+#include "profiles/VoigtTerms.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "data/CarrierExperimental.h"
+#include "profiles/VoigtianMethods.h"
+
+namespace Dovrakel::Objects::Profiles {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// π² / (4 ln 2), the Gaussian transform's exponent factor.
+constexpr double GaussTransform = 3.559707331246876;
+
+}  // namespace
+
+std::array<double, 2> VoigtBase::SplitWidths(double h, double eta)
+{
+    if (eta == 0.0) return {h, 0.0};
+    if (eta == 1.0) return {0.0, h};
+    const double r = 1.0 / eta - 1.0;
+    const double hl = h / (std::sqrt(r * r + 0.2165975) + 0.5346);
+    return {r * hl, hl};
+}
+
+void VoigtBase::SetWidths(ProfileInfo& info, double h, double eta)
+{
+    info.H = h;
+    info.Eta = eta;
+    const std::array<double, 2> widths = SplitWidths(h, eta);
+    info.ShapeValues[0] = widths[0];
+    info.ShapeValues[1] = widths[1];
+}
+
+double VoigtBase::CalculeProfile(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
+                                 const ProfileInfo&, double) const
+{
+    return NaN;
+}
+
+ProfileBase::Complex VoigtBase::CalculeProfileFT(const CarrierExperimental&, const CarrierPhase*,
+                                                 const CarrierReflection*, const ProfileInfo& info, double L) const
+{
+    const double g = info.ShapeValuesS[0] * L;
+    return {std::exp(-GaussTransform * (g * g) - std::numbers::pi * info.ShapeValuesS[1] * std::fabs(L)), 0.0};
+}
+
+void VoigtBase::CalculeHS(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                          const CarrierReflection* reflection, ProfileInfo& info) const
+{
+    VoigtianMethods::CalculeHSVoigt(experimental, phase, reflection, info);
+}
+
+void VoigtBase::CalculeIntensity(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                                 const CarrierReflection* reflection, ProfileInfo& info) const
+{
+    CalculeBeta(experimental, phase, reflection, info);
+    CalculeFwhm(experimental, phase, reflection, info);
+}
+
+void VoigtBase::CalculeArea(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
+                            ProfileInfo& info) const
+{
+    info.Area = NaN;
+}
+
+void VoigtBase::CalculeBeta(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
+                            ProfileInfo& info) const
+{
+    info.Beta = NaN;
+}
+
+// ---------------------------------------------------------------- VOIGT
+
+const SignatureTable* Voigt::ParametersType() const
+{
+    using P = PropertyType;
+    static const SignatureTable table{std::vector<P>(2, P::Decimal), std::vector<P>(6, P::Decimal),
+                                      std::vector<P>(7, P::Decimal)};
+    return &table;
+}
+
+const IdentifierTable* Voigt::ParametersIdentifier() const
+{
+    static const IdentifierTable table{{"fwhmG", "fwhmL"},
+                                       {"gU", "gV", "gW", "gP", "lX", "lY"},
+                                       {"vU", "vV", "vW", "vP", "eta0", "eta1", "eta2"}};
+    return &table;
+}
+
+const ParameterTable<BoundEntry>* Voigt::ParameterMin() const
+{
+    static const ParameterTable<BoundEntry> table{std::vector<BoundEntry>{{0.0, 0, true}, {0.0, 1, true}},
+                                                  std::nullopt, std::nullopt};
+    return &table;
+}
+
+void Voigt::CalculeH(const CarrierExperimental& experimental, const CarrierPhase*, const CarrierReflection* reflection,
+                     ProfileInfo& info) const
+{
+    BellLaws::ZeroShapeValues(info);
+    std::array<double, 7> v{};
+    switch (ParameterValues(experimental, reflection, v)) {
+    case 2:
+        info.ShapeValues[0] = v[0];
+        info.ShapeValues[1] = v[1];
+        break;
+    case 6:
+        CombinedWidths(v, info);
+        break;
+    case 7:
+        WidthAndQuadraticEta(v, info);
+        SetWidths(info, info.H, info.Eta);
+        break;
+    default:
+        info.H = NaN;
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- VOIGTWAVELENGTH
+
+void VoigtWavelength::CalculeH(const CarrierExperimental& experimental, const CarrierPhase*,
+                               const CarrierReflection* reflection, ProfileInfo& info) const
+{
+    BellLaws::ZeroShapeValues(info);
+    SetWidths(info, DispersionWidth(experimental, reflection, info.X), ParameterValue(2, experimental, reflection));
+}
+
+}  // namespace Dovrakel::Objects::Profiles

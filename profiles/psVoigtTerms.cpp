@@ -1,0 +1,194 @@
+#include "profiles/psVoigtTerms.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "data/CarrierExperimental.h"
+#include "language/math/DiffractionMethods.h"
+
+namespace Dovrakel::Objects::Profiles {
+namespace {
+
+using Math::DiffractionMethods;
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// Heights of the unit-area Lorentzian (2/π) and Gaussian (2 √(ln 2/π)) of unit FWHM.
+constexpr double LorentzHeight = 0.6366197723675814;
+constexpr double GaussHeight = 0.9394372786996513;
+// π² / (4 ln 2), the Gaussian transform's exponent factor.
+constexpr double GaussTransform = 3.559707331246876;
+// √(π ln 2): the ratio of the heights of a unit-area Gaussian and Lorentzian of one FWHM.
+constexpr double HeightRatio = 1.475664626635606;
+
+// The unit-area pseudo-Voigt of FWHM w at offset u.
+double Mixed(double eta, double u, double w)
+{
+    return eta * DiffractionMethods::Lorentz(u, w) + (1.0 - eta) * DiffractionMethods::Gaussian(u, w);
+}
+
+// Offset u from the centre: the centre itself takes the unsplit shape, the
+// halves their own widths times their scale factors.
+double Shape(const ProfileInfo& info, double u)
+{
+    const double a = info.Asymmetry;
+    if (a == 0.0 || u == 0.0) return Mixed(info.Eta, u, info.H);
+    if (u < 0.0) return Mixed(info.Eta, u, info.H * (1.0 - a)) * info.ExtraValues[0];
+    return Mixed(info.Eta, u, info.H * (1.0 + a)) * info.ExtraValues[1];
+}
+
+double HeightOf(double eta, double w) { return eta * LorentzHeight / w + (1.0 - eta) * GaussHeight / w; }
+
+}  // namespace
+
+std::array<double, 2> psVoigtBase::SplitWidths(double h, double eta)
+{
+    std::array<double, 2> widths{0.0, 0.0};
+    if (eta != 1.0) {
+        const double s = DiffractionMethods::psVoigtHGSquareFraction(eta);
+        if (s > 0.0)
+            widths[0] = std::sqrt(s) * h;
+        else if (std::isnan(s))
+            widths[0] = h;
+    }
+    if (eta != 0.0) {
+        const double t = DiffractionMethods::psVoigtHLFraction(eta);
+        widths[1] = t < 1.0 ? t * h : h;
+    }
+    return widths;
+}
+
+void psVoigtBase::SetWidths(ProfileInfo& info, double h, double eta)
+{
+    info.H = h;
+    info.Eta = eta;
+    const std::array<double, 2> widths = SplitWidths(h, eta);
+    info.ShapeValues[0] += widths[0];
+    info.ShapeValues[1] += widths[1];
+}
+
+double psVoigtBase::CalculeProfile(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
+                                   const ProfileInfo& info, double x) const
+{
+    return Shape(info, x - info.X);
+}
+
+double psVoigtBase::CalculeProfileNC(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
+                                     const ProfileInfo& info, double dx) const
+{
+    return Shape(info, dx);
+}
+
+ProfileBase::Complex psVoigtBase::CalculeProfileFT(const CarrierExperimental&, const CarrierPhase*,
+                                                   const CarrierReflection*, const ProfileInfo& info, double L) const
+{
+    const double y = info.HS * L;
+    const double w = info.EtaFT;
+    return {(1.0 - w) * std::exp(-GaussTransform * (y * y)) + w * std::exp(-std::numbers::pi * std::fabs(y)), 0.0};
+}
+
+void psVoigtBase::CalculeHS(const CarrierExperimental& experimental, const CarrierPhase*, const CarrierReflection*,
+                            ProfileInfo& info) const
+{
+    if (experimental.Radiations.empty() || info.ShapeValues.empty()) return;
+    info.HS = BellLaws::ReciprocalWidth(experimental, info, info.H);
+    const double eta = info.Eta;
+    // The transform mixes by area-weighted heights, not by η itself.
+    if (eta == 0.0)
+        info.EtaFT = 0.0;
+    else if (eta == 1.0)
+        info.EtaFT = 1.0;
+    else
+        info.EtaFT = 1.0 / ((1.0 - eta) / (eta * HeightRatio) + 1.0);
+}
+
+void psVoigtBase::CalculeIntensity(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
+                                   ProfileInfo& info) const
+{
+    const double a = info.Asymmetry;
+    if (a == 0.0) {
+        info.Height = HeightOf(info.Eta, info.H);
+        return;
+    }
+    info.HeightLeft = HeightOf(info.Eta, info.H * (1.0 - a));
+    info.HeightRight = HeightOf(info.Eta, info.H * (1.0 + a));
+    // The heights go as the inverse widths, so the factors are 1 − a and 1 + a:
+    // both halves reach the unsplit height at the centre and the area stays 1.
+    if (info.ExtraValues.size() != 2) info.ExtraValues.assign(2, 0.0);
+    info.ExtraValues[0] = 2.0 / (info.HeightLeft / info.HeightRight + 1.0);
+    info.ExtraValues[1] = 2.0 / (info.HeightRight / info.HeightLeft + 1.0);
+    info.Height = info.HeightLeft * info.ExtraValues[0];
+}
+
+void psVoigtBase::CalculeBeta(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
+                              ProfileInfo& info) const
+{
+    const double eta = info.Eta;
+    info.Beta = std::numbers::pi * info.H /
+                (2.0 * eta + 2.0 * (1.0 - eta) * std::pow(std::numbers::ln2 * std::numbers::pi, 0.5));
+}
+
+// ---------------------------------------------------------------- PSVOIGT
+
+const SignatureTable* psVoigt::ParametersType() const
+{
+    using P = PropertyType;
+    static const SignatureTable table{std::vector<P>(2, P::Decimal), std::vector<P>(6, P::Decimal),
+                                      std::vector<P>(7, P::Decimal)};
+    return &table;
+}
+
+const IdentifierTable* psVoigt::ParametersIdentifier() const
+{
+    static const IdentifierTable table{{"fwhmCon", "eta"},
+                                       {"gU", "gV", "gW", "gP", "lX", "lY"},
+                                       {"psU", "psV", "psW", "psP", "eta0", "eta1", "eta2"}};
+    return &table;
+}
+
+const ParameterTable<BoundEntry>* psVoigt::ParameterMin() const
+{
+    static const ParameterTable<BoundEntry> table{std::vector<BoundEntry>{{0.0, 0, false}, {0.0, 1, true}},
+                                                  std::nullopt, std::nullopt};
+    return &table;
+}
+
+const ParameterTable<BoundEntry>* psVoigt::ParameterMax() const
+{
+    static const ParameterTable<BoundEntry> table{std::vector<BoundEntry>{{1.0, 1, true}}, std::nullopt,
+                                                  std::nullopt};
+    return &table;
+}
+
+void psVoigt::CalculeH(const CarrierExperimental& experimental, const CarrierPhase*,
+                       const CarrierReflection* reflection, ProfileInfo& info) const
+{
+    BellLaws::ZeroShapeValues(info);
+    std::array<double, 7> v{};
+    switch (ParameterValues(experimental, reflection, v)) {
+    case 2:
+        SetWidths(info, v[0], v[1]);
+        break;
+    case 6:
+        CombinedWidths(v, info);
+        break;
+    case 7:
+        WidthAndQuadraticEta(v, info);
+        SetWidths(info, info.H, info.Eta);
+        break;
+    default:
+        info.H = NaN;
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- PSVOIGTWAVELENGTH
+
+void psVoigtWavelength::CalculeH(const CarrierExperimental& experimental, const CarrierPhase*,
+                                 const CarrierReflection* reflection, ProfileInfo& info) const
+{
+    BellLaws::ZeroShapeValues(info);
+    SetWidths(info, DispersionWidth(experimental, reflection, info.X), ParameterValue(2, experimental, reflection));
+}
+
+}  // namespace Dovrakel::Objects::Profiles
