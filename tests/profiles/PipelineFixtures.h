@@ -47,6 +47,16 @@ public:
     {
         info.Area = 1.0;
     }
+    void CalculeBeta(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
+                     ProfileInfo& info) const override
+    {
+        info.Beta = Width;
+    }
+    void CalculeFwhm(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
+                     ProfileInfo& info) const override
+    {
+        info.Fwhm = Width;
+    }
     double CalculeProfileNC(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
                             const ProfileInfo&, double dx) const override
     {
