@@ -152,24 +152,36 @@ double BellBase::DispersionWidth(const CarrierExperimental& experimental, const 
                                           ParameterValue(1, experimental, reflection), x);
 }
 
-void BellBase::CombinedWidths(std::span<const double> v, ProfileInfo& info)
+void BellBase::VoigtTypeWidths(const CarrierExperimental& experimental, const CarrierReflection* reflection,
+                               ProfileInfo& info, WidthSetter given, WidthSetter split) const
 {
-    info.H = 0.0;
-    info.Eta = 0.0;
-    const double hg = BellLaws::Caglioti(v[0], v[1], v[2], v[3], info.X);
-    const double hl = BellLaws::TanCos(v[4], v[5], info.X);
-    info.ShapeValues[0] = hg;
-    info.ShapeValues[1] = hl;
-    const auto [h, eta] = Math::DiffractionMethods::psVoigtFWHM(hg, hl);
-    info.H = h;
-    info.Eta = eta;
-}
-
-void BellBase::WidthAndQuadraticEta(std::span<const double> v, ProfileInfo& info)
-{
-    info.H = BellLaws::Caglioti(v[0], v[1], v[2], v[3], info.X);
-    const double theta = info.X / 2.0;  // degrees, as the η law is written
-    info.Eta = v[4] + v[5] * theta + v[6] * (theta * theta);
+    BellLaws::ZeroShapeValues(info);
+    std::array<double, 7> v{};
+    switch (ParameterValues(experimental, reflection, v)) {
+    case 2:
+        given(info, v[0], v[1]);
+        break;
+    case 6: {
+        info.H = 0.0;
+        info.Eta = 0.0;
+        const double hg = BellLaws::Caglioti(v[0], v[1], v[2], v[3], info.X);
+        const double hl = BellLaws::TanCos(v[4], v[5], info.X);
+        info.ShapeValues[0] = hg;
+        info.ShapeValues[1] = hl;
+        const auto [h, eta] = Math::DiffractionMethods::psVoigtFWHM(hg, hl);
+        info.H = h;
+        info.Eta = eta;
+        break;
+    }
+    case 7: {
+        const double theta = info.X / 2.0;  // degrees, as the η law is written
+        split(info, BellLaws::Caglioti(v[0], v[1], v[2], v[3], info.X), v[4] + v[5] * theta + v[6] * (theta * theta));
+        break;
+    }
+    default:
+        info.H = NaN;
+        break;
+    }
 }
 
 // ---------------------------------------------------------------- parameter nodes

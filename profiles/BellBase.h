@@ -149,13 +149,17 @@ protected:
     // parameters, lambda and fwhmLambda, for the peak at 2θ = x.
     double DispersionWidth(const CarrierExperimental& experimental, const CarrierReflection* reflection,
                            double x) const;
-    // The six-parameter form gU gV gW gP lX lY: the Caglioti Gaussian width
-    // and the Lorentzian width lX tan θ + lY / cos θ into ShapeValues, H and η
-    // from their Thompson–Cox–Hastings combination.
-    static void CombinedWidths(std::span<const double> values, ProfileInfo& info);
-    // The seven-parameter form U V W P eta0 eta1 eta2: H by the Caglioti law,
-    // η = eta0 + eta1 θ + eta2 θ² with θ in degrees.
-    static void WidthAndQuadraticEta(std::span<const double> values, ProfileInfo& info);
+    // H, η and ShapeValues of the pseudo-Voigt and Voigt lines, by their
+    // number of parameters (ShapeValues zeroed first; H = NaN for another count):
+    //  - two: `given`(info, first, second);
+    //  - six, gU gV gW gP lX lY: the Caglioti Gaussian width and the Lorentzian
+    //    width lX tan θ + lY / cos θ into ShapeValues, H and η from their
+    //    Thompson–Cox–Hastings combination;
+    //  - seven, U V W P eta0 eta1 eta2: H by the Caglioti law, η = eta0 +
+    //    eta1 θ + eta2 θ² with θ in degrees, then `split`(info, H, η).
+    using WidthSetter = void (*)(ProfileInfo& info, double first, double second);
+    void VoigtTypeWidths(const CarrierExperimental& experimental, const CarrierReflection* reflection,
+                         ProfileInfo& info, WidthSetter given, WidthSetter split) const;
 
 private:
     std::optional<std::vector<Node*>> ParameterNodes(std::size_t first, std::size_t last) const;

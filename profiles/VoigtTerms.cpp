@@ -100,24 +100,12 @@ const ParameterTable<BoundEntry>* Voigt::ParameterMin() const
 void Voigt::CalculeH(const CarrierExperimental& experimental, const CarrierPhase*, const CarrierReflection* reflection,
                      ProfileInfo& info) const
 {
-    BellLaws::ZeroShapeValues(info);
-    std::array<double, 7> v{};
-    switch (ParameterValues(experimental, reflection, v)) {
-    case 2:
-        info.ShapeValues[0] = v[0];
-        info.ShapeValues[1] = v[1];
-        break;
-    case 6:
-        CombinedWidths(v, info);
-        break;
-    case 7:
-        WidthAndQuadraticEta(v, info);
-        SetWidths(info, info.H, info.Eta);
-        break;
-    default:
-        info.H = NaN;
-        break;
-    }
+    // The two given widths leave H and η to the pipeline's Voigt sum.
+    const auto given = [](ProfileInfo& record, double gaussian, double lorentzian) {
+        record.ShapeValues[0] = gaussian;
+        record.ShapeValues[1] = lorentzian;
+    };
+    VoigtTypeWidths(experimental, reflection, info, given, SetWidths);
 }
 
 // ---------------------------------------------------------------- VOIGTWAVELENGTH

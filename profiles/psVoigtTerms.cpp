@@ -163,23 +163,7 @@ const ParameterTable<BoundEntry>* psVoigt::ParameterMax() const
 void psVoigt::CalculeH(const CarrierExperimental& experimental, const CarrierPhase*,
                        const CarrierReflection* reflection, ProfileInfo& info) const
 {
-    BellLaws::ZeroShapeValues(info);
-    std::array<double, 7> v{};
-    switch (ParameterValues(experimental, reflection, v)) {
-    case 2:
-        SetWidths(info, v[0], v[1]);
-        break;
-    case 6:
-        CombinedWidths(v, info);
-        break;
-    case 7:
-        WidthAndQuadraticEta(v, info);
-        SetWidths(info, info.H, info.Eta);
-        break;
-    default:
-        info.H = NaN;
-        break;
-    }
+    VoigtTypeWidths(experimental, reflection, info, SetWidths, SetWidths);
 }
 
 // ---------------------------------------------------------------- PSVOIGTWAVELENGTH

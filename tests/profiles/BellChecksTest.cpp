@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"PsVoigtCombinedLorentzianNaN", "PSVOIGT 0 0 0.01 0 0 0.05", NaN, 0.1, NaN, NaN,
                   {{2210, "Lorentz FWHM must be positive. For " + Peak30 + " is NaN", false, {4, 5},
                     Problem{-1.0, "FWHM", "Lorentz", 2}}}},
-        CheckCase{"VoigtBothWidthsZero", "VOIGT 0 0", NaN, 0.0, 0.0, NaN, {{2220, TotalText + "0", false, {0, 1}}}},
+        CheckCase{"VoigtBothWidthsZero", "VOIGT 0 0", NaN, 0.0, 0.0, NaN, {{2220, TotalText + "0", false, {0, 1}, std::nullopt}}},
         CheckCase{"VoigtWavelengthEtaAndTotalNaN", "VOIGTWAVELENGTH 1.5 0.001 0.3", NaN, 0.01, 0.01, NaN,
                   {{2210, EtaText + "NaN for " + Peak30 + ".", true, {2}, std::nullopt},
                    {2210, TotalText + "NaN", true, {1}, std::nullopt}}},
