@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "../math/ReferenceTable.h"
@@ -208,7 +209,7 @@ TEST_F(PipelineFixture, RecordsAreReusedByPosition)
 struct Outcome {
     std::vector<double> Y;
     double Area;
-    std::map<const ProfileBase*, std::vector<double>> TermY;
+    std::map<std::string, std::vector<double>> TermY;  // by the term's class and Origin
 };
 
 Outcome Read(const CarrierProfile& carrier)
@@ -216,7 +217,8 @@ Outcome Read(const CarrierProfile& carrier)
     Outcome outcome{carrier.Info->Y, carrier.Info->Area, {}};
     if (carrier.Infos)
         for (const InfoPtr& record : *carrier.Infos)
-            if (record != carrier.Info) outcome.TermY[record->Profile.get()] = record->Y;
+            if (record != carrier.Info)
+                outcome.TermY[typeid(*record->Profile).name() + std::to_string(record->Origin)] = record->Y;
     return outcome;
 }
 
