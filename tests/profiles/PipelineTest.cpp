@@ -176,6 +176,44 @@ TEST_F(PipelineFixture, AVoigtTakesTheFourierPathAndMatchesTheVoigtProfile)
     EXPECT_NEAR(Area(yc), 98.9, 0.003 * 98.9);
 }
 
+// Every path keeps the peak's area: the analytic sum in 2θ, the product of
+// transforms, and either followed by a numerical convolution; the widths of
+// Gaussian terms add in quadrature on every path.
+struct PathCase {
+    const char* name;
+    const char* script;
+    int aberrations;
+    const char* lists;  // "FT NC" counts after the final step
+    double fwhm;        // NaN: not checked
+};
+
+class CombinedPaths : public PipelineFixture, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(CombinedPaths, KeepTheAreaAndAddGaussianWidths)
+{
+    const PathCase& c = GetParam();
+    Terms(c.script, c.aberrations);
+    CarrierProfile carrier = Set(30.0);
+    const std::vector<double> yc = Pattern(carrier);
+    const auto count = [](const auto& list) { return list ? list->size() : 0u; };
+    EXPECT_EQ(std::to_string(count(carrier.TermsFT)) + " " + std::to_string(count(carrier.TermsNC)), c.lists);
+    EXPECT_NEAR(Area(yc), 100.0, 0.2);
+    if (!std::isnan(c.fwhm)) EXPECT_NEAR(Fwhm(grids.X(), yc), c.fwhm, 0.01 * c.fwhm);
+}
+
+// 2 tan 15° · 0.005 / 1.5406 radians: the spread of GAUSSWAVELENGTH 1.5406 0.005 at 30°.
+const double LineWidth = 2.0 * std::tan(15.0 * 0.017453292519943295) * 0.005 / 1.5406 * 57.29577951308232;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipeline, CombinedPaths,
+    ::testing::Values(PathCase{"TwoGaussesSummedInRealSpace", "GAUSS 0.1\nGAUSS 0.2\n", 0, "0 1", std::sqrt(0.05)},
+                      PathCase{"LineAndGaussMultipliedInFourierSpace", "GAUSSWAVELENGTH 1.5406 0.005\nGAUSS 0.1\n", 0,
+                               "2 0", std::sqrt(0.01 + LineWidth * LineWidth)},
+                      PathCase{"GaussSumConvolvedByAnAberration", "GAUSS 0.1\n", 1, "0 2", ProfileInfo::NaN},
+                      PathCase{"TransformsConvolvedByAnAberration", "GAUSSWAVELENGTH 1.5406 0.005\nGAUSS 0.1\n", 1,
+                               "2 1", ProfileInfo::NaN}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- records from pass to pass
 
 const char* const SplitFourierGauss = "GAUSS 0.1\n    SPLIT 0.2\n    ConvolutionType FFT\n";
