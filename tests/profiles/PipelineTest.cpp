@@ -3,6 +3,8 @@
 // pass, a repeated pass without allocation, and the grid limits.
 #include <gtest/gtest.h>
 
+#include <oneapi/tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -288,24 +290,69 @@ TEST_F(PipelineFixture, ASetWhoseTermCountChangesComputesAsAFreshSet)
     }
 }
 
+// The sets of 100 reflections spread over 20–80°, each through one pass.
+std::vector<CarrierProfile> HundredSets()
+{
+    std::vector<CarrierProfile> sets;
+    for (int i = 0; i < 100; ++i) {
+        CarrierProfile set;
+        set.XPeak = 20.0 + 0.6 * i;
+        set.RadiationIndex = 0;
+        sets.push_back(std::move(set));
+    }
+    return sets;
+}
+
+// The sums, the product of transforms and a numerical convolution; then a
+// real-space pseudo-Voigt sum; then lone terms sampled on the data grid.
 TEST_F(PipelineFixture, ASecondPassOverAHundredReflectionsAllocatesNothing)
 {
-    Terms(std::string("GAUSS 0.1\nLORENTZ 0.05\nVOIGT 0.05 0.05\n") + SplitFourierGauss, 1);
-    std::vector<CarrierProfile> sets;
-    for (int i = 0; i < 100; ++i) sets.push_back(Set(20.0 + 0.6 * i));
-    for (CarrierProfile& set : sets) Pass(set);
-    ASSERT_EQ(sets.front().TermsFT->size(), 2u);
-    ASSERT_EQ(sets.front().TermsNC->size(), 1u);
+    struct Case {
+        std::string script;
+        int aberrations;
+        bool perPeak;
+    };
+    const std::vector<Case> cases{{std::string("GAUSS 0.1\nLORENTZ 0.05\nVOIGT 0.05 0.05\n") + SplitFourierGauss, 1, false},
+                                  {"PSVOIGT 0.1 0.5\nGAUSS 0.05\n", 0, false},
+                                  {"LORENTZ 0.05\n", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        pools->set_IsProfileInPeak(c.perPeak);
+        Terms(c.script, c.aberrations);
+        std::vector<CarrierProfile> sets = HundredSets();
+        std::vector<CarrierReflection> reflections;
+        for (CarrierProfile& set : sets) {
+            Pass(set);
+            reflections.push_back(Peak(set.XPeak, std::array{1, 1, 1}));
+        }
+        allocations = 0;
+        counting = true;
+        for (std::size_t i = 0; i < sets.size(); ++i) RunPipeline(e, sets[i], reflections[i], *pools);
+        counting = false;
+        ASSERT_TRUE(pools->ErrorsRead().empty());
+        EXPECT_EQ(allocations.load(), 0);
+        EXPECT_TRUE(std::isfinite(sets.back().Info->Area));
+    }
+}
 
+// Reflections on several threads share the terms and nothing else: every
+// set ends as it does on one thread.
+TEST_F(PipelineFixture, ReflectionsOnSeveralThreadsComputeAsOnOne)
+{
+    Terms(std::string("GAUSS 0.1\nVOIGT 0.05 0.05\n") + SplitFourierGauss, 1);
+    std::vector<CarrierProfile> serial = HundredSets();
+    std::vector<CarrierProfile> parallel = HundredSets();
+    for (CarrierProfile& set : serial) Pass(set);
     std::vector<CarrierReflection> reflections;
-    for (const CarrierProfile& set : sets) reflections.push_back(Peak(set.XPeak, std::array{1, 1, 1}));
-    allocations = 0;
-    counting = true;
-    for (std::size_t i = 0; i < sets.size(); ++i) RunPipeline(e, sets[i], reflections[i], *pools);
-    counting = false;
+    for (const CarrierProfile& set : parallel) reflections.push_back(Peak(set.XPeak, std::array{1, 1, 1}));
+    for (int pass = 0; pass < 2; ++pass)
+        tbb::parallel_for(std::size_t{0}, parallel.size(),
+                          [&](std::size_t i) { RunPipeline(e, parallel[i], reflections[i], *pools); });
     ASSERT_TRUE(pools->ErrorsRead().empty());
-    EXPECT_EQ(allocations.load(), 0);
-    EXPECT_TRUE(std::isfinite(sets.back().Info->Area));
+    for (std::size_t i = 0; i < serial.size(); ++i) {
+        EXPECT_EQ(parallel[i].Info->Y, serial[i].Info->Y) << "reflection " << i;
+        EXPECT_EQ(parallel[i].Info->Area, serial[i].Info->Area) << "reflection " << i;
+    }
 }
 
 // ---------------------------------------------------------------- grid limits
