@@ -41,19 +41,19 @@ public:
     std::optional<TermList> TermsFT;    // Fourier space, transforms multiplied
     std::optional<TermList> TermsSize;  // crystallite-size terms
     std::optional<InfoList> InfosSize;
-    InfoPtr InfoSize; // record of TermSize, Origin 4
-    TermPtr TermSize; // the lone size term, or the set's merged one
+    InfoPtr InfoSize;  // record of TermSize, Origin 4
+    TermPtr TermSize;  // the lone size term, or the set's merged one
     std::optional<TermList> TermsStrain;
     std::optional<InfoList> InfosStrain;
     InfoPtr InfoStrain;
     TermPtr TermStrain;
     std::optional<TermList> TermsPsVoigt;  // members of the pseudo-Voigt sum
     std::optional<InfoList> InfosPsVoigt;
-    InfoPtr InfoPsVoigt; // record of the sum, Origin 6
-    TermPtr TermPsVoigt; // the sum term standing for the members
+    InfoPtr InfoPsVoigt;  // record of the sum, Origin 6
+    TermPtr TermPsVoigt;  // the sum term standing for the members
     std::optional<TermList> TermsVoigt;    // members of the Voigt sum
     std::optional<InfoList> InfosVoigt;
-    InfoPtr InfoVoigt; // record of the sum, Origin 5
+    InfoPtr InfoVoigt;  // record of the sum, Origin 5
     TermPtr TermVoigt;
 
     double Intensity = 0.0;
