@@ -5,10 +5,13 @@
 #include <typeinfo>
 
 #include "language/objects/WordText.h"
+#include "profiles/AberrationTerms.h"
+#include "profiles/DislocationTerms.h"
 #include "profiles/Fault.h"
 #include "profiles/FourierShift.h"
 #include "profiles/GaussTerms.h"
 #include "profiles/LorentzTerms.h"
+#include "profiles/MicrostrainFourier.h"
 #include "profiles/ProcessProfileMethods.h"
 #include "profiles/ProfileFunction.h"
 #include "profiles/SizeDistribution.h"
@@ -46,6 +49,21 @@ constexpr std::array Keywords{
     Entry<psVoigtWavelength>("PSVOIGTWAVELENGTH"),
     Entry<Voigt>("VOIGT"),
     Entry<VoigtWavelength>("VOIGTWAVELENGTH"),
+    Entry<Box>(Box::Keyword),
+    Entry<Defocusing>(Defocusing::Keyword),
+    Entry<ReceivingSlitWidth>(ReceivingSlitWidth::Keyword),
+    Entry<TargetWidth>(TargetWidth::Keyword),
+    Entry<Tilt>(Tilt::Keyword),
+    Entry<Exponential>(Exponential::Keyword),
+    Entry<Transparency>(Transparency::Keyword),
+    Entry<Circle>(Circle::Keyword),
+    Entry<AxialDivergence>(AxialDivergence::Keyword),
+    Entry<InverseProfile>(InverseProfile::Keyword),
+    Entry<EquatorialDivergence>(EquatorialDivergence::Keyword),
+    Entry<Dislocation>(Dislocation::Keyword),
+    Entry<DislocationPopa>(DislocationPopa::Keyword),
+    Entry<MicrostrainPAH>(MicrostrainPAH::Keyword),
+    Entry<MicrostrainWUAH>(MicrostrainWUAH::Keyword),
     Entry<Fault>("FAULT"),
     Entry<SizeDistribution>("SIZEDISTRIBUTION"),
     Entry<ShiftFT>("SHIFTFT"),

@@ -200,7 +200,9 @@ TEST_P(CombinedPaths, KeepTheAreaAndAddGaussianWidths)
     const auto count = [](const auto& list) { return list ? list->size() : 0u; };
     EXPECT_EQ(std::to_string(count(carrier.TermsFT)) + " " + std::to_string(count(carrier.TermsNC)), c.lists);
     EXPECT_NEAR(Area(yc), 100.0, 0.2);
-    if (!std::isnan(c.fwhm)) EXPECT_NEAR(Fwhm(grids.X(), yc), c.fwhm, 0.01 * c.fwhm);
+    if (!std::isnan(c.fwhm)) {
+        EXPECT_NEAR(Fwhm(grids.X(), yc), c.fwhm, 0.01 * c.fwhm);
+    }
 }
 
 // 2 tan 15° · 0.005 / 1.5406 radians: the spread of GAUSSWAVELENGTH 1.5406 0.005 at 30°.

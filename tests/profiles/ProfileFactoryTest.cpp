@@ -6,7 +6,15 @@
 #include <typeinfo>
 #include <vector>
 
+#include "profiles/AberrationTerms.h"
+#include "profiles/DislocationTerms.h"
+#include "profiles/Fault.h"
+#include "profiles/FourierShift.h"
 #include "profiles/GaussTerms.h"
+#include "profiles/MicrostrainFourier.h"
+#include "profiles/ProfileFunction.h"
+#include "profiles/SizeDistribution.h"
+#include "profiles/psVoigtTerms.h"
 #include "profiles/LorentzTerms.h"
 #include "profiles/VoigtTerms.h"
 #include "tests/profiles/PipelineFixtures.h"
@@ -117,6 +125,58 @@ TEST_F(ProfileFactory, ATermWithWrongParametersIsStillCreatedAndStamped)
     EXPECT_EQ(typeid(*parent.profiles->at(0)), typeid(GaussTerm));
     EXPECT_EQ(parent.profiles->at(0)->Origin, 1);
     EXPECT_FALSE(pools->ErrorsRead().empty());
+}
+
+}  // namespace
+}  // namespace ProfilesTest
+
+namespace ProfilesTest {
+namespace {
+
+// Every profile keyword of the script makes a term of its own class.
+TEST(ProfileKeywords, EachKeywordMakesItsClass)
+{
+    using namespace Dovrakel::Objects::Profiles;
+    using GaussTerm = Dovrakel::Objects::Profiles::Gauss;
+    const std::vector<std::pair<std::string, const std::type_info*>> keywords = {
+        {"GAUSS", &typeid(GaussTerm)},
+        {"GAUSSWAVELENGTH", &typeid(GaussWavelength)},
+        {"LORENTZ", &typeid(Lorentz)},
+        {"LORENTZWAVELENGTH", &typeid(LorentzWavelength)},
+        {"PSVOIGT", &typeid(psVoigt)},
+        {"PSVOIGTWAVELENGTH", &typeid(psVoigtWavelength)},
+        {"VOIGT", &typeid(Voigt)},
+        {"VOIGTWAVELENGTH", &typeid(VoigtWavelength)},
+        {"BOX", &typeid(Box)},
+        {"DEFOCUSING", &typeid(Defocusing)},
+        {"RECEIVINGSLITWIDTH", &typeid(ReceivingSlitWidth)},
+        {"TARGETWIDTH", &typeid(TargetWidth)},
+        {"TILT", &typeid(Tilt)},
+        {"EXPONENTIAL", &typeid(Exponential)},
+        {"TRANSPARENCY", &typeid(Transparency)},
+        {"CIRCLE", &typeid(Circle)},
+        {"AXIALDIVERGENCE", &typeid(AxialDivergence)},
+        {"INVERSEPROFILE", &typeid(InverseProfile)},
+        {"EQUATORIALDIVERGENCE", &typeid(EquatorialDivergence)},
+        {"DISLOCATION", &typeid(Dislocation)},
+        {"DISLOCATIONPOPA", &typeid(DislocationPopa)},
+        {"MICROSTRAINPAH", &typeid(MicrostrainPAH)},
+        {"MICROSTRAINWUAH", &typeid(MicrostrainWUAH)},
+        {"FAULT", &typeid(Fault)},
+        {"SIZEDISTRIBUTION", &typeid(SizeDistribution)},
+        {"SHIFTFT", &typeid(ShiftFT)},
+        {"SPLITFT", &typeid(SplitFT)},
+        {"PROFILEFUNCTION", &typeid(ProfileFunction)},
+        {"PROFILEFUNCTIONFT", &typeid(ProfileFunctionFT)},
+    };
+    for (const auto& [word, type] : keywords) {
+        auto pools = NewPools();
+        TestParent parent;
+        // The parameters do not matter here: the term is made whatever they say.
+        EXPECT_TRUE(parent.Process(*pools, word + "\n").empty()) << word;
+        ASSERT_EQ(parent.profiles->size(), 1u) << word;
+        EXPECT_EQ(typeid(*parent.profiles->front()), *type) << word;
+    }
 }
 
 }  // namespace
