@@ -1,6 +1,7 @@
 #include "fuzz/FuzzTargets.h"
 
 #include "data/DataTXTProcess.h"
+#include "foundation/ExceptionText.h"
 #include "foundation/FileServicesText.h"
 #include "foundation/FileTextEncoding.h"
 #include "foundation/NumberFormat.h"
@@ -47,15 +48,9 @@ using Dovrakel::Execution::DovrakelExecutionContext;
     std::abort();
 }
 
-std::string Message(const std::exception_ptr& exception)
+std::string Described(const Plinthos::VuskResult& result)
 {
-    try {
-        std::rethrow_exception(exception);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "an exception that is not a std::exception";
-    }
+    return result.MessageOrEmpty() + (result.Exception ? " " + Plinthos::ExceptionMessage(result.Exception) : "");
 }
 
 std::string Bytes(const std::uint8_t* data, std::size_t size)
@@ -139,9 +134,9 @@ void RunScript(const std::string& bytes, bool withData)
     interpreter.SetProgramFolder(context.DovrakelFolder);
     const Plinthos::VuskResult run = Dovrakel::Execution::Helpers::DovrakelInterpreterRunner().Run(context, interpreter);
     if (!run.IsSuccess)
-        Fail("the run failed: " + run.MessageOrEmpty() + (run.Exception ? " " + Message(run.Exception) : ""));
+        Fail("the run failed: " + Described(run));
     if (const auto& queue = interpreter.get_ExceptionQueue(); queue && !queue->empty())
-        Fail("internal exception: " + Message(queue->front()));
+        Fail("internal exception: " + Plinthos::ExceptionMessage(queue->front()));
 
     const bool clean = interpreter.ErrorCount() == 0;
     Dovrakel::Execution::DovrakelPostInterpretProcessor post(
@@ -150,8 +145,7 @@ void RunScript(const std::string& bytes, bool withData)
         std::make_shared<NoTelemetry>());
     const Plinthos::VuskResult output = post.Process(context, interpreter);
     if (!output.IsSuccess)
-        Fail("the post-run output failed: " + output.MessageOrEmpty() +
-             (output.Exception ? " " + Message(output.Exception) : ""));
+        Fail("the post-run output failed: " + Described(output));
 
     // The backup is the text that ran, or the file as it was when reading it
     // replaced bytes; the script holds the new text.
