@@ -9,12 +9,26 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+} // namespace
+
+namespace DovrakelFuzz {
+
+void PrintTo(const NamedTarget& target, std::ostream* os)
+{
+    *os << target.name;
+}
+
+} // namespace DovrakelFuzz
+
+namespace {
 
 class CorpusReplay : public ::testing::TestWithParam<DovrakelFuzz::NamedTarget>
 {
