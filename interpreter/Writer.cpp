@@ -92,9 +92,14 @@ void Writer::Write(const std::optional<std::string>& text)
 
     std::string result = *text;
     std::int64_t shift = 0;
+    // End of the last statement replaced, in the original text. A statement
+    // that begins before it lies inside that one (an unclosed brace of an
+    // uncertainty reaches over the following text) and is gone with it.
+    std::int64_t replacedEnd = 0;
     for (Variable* v : variables) {
         if (v->get_IsImplicit()) continue;
         const VariableFields record = *v->Declaration;
+        if (record.Offset < replacedEnd) continue;
         const double value = v->GetValue(nullptr, nullptr, nullptr);
         std::optional<std::string> statement = Statement(*v, record, value);
         if (!statement || unwritable(*v, value)) continue;
@@ -108,6 +113,7 @@ void Writer::Write(const std::optional<std::string>& text)
 
         Splice(result, record.Offset + shift, record.Length, *statement);
         shift += static_cast<std::int64_t>(statement->size()) - record.Length;
+        replacedEnd = static_cast<std::int64_t>(record.Offset) + record.Length;
     }
 
     // Each '$' mark is matched to the hidden variable its token names. A

@@ -54,6 +54,9 @@ const Case Cases[] = {
     // which the rewritten statement no longer holds; @5 still gets its value.
     {"SwallowedHiddenTokenIsLeftOut", "x1 = @2.0{±  2*x1 @3\nc = 2*@5\n", {{"$2", {5.5, 0}}, {"c", {NaN, 0}}},
      "x1 = @2\nc{11} = 2*@5.5\n", ""},
+    // The same brace reaches over the whole statement of b, gone with x1's.
+    {"StatementInsideAnUnclosedUncertainty", "x1 = @2.0{± 5 b = 2*x1 + @3\nd = 2*@4\n",
+     {{"b", {NaN, 0}}, {"d", {NaN, 0}}}, "x1 = @2\nd{8} = 2*@4\n", ""},
     {"ScientificNotation", "a = @1\nb = @1\n", {{"a", {1.2345e10, 15.3}}, {"b", {1e-5, 0.000012}}},
      "a = @1.2345E+10{±15}\nb = @1E-05{±1.2E-05}\n", ""},
     {"NotFiniteKeepsTheScriptText", "a = @1.5\nb = a*2 max 10\n", {{"a", {NaN, 0}}, {"b", {NaN, 0}}},
