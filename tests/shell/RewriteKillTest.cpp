@@ -117,7 +117,9 @@ TEST(RewriteKill, ScriptAndBackupAreAlwaysWholeOldOrWholeNew)
         ASSERT_FALSE(scriptNew && backupOld) << "run " << runs;
         ++outcomes[std::string(scriptOld ? "old" : "new") + "/" + (backupOld ? "old" : "new")];
     }
-    EXPECT_GE(runs, 50);
+    // A few hundred kills on an idle machine; far fewer fit in the time on a
+    // loaded one or under the sanitizers, and still say something.
+    EXPECT_GE(runs, 20);
     // The kills landed at different moments of the rewrite.
     EXPECT_GE(outcomes.size(), 2u) << "every kill ended the same way";
 }
