@@ -117,6 +117,16 @@ std::optional<std::string> ReadBytes(const std::string& path, int& error)
 
 bool FileServicesText::WriteTXT(const std::string& pathFile, std::string_view parTXT) const
 {
+    return Write(pathFile, Utf8ByteOrderMark, parTXT);
+}
+
+bool FileServicesText::WriteBytes(const std::string& pathFile, std::string_view bytes) const
+{
+    return Write(pathFile, {}, bytes);
+}
+
+bool FileServicesText::Write(const std::string& pathFile, std::string_view mark, std::string_view bytes) const
+{
     RequirePath(pathFile);
     const fs::path target = ResolveLinks(fs::path(pathFile));
     std::error_code ec;
@@ -124,7 +134,7 @@ bool FileServicesText::WriteTXT(const std::string& pathFile, std::string_view pa
     if (!folder.empty() && !fs::is_directory(folder, ec))
         return false; // nothing is created
     for (int attempt = 1;; ++attempt) {
-        const int error = WriteAttempt(target.string(), parTXT);
+        const int error = WriteAttempt(target.string(), mark, bytes);
         if (error == 0)
             return true;
         if (IsPermanent(error) || attempt >= WriteRetries.attempts)
@@ -133,10 +143,11 @@ bool FileServicesText::WriteTXT(const std::string& pathFile, std::string_view pa
     }
 }
 
-// One attempt: the byte-order mark and the text into a new temporary file,
-// flushed to disk, then renamed over the target. Returns 0 or the error number;
-// on failure the temporary file is removed and the target is untouched.
-int FileServicesText::WriteAttempt(const std::string& target, std::string_view text) const
+// One attempt: the mark and the bytes into a new temporary file, flushed to
+// disk, then renamed over the target. Returns 0 or the error number; on
+// failure the temporary file is removed and the target is untouched.
+int FileServicesText::WriteAttempt(const std::string& target, std::string_view mark,
+                                   std::string_view bytes) const
 {
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -188,9 +199,9 @@ int FileServicesText::WriteAttempt(const std::string& target, std::string_view t
         }
         return 0;
     };
-    if (const int error = writeAll(Utf8ByteOrderMark); error != 0)
+    if (const int error = writeAll(mark); error != 0)
         return fail(error);
-    if (const int error = writeAll(text); error != 0)
+    if (const int error = writeAll(bytes); error != 0)
         return fail(error);
     if (::fsync(fd) != 0)
         return fail(errno);
@@ -204,23 +215,42 @@ int FileServicesText::WriteAttempt(const std::string& target, std::string_view t
     return 0;
 }
 
+namespace {
+
+std::optional<std::string> TextOnly(std::optional<TextFileContent> content)
+{
+    if (!content)
+        return std::nullopt;
+    return std::move(content->Text);
+}
+
+} // namespace
+
 std::optional<std::string> FileServicesText::ReadTXT(const std::string& pathFile) const
 {
-    return Read(pathFile, ReadRetries);
+    return TextOnly(Read(pathFile, ReadRetries));
 }
 
 std::future<std::optional<std::string>> FileServicesText::ReadTXTAsync(const std::string& pathFile) const
 {
+    return std::async(std::launch::async,
+                      [this, pathFile] { return TextOnly(Read(pathFile, ReadAsyncRetries)); });
+}
+
+std::future<std::optional<TextFileContent>> FileServicesText::ReadContentAsync(const std::string& pathFile) const
+{
     return std::async(std::launch::async, [this, pathFile] { return Read(pathFile, ReadAsyncRetries); });
 }
 
-std::optional<std::string> FileServicesText::Read(const std::string& pathFile, RetryPattern retries) const
+std::optional<TextFileContent> FileServicesText::Read(const std::string& pathFile, RetryPattern retries) const
 {
     RequirePath(pathFile);
     for (int attempt = 1;; ++attempt) {
         int error = 0;
-        if (std::optional<std::string> bytes = ReadBytes(pathFile, error))
-            return DecodeTextFile(*bytes);
+        if (std::optional<std::string> bytes = ReadBytes(pathFile, error)) {
+            DecodedText decoded = DecodeTextFileReporting(*bytes);
+            return TextFileContent{std::move(decoded.Text), std::move(*bytes), decoded.FirstReplacedLine};
+        }
         if (IsPermanent(error) || attempt >= retries.attempts)
             return std::nullopt;
         Pause(retries.pause);

@@ -13,6 +13,15 @@
 
 namespace Plinthos {
 
+// A text file as read: its UTF-8 text, the bytes the file held, and the line
+// (from 1) of the first ill-formed sequence that became U+FFFD in the text,
+// 0 when the bytes decoded without a replacement.
+struct TextFileContent {
+    std::string Text;
+    std::string Bytes;
+    std::size_t FirstReplacedLine = 0;
+};
+
 class IFileServicesText {
 public:
     virtual ~IFileServicesText() = default;
@@ -23,6 +32,10 @@ public:
     // A blank path throws std::invalid_argument.
     virtual bool WriteTXT(const std::string& pathFile, std::string_view parTXT) const = 0;
 
+    // Writes the bytes exactly as given, with no byte-order mark, in the
+    // same safe way as WriteTXT: a copy of a file that decoding would change.
+    virtual bool WriteBytes(const std::string& pathFile, std::string_view bytes) const = 0;
+
     // The whole text of the file as UTF-8 (a byte-order mark selects UTF-8,
     // UTF-16 or UTF-32 and is dropped), or nullopt when it cannot be read.
     // Never changes any file. A blank path throws std::invalid_argument.
@@ -32,6 +45,10 @@ public:
     // and any unexpected failure are delivered through the future. The service
     // must outlive the future.
     virtual std::future<std::optional<std::string>> ReadTXTAsync(const std::string& pathFile) const = 0;
+
+    // ReadTXTAsync that also hands back the file's bytes and where decoding
+    // replaced some of them.
+    virtual std::future<std::optional<TextFileContent>> ReadContentAsync(const std::string& pathFile) const = 0;
 };
 
 class FileServicesText : public IFileServicesText {
@@ -47,8 +64,10 @@ public:
     static constexpr RetryPattern ReadAsyncRetries{10, std::chrono::milliseconds(200)};
 
     bool WriteTXT(const std::string& pathFile, std::string_view parTXT) const override;
+    bool WriteBytes(const std::string& pathFile, std::string_view bytes) const override;
     std::optional<std::string> ReadTXT(const std::string& pathFile) const override;
     std::future<std::optional<std::string>> ReadTXTAsync(const std::string& pathFile) const override;
+    std::future<std::optional<TextFileContent>> ReadContentAsync(const std::string& pathFile) const override;
 
 protected:
     // Seams for tests, which override them to force failures part way through
@@ -59,8 +78,9 @@ protected:
     virtual void Pause(std::chrono::milliseconds duration) const;
 
 private:
-    std::optional<std::string> Read(const std::string& pathFile, RetryPattern retries) const;
-    int WriteAttempt(const std::string& target, std::string_view text) const;
+    std::optional<TextFileContent> Read(const std::string& pathFile, RetryPattern retries) const;
+    bool Write(const std::string& pathFile, std::string_view mark, std::string_view bytes) const;
+    int WriteAttempt(const std::string& target, std::string_view mark, std::string_view bytes) const;
 };
 
 } // namespace Plinthos

@@ -1,6 +1,7 @@
 #include "foundation/FileTextEncoding.h"
 #include "foundation/Utf8.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +13,22 @@ constexpr char32_t Replacement = 0xFFFD;
 
 using Text::AppendUtf8;
 
+// The text being decoded, noting the line of the first replacement.
+struct Output {
+    DecodedText decoded;
+
+    void Append(char32_t code) { AppendUtf8(decoded.Text, code); }
+    void Append(std::string_view utf8) { decoded.Text.append(utf8); }
+    void AppendReplacement()
+    {
+        if (decoded.FirstReplacedLine == 0) {
+            const auto& text = decoded.Text;
+            decoded.FirstReplacedLine = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        }
+        AppendUtf8(decoded.Text, Replacement);
+    }
+};
+
 std::uint32_t Byte(std::string_view bytes, std::size_t at)
 {
     return static_cast<unsigned char>(bytes[at]);
@@ -20,17 +37,16 @@ std::uint32_t Byte(std::string_view bytes, std::size_t at)
 // Copies well-formed UTF-8 through and replaces each byte that does not begin
 // a well-formed sequence (overlong forms, surrogates and values above U+10FFFF
 // included) by U+FFFD.
-std::string FromUtf8(std::string_view bytes)
+void FromUtf8(std::string_view bytes, Output& out)
 {
-    std::string out;
-    out.reserve(bytes.size());
+    out.decoded.Text.reserve(bytes.size());
     std::size_t at = 0;
     while (at < bytes.size()) {
         const std::uint32_t lead = Byte(bytes, at);
         std::size_t length = 0;
         std::uint32_t low = 0x80, high = 0xBF; // allowed range of the second byte
         if (lead < 0x80) {
-            out += static_cast<char>(lead);
+            out.Append(static_cast<char32_t>(lead));
             ++at;
             continue;
         }
@@ -55,20 +71,18 @@ std::string FromUtf8(std::string_view bytes)
             wellFormed = k == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
         }
         if (wellFormed) {
-            out.append(bytes.substr(at, length));
+            out.Append(bytes.substr(at, length));
             at += length;
         } else {
-            AppendUtf8(out, Replacement);
+            out.AppendReplacement();
             ++at;
         }
     }
-    return out;
 }
 
-std::string FromUtf16(std::string_view bytes, bool bigEndian)
+void FromUtf16(std::string_view bytes, bool bigEndian, Output& out)
 {
-    std::string out;
-    out.reserve(bytes.size());
+    out.decoded.Text.reserve(bytes.size());
     const auto unit = [&](std::size_t at) -> std::uint32_t {
         return bigEndian ? (Byte(bytes, at) << 8) | Byte(bytes, at + 1)
                          : Byte(bytes, at) | (Byte(bytes, at + 1) << 8);
@@ -79,22 +93,23 @@ std::string FromUtf16(std::string_view bytes, bool bigEndian)
         if (first >= 0xD800 && first <= 0xDBFF && at + 3 < bytes.size()) {
             const std::uint32_t second = unit(at + 2);
             if (second >= 0xDC00 && second <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+                out.Append(0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
                 at += 2;
                 continue;
             }
         }
-        AppendUtf8(out, first >= 0xD800 && first <= 0xDFFF ? Replacement : first);
+        if (first >= 0xD800 && first <= 0xDFFF)
+            out.AppendReplacement();
+        else
+            out.Append(first);
     }
     if (at < bytes.size())
-        AppendUtf8(out, Replacement); // an odd trailing byte
-    return out;
+        out.AppendReplacement(); // an odd trailing byte
 }
 
-std::string FromUtf32(std::string_view bytes, bool bigEndian)
+void FromUtf32(std::string_view bytes, bool bigEndian, Output& out)
 {
-    std::string out;
-    out.reserve(bytes.size() / 2);
+    out.decoded.Text.reserve(bytes.size() / 2);
     std::size_t at = 0;
     for (; at + 3 < bytes.size(); at += 4) {
         const std::uint32_t code =
@@ -103,11 +118,13 @@ std::string FromUtf32(std::string_view bytes, bool bigEndian)
                       : Byte(bytes, at) | (Byte(bytes, at + 1) << 8) | (Byte(bytes, at + 2) << 16)
                             | (Byte(bytes, at + 3) << 24);
         const bool valid = code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-        AppendUtf8(out, valid ? code : Replacement);
+        if (valid)
+            out.Append(code);
+        else
+            out.AppendReplacement();
     }
     if (at < bytes.size())
-        AppendUtf8(out, Replacement); // 1 to 3 trailing bytes
-    return out;
+        out.AppendReplacement(); // 1 to 3 trailing bytes
 }
 
 bool StartsWith(std::string_view bytes, std::string_view mark)
@@ -119,19 +136,27 @@ bool StartsWith(std::string_view bytes, std::string_view mark)
 
 std::string DecodeTextFile(std::string_view bytes)
 {
+    return DecodeTextFileReporting(bytes).Text;
+}
+
+DecodedText DecodeTextFileReporting(std::string_view bytes)
+{
     using namespace std::string_view_literals;
+    Output out;
     // UTF-32 LE is tested before UTF-16 LE, whose mark is its prefix.
     if (StartsWith(bytes, "\xFF\xFE\x00\x00"sv))
-        return FromUtf32(bytes.substr(4), false);
-    if (StartsWith(bytes, "\x00\x00\xFE\xFF"sv))
-        return FromUtf32(bytes.substr(4), true);
-    if (StartsWith(bytes, "\xFF\xFE"sv))
-        return FromUtf16(bytes.substr(2), false);
-    if (StartsWith(bytes, "\xFE\xFF"sv))
-        return FromUtf16(bytes.substr(2), true);
-    if (StartsWith(bytes, Utf8ByteOrderMark))
-        return FromUtf8(bytes.substr(Utf8ByteOrderMark.size()));
-    return FromUtf8(bytes);
+        FromUtf32(bytes.substr(4), false, out);
+    else if (StartsWith(bytes, "\x00\x00\xFE\xFF"sv))
+        FromUtf32(bytes.substr(4), true, out);
+    else if (StartsWith(bytes, "\xFF\xFE"sv))
+        FromUtf16(bytes.substr(2), false, out);
+    else if (StartsWith(bytes, "\xFE\xFF"sv))
+        FromUtf16(bytes.substr(2), true, out);
+    else if (StartsWith(bytes, Utf8ByteOrderMark))
+        FromUtf8(bytes.substr(Utf8ByteOrderMark.size()), out);
+    else
+        FromUtf8(bytes, out);
+    return std::move(out.decoded);
 }
 
 } // namespace Plinthos

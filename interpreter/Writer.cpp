@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -48,6 +50,15 @@ std::optional<std::string> Statement(Variable& v, const VariableFields& record, 
     return v.Identifier + "{" + Format(value, "G9") + "} = " + expression;
 }
 
+// "$n" of the hidden token "$n{...}" at `at`; empty when no token starts there.
+std::string TokenIdentifier(const std::string& text, std::size_t at)
+{
+    std::size_t end = at + 1;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == at + 1 || end >= text.size() || text[end] != '{') return {};
+    return text.substr(at, end - at);
+}
+
 void Splice(std::string& text, std::int64_t position, std::int32_t length, const std::string& statement)
 {
     if (position < 0 || static_cast<std::size_t>(position) > text.size())
@@ -81,9 +92,14 @@ void Writer::Write(const std::optional<std::string>& text)
 
     std::string result = *text;
     std::int64_t shift = 0;
+    // End of the last statement replaced, in the original text. A statement
+    // that begins before it lies inside that one (an unclosed brace of an
+    // uncertainty reaches over the following text) and is gone with it.
+    std::int64_t replacedEnd = 0;
     for (Variable* v : variables) {
         if (v->get_IsImplicit()) continue;
         const VariableFields record = *v->Declaration;
+        if (record.Offset < replacedEnd) continue;
         const double value = v->GetValue(nullptr, nullptr, nullptr);
         std::optional<std::string> statement = Statement(*v, record, value);
         if (!statement || unwritable(*v, value)) continue;
@@ -97,13 +113,24 @@ void Writer::Write(const std::optional<std::string>& text)
 
         Splice(result, record.Offset + shift, record.Length, *statement);
         shift += static_cast<std::int64_t>(statement->size()) - record.Length;
+        replacedEnd = static_cast<std::int64_t>(record.Offset) + record.Length;
     }
 
+    // Each '$' mark is matched to the hidden variable its token names. A
+    // statement of pass 1 may have swallowed a token (an unclosed brace in its
+    // uncertainty reaches over it): that variable has no mark any more and is
+    // left out, and the tokens after it still meet their own variables.
+    std::map<std::string, Variable*, std::less<>> hidden;
+    for (Variable* v : variables)
+        if (v->get_IsImplicit()) hidden.emplace(v->Identifier, v);
     const std::vector<std::int32_t> marks = Pools->get_DovrakelTextServices()->GetVarImplicitOffsets(result);
     shift = 0;
-    std::size_t mark = 0;
-    for (Variable* v : variables) {
-        if (!v->get_IsImplicit()) continue;
+    for (const std::int32_t mark : marks) {
+        const std::int64_t position = mark + shift;
+        const auto found = hidden.find(TokenIdentifier(result, static_cast<std::size_t>(position)));
+        if (found == hidden.end()) continue;
+        Variable* v = found->second;
+        hidden.erase(found);
         const VariableFields& record = *v->Declaration;
         const double value = v->GetValue(nullptr, nullptr, nullptr);
         std::string statement;
@@ -111,9 +138,8 @@ void Writer::Write(const std::optional<std::string>& text)
             statement = "@" + record.Value + (record.IsESD ? "{±" + record.ESD + "}" : "");
         else
             statement = InlineNumber(value, v->get_ESD());
-        Splice(result, marks.at(mark) + shift, record.Length, statement);
+        Splice(result, position, record.Length, statement);
         shift += static_cast<std::int64_t>(statement.size()) - record.Length;
-        ++mark;
     }
 
     Text = std::move(result);

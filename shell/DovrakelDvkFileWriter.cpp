@@ -4,6 +4,8 @@
 #include "foundation/FileMethods.h"
 #include "foundation/FileServicesText.h"
 
+#include <string>
+
 namespace Dovrakel::Execution::Helpers {
 
 using Plinthos::VuskResult;
@@ -17,11 +19,21 @@ VuskResult DovrakelDvkFileWriter::Rewrite(DovrakelExecutionContext& context)
             return VuskResult(false, "Dovrakel file path not set");
 
         std::string backup = context.ResolveOutputPath(".bak");
-        if (!Plinthos::FileMethods::Services().Text()->WriteTXT(backup, context.PreviousText.value_or(""))) {
+        const auto& files = *Plinthos::FileMethods::Services().Text();
+        // The text that ran lost the bytes that were not UTF-8: only the file
+        // as it was still holds them.
+        const bool keepBytes = context.FirstReplacedLine != 0;
+        const bool backedUp = keepBytes ? files.WriteBytes(backup, context.FileBytes)
+                                        : files.WriteTXT(backup, context.PreviousText.value_or(""));
+        if (!backedUp) {
             std::string message = "Could not write the backup file \"" + backup + "\"; the script was not changed";
             out_->WriteLine(message);
             return VuskResult(false, message);
         }
+        if (keepBytes)
+            out_->WriteLine("Line " + std::to_string(context.FirstReplacedLine) + " of \"" + context.FilePath +
+                            "\" holds bytes that are not UTF-8, read as U+FFFD; \"" + backup +
+                            "\" keeps the file as it was");
         if (!context.Text)
             return VuskResult(true, "No new text to write");
         if (!Plinthos::FileMethods::Services().Text()->WriteTXT(context.FilePath, *context.Text)) {

@@ -2,6 +2,7 @@
 // The state of one invocation, shared by the shell's steps, the command line,
 // the post-run output and the update service.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,11 @@ struct DovrakelExecutionContext
     std::string FilePath;                    // script path as typed
     std::optional<std::string> Text;         // script text; after a rewrite run, the new text
     std::optional<std::string> PreviousText; // the text that ran
+    // Line (from 1) of the first bytes of the script file that are not UTF-8
+    // and were read as U+FFFD, 0 when none; then FileBytes holds the file as
+    // it was, which the backup keeps in place of the text that ran.
+    std::size_t FirstReplacedLine = 0;
+    std::string FileBytes;
     std::string OsVersionStr;                // filled by the telemetry service factory
     std::string PendingVersion;              // filled by the update check
     std::int32_t Platform = -1;              // 0 Windows, 1 Linux, 2 macOS, -1 other / not detected

@@ -44,12 +44,17 @@ VuskResult DovrakelFileLoader::LoadTextFromContext(DovrakelExecutionContext& con
             context.IsError = true;
             return VuskResult(false, "No filename found in arguments");
         }
-        std::optional<std::string> text = Plinthos::FileMethods::ReadTXTAsync(context.FilePath).get();
-        if (!text || IsBlank(*text)) {
+        std::optional<Plinthos::TextFileContent> content =
+            Plinthos::FileMethods::Services().Text()->ReadContentAsync(context.FilePath).get();
+        if (!content || IsBlank(content->Text)) {
             context.IsError = true;
             return VuskResult(false, "Dovrakel file is blank");
         }
-        context.Text = std::move(text);
+        context.Text = std::move(content->Text);
+        context.FirstReplacedLine = content->FirstReplacedLine;
+        context.FileBytes.clear();
+        if (content->FirstReplacedLine != 0)
+            context.FileBytes = std::move(content->Bytes);
         return VuskResult(true);
     } catch (...) {
         context.IsError = true;

@@ -181,7 +181,7 @@ bool LeastSquares::Optimize(int32_t cycles, std::vector<int32_t>& variables)
             BeginStep();
             for (const auto& [key, ignored] : restoreValues) {
                 const auto entry = std::find_if(recorded.begin(), recorded.end(),
-                                                [key](const auto& e) { return e.first == key; });
+                                                [key = key](const auto& e) { return e.first == key; });
                 if (entry == recorded.end()) continue;
                 Math::Nodes::Variable& v = Var(key);
                 const double current = v.GetValue(nullptr, nullptr, nullptr);

@@ -105,6 +105,33 @@ TEST(ScriptRun, NoRewriteLeavesTheScriptAlone)
     EXPECT_FALSE(fs::exists(work / "x.bak"));
 }
 
+// A sign typed in another encoding cannot survive the text that runs; the
+// backup keeps the file byte for byte, with and without the layout option.
+TEST(ScriptRun, BytesThatAreNotUtf8StayInTheBackup)
+{
+    const std::string script = "a = @1.5\r\n// \xB1 0.1 typed in Latin-1\r\nb = a*2\r\n";
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string rewritten;
+    };
+    const Case cases[] = {
+        {{"x.dvk"}, "a = @1.5\r\n// \uFFFD 0.1 typed in Latin-1\r\nb{3} = a*2\r\n"},
+        {{"x.dvk", "-f"}, "a = @1.5\r\n// \uFFFD 0.1 typed in Latin-1\r\nb{3} = a * 2\r\n"},
+    };
+    for (const Case& c : cases) {
+        E2e::DovrakelRun run;
+        run.WriteWorkFile("x.dvk", script);
+        E2e::RunResult result = run.Run(c.arguments);
+        const fs::path work = run.WorkFolder();
+        const std::string line = "Line 2 of \"x.dvk\" holds bytes that are not UTF-8, read as U+FFFD; \"" +
+                                 (work / "x.bak").string() + "\" keeps the file as it was\n";
+        EXPECT_NE(result.out.find(line + RewriteLine), std::string::npos) << result.out;
+        EXPECT_EQ(TestSupport::ReadBytes(work / "x.bak"), script) << c.arguments.size();
+        EXPECT_EQ(TestSupport::ReadBytes(work / "x.dvk"), Bom + c.rewritten) << c.arguments.size();
+    }
+}
+
 TEST(ScriptRun, ResultsWithoutAFitSayNoResultsAndStillRewrite)
 {
     E2e::DovrakelRun run;

@@ -124,25 +124,45 @@ TEST_F(FileServicesTextTest, ReadHonoursByteOrderMarks)
         const char* name;
         std::string bytes;
         std::string text;
+        std::size_t firstReplacedLine; // 0: nothing replaced
     };
     // "Aθ😀\r\n" in each encoding; 😀 is U+1F600, a surrogate pair in UTF-16.
     const std::string text = "A\u03B8\U0001F600\r\n";
     const std::vector<Case> cases = {
-        {"utf-8 with mark", Bom + text, text},
-        {"utf-8 without mark", text, text},
-        {"utf-16 le", "\xFF\xFE" "A\0\xB8\x03\x3D\xD8\x00\xDE\r\0\n\0"s, text},
-        {"utf-16 be", "\xFE\xFF" "\0A\x03\xB8\xD8\x3D\xDE\x00\0\r\0\n"s, text},
-        {"utf-32 le", "\xFF\xFE\0\0" "A\0\0\0\xB8\x03\0\0\x00\xF6\x01\0\r\0\0\0\n\0\0\0"s, text},
-        {"utf-32 be", "\0\0\xFE\xFF" "\0\0\0A\0\0\x03\xB8\0\x01\xF6\x00\0\0\0\r\0\0\0\n"s, text},
-        {"ill-formed utf-8", "a\xFF" "b\xC0\xAF" "c"s, "a\uFFFDb\uFFFD\uFFFDc"},
-        {"lone utf-16 surrogate", "\xFF\xFE" "\x3D\xD8" "A\0"s, "\uFFFDA"},
-        {"odd utf-16 byte", "\xFF\xFE" "A\0B"s, "A\uFFFD"},
+        {"utf-8 with mark", Bom + text, text, 0},
+        {"utf-8 without mark", text, text, 0},
+        {"utf-16 le", "\xFF\xFE" "A\0\xB8\x03\x3D\xD8\x00\xDE\r\0\n\0"s, text, 0},
+        {"utf-16 be", "\xFE\xFF" "\0A\x03\xB8\xD8\x3D\xDE\x00\0\r\0\n"s, text, 0},
+        {"utf-32 le", "\xFF\xFE\0\0" "A\0\0\0\xB8\x03\0\0\x00\xF6\x01\0\r\0\0\0\n\0\0\0"s, text, 0},
+        {"utf-32 be", "\0\0\xFE\xFF" "\0\0\0A\0\0\x03\xB8\0\x01\xF6\x00\0\0\0\r\0\0\0\n"s, text, 0},
+        {"ill-formed utf-8", "a\xFF" "b\xC0\xAF" "c"s, "a\uFFFDb\uFFFD\uFFFDc", 1},
+        {"latin-1 sign on the third line", "a\r\nb\n// \xB1 1\n\xB1"s, "a\r\nb\n// \uFFFD 1\n\uFFFD", 3},
+        {"replacement character written in the file", "a\n\uFFFD\n", "a\n\uFFFD\n", 0},
+        {"lone utf-16 surrogate", "\xFF\xFE" "\n\0\x3D\xD8" "A\0"s, "\n\uFFFDA", 2},
+        {"odd utf-16 byte", "\xFF\xFE" "A\0B"s, "A\uFFFD", 1},
+        {"utf-32 beyond U+10FFFF", "\xFF\xFE\0\0" "\0\0\x11\0"s, "\uFFFD", 1},
     };
     for (const Case& c : cases) {
         const std::string path = PathOf("mark.txt");
         WriteRaw(path, c.bytes);
         EXPECT_EQ(service.ReadTXT(path), std::optional<std::string>(c.text)) << c.name;
+        const std::optional<Plinthos::TextFileContent> content = service.ReadContentAsync(path).get();
+        ASSERT_TRUE(content.has_value()) << c.name;
+        EXPECT_EQ(content->Text, c.text) << c.name;
+        EXPECT_EQ(content->Bytes, c.bytes) << c.name;
+        EXPECT_EQ(content->FirstReplacedLine, c.firstReplacedLine) << c.name;
     }
+}
+
+TEST_F(FileServicesTextTest, WriteBytesCopiesThemWithoutAMark)
+{
+    const std::string path = PathOf("x.bak");
+    WriteRaw(path, "older");
+    const std::string bytes = "// \xB1 0.1\r\n\xFF\xFE"s;
+    ASSERT_TRUE(service.WriteBytes(path, bytes));
+    EXPECT_EQ(RawBytes(path), bytes);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"x.bak"});
+    EXPECT_FALSE(service.WriteBytes(PathOf("gone/x.bak"), bytes));
 }
 
 TEST_F(FileServicesTextTest, WriteFailingPartWayLeavesThePreviousFileWhole)

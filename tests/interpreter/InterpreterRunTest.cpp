@@ -218,6 +218,13 @@ TEST(Interpreter, ARunAfterErrorsStartsAfresh) {
   EXPECT_EQ(run.interpreter->WriterText(), "a = @1.5\nb{3} = a*2\n");
 }
 
+TEST(Interpreter, ComputedNegativeZeroReachesTheRewrite) {
+  ScriptRun run;
+  run.Execute("a = 0*-1\nb = (a)*1\nc = -1*0 + 0*-1\n");
+  EXPECT_TRUE(run.Errors().empty());
+  EXPECT_EQ(run.interpreter->WriterText(), "a{-0} = 0*-1\nb{-0} = (a)*1\nc{-0} = -1*0 + 0*-1\n");
+}
+
 TEST(Interpreter, DetailLinesWithTerminalDetail) {
   ScriptRun run;
   run.Execute("terminaldetail\na = 1\n");

@@ -48,6 +48,15 @@ const Case Cases[] = {
     {"ShiftsMoveLaterStatementsAndTokens", "a = @1.5 min 1 max 2\nq = a + @2 + @3\nr = @10\n",
      {{"a", {1.123456789, 0.00012}}, {"$1", {22.5, 0}}, {"$2", {0.5, 0.25}}, {"q", {NaN, 0}}, {"r", {9.5, 0}}},
      "a = @1.12345679{±0.00012} min 1 max 2\nq{24.1234568} = a + @22.5 + @0.5{±0.25}\nr = @9.5\n", ""},
+    {"NegativeZeroKeepsItsSign", "a = 0*-1\nb = @1\n", {{"a", {NaN, 0}}, {"b", {-0.0, 0}}},
+     "a{-0} = 0*-1\nb = @-0\n", ""},
+    // An unclosed brace of an uncertainty reaches over the hidden token of @3,
+    // which the rewritten statement no longer holds; @5 still gets its value.
+    {"SwallowedHiddenTokenIsLeftOut", "x1 = @2.0{±  2*x1 @3\nc = 2*@5\n", {{"$2", {5.5, 0}}, {"c", {NaN, 0}}},
+     "x1 = @2\nc{11} = 2*@5.5\n", ""},
+    // The same brace reaches over the whole statement of b, gone with x1's.
+    {"StatementInsideAnUnclosedUncertainty", "x1 = @2.0{± 5 b = 2*x1 + @3\nd = 2*@4\n",
+     {{"b", {NaN, 0}}, {"d", {NaN, 0}}}, "x1 = @2\nd{8} = 2*@4\n", ""},
     {"ScientificNotation", "a = @1\nb = @1\n", {{"a", {1.2345e10, 15.3}}, {"b", {1e-5, 0.000012}}},
      "a = @1.2345E+10{±15}\nb = @1E-05{±1.2E-05}\n", ""},
     {"NotFiniteKeepsTheScriptText", "a = @1.5\nb = a*2 max 10\n", {{"a", {NaN, 0}}, {"b", {NaN, 0}}},
