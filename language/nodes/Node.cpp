@@ -119,21 +119,15 @@ bool Node::IsCacheUsable() { return !ThreadDisplacement::Isolated(); }
 double Node::GetValue(const CarrierToCalcule* data, const CarrierReflection* reflection,
                       const CarrierAlias* point)
 {
-<<<<<<< HEAD
-    const double shift = InDerivative ? Delta : 0.0;
-    if (!std::isnan(Value) && (!Child || IsCacheUsable())) return Value + shift;
-    if (!Child) return NaN;
-    return Child->GetValue(data, reflection, point) + shift;
-=======
     // The displacement is added only while displaced: adding a zero would
-    // turn a negative zero into a positive one.
+    // turn a negative zero into a positive one. A cached value serves unless
+    // this thread evaluates under its own displacement.
     double v = Value;
-    if (std::isnan(v)) {
+    if (std::isnan(v) || (Child && !IsCacheUsable())) {
         if (!Child) return NaN;
         v = Child->GetValue(data, reflection, point);
     }
     return InDerivative ? v + Delta : v;
->>>>>>> i21
 }
 
 void Node::ClearDependence()

@@ -20,7 +20,7 @@
 #include "shell/InterpretBootstrapper.h"
 #include "shell/ProgramFolder.h"
 #include "update/DovrakelExceptionServicesFactory.h"
-#include "update/IDovrakelExceptionServices.h"
+#include "update/IExceptionServices.h"
 
 #include <cmath>
 #include <cstdio>
@@ -92,11 +92,24 @@ private:
     fs::path path_;
 };
 
+// Reports nothing: a fuzz run never sends an exception report.
+class SilentReports final : public Plinthos::IExceptionServices {
+public:
+    std::future<void> SendException(const std::exception_ptr&, bool, const std::optional<std::string>&,
+                                    const std::optional<std::string>&) override
+    {
+        std::promise<void> done;
+        done.set_value();
+        return done.get_future();
+    }
+};
+
 class NoTelemetry final : public Dovrakel::Update::DovrakelExceptionServicesFactory {
 public:
-    std::shared_ptr<Dovrakel::Update::IDovrakelExceptionServices> Create(DovrakelExecutionContext&) override
+    NoTelemetry() : DovrakelExceptionServicesFactory(std::string(), {}) {}
+    std::shared_ptr<Plinthos::IExceptionServices> Create(DovrakelExecutionContext&) override
     {
-        return std::make_shared<Dovrakel::Update::OfflineExceptionServices>();
+        return std::make_shared<SilentReports>();
     }
 };
 

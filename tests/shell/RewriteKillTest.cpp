@@ -79,8 +79,9 @@ struct KillFixture
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        if (delay.count() < 0)
+        if (delay.count() < 0) {
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
     }
 };
 
