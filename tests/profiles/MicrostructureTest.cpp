@@ -404,6 +404,10 @@ TEST_F(Microstructure, JarvinenExpansionStartsFromTheSize)
     EXPECT_EQ(term->Harmonics->Indexes.size(), 6u);
     const auto info = Prepare(*term, Peak(30.0, std::array<std::int32_t, 3>{1, 2, 3}, 1.0, 2.0));
     ExpectRelative(info->ExtraValues[0], 120.0, 1e-14);
+    const auto surfaces = term->GetResults3DData(&e.CarrierToCalcule, *phase.G, *phase.GStar, 0, 0, 0);
+    ASSERT_EQ(surfaces.size(), 1u);  // a harmonic expansion has no real size
+    EXPECT_EQ(surfaces[0].Name, "VoigtianSize Apparent");
+    ExpectRelative(surfaces[0].Function()(0.4, 1.0), 120.0, 1e-14);
 
     // A user peak without indices has the apparent size 0, which the check reports.
     const auto user = Prepare(*term, Peak(30.0));
