@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <Eigen/Core>
@@ -179,6 +180,15 @@ protected:
     std::shared_ptr<Math::SHJarvinen> SurfaceHarmonics(std::uint8_t lattice, std::uint8_t axis,
                                                        std::uint8_t laue) const;
     static Results::Results3DData::Matrix ToMatrix(const Eigen::Matrix3d& m);
+};
+
+// The terms that report a crystallite size per reflection: (value, uncertainty)
+// from the term's record of the reflection, or NaN without a record.
+class ISizeProfile {
+public:
+    virtual ~ISizeProfile() = default;
+    virtual std::pair<double, double> GetSize(const ProfileInfo* info) const = 0;
+    virtual std::pair<double, double> GetApparentSize(const ProfileInfo* info) const = 0;
 };
 
 // The objects that give three-dimensional results.

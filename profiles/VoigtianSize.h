@@ -57,7 +57,7 @@ public:
     std::vector<Math::Nodes::Node*> GetNodeParameters() const;
 };
 
-class VoigtianSize final : public VoigtianMStructBase, public I3DImage {
+class VoigtianSize final : public VoigtianMStructBase, public ISizeProfile, public I3DImage {
 public:
     static constexpr std::string_view Keyword = "VOIGTIANSIZE";
     enum : std::size_t { KSphereProperty = 5 };
@@ -100,8 +100,8 @@ public:
                                                         const Quantities& q) const;
 
     // (real size, its uncertainty for the Sphere) and (apparent size, NaN) of a record.
-    std::pair<double, double> GetSize(const ProfileInfo* info) const;
-    std::pair<double, double> GetApparentSize(const ProfileInfo* info) const;
+    std::pair<double, double> GetSize(const ProfileInfo* info) const override;
+    std::pair<double, double> GetApparentSize(const ProfileInfo* info) const override;
     // The real-size and the apparent-size surfaces, where the shape defines them.
     std::vector<Results::Results3DData> GetResults3DData(const Math::CarrierToCalcule* context,
                                                          const Eigen::Matrix3d& m1, const Eigen::Matrix3d& m2,
