@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Dovrakel::Math {
 
@@ -14,6 +15,15 @@ namespace Dovrakel::Math {
 // indices, "Peak at <x>"; x in the general format with six significant digits
 // (30 as "30", 28.44321 as "28.4432").
 std::string PeakName(const std::optional<std::array<std::int32_t, 3>>& hkl, double x);
+
+// One direction that the reflection's phase registered for its direction-dependent
+// terms, with the cosines of the angles between it and the members of the
+// reflection's family of equivalents (then the negated members); none when the
+// phase found no equivalents.
+struct DirectionCosines {
+  std::array<std::int32_t, 3> Direction{};
+  std::optional<std::vector<double>> Cosines;
+};
 
 // One per reflection and a copy per peak, updated in place by the phase code.
 class CarrierReflection {
@@ -27,6 +37,9 @@ class CarrierReflection {
   double XPeak = NaN;        // peak position (2θ, degrees)
   double IPeak = NaN;        // peak intensity
   double DReflection = NaN;  // d-spacing (ångström)
+  // Per registered direction of the phase, in registration order; filled by the
+  // phase before the reflection's profiles are computed, none while it registered none.
+  std::optional<std::vector<DirectionCosines>> CosPhi;
   // Raised by a profile term while it samples itself on the numerical-convolution
   // grid, so that its expressions know they are evaluated at offsets from the peak.
   bool IsNumericalEvaluation = false;

@@ -92,14 +92,15 @@ void psVoigtBase::CalculeHS(const CarrierExperimental& experimental, const Carri
 {
     if (experimental.Radiations.empty() || info.ShapeValues.empty()) return;
     info.HS = BellLaws::ReciprocalWidth(experimental, info, info.H);
-    const double eta = info.Eta;
+    info.EtaFT = FourierMixing(info.Eta);
+}
+
+double psVoigtBase::FourierMixing(double eta)
+{
     // The transform mixes by area-weighted heights, not by η itself.
-    if (eta == 0.0)
-        info.EtaFT = 0.0;
-    else if (eta == 1.0)
-        info.EtaFT = 1.0;
-    else
-        info.EtaFT = 1.0 / ((1.0 - eta) / (eta * HeightRatio) + 1.0);
+    if (eta == 0.0) return 0.0;
+    if (eta == 1.0) return 1.0;
+    return 1.0 / ((1.0 - eta) / (eta * HeightRatio) + 1.0);
 }
 
 void psVoigtBase::CalculeIntensity(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,

@@ -30,6 +30,8 @@ public:
     // so widths and their derivatives stay continuous; H_L = H t(η), at most
     // H. A NaN η gives H for both.
     static std::array<double, 2> SplitWidths(double h, double eta);
+    // The Lorentzian weight EtaFT of the transform of a pseudo-Voigt of mixing η.
+    static double FourierMixing(double eta);
 
     double CalculeProfile(const CarrierExperimental& experimental, const CarrierPhase* phase,
                           const CarrierReflection* reflection, const ProfileInfo& info, double x) const override;

@@ -221,24 +221,40 @@ double DiffractionMethods::CylinderVolume(double h, double d)
     return std::numbers::pi * d * d * h / 4.0;
 }
 
-// Length of a cylinder (height h, diameter d, volume V, r = d/h) along a direction at φ to its
-// axis, cos φ = c, and the shape factor K of the Scherrer equation for that direction.
-// t = tan φ, k = t/r; t > r: the chord leaves through the side, t ≤ r: through an end face.
+// Length of a cylinder (height h, diameter d, r = d/h) along a direction at φ to its axis,
+// cos φ = c, and the shape factor K = L / D of the Scherrer equation for that direction, D
+// being the apparent size: the volume-weighted mean length of the columns parallel to the
+// direction, as 3D/4 is for a sphere. With t = tan φ and k = t/r,
+//   D = d G(k) / (π t c),  G = 8/3 − π/(4k)                                        k > 1,
+//                          G = 2k acos k + 8/3 − 2.5√(1 − k²) + (1 − k²)^(3/2)/3 − asin(k)/(2k)  k ≤ 1,
+// which meet at k = 1 and give D = h on the axis and 8d/(3π) across it. Near the axis the
+// second form loses its digits to cancellation; there its series πk − 4k²/3 + k⁴/15 serves.
+// A column leaves through the side when t > r, through the end faces otherwise. A negative
+// cosine is the same direction reversed. The volume does not enter the column mean.
 // Source: Langford & Louër, J. Appl. Cryst. 15 (1982) 20–26 (cylindrical crystallites).
-std::pair<double, double> DiffractionMethods::CylinderLengthScherrer(double h, double d, double c, double V, double r)
+std::pair<double, double> DiffractionMethods::CylinderLengthScherrer(double h, double d, double c, double /*V*/,
+                                                                     double r)
 {
-    if (std::fabs(c) > 1.0) c = (std::fabs(c) - 1.0 < 1e-12) ? 1.0 : 2.0 - c;
+    c = std::fabs(c);
+    if (c > 1.0) c = (c - 1.0 < 1e-12) ? 1.0 : 2.0 - c;
+    if (c == 0.0) return {d, 3.0 * std::numbers::pi / 8.0};
     const double t = std::sqrt(1.0 / (c * c) - 1.0);
+    if (t == 0.0) return {h, 1.0};
     const double k = t / r;
-    const double scale = std::pow(V, 1.0 / 3.0) / d;
-    if (!(t <= r)) {
-        if (t == std::numeric_limits<double>::infinity()) return {d, scale * std::numbers::pi / EightThirds};
-        return {d / (t * c), scale * std::numbers::pi * t * c / (EightThirds - std::numbers::pi / (4.0 * k))};
+    const double length = t > r ? d / (t * c) : h / c;
+    double g;
+    if (k > 1.0) {
+        g = EightThirds - std::numbers::pi / (4.0 * k);
+    } else if (k < 1e-3) {
+        const double k2 = k * k;
+        g = std::numbers::pi * k - 4.0 * k2 / 3.0 + k2 * k2 / 15.0;
+    } else {
+        const double m = 1.0 - k * k;
+        g = 2.0 * k * std::acos(k) + EightThirds - 2.5 * std::sqrt(m) + std::pow(m, 1.5) / 3.0 -
+            std::asin(k) / (2.0 * k);
     }
-    if (t == 0.0) return {h, 2.0 * V / (d * d * h)};
-    const double m = 1.0 - k * k;
-    return {h / c, scale * std::numbers::pi * t * c /
-                       (2.0 * k * std::acos(k) + EightThirds - 2.5 * std::sqrt(m) + std::pow(m, 1.5) / 3.0)};
+    const double apparent = d * g / (std::numbers::pi * t * c);
+    return {length, length / apparent};
 }
 
 std::optional<std::string_view> DiffractionMethods::GetLaueString(LaueClassCode laue)

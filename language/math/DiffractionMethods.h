@@ -73,7 +73,8 @@ public:
     static double psVoigtHLFraction(double eta);
 
     // Cylindrical crystallites of height h and diameter d. CylinderLengthScherrer answers
-    // (L, K): the length along the direction with cos φ = c to the axis, and the shape factor.
+    // (L, K): the length through the centre along the direction with cos φ = c to the axis,
+    // and K = L / D, D the apparent size (the mean column length) along that direction.
     static double CylinderVolume(double h, double d);
     static std::pair<double, double> CylinderLengthScherrer(double h, double d, double c, double V, double r);
 

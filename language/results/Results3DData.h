@@ -34,6 +34,10 @@ public:
 
     std::string Title;
     std::string Caption;
+    // The producer's name for the surface and its kind: 1 a real size (or a
+    // strain), 2 an apparent size, 0 an orientation surface.
+    std::string Name;
+    std::int32_t Kind = 0;
 
 private:
     SphericalFunction function_;

@@ -212,11 +212,14 @@ TEST(DiffractionMethods, CylinderLengthScherrer)
     for (const auto& c : cases)
         EXPECT_NEAR(DiffractionMethods::CylinderLengthScherrer(h, d, c.c, V, r).first, c.L, 1e-12 * c.L) << c.what;
 
-    // Shape factors of the two special directions: 2V/(d²h) = π/2 along the axis,
-    // V^(1/3)/d · π · 3/8 across it.
-    EXPECT_NEAR(DiffractionMethods::CylinderLengthScherrer(h, d, 1.0, V, r).second, std::numbers::pi / 2.0, 1e-15);
-    EXPECT_NEAR(DiffractionMethods::CylinderLengthScherrer(h, d, 0.0, V, r).second,
-                std::cbrt(V) / d * std::numbers::pi * 3.0 / 8.0, 1e-14);
+    // K = L / D with D the mean column length: 1 along the axis, where every
+    // column is h long; 3π/8 across it (D = 8d/(3π)); a reversed direction is
+    // the same direction.
+    EXPECT_NEAR(DiffractionMethods::CylinderLengthScherrer(h, d, 1.0, V, r).second, 1.0, 1e-15);
+    EXPECT_NEAR(DiffractionMethods::CylinderLengthScherrer(h, d, 0.0, V, r).second, 3.0 * std::numbers::pi / 8.0,
+                1e-15);
+    EXPECT_EQ(DiffractionMethods::CylinderLengthScherrer(h, d, -c30, V, r),
+              DiffractionMethods::CylinderLengthScherrer(h, d, c30, V, r));
 }
 
 TEST(DiffractionMethods, GetLaueString)
