@@ -16,6 +16,8 @@
 #include "profiles/ProfileFunction.h"
 #include "profiles/SizeDistribution.h"
 #include "profiles/VoigtTerms.h"
+#include "profiles/VoigtianSize.h"
+#include "profiles/VoigtianStrain.h"
 #include "profiles/psVoigtTerms.h"
 
 namespace Dovrakel::Objects::Profiles {
@@ -60,6 +62,8 @@ constexpr std::array Keywords{
     Entry<AxialDivergence>(AxialDivergence::Keyword),
     Entry<InverseProfile>(InverseProfile::Keyword),
     Entry<EquatorialDivergence>(EquatorialDivergence::Keyword),
+    Entry<VoigtianSize>(VoigtianSize::Keyword),
+    Entry<VoigtianStrain>(VoigtianStrain::Keyword),
     Entry<Dislocation>(Dislocation::Keyword),
     Entry<DislocationPopa>(DislocationPopa::Keyword),
     Entry<MicrostrainPAH>(MicrostrainPAH::Keyword),

@@ -12,6 +12,8 @@
 #include "language/CarrierExperimental.h"
 #include "language/IPools.h"
 #include "language/math/DiffractionMethods.h"
+#include "profiles/VoigtianSize.h"
+#include "profiles/VoigtianStrain.h"
 #include "language/math/Fft.h"
 #include "language/math/GeneralMethods.h"
 #include "profiles/ProcessProfileMethods.h"
@@ -151,13 +153,15 @@ void ReleaseTransforms(const std::optional<InfoList>& infos)
 
 ProcessProfileMethods::MergedClass& ProcessProfileMethods::SizeClass()
 {
-    static MergedClass kind;
+    static MergedClass kind{&typeid(VoigtianSize), [] { return Term(std::make_shared<VoigtianSize>()); },
+                            &VoigtianMStructBase::CalculeMStructureMean};
     return kind;
 }
 
 ProcessProfileMethods::MergedClass& ProcessProfileMethods::StrainClass()
 {
-    static MergedClass kind;
+    static MergedClass kind{&typeid(VoigtianStrain), [] { return Term(std::make_shared<VoigtianStrain>()); },
+                            &VoigtianMStructBase::CalculeMStructureMean};
     return kind;
 }
 

@@ -310,12 +310,12 @@ void VoigtianMStructBase::CalculeHSPartial(const CarrierExperimental& experiment
     info.ShapeValuesS[1] = reciprocal(info.ShapeValues[1]);
 }
 
-void VoigtianMStructBase::CalculeMStructureMean(const CarrierExperimental& experimental, const CarrierPhase*,
-                                                const CarrierReflection*, ProfileInfo& sum,
-                                                std::span<ProfileInfo* const> members, bool isSize)
+template <class Members>
+void VoigtianMStructBase::MStructureMean(const CarrierExperimental& experimental, ProfileInfo& sum,
+                                         const Members& members, bool isSize)
 {
     if (members.empty()) return;
-    for (const ProfileInfo* m : members)
+    for (const auto& m : members)
         if (m->ExtraValues.size() < 2) return;
     if (sum.ExtraValues.size() >= 2)
         sum.ExtraValues[0] = sum.ExtraValues[1] = 0.0;
@@ -324,7 +324,7 @@ void VoigtianMStructBase::CalculeMStructureMean(const CarrierExperimental& exper
     sum.Eta = 0.0;
     double weighted = 0.0;
     double asymmetry = 0.0;
-    for (ProfileInfo* m : members) {
+    for (const auto& m : members) {
         sum.Eta += m->Eta;
         sum.ExtraValues[1] += m->ExtraValues[1];
         weighted += m->ExtraValues[0] * m->ExtraValues[1];
@@ -342,6 +342,21 @@ void VoigtianMStructBase::CalculeMStructureMean(const CarrierExperimental& exper
     else
         CalculeHFromStrain(sum);
     CalculeHSPartial(experimental, sum);
+}
+
+void VoigtianMStructBase::CalculeMStructureMean(const CarrierExperimental& experimental, const CarrierPhase*,
+                                                const CarrierReflection*, ProfileInfo& sum,
+                                                std::span<ProfileInfo* const> members, bool isSize)
+{
+    MStructureMean(experimental, sum, members, isSize);
+}
+
+void VoigtianMStructBase::CalculeMStructureMean(const CarrierExperimental& experimental, const CarrierPhase*,
+                                                const CarrierReflection*, ProfileInfo& sum,
+                                                const std::vector<std::shared_ptr<ProfileInfo>>& members,
+                                                bool isSize)
+{
+    MStructureMean(experimental, sum, members, isSize);
 }
 
 // ---------------------------------------------------------------- checks

@@ -127,8 +127,18 @@ public:
     static void CalculeMStructureMean(const CarrierExperimental& experimental, const CarrierPhase* phase,
                                       const CarrierReflection* reflection, ProfileInfo& sum,
                                       std::span<ProfileInfo* const> members, bool isSize);
+    // The same over the pipeline's list of member records.
+    static void CalculeMStructureMean(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                                      const CarrierReflection* reflection, ProfileInfo& sum,
+                                      const std::vector<std::shared_ptr<ProfileInfo>>& members, bool isSize);
     // The wavelength of the record's line; NaN without one.
     static double Wavelength(const CarrierExperimental& experimental, const ProfileInfo& info);
+
+private:
+    // The merge over any list of records (raw or shared pointers).
+    template <class Members>
+    static void MStructureMean(const CarrierExperimental& experimental, ProfileInfo& sum, const Members& members,
+                               bool isSize);
 
 protected:
     // The quantities of the shape that do not depend on the reflection

@@ -14,6 +14,8 @@
 #include "profiles/MicrostrainFourier.h"
 #include "profiles/ProfileFunction.h"
 #include "profiles/SizeDistribution.h"
+#include "profiles/VoigtianSize.h"
+#include "profiles/VoigtianStrain.h"
 #include "profiles/psVoigtTerms.h"
 #include "profiles/LorentzTerms.h"
 #include "profiles/VoigtTerms.h"
@@ -158,6 +160,8 @@ TEST(ProfileKeywords, EachKeywordMakesItsClass)
         {"AXIALDIVERGENCE", &typeid(AxialDivergence)},
         {"INVERSEPROFILE", &typeid(InverseProfile)},
         {"EQUATORIALDIVERGENCE", &typeid(EquatorialDivergence)},
+        {"VOIGTIANSIZE", &typeid(VoigtianSize)},
+        {"VOIGTIANSTRAIN", &typeid(VoigtianStrain)},
         {"DISLOCATION", &typeid(Dislocation)},
         {"DISLOCATIONPOPA", &typeid(DislocationPopa)},
         {"MICROSTRAINPAH", &typeid(MicrostrainPAH)},
