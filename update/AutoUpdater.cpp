@@ -515,8 +515,12 @@ std::optional<std::string> AutoUpdater::InstallPackage(const AutoUpdaterModel::A
              });
 
     std::string bytes;
-    if (std::optional<std::string> refused = AutoUpdaterModel::Verifier::Verify(
-            package, artifact.Sha256.value_or(""), artifact.Signature.value_or(""), &bytes)) {
+    const std::string sha256 = artifact.Sha256.value_or(""), signature = artifact.Signature.value_or("");
+    std::optional<std::string> refused =
+        site_.releaseKey
+            ? AutoUpdaterModel::Verifier::VerifyWithKey(package, sha256, signature, *site_.releaseKey, &bytes)
+            : AutoUpdaterModel::Verifier::Verify(package, sha256, signature, &bytes);
+    if (refused) {
         UpdaterLog::Write("ERROR", "AutoUpdater package verification failed: " + *refused);
         RemoveQuietly(package);
         return "AutoUpdater package verification failed: " + *refused;

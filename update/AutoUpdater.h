@@ -11,6 +11,7 @@
 #include "update/HttpClient.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,8 @@ struct AutoUpdaterSite
     Plinthos::HttpPolicy policy;
     std::chrono::milliseconds probeTimeout{5000};
     std::shared_ptr<Plinthos::ITextWriter> out; // the install's console lines
+    // The key packages must be signed with; absent: the build's release key.
+    std::optional<std::vector<std::uint8_t>> releaseKey;
 
     // The running program, on the console, under the build's transport policy.
     static AutoUpdaterSite ForThisProgram();

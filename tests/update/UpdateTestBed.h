@@ -51,16 +51,37 @@ inline std::string Sha256Hex(const std::string& bytes)
     return hex;
 }
 
-// Base64 of the detached signature by the secret key of RFC 8032 7.1 TEST 1.
+// The key pair of RFC 8032 7.1 TEST 1, from its secret seed.
+struct TestKeyPair
+{
+    TestKeyPair()
+    {
+        if (sodium_init() < 0)
+            throw std::runtime_error("sodium_init");
+        unsigned char seed[crypto_sign_SEEDBYTES];
+        sodium_hex2bin(seed, sizeof seed, "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60", 64,
+                       nullptr, nullptr, nullptr);
+        crypto_sign_seed_keypair(key, secret, seed);
+    }
+    unsigned char key[crypto_sign_PUBLICKEYBYTES];
+    unsigned char secret[crypto_sign_SECRETKEYBYTES];
+};
+
+inline const TestKeyPair& TestKeys()
+{
+    static const TestKeyPair keys;
+    return keys;
+}
+
+inline std::vector<std::uint8_t> TestKey()
+{
+    return std::vector<std::uint8_t>(std::begin(TestKeys().key), std::end(TestKeys().key));
+}
+
+// Base64 of the detached signature by the test key.
 inline std::string SignWithTestKey(const std::string& bytes)
 {
-    if (sodium_init() < 0)
-        throw std::runtime_error("sodium_init");
-    unsigned char seed[crypto_sign_SEEDBYTES];
-    sodium_hex2bin(seed, sizeof seed, "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60", 64, nullptr,
-                   nullptr, nullptr);
-    unsigned char key[crypto_sign_PUBLICKEYBYTES], secret[crypto_sign_SECRETKEYBYTES];
-    crypto_sign_seed_keypair(key, secret, seed);
+    const unsigned char* secret = TestKeys().secret;
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                          secret);
@@ -158,6 +179,7 @@ struct Bed
         site.processId = static_cast<int>(::getpid());
         site.policy.allowLoopbackHttp = true;
         site.out = console;
+        site.releaseKey = TestKey();
         return site;
     }
 
