@@ -19,6 +19,16 @@ using Dovrakel::Execution::DovrakelExecutionContext;
 using Dovrakel::Update::DovrakelUpdateService;
 using Plinthos::ConsoleUtility;
 
+// A context of the update command or of another one, in a program folder.
+DovrakelExecutionContext ContextIn(const TestSupport::TempFolder& program, bool update, bool code)
+{
+    DovrakelExecutionContext context;
+    context.DovrakelFolder = program.Path().string() + "/";
+    context.Update = update;
+    context.Code = code;
+    return context;
+}
+
 // Counts the calls; answers as told.
 struct FakeGateway : Dovrakel::Update::IDovrakelUpdaterGateway
 {
@@ -56,10 +66,7 @@ TEST(DovrakelUpdateService, WithABlankEndpointAsksNothing)
             DovrakelUpdateService service(out, " ", gateway);
             TestSupport::TempFolder program;
             program.Write("needtoUpdate.txt", "9.9");
-            DovrakelExecutionContext context;
-            context.DovrakelFolder = program.Path().string() + "/";
-            context.Update = update;
-            context.Code = code;
+            DovrakelExecutionContext context = ContextIn(program, update, code);
             EXPECT_TRUE(service.CheckUpdate(context).IsSuccess);
             EXPECT_TRUE((update ? service.Update(context) : service.NotifyPendingUpdate(context)).IsSuccess);
             EXPECT_EQ(gateway->calls, 0);
@@ -81,10 +88,7 @@ TEST(DovrakelUpdateService, AFailingPreparationIsAFailureThatEndsWithCode1)
     DovrakelUpdateService service(out, "https://releases.example.org", gateway);
     TestSupport::TempFolder program;
     program.Write("running", "");
-    DovrakelExecutionContext context;
-    context.DovrakelFolder = program.Path().string() + "/";
-    context.Update = true;
-    context.Code = true;
+    DovrakelExecutionContext context = ContextIn(program, true, true);
     Plinthos::VuskResult result = service.Update(context);
     EXPECT_FALSE(result.IsSuccess);
     EXPECT_EQ(result.MessageOrEmpty(), "Failed to run update flow");
