@@ -107,6 +107,11 @@ struct ProgressCase
     bool endsLine;
 };
 
+void PrintTo(const ProgressCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ProgressNotifier : public testing::TestWithParam<ProgressCase>
 {
 };
@@ -153,7 +158,13 @@ struct CommandCase
     std::optional<std::string> flagAfter;
     int exitCode;
     bool launched;
+    int checks; // downloads of the program manifest
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UpdateCommand : public testing::TestWithParam<CommandCase>
 {
@@ -198,6 +209,10 @@ TEST_P(UpdateCommand, PrintsItsLinesAndEndsWithItsCode)
     const std::string flag = bed.program / "needtoUpdate.txt";
     EXPECT_EQ(fs::exists(flag) ? std::optional(TestSupport::ReadBytes(flag)) : std::nullopt, c.flagAfter);
     EXPECT_FALSE(fs::exists(bed.program / "running"));
+    int checks = 0;
+    for (const TestSupport::LoggedRequest& request : bed.server.Requests())
+        checks += request.method == "GET" && request.path == UpdateTestBed::ProgramManifestPath;
+    EXPECT_EQ(checks, c.checks);
     if (c.launched) {
         std::optional<std::string> arguments = UpdateTestBed::WaitForFile(bed.UpdaterFolder() + "/launched");
         ASSERT_TRUE(arguments);
@@ -225,31 +240,31 @@ INSTANTIATE_TEST_SUITE_P(
     DovrakelUpdateService, UpdateCommand,
     testing::Values(
         CommandCase{"BlankEndpoint", Endpoint::Blank, OneUp, true, std::nullopt, std::nullopt, {"-u"},
-                    "Auto update of Dovrakel is not available yet\n", std::nullopt, 0, false},
+                    "Auto update of Dovrakel is not available yet\n", std::nullopt, 0, false, 0},
         CommandCase{"UpToDate", Endpoint::Live, Current, false, "0.1", std::chrono::hours(1), {"-u"},
-                    "Dovrakel is already up to date.\n", std::nullopt, 0, false},
+                    "Dovrakel is already up to date.\n", std::nullopt, 0, false, 2},
         CommandCase{"Unreachable", Endpoint::Closed, "", false, OneUp, std::nullopt, {"-u"}, Unreachable + Unreachable,
-                    OneUp, 1, false},
+                    OneUp, 1, false, 0},
         CommandCase{"UnreachableWithCode", Endpoint::Closed, "", false, std::nullopt, std::nullopt, {"-u", "--code"},
-                    Unreachable, std::nullopt, 1, false},
+                    Unreachable, std::nullopt, 1, false, 0},
         CommandCase{"NoticeOnTheDaysFirstRun", Endpoint::Live, OneUp, false, std::nullopt, std::nullopt, {"-v"},
                     VersionLine + "A new Dovrakel version (" + OneUp + ") is available. Run: Dovrakel --update\n",
-                    OneUp, 0, false},
+                    OneUp, 0, false, 1},
         CommandCase{"NoNoticeAnHourLater", Endpoint::Live, OneUp, false, OneUp, std::chrono::hours(1), {"-v"},
-                    VersionLine, std::nullopt, 0, false},
+                    VersionLine, std::nullopt, 0, false, 0},
         CommandCase{"BlankFlagWithAFailedCheck", Endpoint::Closed, "", false, "  ", std::nullopt, {"-v"},
                     VersionLine + "The last update is incompleted. Try run Dovrakel update again.Dovrakel --update\n",
-                    "  ", 0, false},
+                    "  ", 0, false, 0},
         CommandCase{"UpdaterThatCannotBePrepared", Endpoint::Live, OneUp, false, std::nullopt, std::nullopt, {"-u"},
                     Updating + "\nCould not prepare the updater: The AutoUpdater manifest endpoint is not reachable. "
                                "Check internet connection or firewall.\n",
-                    OneUp, 1, false},
+                    OneUp, 1, false, 1},
         CommandCase{"Started", Endpoint::Live, OneUp, true, std::nullopt, std::chrono::hours(1), {"-u"},
                     Updating + "Preparing updater: " + ConsoleUtility::ProgressBarText(100, false, false) + "\n"
                         + Installed + "\n" + Started,
-                    std::nullopt, 0, true},
+                    std::nullopt, 0, true, 1},
         CommandCase{"StartedWithCode", Endpoint::Live, OneUp, true, std::nullopt, std::nullopt, {"-u", "--code"},
-                    Updating + Installed + Started, std::nullopt, 0, true}),
+                    Updating + Installed + Started, std::nullopt, 0, true, 1}),
     [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 } // namespace
