@@ -15,6 +15,7 @@
 #include <rapidjson/writer.h>
 #include <sodium.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
