@@ -3,6 +3,8 @@
 //  - PSVOIGTWAVELENGTH 1.5406 0.0005 0.5 joins no sum and takes the Fourier
 //    path (transform, back transform, area, transfer);
 //  - PSVOIGT 0.1 0.5 takes the real-space path (sampled in 2θ, transfer);
+//  - PSVOIGT 0.1 0.5 with AXIALDIVERGENCE 0.5: the real-space path with the
+//    aberration's numerical convolution on the convolution grid;
 // beside 3000 forward + inverse 2048-point transforms timed in the same run.
 // The counter RecordBytes is the memory the records of the 3000 sets hold.
 
@@ -89,6 +91,10 @@ void Pipeline(benchmark::State& state, const char* script)
 
 void BM_FourierPath(benchmark::State& state) { Pipeline(state, "PSVOIGTWAVELENGTH 1.5406 0.0005 0.5\n"); }
 void BM_RealSpacePath(benchmark::State& state) { Pipeline(state, "PSVOIGT 0.1 0.5\n"); }
+void BM_RealSpaceWithAxialDivergence(benchmark::State& state)
+{
+    Pipeline(state, "PSVOIGT 0.1 0.5\nAXIALDIVERGENCE 0.5\n");
+}
 
 void BM_ForwardAndInverseTransforms(benchmark::State& state)
 {
@@ -108,5 +114,6 @@ void BM_ForwardAndInverseTransforms(benchmark::State& state)
 BENCHMARK(BM_ForwardAndInverseTransforms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourierPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealSpacePath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealSpaceWithAxialDivergence)->Unit(benchmark::kMillisecond);
 
 }  // namespace
