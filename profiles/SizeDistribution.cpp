@@ -266,6 +266,49 @@ ProfileBase::Complex SizeDistribution::CalculeProfileFT(const CarrierExperimenta
 std::pair<double, double> SizeDistribution::GetSize() const
 {
     if (get_Shape() != EnumeratorProperty::Sphere) return {NaN, NaN};
+    return MeanOfDistribution();
+}
+
+std::vector<Results::Results3DData> SizeDistribution::GetResults3DData(const Math::CarrierToCalcule*,
+                                                                       const Eigen::Matrix3d& m1, const Eigen::Matrix3d&,
+                                                                       std::uint8_t lattice, std::uint8_t axis,
+                                                                       std::uint8_t laue)
+{
+    if (!Harmonics) {
+        Harmonics = std::make_shared<Math::SHJarvinen>();
+        Harmonics->LaueIndex = laue;
+        Harmonics->LatticeIndex = lattice;
+        Harmonics->AxisChoice = axis;
+    }
+    const EnumeratorProperty shape = get_Shape();
+    Results::Results3DData::SphericalFunction radius;
+    if (shape == EnumeratorProperty::Sphere) {
+        const double half = MeanSize.load(std::memory_order_relaxed) / 2;
+        radius = [half](double, double) { return half; };
+    } else if (shape == EnumeratorProperty::Cube) {
+        // The cube of the mean size: the distance from its centre to a face
+        // along the unit direction of the lattice frame.
+        const double half = MeanOfDistribution().first / 2;
+        radius = [half](double polar, double azimuth) {
+            const double s = std::sin(polar);
+            const double x = std::fabs(s * std::cos(azimuth)), y = std::fabs(s * std::sin(azimuth));
+            const double z = std::fabs(std::cos(polar));
+            return half / std::max({x, y, z});
+        };
+    }
+    std::vector<Results::Results3DData> records;
+    if (!radius) return records;
+    Results::Results3DData record(std::move(radius));
+    record.Name = "SizeDistribution";
+    record.Title = "SizeDistribution. Mean real size. Shape " + std::string(Enumerators::GetName(shape));
+    record.Kind = 1;
+    record.SetLatticeInfo(Results::Results3DData::ToMatrix(m1), lattice, axis, Harmonics);
+    records.push_back(std::move(record));
+    return records;
+}
+
+std::pair<double, double> SizeDistribution::MeanOfDistribution() const
+{
     Math::Nodes::Node* muNode = ParameterNode(Mu);
     Math::Nodes::Node* sigmaNode = ParameterNode(Sigma);
     if (muNode == nullptr || sigmaNode == nullptr) return {NaN, NaN};

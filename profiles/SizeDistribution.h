@@ -11,6 +11,10 @@
 #include <limits>
 #include <utility>
 
+#include <Eigen/Dense>
+
+#include "language/math/SHJarvinen.h"
+#include "language/results/Results3DData.h"
 #include "profiles/FourierSpaceTerm.h"
 
 namespace Dovrakel::Objects::Profiles {
@@ -58,6 +62,13 @@ public:
 
     // The mean size of a spherical term with its uncertainty, (NaN, NaN) for other shapes.
     std::pair<double, double> GetSize() const;
+    // The surface of the mean real size, for a sphere or a cube (none for the
+    // other shapes), with the phase's lattice matrix and codes.
+    std::vector<Results::Results3DData> GetResults3DData(const Math::CarrierToCalcule* context,
+                                                         const Eigen::Matrix3d& m1, const Eigen::Matrix3d& m2,
+                                                         std::uint8_t lattice, std::uint8_t axis, std::uint8_t laue);
+    // The harmonic set handed to the surface records: made at the first surface.
+    std::shared_ptr<Math::SHJarvinen> Harmonics;
 
     EnumeratorProperty get_Shape() const;
     EnumeratorProperty get_Type() const;
@@ -73,6 +84,9 @@ public:
 
 private:
     Math::Nodes::Node* ParameterNode(std::int32_t index) const;
+    // The mean size of the distribution with the uncertainty of mu when mu
+    // and sigma are the mean and the deviation; NaN without parameters.
+    std::pair<double, double> MeanOfDistribution() const;
 };
 
 }  // namespace Dovrakel::Objects::Profiles

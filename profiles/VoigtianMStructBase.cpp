@@ -425,12 +425,4 @@ std::shared_ptr<Math::SHJarvinen> VoigtianMStructBase::SurfaceHarmonics(std::uin
     return set;
 }
 
-Results::Results3DData::Matrix VoigtianMStructBase::ToMatrix(const Eigen::Matrix3d& m)
-{
-    Results::Results3DData::Matrix out{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = m(i, j);
-    return out;
-}
-
 }  // namespace Dovrakel::Objects::Profiles

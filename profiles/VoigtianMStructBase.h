@@ -189,7 +189,6 @@ protected:
     // The set of the surfaces: Harmonics, or a new empty one of the three codes.
     std::shared_ptr<Math::SHJarvinen> SurfaceHarmonics(std::uint8_t lattice, std::uint8_t axis,
                                                        std::uint8_t laue) const;
-    static Results::Results3DData::Matrix ToMatrix(const Eigen::Matrix3d& m);
 };
 
 // The terms that report a crystallite size per reflection: (value, uncertainty)

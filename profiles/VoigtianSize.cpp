@@ -384,7 +384,7 @@ std::vector<Results::Results3DData> VoigtianSize::GetResults3DData(const Math::C
         record.Name = name;
         record.Title = title;
         record.Kind = kind;
-        record.SetLatticeInfo(ToMatrix(m1), lattice, axis, set);
+        record.SetLatticeInfo(Results::Results3DData::ToMatrix(m1), lattice, axis, set);
         records.push_back(std::move(record));
     };
 

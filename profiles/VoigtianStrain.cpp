@@ -122,7 +122,7 @@ std::vector<Results::Results3DData> VoigtianStrain::GetResults3DData(const Math:
     record.Name = "VoigtianStrain";
     record.Title = "VoigtianStrain. Strain. Shape " + std::string(Enumerators::GetName(shape));
     record.Kind = 1;
-    record.SetLatticeInfo(ToMatrix(m1), lattice, axis, set);
+    record.SetLatticeInfo(Results::Results3DData::ToMatrix(m1), lattice, axis, set);
     records.push_back(std::move(record));
     return records;
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <Eigen/Dense>
+
 #include "language/math/SHJarvinen.h"
 
 namespace Dovrakel::Results {
@@ -18,6 +20,9 @@ class Results3DData {
 public:
     using SphericalFunction = std::function<double(double polar, double azimuth)>;
     using Matrix = std::array<std::array<double, 3>, 3>;
+
+    // The matrix of an Eigen 3×3 matrix, row by row.
+    static Matrix ToMatrix(const Eigen::Matrix3d& m);
 
     // A missing function is an ArgumentException naming "sphericalFunction".
     explicit Results3DData(SphericalFunction sphericalFunction);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -212,6 +213,31 @@ TEST_F(FourierTerms, SizeDistributionPairsAndMeanSizes)
     wrongYork->PreCalcule(&experiment.carrier->CarrierToCalcule, nullptr);
     EXPECT_EQ(Errors(), (std::vector<std::tuple<int, int, std::string>>{
                             {1, 2220, "York distribution needs sigma less than mu: Current 10 and 20"}}));
+}
+
+TEST_F(FourierTerms, SizeDistributionSurfaces)
+{
+    const Eigen::Matrix3d cubic = 16 * Eigen::Matrix3d::Identity();
+    const auto sphere = Make<SizeDistribution>("SIZEDISTRIBUTION 100 20\n");
+    Prepared(*sphere, Peak(40.0, std::array{1, 1, 1}));
+    const auto spheres = sphere->GetResults3DData(nullptr, cubic, cubic.inverse(), 6, 0, 10);
+    ASSERT_EQ(spheres.size(), 1u);
+    EXPECT_EQ(spheres[0].Title, "SizeDistribution. Mean real size. Shape Sphere");
+    EXPECT_EQ(spheres[0].Name, "SizeDistribution");
+    EXPECT_EQ(spheres[0].Kind, 1);
+    EXPECT_EQ(spheres[0].Function()(0.3, 1.2), 50.0);
+    EXPECT_EQ(spheres[0].Harmonics(), sphere->Harmonics);
+    EXPECT_EQ(sphere->Harmonics->LaueIndex, 10);
+
+    const auto cube = Make<SizeDistribution>("SIZEDISTRIBUTION 100 20\n    Shape Cube\n");
+    const auto cubes = cube->GetResults3DData(nullptr, cubic, cubic.inverse(), 6, 0, 10);
+    ASSERT_EQ(cubes.size(), 1u);
+    const double pi = std::numbers::pi;
+    EXPECT_NEAR(cubes[0].Function()(0.0, 0.0), 50.0, 1e-12);
+    EXPECT_NEAR(cubes[0].Function()(pi / 2, pi / 4), 50.0 * std::sqrt(2.0), 1e-12);
+
+    const auto octahedron = Make<SizeDistribution>("SIZEDISTRIBUTION 100 20\n    Shape Octahedron\n");
+    EXPECT_TRUE(octahedron->GetResults3DData(nullptr, cubic, cubic.inverse(), 6, 0, 10).empty());
 }
 
 // ---- SHIFTFT, SPLITFT ----
