@@ -23,7 +23,7 @@ DovrakelClass::DovrakelClass(std::shared_ptr<DovrakelExecutionContext> context)
 {
 }
 
-void DovrakelClass::Run(const std::vector<std::string>& arguments)
+int DovrakelClass::Run(const std::vector<std::string>& arguments)
 {
     VuskResult r = Execute(arguments);
     if (!r.IsSuccess && r.Exception) {
@@ -32,6 +32,10 @@ void DovrakelClass::Run(const std::vector<std::string>& arguments)
         exceptionReporter_.Report(*context_, r.Exception, std::nullopt);
     }
     runningFlag_.Delete(*context_);
+    // An update command that failed anywhere did not start the update.
+    if (!r.IsSuccess && context_->Update)
+        return 1;
+    return context_->ExitCode;
 }
 
 VuskResult DovrakelClass::Execute(const std::vector<std::string>& arguments)

@@ -29,7 +29,8 @@ class DovrakelClass
 public:
     explicit DovrakelClass(std::shared_ptr<DovrakelExecutionContext> context = nullptr);
 
-    void Run(const std::vector<std::string>& arguments);
+    // The process's exit code.
+    int Run(const std::vector<std::string>& arguments);
     Plinthos::VuskResult Execute(const std::vector<std::string>& arguments);
     void ConfigureInterpreter();
     Plinthos::VuskResult ExecuteMainFlow();

@@ -18,7 +18,8 @@ struct DovrakelExecutionContext
     std::optional<std::string> PreviousText; // the text that ran
     std::string OsVersionStr;                // filled by the telemetry service factory
     std::string PendingVersion;              // filled by the update check
-    std::int32_t Platform = -1;              // 0 Windows, 1 Linux, 2 macOS, -1 other / not detected
+    std::int32_t Platform = -1;
+    int ExitCode = 0;                        // what the process ends with; set by the update command              // 0 Windows, 1 Linux, 2 macOS, -1 other / not detected
     char Mode = 'I';                         // 'I', 'S', 'W' or 'M'
     bool IsError = false;
     bool Results = false;   // -r

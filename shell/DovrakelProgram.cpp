@@ -8,12 +8,12 @@
 
 namespace DovrakelProgram {
 
-void Program::Main(const std::vector<std::string>& arguments)
+int Program::Main(const std::vector<std::string>& arguments)
 {
     ConfigureCulture();
     Dovrakel::InterpretBootstrapper bootstrapper;
     Dovrakel::Execution::DovrakelClass shell;
-    shell.Run(arguments);
+    return shell.Run(arguments);
 }
 
 void Program::ConfigureCulture()

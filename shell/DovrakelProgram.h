@@ -10,7 +10,8 @@ class Program
 {
 public:
     Program() = delete;
-    static void Main(const std::vector<std::string>& arguments);
+    // The process's exit code.
+    static int Main(const std::vector<std::string>& arguments);
     // Every number text of the program is culture-invariant: the classic "C"
     // locale is made the global locale, the default of every later stream.
     static void ConfigureCulture();

@@ -8,6 +8,5 @@
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    DovrakelProgram::Program::Main(arguments);
-    return 0;
+    return DovrakelProgram::Program::Main(arguments);
 }

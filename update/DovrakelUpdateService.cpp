@@ -1,58 +1,274 @@
 #include "update/DovrakelUpdateService.h"
 
+#include "foundation/ConsoleUtility.h"
 #include "foundation/ConsoleWriter.h"
-#include "foundation/ExceptionText.h"
-#include "shell/DovrakelRunningFlag.h"
 #include "shell/PathParts.h"
 #include "update/BuildSettings.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace Dovrakel::Update {
 
+using AutoUpdaterModel::UpdateCheckResult;
+using AutoUpdaterModel::Version;
+using Execution::DovrakelExecutionContext;
+using Execution::IsBlank;
 using Plinthos::VuskResult;
 
+namespace {
+
+// Errors of the state files never disturb the flow.
+void RemoveQuietly(const std::string& folder, const std::string& name)
+{
+    if (IsBlank(folder))
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(Execution::JoinPath(folder, name), ignored);
+}
+
+std::string Trimmed(const std::string& text)
+{
+    std::size_t first = text.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
+}
+
+} // namespace
+
+AutoUpdaterGateway::AutoUpdaterGateway(AutoUpdaterHelp::AutoUpdaterSite site) : updater_(std::move(site)) {}
+
+UpdateCheckResult AutoUpdaterGateway::HasNewVersion(const std::string& manifestUrl,
+                                                    std::chrono::system_clock::duration interval)
+{
+    return updater_.HasNewVersion(manifestUrl, interval);
+}
+
+std::optional<std::string> AutoUpdaterGateway::VerifyUpdateOfAutoUpdater(const std::string& manifestUrl,
+                                                                         const std::function<void(int)>& progress)
+{
+    return updater_.VerifyUpdateOfAutoUpdater(manifestUrl, progress);
+}
+
+std::optional<std::string> AutoUpdaterGateway::Update(const Version& newVersion, const std::string& manifestUrl,
+                                                      const std::string& installFolder, bool flag)
+{
+    return updater_.Update(newVersion, manifestUrl, installFolder, flag);
+}
+
 DovrakelUpdateService::DovrakelUpdateService()
-    : DovrakelUpdateService(Plinthos::ConsoleOut(), BuildSettings::UpdateEndpoint(), [](int code) { std::exit(code); })
+    : DovrakelUpdateService(Plinthos::ConsoleOut(), BuildSettings::UpdateEndpoint(),
+                            std::make_shared<AutoUpdaterGateway>(AutoUpdaterHelp::AutoUpdaterSite::ForThisProgram()))
 {
 }
 
 DovrakelUpdateService::DovrakelUpdateService(std::shared_ptr<Plinthos::ITextWriter> out, std::string endpoint,
-                                             ExitProcess exitProcess)
-    : out_(std::move(out)), endpoint_(std::move(endpoint)), exitProcess_(std::move(exitProcess))
+                                             std::shared_ptr<IDovrakelUpdaterGateway> gateway)
+    : out_(std::move(out)), endpoint_(std::move(endpoint)), gateway_(std::move(gateway))
 {
 }
 
-VuskResult DovrakelUpdateService::CheckUpdate(Execution::DovrakelExecutionContext& context)
+std::string DovrakelUpdateService::ProgramManifestAddress() const
+{
+    return IsBlank(endpoint_) ? "" : endpoint_ + ProgramManifestPath;
+}
+
+std::string DovrakelUpdateService::UpdaterManifestAddress() const
+{
+    return IsBlank(endpoint_) ? "" : endpoint_ + UpdaterManifestPath;
+}
+
+VuskResult DovrakelUpdateService::CheckUpdate(DovrakelExecutionContext& context)
 {
     try {
-        // Without an endpoint there is nowhere to ask: no request is made.
-        std::string reason = Execution::IsBlank(endpoint_) ? "no update endpoint is set"
-                                                           : "this build has no update client";
+        const std::string address = ProgramManifestAddress();
+        if (IsBlank(address))
+            return VuskResult(true);
+        if (context.Update)
+            ForceFreshCheck(context);
+        UpdateCheckResult result = gateway_->HasNewVersion(address, CheckInterval);
+        if (IsBlank(result.Message.value_or(""))) {
+            // Also a check skipped within the interval lands here, so a flag
+            // from an earlier check goes on the next run.
+            if (result.NewVersion) {
+                context.PendingVersion = result.NewVersion->ToString();
+                WritePendingFlag(context, context.PendingVersion);
+            } else {
+                context.PendingVersion.clear();
+                DeletePendingFlag(context);
+            }
+            return VuskResult(true);
+        }
         if (context.Update && !context.Code)
-            out_->WriteLine("Could not check for updates: " + reason);
+            out_->WriteLine("Could not check for updates: " + *result.Message);
         return VuskResult(true);
     } catch (const std::exception& e) {
         return VuskResult(true, std::string("Update check failed: ") + e.what());
+    } catch (...) {
+        return VuskResult(true, "Update check failed: unknown error");
     }
 }
 
-VuskResult DovrakelUpdateService::Update(Execution::DovrakelExecutionContext& context)
+VuskResult DovrakelUpdateService::Update(DovrakelExecutionContext& context)
 {
     try {
-        // Nothing can be downloaded or started: the update cannot be prepared.
-        Execution::Helpers::DovrakelRunningFlag().Delete(context);
-        exitProcess_(1);
-        return VuskResult(false, "Update could not be prepared");
+        const std::string address = ProgramManifestAddress();
+        if (IsBlank(address)) {
+            out_->WriteLine("Auto update of Dovrakel is not available yet");
+            return VuskResult(true);
+        }
+        std::optional<Version> version = Version::TryParse(context.PendingVersion);
+        if (!version) {
+            ForceFreshCheck(context);
+            UpdateCheckResult result = gateway_->HasNewVersion(address, CheckInterval);
+            if (!IsBlank(result.Message.value_or("")))
+                return FailAndExit(context, "Could not check for updates: " + *result.Message);
+            if (!result.NewVersion) {
+                out_->WriteLine("Dovrakel is already up to date.");
+                DeletePendingFlag(context);
+                return VuskResult(true);
+            }
+            version = result.NewVersion;
+        }
+        out_->WriteLine("Updating Dovrakel to version " + version->ToString() + "...");
+        std::optional<std::string> prepared =
+            gateway_->VerifyUpdateOfAutoUpdater(UpdaterManifestAddress(), BuildProgressNotifier(context));
+        if (!context.Code)
+            out_->WriteLine("");
+        if (prepared)
+            return FailAndExit(context, "Could not prepare the updater: " + *prepared);
+        if (std::optional<std::string> refused = gateway_->Update(*version, address, "", false))
+            return FailAndExit(context, "Could not start the update: " + *refused);
+        DeletePendingFlag(context);
+        ReleaseRunningFlag(context);
+        out_->WriteLine("Update started. Dovrakel will now close so the new version can be installed.");
+        return Exit(context, 0);
     } catch (...) {
+        context.ExitCode = 1;
+        ReleaseRunningFlag(context);
+        FlushWriter();
         return VuskResult(false, std::current_exception(), "Failed to run update flow");
     }
 }
 
-VuskResult DovrakelUpdateService::NotifyPendingUpdate(Execution::DovrakelExecutionContext& /*context*/)
+VuskResult DovrakelUpdateService::FailAndExit(DovrakelExecutionContext& context, const std::string& message)
 {
-    // The check never finds a pending version yet, so there is nothing to announce.
-    return VuskResult(true);
+    out_->WriteLine(message);
+    return Exit(context, 1);
+}
+
+VuskResult DovrakelUpdateService::Exit(DovrakelExecutionContext& context, int code)
+{
+    ReleaseRunningFlag(context);
+    FlushWriter();
+    context.ExitCode = code;
+    return VuskResult(code == 0);
+}
+
+VuskResult DovrakelUpdateService::NotifyPendingUpdate(DovrakelExecutionContext& context)
+{
+    try {
+        if (IsBlank(context.DovrakelFolder))
+            return VuskResult(true);
+        const std::string path = Execution::JoinPath(context.DovrakelFolder, PendingFlagName);
+        if (!std::filesystem::exists(path))
+            return VuskResult(true);
+        const std::string text = SafeReadAllText(path);
+        if (!IsBlank(text)) {
+            out_->Write("A new Dovrakel version (" + Trimmed(text) + ") is available. ");
+            out_->WriteLine(context.Code ? "" : "Run: Dovrakel --update");
+        } else {
+            out_->Write("The last update is incompleted. Try run Dovrakel update again.");
+            out_->WriteLine(context.Code ? "" : "Dovrakel --update");
+        }
+        return VuskResult(true);
+    } catch (...) {
+        return VuskResult(false, std::current_exception(), "Failed to notify pending update");
+    }
+}
+
+std::function<void(int)> DovrakelUpdateService::BuildProgressNotifier(const DovrakelExecutionContext& context)
+{
+    if (context.Code)
+        return {};
+    // The download reports one percentage at a time, so the state needs no lock.
+    struct State
+    {
+        int last = -1;
+        bool started = false;
+    };
+    auto state = std::make_shared<State>();
+    auto out = out_;
+    return [this, state, out](int percent) {
+        percent = std::clamp(percent, 0, 100);
+        if (percent == state->last)
+            return;
+        state->last = percent;
+        if (!state->started) {
+            state->started = true;
+            out->Write("Preparing updater: ");
+            FlushWriter();
+            Plinthos::ConsoleUtility::WriteProgressBar(*out, percent, false);
+        } else {
+            Plinthos::ConsoleUtility::WriteProgressBar(*out, percent, true);
+        }
+        if (percent == 100) {
+            out->WriteLine("");
+            FlushWriter();
+        }
+    };
+}
+
+void DovrakelUpdateService::ForceFreshCheck(const DovrakelExecutionContext& context)
+{
+    RemoveQuietly(context.DovrakelFolder, AutoUpdaterHelp::AutoUpdater::StampName);
+}
+
+void DovrakelUpdateService::WritePendingFlag(const DovrakelExecutionContext& context, const std::string& version)
+{
+    if (IsBlank(context.DovrakelFolder))
+        return;
+    try {
+        AutoUpdaterHelp::WriteFileReplacing(Execution::JoinPath(context.DovrakelFolder, PendingFlagName), version);
+    } catch (...) {
+        // Without the flag the notice waits for the next check.
+    }
+}
+
+void DovrakelUpdateService::DeletePendingFlag(const DovrakelExecutionContext& context)
+{
+    RemoveQuietly(context.DovrakelFolder, PendingFlagName);
+}
+
+void DovrakelUpdateService::ReleaseRunningFlag(const DovrakelExecutionContext& context)
+{
+    RemoveQuietly(context.DovrakelFolder, "running");
+}
+
+std::string DovrakelUpdateService::SafeReadAllText(const std::string& path)
+{
+    try {
+        std::ifstream in(path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad())
+            return "";
+        if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+            text.erase(0, 3);
+        return text;
+    } catch (...) {
+        return "";
+    }
+}
+
+void DovrakelUpdateService::FlushWriter()
+{
+    // The console writer flushes every text itself; the stream is flushed
+    // once more for anything written to it directly.
+    std::fflush(stdout);
 }
 
 } // namespace Dovrakel::Update

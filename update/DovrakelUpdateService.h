@@ -1,47 +1,101 @@
 #pragma once
-// SEAM: the update service as far as the shell calls it, until the update
-// subsystem lands. No update endpoint is built in (the setting is blank by
-// default), and while it is blank nothing here touches the network: the
-// check finds no newer version and the update command cannot be prepared.
+// The shell's side of updating. After every command it runs the daily
+// version check and keeps a newer version in "needtoUpdate.txt"; after a
+// normal command it announces a pending version, and for the update command
+// it prepares the updater tool and starts it.
+//
+// Nothing here ends the process: the code the run ends with (1 when the
+// update cannot be checked, prepared or started) is left in the context for
+// the program's entry to return, once every line is on the console.
 
 #include "foundation/ITextWriter.h"
 #include "foundation/VuskResult.h"
 #include "shell/DovrakelExecutionContext.h"
+#include "update/AutoUpdater.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Dovrakel::Update {
 
+// What the service asks of the update client.
+class IDovrakelUpdaterGateway
+{
+public:
+    virtual ~IDovrakelUpdaterGateway() = default;
+    virtual AutoUpdaterModel::UpdateCheckResult HasNewVersion(const std::string& manifestUrl,
+                                                              std::chrono::system_clock::duration interval) = 0;
+    virtual std::optional<std::string> VerifyUpdateOfAutoUpdater(const std::string& manifestUrl,
+                                                                 const std::function<void(int)>& progress) = 0;
+    virtual std::optional<std::string> Update(const AutoUpdaterModel::Version& newVersion,
+                                              const std::string& manifestUrl, const std::string& installFolder,
+                                              bool flag) = 0;
+};
+
+class AutoUpdaterGateway final : public IDovrakelUpdaterGateway
+{
+public:
+    explicit AutoUpdaterGateway(AutoUpdaterHelp::AutoUpdaterSite site);
+    AutoUpdaterModel::UpdateCheckResult HasNewVersion(const std::string& manifestUrl,
+                                                      std::chrono::system_clock::duration interval) override;
+    std::optional<std::string> VerifyUpdateOfAutoUpdater(const std::string& manifestUrl,
+                                                         const std::function<void(int)>& progress) override;
+    std::optional<std::string> Update(const AutoUpdaterModel::Version& newVersion, const std::string& manifestUrl,
+                                      const std::string& installFolder, bool flag) override;
+
+private:
+    AutoUpdaterHelp::AutoUpdater updater_;
+};
+
 class DovrakelUpdateService
 {
 public:
-    using ExitProcess = std::function<void(int)>;
+    static constexpr const char* ProgramManifestPath = "/dovrakelrelease/version.json";
+    static constexpr const char* UpdaterManifestPath = "/dovrakelrelease/autoupdater.json";
+    static constexpr std::chrono::hours CheckInterval{24};
+    static constexpr const char* PendingFlagName = "needtoUpdate.txt";
 
-    // On the console's standard output, with the built-in endpoint setting.
+    // On the console's standard output, with the built-in endpoint and the
+    // update client of the running program.
     DovrakelUpdateService();
-    DovrakelUpdateService(std::shared_ptr<Plinthos::ITextWriter> out, std::string endpoint, ExitProcess exitProcess);
+    DovrakelUpdateService(std::shared_ptr<Plinthos::ITextWriter> out, std::string endpoint,
+                          std::shared_ptr<IDovrakelUpdaterGateway> gateway);
 
-    // The daily version check, forced by the context's Update flag. Always a
-    // success; prints "Could not check for updates: " and the reason only
-    // when Update is set and Code is not.
+    // The daily check (forced for the update command); always a success.
     Plinthos::VuskResult CheckUpdate(Execution::DovrakelExecutionContext& context);
 
-    // The update command: ends the process, with code 1 when the update
-    // cannot be prepared (always, while no update client exists); the
-    // "running" flag is removed first.
+    // The update command. Returns with the context's ExitCode set: 0 when
+    // there is nothing to install or the updater tool was started, 1 when
+    // the update could not be checked, prepared or started, or failed.
     Plinthos::VuskResult Update(Execution::DovrakelExecutionContext& context);
 
-    // Prints the notice of a pending update (none can be found yet).
+    // The one-line notice of a pending version.
     Plinthos::VuskResult NotifyPendingUpdate(Execution::DovrakelExecutionContext& context);
 
     const std::string& Endpoint() const { return endpoint_; }
 
+    // The percentage callback that draws the preparation's progress bar;
+    // empty with --code.
+    std::function<void(int)> BuildProgressNotifier(const Execution::DovrakelExecutionContext& context);
+
 private:
+    Plinthos::VuskResult FailAndExit(Execution::DovrakelExecutionContext& context, const std::string& message);
+    Plinthos::VuskResult Exit(Execution::DovrakelExecutionContext& context, int code);
+    void ForceFreshCheck(const Execution::DovrakelExecutionContext& context);
+    void WritePendingFlag(const Execution::DovrakelExecutionContext& context, const std::string& version);
+    void DeletePendingFlag(const Execution::DovrakelExecutionContext& context);
+    void ReleaseRunningFlag(const Execution::DovrakelExecutionContext& context);
+    static std::string SafeReadAllText(const std::string& path);
+    void FlushWriter();
+    std::string ProgramManifestAddress() const;
+    std::string UpdaterManifestAddress() const;
+
     std::shared_ptr<Plinthos::ITextWriter> out_;
     std::string endpoint_;
-    ExitProcess exitProcess_;
+    std::shared_ptr<IDovrakelUpdaterGateway> gateway_;
 };
 
 } // namespace Dovrakel::Update

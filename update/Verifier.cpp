@@ -107,17 +107,18 @@ std::vector<std::uint8_t> PublicKey::Bytes()
 }
 
 std::optional<std::string> Verifier::Verify(const std::string& packagePath, const std::string& expectedSha256,
-                                            const std::string& signatureBase64)
+                                            const std::string& signatureBase64, std::string* verifiedBytes)
 {
     if (IsBlank(PublicKey::Text()))
         return "Ed25519 public key is not configured in this build";
-    return VerifyWithKey(packagePath, expectedSha256, signatureBase64, PublicKey::Bytes());
+    return VerifyWithKey(packagePath, expectedSha256, signatureBase64, PublicKey::Bytes(), verifiedBytes);
 }
 
 std::optional<std::string> Verifier::VerifyWithKey(const std::string& packagePath,
                                                    const std::string& expectedSha256,
                                                    const std::string& signatureBase64,
-                                                   const std::vector<std::uint8_t>& publicKey)
+                                                   const std::vector<std::uint8_t>& publicKey,
+                                                   std::string* verifiedBytes)
 {
     struct stat info{};
     if (::stat(packagePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -153,6 +154,8 @@ std::optional<std::string> Verifier::VerifyWithKey(const std::string& packagePat
     } catch (const std::exception& e) {
         return std::string("Signature verification error: ") + e.what();
     }
+    if (verifiedBytes)
+        *verifiedBytes = std::move(bytes);
     return std::nullopt;
 }
 

@@ -22,14 +22,18 @@ struct PublicKey
 
 struct Verifier
 {
-    // No message when the package may be installed, else why not.
+    // No message when the package may be installed, else why not. The
+    // bytes that passed are handed back when asked for, so that what is
+    // installed is exactly what was checked, whatever happens to the file.
     static std::optional<std::string> Verify(const std::string& packagePath, const std::string& expectedSha256,
-                                             const std::string& signatureBase64);
+                                             const std::string& signatureBase64,
+                                             std::string* verifiedBytes = nullptr);
 
     static std::optional<std::string> VerifyWithKey(const std::string& packagePath,
                                                     const std::string& expectedSha256,
                                                     const std::string& signatureBase64,
-                                                    const std::vector<std::uint8_t>& publicKey);
+                                                    const std::vector<std::uint8_t>& publicKey,
+                                                    std::string* verifiedBytes = nullptr);
 };
 
 } // namespace AutoUpdaterModel

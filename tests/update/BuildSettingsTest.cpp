@@ -63,7 +63,7 @@ TEST(BuildSettings, OnlyTheTestHooksTwinKnowsTheTestVariables)
     EXPECT_TRUE(contains(DOVRAKEL_TESTHOOKS_EXECUTABLE, "DOVRAKEL_TEST_UPDATE_ENDPOINT"));
 }
 
-// "-u" says whether an endpoint is set, without asking it anything.
+// What "-u" prints in a fresh program folder.
 std::string UpdateCommandOutput(const std::string& executable)
 {
     TestSupport::TempFolder program;
@@ -77,10 +77,11 @@ TEST(BuildSettings, TheTwinTakesItsEndpointFromTheEnvironment)
 {
     TestSupport::ScopedEnvironment environment;
     environment.Set("DOVRAKEL_TEST_UPDATE_ENDPOINT", "https://127.0.0.1:9");
-    EXPECT_EQ(UpdateCommandOutput(DOVRAKEL_TESTHOOKS_EXECUTABLE),
-              "Could not check for updates: this build has no update client\n");
+    const std::string unreachable = "Could not check for updates: The manifest endpoint is not reachable. Check "
+                                    "internet connection or firewall.\n";
+    EXPECT_EQ(UpdateCommandOutput(DOVRAKEL_TESTHOOKS_EXECUTABLE), unreachable + unreachable);
     if (Dovrakel::Update::BuildSettings::UpdateEndpoint().empty()) {
-        EXPECT_EQ(UpdateCommandOutput(DOVRAKEL_EXECUTABLE), "Could not check for updates: no update endpoint is set\n");
+        EXPECT_EQ(UpdateCommandOutput(DOVRAKEL_EXECUTABLE), "Auto update of Dovrakel is not available yet\n");
     }
 }
 

@@ -1,10 +1,10 @@
 #include "foundation/StringTextWriter.h"
 #include "update/Services.h"
 
+#include "support/FolderTree.h"
 #include "support/TempFolder.h"
+#include "support/ZipWriter.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -16,65 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using AutoUpdaterModel::InstallOptions;
 using AutoUpdaterModel::Services;
-
-struct ZipEntry
-{
-    enum Kind { File, Folder, Symlink };
-    std::string name;
-    std::string data = "";
-    Kind kind = File;
-};
-
-// A zip made with the library's writer, with hostile modes on every entry.
-std::string Zip(const std::vector<ZipEntry>& entries)
-{
-    std::string bytes;
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_open(
-        a, &bytes, nullptr,
-        [](archive*, void* out, const void* data, std::size_t size) -> la_ssize_t {
-            static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
-            return static_cast<la_ssize_t>(size);
-        },
-        nullptr);
-    for (const ZipEntry& e : entries) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, e.name.c_str());
-        archive_entry_set_filetype(entry, e.kind == ZipEntry::Folder ? AE_IFDIR
-                                          : e.kind == ZipEntry::Symlink ? AE_IFLNK
-                                                                        : AE_IFREG);
-        archive_entry_set_perm(entry, 06777);
-        if (e.kind == ZipEntry::Symlink)
-            archive_entry_set_symlink(entry, e.data.c_str());
-        archive_entry_set_size(entry, e.kind == ZipEntry::File ? static_cast<la_int64_t>(e.data.size()) : 0);
-        archive_write_header(a, entry);
-        if (e.kind == ZipEntry::File)
-            archive_write_data(a, e.data.data(), e.data.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    return bytes;
-}
-
-// Every entry below the root: its kind, mode and content.
-std::map<std::string, std::string> Tree(const fs::path& root)
-{
-    std::map<std::string, std::string> tree;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        struct stat info{};
-        ::lstat(entry.path().c_str(), &info);
-        std::string mode = std::to_string(info.st_mode & 07777);
-        std::string rel = entry.path().lexically_relative(root).string();
-        std::string content = entry.is_directory() ? "" : TestSupport::ReadBytes(entry.path());
-        if (content.size() > 40) // packages: their size and a checksum
-            content = std::to_string(content.size()) + " bytes, sum "
-                      + std::to_string(std::hash<std::string>()(content));
-        tree[rel] = entry.is_directory() ? "folder " + mode : "file " + mode + " " + content;
-    }
-    return tree;
-}
+using TestSupport::Tree;
+using TestSupport::Zip;
+using TestSupport::ZipEntry;
 
 // Fails exactly the n-th move (counting from 1); counts them all.
 class FailingMoves : public AutoUpdaterModel::IFileOperations

@@ -1,0 +1,164 @@
+#include "update/AutoUpdaterModel.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <charconv>
+#include <stdexcept>
+
+namespace AutoUpdaterModel {
+
+namespace {
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::optional<int> ParseComponent(std::string_view text)
+{
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back()))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty() || text.front() < '0' || text.front() > '9')
+        return std::nullopt;
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+bool SameNameIgnoringCase(const char* name, rapidjson::SizeType length, std::string_view wanted)
+{
+    if (length != wanted.size())
+        return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(name[i]) != lower(wanted[i]))
+            return false;
+    }
+    return true;
+}
+
+// A string member: its text, or absent for null; any other type is refused.
+std::optional<std::string> ReadText(const rapidjson::Value& value, std::string_view name)
+{
+    if (value.IsNull())
+        return std::nullopt;
+    if (!value.IsString())
+        throw std::runtime_error("The JSON value of '" + std::string(name) + "' is not a string");
+    return std::string(value.GetString(), value.GetStringLength());
+}
+
+void RequireObject(const rapidjson::Value& value, std::string_view name)
+{
+    if (!value.IsObject())
+        throw std::runtime_error("The JSON value of '" + std::string(name) + "' is not an object");
+}
+
+ArtifactInfo ReadArtifact(const rapidjson::Value& value, const std::string& key)
+{
+    RequireObject(value, key);
+    ArtifactInfo artifact;
+    for (const auto& member : value.GetObject()) {
+        const char* name = member.name.GetString();
+        rapidjson::SizeType length = member.name.GetStringLength();
+        if (SameNameIgnoringCase(name, length, "url"))
+            artifact.Url = ReadText(member.value, "url");
+        else if (SameNameIgnoringCase(name, length, "sha256"))
+            artifact.Sha256 = ReadText(member.value, "sha256");
+        else if (SameNameIgnoringCase(name, length, "signature"))
+            artifact.Signature = ReadText(member.value, "signature");
+    }
+    return artifact;
+}
+
+std::optional<std::map<std::string, ArtifactInfo>> ReadArtifacts(const rapidjson::Value& value)
+{
+    if (value.IsNull())
+        return std::nullopt;
+    RequireObject(value, "artifacts");
+    std::map<std::string, ArtifactInfo> artifacts;
+    for (const auto& member : value.GetObject()) {
+        std::string key(member.name.GetString(), member.name.GetStringLength());
+        // A platform listed as null has no package.
+        if (member.value.IsNull())
+            artifacts.erase(key);
+        else
+            artifacts[key] = ReadArtifact(member.value, key);
+    }
+    return artifacts;
+}
+
+} // namespace
+
+std::optional<Version> Version::TryParse(const std::string& text)
+{
+    Version version;
+    std::size_t count = 0, start = 0;
+    for (;;) {
+        std::size_t end = text.find('.', start);
+        if (count == version.components.size())
+            return std::nullopt;
+        std::optional<int> component =
+            ParseComponent(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (!component)
+            return std::nullopt;
+        version.components[count++] = *component;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    if (count < 2)
+        return std::nullopt;
+    return version;
+}
+
+std::string Version::ToString() const
+{
+    std::string text;
+    for (int component : components) {
+        if (component < 0)
+            break;
+        if (!text.empty())
+            text += '.';
+        text += std::to_string(component);
+    }
+    return text;
+}
+
+bool IsOlder(const std::optional<Version>& a, const Version& b)
+{
+    return !a || *a < b;
+}
+
+VersionManifest VersionManifest::Parse(const std::string& json)
+{
+    rapidjson::Document document;
+    constexpr unsigned flags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
+    document.Parse<flags>(json.data(), json.size());
+    if (document.HasParseError())
+        throw std::runtime_error(std::string(rapidjson::GetParseError_En(document.GetParseError())) + " (at offset "
+                                 + std::to_string(document.GetErrorOffset()) + ")");
+    VersionManifest manifest;
+    if (document.IsNull())
+        return manifest;
+    RequireObject(document, "manifest");
+    for (const auto& member : document.GetObject()) {
+        const char* name = member.name.GetString();
+        rapidjson::SizeType length = member.name.GetStringLength();
+        if (SameNameIgnoringCase(name, length, "version"))
+            manifest.Version = ReadText(member.value, "version");
+        else if (SameNameIgnoringCase(name, length, "minimumVersion"))
+            manifest.MinimumVersion = ReadText(member.value, "minimumVersion");
+        else if (SameNameIgnoringCase(name, length, "artifacts"))
+            manifest.Artifacts = ReadArtifacts(member.value);
+    }
+    return manifest;
+}
+
+} // namespace AutoUpdaterModel
