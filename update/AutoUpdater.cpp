@@ -10,12 +10,12 @@
 #include "update/UpdaterLog.h"
 #include "update/Verifier.h"
 
-#include <fmt/format.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <sodium.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -58,19 +58,6 @@ std::string ReadWholeFile(const std::string& path)
     if (in.bad())
         throw std::system_error(EIO, std::generic_category(), "Could not read " + path);
     return bytes;
-}
-
-// ISO 8601 round-trip form: UTC, seven fractional digits, "Z".
-std::string RoundTripText(Clock::time_point time)
-{
-    auto sinceEpoch = time.time_since_epoch();
-    auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
-    auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count() / 100;
-    std::time_t whole = static_cast<std::time_t>(seconds.count());
-    std::tm utc{};
-    ::gmtime_r(&whole, &utc);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:07}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                       utc.tm_hour, utc.tm_min, utc.tm_sec, ticks);
 }
 
 // A date, optionally with a time ("T" or a blank between), fractional
@@ -220,6 +207,18 @@ void WriteInstallRecord(const fs::path& updaterFolder, const Version& version)
     WriteFileReplacing((updaterFolder / AutoUpdater::InstallRecordName).string(), buffer.GetString());
 }
 
+// The refusals every operation starts with: no address, or a system that
+// has no updates. Gives the platform number otherwise.
+std::optional<std::string> RefuseToStart(const std::string& address, const char* missingAddress, int& platform)
+{
+    if (IsBlank(address))
+        return missingAddress;
+    platform = AutoUpdaterModel::Services::CheckOS();
+    if (platform < 0)
+        return "Unsupported operating system";
+    return std::nullopt;
+}
+
 void RemoveQuietly(const std::string& path)
 {
     std::error_code ignored;
@@ -346,14 +345,9 @@ std::string AutoUpdater::UpdaterFolder() const
 UpdateCheckResult AutoUpdater::HasNewVersion(const std::string& manifestUrl, Clock::duration interval) const
 {
     UpdateCheckResult result;
-    if (IsBlank(manifestUrl)) {
-        result.Message = "manifestUrl is required";
+    int platform = -1;
+    if ((result.Message = RefuseToStart(manifestUrl, "manifestUrl is required", platform)))
         return result;
-    }
-    if (AutoUpdaterModel::Services::CheckOS() < 0) {
-        result.Message = "Unsupported operating system";
-        return result;
-    }
     try {
         UpdaterLog::Init(site_.moduleName);
         result.CurrentVersion = site_.currentVersion;
@@ -374,7 +368,7 @@ UpdateCheckResult AutoUpdater::HasNewVersion(const std::string& manifestUrl, Clo
         if (fs::exists(stamp, error) && now - ReadLastVerification(stamp) < interval)
             return result;
         try {
-            WriteFileReplacing(stamp, RoundTripText(now));
+            WriteFileReplacing(stamp, AutoUpdaterModel::RoundTripTime(now));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "Could not write last-verification timestamp: %s\n", e.what());
         }
@@ -457,11 +451,9 @@ VersionManifest AutoUpdater::DownloadManifest(const std::string& manifestUrl, co
 std::optional<std::string> AutoUpdater::VerifyUpdateOfAutoUpdater(const std::string& manifestUrl,
                                                                   const Progress& progress) const
 {
-    if (IsBlank(manifestUrl))
-        return "manifestUrlAutoUpdater is required";
-    const int platform = AutoUpdaterModel::Services::CheckOS();
-    if (platform < 0)
-        return "Unsupported operating system";
+    int platform = -1;
+    if (std::optional<std::string> refused = RefuseToStart(manifestUrl, "manifestUrlAutoUpdater is required", platform))
+        return refused;
     UpdaterLog::Init(site_.moduleName);
     if (!Connectivity::IsEndpointReachable(manifestUrl, site_.probeTimeout, site_.policy)) {
         UpdaterLog::Write("WARN", "VerifyUpdateOfAutoUpdater: manifest endpoint unreachable: " + manifestUrl);
@@ -599,11 +591,9 @@ std::vector<std::string> AutoUpdater::CommandArguments(const Version& newVersion
 std::optional<std::string> AutoUpdater::Update(const Version& newVersion, const std::string& manifestUrl,
                                                const std::optional<std::string>& installFolder, bool flag) const
 {
-    if (IsBlank(manifestUrl))
-        return "manifestUrl is required";
-    const int platform = AutoUpdaterModel::Services::CheckOS();
-    if (platform < 0)
-        return "Unsupported operating system";
+    int platform = -1;
+    if (std::optional<std::string> refused = RefuseToStart(manifestUrl, "manifestUrl is required", platform))
+        return refused;
     UpdaterLog::Init(site_.moduleName);
     const std::string updaterFolder = UpdaterFolder();
     const std::string& name = ExecutableBaseNames().front();

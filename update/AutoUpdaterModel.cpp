@@ -4,6 +4,8 @@
 #include <rapidjson/error/en.h>
 
 #include <charconv>
+#include <initializer_list>
+#include <string_view>
 #include <stdexcept>
 
 namespace AutoUpdaterModel {
@@ -60,20 +62,31 @@ void RequireObject(const rapidjson::Value& value, std::string_view name)
         throw std::runtime_error("The JSON value of '" + std::string(name) + "' is not an object");
 }
 
+// The members of an object whose names match one of the wanted names
+// without case, in document order (so a repeated name's last value wins).
+template <class Read>
+void ForEachNamedMember(const rapidjson::Value& object, std::initializer_list<std::string_view> names, Read read)
+{
+    for (const auto& member : object.GetObject()) {
+        for (std::string_view name : names) {
+            if (SameNameIgnoringCase(member.name.GetString(), member.name.GetStringLength(), name)) {
+                read(name, member.value);
+                break;
+            }
+        }
+    }
+}
+
 ArtifactInfo ReadArtifact(const rapidjson::Value& value, const std::string& key)
 {
     RequireObject(value, key);
     ArtifactInfo artifact;
-    for (const auto& member : value.GetObject()) {
-        const char* name = member.name.GetString();
-        rapidjson::SizeType length = member.name.GetStringLength();
-        if (SameNameIgnoringCase(name, length, "url"))
-            artifact.Url = ReadText(member.value, "url");
-        else if (SameNameIgnoringCase(name, length, "sha256"))
-            artifact.Sha256 = ReadText(member.value, "sha256");
-        else if (SameNameIgnoringCase(name, length, "signature"))
-            artifact.Signature = ReadText(member.value, "signature");
-    }
+    ForEachNamedMember(value, {"url", "sha256", "signature"},
+                       [&](std::string_view name, const rapidjson::Value& member) {
+                           std::optional<std::string> text = ReadText(member, name);
+                           (name == "url" ? artifact.Url : name == "sha256" ? artifact.Sha256 : artifact.Signature) =
+                               std::move(text);
+                       });
     return artifact;
 }
 
@@ -148,16 +161,13 @@ VersionManifest VersionManifest::Parse(const std::string& json)
     if (document.IsNull())
         return manifest;
     RequireObject(document, "manifest");
-    for (const auto& member : document.GetObject()) {
-        const char* name = member.name.GetString();
-        rapidjson::SizeType length = member.name.GetStringLength();
-        if (SameNameIgnoringCase(name, length, "version"))
-            manifest.Version = ReadText(member.value, "version");
-        else if (SameNameIgnoringCase(name, length, "minimumVersion"))
-            manifest.MinimumVersion = ReadText(member.value, "minimumVersion");
-        else if (SameNameIgnoringCase(name, length, "artifacts"))
-            manifest.Artifacts = ReadArtifacts(member.value);
-    }
+    ForEachNamedMember(document, {"version", "minimumVersion", "artifacts"},
+                       [&](std::string_view name, const rapidjson::Value& member) {
+                           if (name == "artifacts")
+                               manifest.Artifacts = ReadArtifacts(member);
+                           else
+                               (name == "version" ? manifest.Version : manifest.MinimumVersion) = ReadText(member, name);
+                       });
     return manifest;
 }
 

@@ -51,10 +51,11 @@ bool MakeFolder(const std::filesystem::path& folder)
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string Timestamp()
+} // namespace
+
+std::string RoundTripTime(std::chrono::system_clock::time_point when)
 {
-    auto now = std::chrono::system_clock::now();
-    auto sinceEpoch = now.time_since_epoch();
+    auto sinceEpoch = when.time_since_epoch();
     auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
     auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count() / 100;
     std::time_t time = static_cast<std::time_t>(seconds.count());
@@ -62,6 +63,13 @@ std::string Timestamp()
     ::gmtime_r(&time, &utc);
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:07}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                        utc.tm_hour, utc.tm_min, utc.tm_sec, ticks);
+}
+
+namespace {
+
+std::string Timestamp()
+{
+    return RoundTripTime(std::chrono::system_clock::now());
 }
 
 // The file of the loaded module (library or program) that defines the type.

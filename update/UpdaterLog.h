@@ -8,12 +8,16 @@
 // or, with an error: ... message " | " type ", " module ": " what CR LF
 // stack CR LF (C++ exceptions carry no stack, so that line is empty).
 
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
 
 namespace AutoUpdaterModel {
+
+// A UTC time in the ISO 8601 round-trip form: seven fractional digits and "Z".
+std::string RoundTripTime(std::chrono::system_clock::time_point time);
 
 // One log with its own state; UpdaterLog is the process-wide one.
 class UpdaterLogFile

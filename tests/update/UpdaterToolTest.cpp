@@ -126,6 +126,11 @@ struct RefusalCase
     std::string message;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ToolManifest : public testing::TestWithParam<RefusalCase>
 {
 };

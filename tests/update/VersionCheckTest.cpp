@@ -44,6 +44,11 @@ struct ProbeCase
     std::string requests;
 };
 
+void PrintTo(const ProbeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Probe : public testing::TestWithParam<ProbeCase>
 {
 };
@@ -105,6 +110,11 @@ struct ManifestCheckCase
     std::string message;
     std::string logged; // a line the log holds
 };
+
+void PrintTo(const ManifestCheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ManifestCheck : public testing::TestWithParam<ManifestCheckCase>
 {
@@ -177,6 +187,11 @@ struct StampCase
     Clock::duration fileAge{};    // age of the stamp file's write time
     bool checks;
 };
+
+void PrintTo(const StampCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DailyStamp : public testing::TestWithParam<StampCase>
 {

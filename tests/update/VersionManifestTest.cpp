@@ -12,6 +12,11 @@ struct VersionTextCase
     std::string name, text, read; // read: the version as text, empty when invalid
 };
 
+void PrintTo(const VersionTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class VersionText : public testing::TestWithParam<VersionTextCase>
 {
 };
@@ -68,6 +73,11 @@ struct ManifestCase
 {
     std::string name, json, summary; // summary "error" when the text is refused
 };
+
+void PrintTo(const ManifestCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ManifestText : public testing::TestWithParam<ManifestCase>
 {
