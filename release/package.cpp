@@ -14,7 +14,8 @@
 // (the resources and the manual) plus the executable as "dovrakel"; test and
 // bench programs, "AutoUpdater" and the state files never go in. The private
 // key is an Ed25519 PEM file ("openssl genpkey -algorithm ed25519"); it is
-// read, never copied, and may not lie inside the output folder.
+// read, never copied, and may not lie inside the output folder or in a git
+// work tree, where it could be committed.
 
 #include "update/AutoUpdater.h"
 
@@ -245,6 +246,13 @@ int Package(const std::map<std::string, std::string>& options)
     fs::create_directories(output);
     if (IsInside(keyFile, output))
         throw std::runtime_error("The private key may not lie in the output folder, which is published");
+    for (fs::path folder = fs::weakly_canonical(keyFile).parent_path();; folder = folder.parent_path()) {
+        std::error_code error;
+        if (fs::exists(folder / ".git", error))
+            throw std::runtime_error("The private key may not lie in a git work tree: " + folder.string());
+        if (folder == folder.parent_path())
+            break;
+    }
     const SigningKey key(keyFile);
     const std::string platform = AutoUpdaterHelp::OsKey::CurrentOs() + "-" + AutoUpdaterHelp::OsKey::CurrentArch();
 

@@ -209,15 +209,20 @@ TEST_F(ProgramUpdate, ThePackagesHoldWhatTheyShouldAndAreSigned)
     }
 }
 
-TEST_F(ProgramUpdate, TheKeyMayNotLieInWhatIsPublished)
+// The key is refused where it would be published or could be committed.
+TEST_F(ProgramUpdate, TheKeyMayNotLieInTheOutputOrARepository)
 {
-    TempFolder output;
-    fs::copy_file(TheRelease().key / "release.pem", output / "release.pem");
-    EXPECT_EQ(TestSupport::RunCommand({DOVRAKEL_PACKAGE_COMMAND, "--build", DOVRAKEL_BINARY_DIR, "--key",
-                                       output / "release.pem", "--base-url", "https://example.org/r", "--output",
-                                       output.Path().string()}),
-              1);
-    EXPECT_FALSE(fs::exists(output / "version.json"));
+    TempFolder output, repository;
+    fs::create_directories(repository / ".git");
+    for (const std::string& key : {output / "release.pem", repository / "keys/release.pem"}) {
+        SCOPED_TRACE(key);
+        fs::create_directories(fs::path(key).parent_path());
+        fs::copy_file(TheRelease().key / "release.pem", key);
+        EXPECT_EQ(TestSupport::RunCommand({DOVRAKEL_PACKAGE_COMMAND, "--build", DOVRAKEL_BINARY_DIR, "--key", key,
+                                           "--base-url", "https://example.org/r", "--output", output.Path().string()}),
+                  1);
+        EXPECT_FALSE(fs::exists(output / "version.json"));
+    }
 }
 
 TEST_F(ProgramUpdate, TheUpdateCommandReplacesTheProgramFolder)
