@@ -209,6 +209,17 @@ TEST_F(ProgramUpdate, ThePackagesHoldWhatTheyShouldAndAreSigned)
     }
 }
 
+// Only the test-hooks form of the tool takes settings from the environment
+// (and so may speak plain http to the loopback address).
+TEST_F(ProgramUpdate, OnlyTheTestHooksToolKnowsTheTestVariables)
+{
+    auto contains = [](const std::string& file, const std::string& text) {
+        return ReadBytes(file).find(text) != std::string::npos;
+    };
+    EXPECT_FALSE(contains(std::string(DOVRAKEL_BINARY_DIR) + "/bin/RazaDavaverOdodevu", "DOVRAKEL_TEST_"));
+    EXPECT_TRUE(contains(DOVRAKEL_UPDATER_TESTHOOKS_EXECUTABLE, "DOVRAKEL_TEST_CA_FILE"));
+}
+
 // The key is refused where it would be published or could be committed.
 TEST_F(ProgramUpdate, TheKeyMayNotLieInTheOutputOrARepository)
 {
