@@ -3,6 +3,10 @@
 #include "shell/PathParts.h"
 
 #include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
@@ -48,8 +52,26 @@ bool DovrakelRunningFlag::IsUpdating(const DovrakelExecutionContext& context) co
 {
     if (IsBlank(context.DovrakelFolder))
         return false;
+    const std::string path = JoinPath(context.DovrakelFolder, "updating");
     std::error_code error;
-    return std::filesystem::exists(JoinPath(context.DovrakelFolder, "updating"), error);
+    if (!std::filesystem::exists(path, error))
+        return false;
+    // The updater writes its process id into the flag. When that process is
+    // gone the update ended without removing it (a crash): the flag is stale,
+    // and honouring it would silence the program for good. A flag without a
+    // readable id is honoured.
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t end = text.find_last_not_of(" \t\r\n");
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    int id = 0;
+    auto [stop, failed] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (text.empty() || failed != std::errc() || stop != text.data() + text.size() || id <= 0)
+        return true;
+    if (::kill(id, 0) == 0 || errno == EPERM)
+        return true;
+    std::filesystem::remove(path, error);
+    return false;
 }
 
 } // namespace Dovrakel::Execution::Helpers

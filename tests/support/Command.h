@@ -13,9 +13,9 @@ extern char** environ;
 
 namespace TestSupport {
 
-// The exit code, or -1 when the program could not be started or did not
-// exit normally. Its output goes to outputFile (appended), or is dropped.
-inline int RunCommand(const std::vector<std::string>& arguments, const std::string& outputFile = "/dev/null")
+// Starts the program without waiting: its process id, or -1 when it could
+// not be started. Its output goes to outputFile (appended), or is dropped.
+inline pid_t StartCommand(const std::vector<std::string>& arguments, const std::string& outputFile = "/dev/null")
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -29,7 +29,15 @@ inline int RunCommand(const std::vector<std::string>& arguments, const std::stri
     pid_t pid = 0;
     int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
+    return started == 0 ? pid : -1;
+}
+
+// The exit code, or -1 when the program could not be started or did not
+// exit normally.
+inline int RunCommand(const std::vector<std::string>& arguments, const std::string& outputFile = "/dev/null")
+{
+    pid_t pid = StartCommand(arguments, outputFile);
+    if (pid < 0)
         return -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
