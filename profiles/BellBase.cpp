@@ -252,7 +252,8 @@ std::optional<std::vector<BellBase::Node*>> BellBase::GetFWHMFromVoigtsNodeList(
 std::vector<BellBase::WidthReport> BellBase::CheckWidths(const ProfileInfo& info) const
 {
     std::vector<WidthReport> reports;
-    const std::string peak = info.PeakToString();
+    // Named only when a report is made: a width that passes costs no allocation.
+    const auto peak = [&info] { return info.PeakToString(); };
     const auto code = [](double value) { return std::isnan(value) ? 2210 : 2220; };
 
     if (!ChecksComponents(*this)) {
@@ -261,20 +262,21 @@ std::vector<BellBase::WidthReport> BellBase::CheckWidths(const ProfileInfo& info
         auto all = GetNodesFromParameters(Parameters ? Parameters->size() : 0);
         if (!all) return reports;
         const std::string message =
-            std::isnan(h) ? "FWHM of " + peak
-                          : "FWHM must be more than zero (exlcuding): Current " + Text(h, "G4") + " for " + peak;
+            std::isnan(h) ? "FWHM of " + peak()
+                          : "FWHM must be more than zero (exlcuding): Current " + Text(h, "G4") + " for " + peak();
         reports.push_back({code(h), message, nullptr, std::move(all), std::nullopt});
         return reports;
     }
 
     // A check blames its single node when the form has one, else the list of
     // its law's parameters, adding the problem entry; with neither it is silent.
-    const auto report = [&](double value, std::string message, Node* single, std::optional<std::vector<Node*>> list,
+    // The message is written only for a report that is made.
+    const auto report = [&](double value, auto message, Node* single, std::optional<std::vector<Node*>> list,
                             WidthProblem problem) {
         if (single != nullptr)
-            reports.push_back({code(value), std::move(message), single, std::nullopt, std::nullopt});
+            reports.push_back({code(value), message(), single, std::nullopt, std::nullopt});
         else if (list)
-            reports.push_back({code(value), std::move(message), nullptr, std::move(list), std::move(problem)});
+            reports.push_back({code(value), message(), nullptr, std::move(list), std::move(problem)});
     };
     const auto nanOr = [](double value, std::uint8_t otherwise) -> std::uint8_t {
         return std::isnan(value) ? 2 : otherwise;
@@ -283,26 +285,26 @@ std::vector<BellBase::WidthReport> BellBase::CheckWidths(const ProfileInfo& info
     const double hg = info.ShapeValues.size() > 0 ? info.ShapeValues[0] : NaN;
     const double hl = info.ShapeValues.size() > 1 ? info.ShapeValues[1] : NaN;
     if (std::isnan(hg) || hg < 0.0)
-        report(hg, "Gauss FWHM must be positive. For " + peak + " is " + Text(hg, "G2"),
+        report(hg, [&] { return "Gauss FWHM must be positive. For " + peak() + " is " + Text(hg, "G2"); },
                GetFWHMGaussFromVoigtsNode(*this), GetFWHMGaussFromVoigtsNodeList(*this),
                {-1.0, "FWHM", "Gauss", nanOr(hg, 1)});
     if (std::isnan(hl) || hl < 0.0)
-        report(hl, "Lorentz FWHM must be positive. For " + peak + " is " + Text(hl, "G2"),
+        report(hl, [&] { return "Lorentz FWHM must be positive. For " + peak() + " is " + Text(hl, "G2"); },
                GetFWHMLorentzFromVoigtsNode(*this), GetFWHMLorentzFromVoigtsNodeList(*this),
                {-1.0, "FWHM", "Lorentz", nanOr(hl, 1)});
     if (hg == 0.0 && hl == 0.0) {
         if (auto all = GetNodesFromParameters(Parameters ? Parameters->size() : 0))
-            reports.push_back({2220, "FWHM must be more than zero (exlcuding). For " + peak + " is 0", nullptr,
+            reports.push_back({2220, "FWHM must be more than zero (exlcuding). For " + peak() + " is 0", nullptr,
                                std::move(all), std::nullopt});
     }
     const double eta = info.Eta;
     if (std::isnan(eta) || eta < 0.0 || eta > 1.0)
-        report(eta, "Eta must be between 0 and 1 (including): Current " + Text(eta, "G3") + " for " + peak + ".",
+        report(eta, [&] { return "Eta must be between 0 and 1 (including): Current " + Text(eta, "G3") + " for " + peak() + "."; },
                GetEtaFromVoigtsNode(*this), GetEtaFromVoigtsNodeList(*this),
                {eta > 1.0 ? 1.0 : 0.0, "Eta", "Voigt", nanOr(eta, eta > 1.0 ? 5 : 4)});
     const double h = info.H;
     if (!(h > 0.0))
-        report(h, "FWHM must be more than zero (exlcuding). For " + peak + " is " + Text(h, "G2"),
+        report(h, [&] { return "FWHM must be more than zero (exlcuding). For " + peak() + " is " + Text(h, "G2"); },
                GetFWHMFromVoigtsNode(*this), GetFWHMFromVoigtsNodeList(*this),
                {0.0, "FWHM", ObjectClass(), nanOr(h, 3)});
     return reports;

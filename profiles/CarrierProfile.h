@@ -1,10 +1,14 @@
 #pragma once
-// The per-peak record of the peak-profile pipeline; here the fields that name
-// the peak in messages. The pipeline's working state joins it with the
-// profile subsystem.
+// The per-peak set of the peak-profile pipeline: one per reflection (shared
+// by its peaks) or one per peak. It holds the terms that apply to the peak
+// sorted into groups, a record (ProfileInfo) per term, the records of the
+// merged and summed terms and the peak's main record. Everything here is
+// written and read only by the profile pipeline and the phase code, by the
+// one thread that owns the reflection.
 //
 // Names used elsewhere for these fields: InfosNC is Infos, X is XPeak.
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -18,13 +22,52 @@ namespace Dovrakel::Objects::AllCarrierss {
 class CarrierProfile {
 public:
     using InfoList = std::vector<std::shared_ptr<Profiles::ProfileInfo>>;
+    using TermList = Profiles::ProfileList;
+    using TermPtr = std::shared_ptr<Profiles::ProfileBase>;
+    using InfoPtr = std::shared_ptr<Profiles::ProfileInfo>;
 
     // Records of the terms calculated in real space and convolved numerically.
     std::optional<InfoList> Infos;
     // Records of the terms multiplied in Fourier space.
     std::optional<InfoList> InfosFT;
+    // The main record of the peak; a lone term's record may stand in for it.
+    InfoPtr Info;
+    // The set's own main record, which Info is again at the start of a pass:
+    // the profile of a later pass never lands in a term's record.
+    InfoPtr InfoMain;
+
+    // Term groups, parallel to the record lists; absent until a term joins.
+    std::optional<TermList> TermsNC;    // real space, convolved numerically
+    std::optional<TermList> TermsFT;    // Fourier space, transforms multiplied
+    std::optional<TermList> TermsSize;  // crystallite-size terms
+    std::optional<InfoList> InfosSize;
+    InfoPtr InfoSize;                      // record of TermSize, Origin 4
+    TermPtr TermSize;                      // the lone size term, or the set's merged one
+    std::optional<TermList> TermsStrain;
+    std::optional<InfoList> InfosStrain;
+    InfoPtr InfoStrain;
+    TermPtr TermStrain;
+    std::optional<TermList> TermsPsVoigt;  // members of the pseudo-Voigt sum
+    std::optional<InfoList> InfosPsVoigt;
+    InfoPtr InfoPsVoigt;                      // record of the sum, Origin 6
+    TermPtr TermPsVoigt;                      // the sum term standing for the members
+    std::optional<TermList> TermsVoigt;    // members of the Voigt sum
+    std::optional<InfoList> InfosVoigt;
+    InfoPtr InfoVoigt;                        // record of the sum, Origin 5
+    TermPtr TermVoigt;
+
+    double Intensity = 0.0;
     // Peak position (degrees 2θ).
     double XPeak = std::numeric_limits<double>::quiet_NaN();
+    std::int32_t RadiationIndex = std::numeric_limits<std::int32_t>::min();
+    std::int32_t CountNCPlain = 0;   // real-space terms without a convolution of their own
+    std::int32_t CountProfiles = 0;  // terms sorted; after the final lists, terms in them
+    bool HasRadiationProfiles = false;
+    bool IsPeakSet = false;
+    bool IgnoreRadiationProfiles = false;
+    bool HasVoigt = false;
+    bool HasPsVoigt = false;
+    bool HasPsVoigtNotFFT = false;
 
     // "Reflection (h k l) at <XPeak>" with the indices of the first record of
     // Infos, else of InfosFT; "Peak at <XPeak>" without indices. XPeak in the

@@ -8,15 +8,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "tests/profiles/AllocationCounter.h"
 #include "tests/profiles/ProfileFixtures.h"
 
-namespace {
-
-// Allocations counted while `counting` is raised.
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-}  // namespace
+using ProfilesTest::allocations;
+using ProfilesTest::counting;
 
 // Kept out of line: inlined into a caller, the compiler would pair the
 // library's new with this free and warn about a mismatch that is not there.

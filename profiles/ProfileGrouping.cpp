@@ -1,0 +1,326 @@
+// Steps 1 to 3 of the per-peak pipeline: the main record, the sorting of the
+// terms into groups, the merged and summed terms and the final lists.
+//
+// A group that ends a pass without terms counts as absent; its list object
+// is kept (emptied), so that a repeated pass works in the same storage.
+
+#include <cmath>
+#include <typeinfo>
+
+#include "data/CarrierExperimental.h"
+#include "data/CarrierPhase.h"
+#include "language/IPools.h"
+#include "language/math/GeneralMethods.h"
+#include "profiles/GaussTerms.h"
+#include "profiles/LorentzTerms.h"
+#include "profiles/ProcessProfileMethods.h"
+#include "profiles/VoigtTerms.h"
+#include "profiles/psVoigtTerms.h"
+
+namespace Dovrakel::Objects::Profiles {
+namespace {
+
+using Term = ProcessProfileMethods::Term;
+using TermList = CarrierProfile::TermList;
+
+template <class T>
+bool Is(const Term& term)
+{
+    return typeid(*term) == typeid(T);
+}
+
+bool IsMerged(const Term& term, const ProcessProfileMethods::MergedClass& kind)
+{
+    return kind.Type != nullptr && typeid(*term) == *kind.Type;
+}
+
+bool Has(const std::optional<TermList>& list) { return list && !list->empty(); }
+
+void Add(std::optional<TermList>& list, const Term& term)
+{
+    if (!list) list.emplace();
+    list->push_back(term);
+}
+
+void Empty(std::optional<TermList>& list)
+{
+    if (list) list->clear();
+}
+
+std::int32_t Count(const std::optional<TermList>& list) { return list ? static_cast<std::int32_t>(list->size()) : 0; }
+
+// A term of the set: made once with a record holding only the run state,
+// which takes the short path of the processing.
+template <class T>
+Term SetTerm(IPools& pools, std::uint8_t origin)
+{
+    Dovrakel::ObjectFields record;
+    record.Pools = &pools;
+    Term term = ObjectBase::Create<T>(record, false);
+    term->Origin = origin;
+    return term;
+}
+
+// The group's term: none without members, the member itself for one, else
+// the set's merged term (kept from pass to pass).
+void Merge(std::optional<TermList>& members, Term& term, const ProcessProfileMethods::MergedClass& kind,
+           IPools& pools)
+{
+    const std::int32_t n = Count(members);
+    if (n == 0) {
+        term = nullptr;
+    } else if (n == 1) {
+        term = members->front();
+    } else if (!term || term->Origin != ProfileBase::OriginMerged) {
+        Dovrakel::ObjectFields record;
+        record.Pools = &pools;
+        term = kind.Make();
+        term->IsErrorParameters = false;
+        term->InitializeProperties(&pools);
+        term->Process(record);
+        term->Origin = ProfileBase::OriginMerged;
+    }
+}
+
+// The size or strain term joins the Voigt sum when there is one, else the
+// pseudo-Voigt sum, else starts the sum that the rest of the peak calls for.
+void Place(CarrierProfile& carrier, const Term& term)
+{
+    if (Has(carrier.TermsVoigt))
+        Add(carrier.TermsVoigt, term);
+    else if (Has(carrier.TermsPsVoigt))
+        Add(carrier.TermsPsVoigt, term);
+    else if (carrier.CountNCPlain > 0 || Has(carrier.TermsFT))
+        Add(carrier.TermsVoigt, term);
+    else
+        Add(carrier.TermsPsVoigt, term);
+}
+
+std::int32_t CountWithoutNumConv(const std::optional<TermList>& list)
+{
+    std::int32_t n = 0;
+    if (list)
+        for (const Term& term : *list) n += term->get_HasSpecialNumConv() ? 0 : 1;
+    return n;
+}
+
+// Moves every term of `from` that `moves` picks, in order, to the end of `to`.
+template <class Pick>
+void MoveTerms(std::optional<TermList>& from, std::optional<TermList>& to, Pick moves)
+{
+    if (!from) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < from->size(); ++i) {
+        Term& term = (*from)[i];
+        if (moves(term))
+            Add(to, term);
+        else
+            (*from)[kept++] = term;
+    }
+    from->resize(kept);
+}
+
+// A group without terms is dropped with its records (and its term).
+void DropRecords(const std::optional<TermList>& terms, std::optional<CarrierProfile::InfoList>& infos)
+{
+    if (!Has(terms) && infos) infos->clear();
+}
+
+}  // namespace
+
+void ProcessProfileMethods::InitializeInfoResult(const CarrierExperimental& experimental, CarrierProfile& carrier)
+{
+    const Math::CarrierToCalcule& data = experimental.CarrierToCalcule;
+    std::int32_t segment = 0;
+    std::int32_t index = 0;
+    if (!data.XGrids.empty()) {
+        const auto [s, i] = Math::GeneralMethods::GetIndexX(data.XGrids, carrier.XPeak, data.Steps);
+        segment = s;
+        index = i;
+    }
+    if (!carrier.InfoMain) {
+        carrier.InfoMain = std::make_shared<ProfileInfo>();
+        carrier.InfoMain->RadiationIndex = carrier.RadiationIndex;
+    }
+    carrier.Info = carrier.InfoMain;
+    ProfileInfo& info = *carrier.Info;
+    info.IndexSegment = segment;
+    info.X = carrier.XPeak;
+    info.IndexMin = ProfileInfo::WindowMinUnset;
+    info.IndexMax = ProfileInfo::WindowMaxUnset;
+    info.IndexX = index;
+
+    const auto row = static_cast<std::size_t>(segment);
+    if (row < data.Steps.size() && !std::isnan(data.Steps[row])) {
+        info.Step = data.Steps[row];
+        return;
+    }
+    const std::vector<double>& grid = experimental.OffsetGrid;
+    double step = grid.size() > 1 ? (grid.back() - grid.front()) / static_cast<double>(grid.size() - 1)
+                                  : std::numeric_limits<double>::quiet_NaN();
+    if (std::fabs(step) < 1e16) step = std::nearbyint(step * 1e12) / 1e12;
+    info.Step = step;
+}
+
+void ProcessProfileMethods::SeparateProfilesInitial(const CarrierExperimental* experimental,
+                                                    const CarrierPhase* phase, const CarrierReflection*,
+                                                    const ProfileList* reflectionTerms, CarrierProfile& carrier,
+                                                    IPools& pools, std::int32_t lineIndex)
+{
+    Empty(carrier.TermsSize);
+    Empty(carrier.TermsStrain);
+    Empty(carrier.TermsPsVoigt);
+    Empty(carrier.TermsVoigt);
+    Empty(carrier.TermsFT);
+    Empty(carrier.TermsNC);
+    carrier.CountProfiles = 0;
+
+    const auto sort = [&](const ProfileList* terms) {
+        if (terms == nullptr) return;
+        for (const Term& term : *terms) separateProfiles(carrier, term);
+    };
+    if (experimental != nullptr && (lineIndex < 0 || pools.get_IsCalculationProfileInPeak()))
+        sort(experimental->Profiles.get());
+    if (!carrier.IgnoreRadiationProfiles && lineIndex >= 0 && experimental != nullptr &&
+        static_cast<std::size_t>(lineIndex) < experimental->Radiations.size())
+        sort(experimental->Radiations[static_cast<std::size_t>(lineIndex)]->Profiles.get());
+    if (phase != nullptr) sort(phase->Profiles.get());
+    sort(reflectionTerms);
+}
+
+void ProcessProfileMethods::separateProfiles(CarrierProfile& carrier, const Term& term)
+{
+    ++carrier.CountProfiles;
+    if (IsMerged(term, SizeClass())) {
+        Add(carrier.TermsSize, term);
+    } else if (IsMerged(term, StrainClass())) {
+        Add(carrier.TermsStrain, term);
+    } else if ((Is<psVoigt>(term) || Is<Gauss>(term) || Is<Lorentz>(term)) && term->get_IsSymmetric()) {
+        Add(carrier.TermsPsVoigt, term);
+    } else if (Is<Voigt>(term) && term->get_IsSymmetric()) {
+        Add(carrier.TermsVoigt, term);
+    } else {
+        const ProfileBase::Space space = term->get_SpaceToCalcule();
+        const bool fourier = space ? *space == EnumeratorProperty::FFT : term->get_CanFFTSpace();
+        Add(fourier ? carrier.TermsFT : carrier.TermsNC, term);
+    }
+}
+
+void ProcessProfileMethods::hasProfiles(CarrierProfile& carrier)
+{
+    const auto any = [](const std::optional<TermList>& list, auto test) {
+        if (list)
+            for (const Term& term : *list)
+                if (test(term)) return true;
+        return false;
+    };
+    carrier.HasVoigt = any(carrier.TermsVoigt, [](const Term& t) { return Is<Voigt>(t); });
+    carrier.HasPsVoigt = any(carrier.TermsPsVoigt, [](const Term& t) { return Is<psVoigt>(t); });
+    carrier.HasPsVoigtNotFFT = any(carrier.TermsPsVoigt, [](const Term& t) { return !t->get_CanFFTSpace(); });
+    carrier.CountNCPlain = CountWithoutNumConv(carrier.TermsNC);
+}
+
+void ProcessProfileMethods::SeparateProfilesVoigtians(const CarrierExperimental& experimental,
+                                                      CarrierProfile& carrier, IPools& pools)
+{
+    hasProfiles(carrier);
+    Merge(carrier.TermsSize, carrier.TermSize, SizeClass(), pools);
+    Merge(carrier.TermsStrain, carrier.TermStrain, StrainClass(), pools);
+
+    // Gaussian and Lorentzian terms become a Voigt when no pseudo-Voigt is
+    // among them, all can go to Fourier space and the peak goes there (or is
+    // convolved numerically) anyway.
+    if (Has(carrier.TermsPsVoigt) && !carrier.HasPsVoigt && !carrier.HasPsVoigtNotFFT &&
+        (carrier.HasVoigt || carrier.CountNCPlain > 0 || Has(carrier.TermsFT))) {
+        while (!carrier.TermsPsVoigt->empty()) {
+            Add(carrier.TermsVoigt, carrier.TermsPsVoigt->back());
+            carrier.TermsPsVoigt->pop_back();
+        }
+    }
+    if (Has(carrier.TermsSize)) Place(carrier, carrier.TermSize);
+    if (Has(carrier.TermsStrain)) Place(carrier, carrier.TermStrain);
+
+    // Without a wavelength nothing can be transformed: what can be sampled
+    // in 2θ is summed as a pseudo-Voigt.
+    if (Has(carrier.TermsVoigt) && experimental.Radiations.empty())
+        MoveTerms(carrier.TermsVoigt, carrier.TermsPsVoigt, [](const Term& t) { return t->get_CanRealSpace(); });
+
+    if (!Has(carrier.TermsVoigt))
+        carrier.TermVoigt = nullptr;
+    else if (!carrier.TermVoigt)
+        carrier.TermVoigt = SetTerm<Voigt>(pools, ProfileBase::OriginSum);
+
+    if (!Has(carrier.TermsPsVoigt)) {
+        carrier.TermPsVoigt = nullptr;
+        return;
+    }
+    if (!carrier.TermPsVoigt) carrier.TermPsVoigt = SetTerm<psVoigt>(pools, ProfileBase::OriginSum);
+    bool fourier = true;
+    for (const Term& member : *carrier.TermsPsVoigt) fourier = fourier && member->get_CanFFTSpace();
+    if (carrier.TermPsVoigt->get_CanFFTSpace() != fourier) carrier.TermPsVoigt->CanFFTSpaceOverride = fourier;
+}
+
+void ProcessProfileMethods::SepareteProfilesFinal(CarrierProfile& carrier, IPools&)
+{
+    hasProfiles(carrier);
+    if (Has(carrier.TermsVoigt)) Add(carrier.TermsFT, carrier.TermVoigt);
+    if (Has(carrier.TermsPsVoigt)) {
+        const bool fourier = carrier.CountNCPlain > 0 || Has(carrier.TermsFT);
+        Add(fourier ? carrier.TermsFT : carrier.TermsNC, carrier.TermPsVoigt);
+    }
+    carrier.CountProfiles = Count(carrier.TermsNC) + Count(carrier.TermsFT);
+
+    if (carrier.CountProfiles > 1 && Has(carrier.TermsNC)) {
+        const std::int32_t n = CountWithoutNumConv(carrier.TermsNC);
+        if (n > 1 || (n == 1 && Has(carrier.TermsFT)))
+            MoveTerms(carrier.TermsNC, carrier.TermsFT, [](const Term& t) { return !t->get_HasSpecialNumConv(); });
+    }
+    if (carrier.CountProfiles > 1 && Count(carrier.TermsFT) == 1 && carrier.TermsFT->front()->get_CanRealSpace() &&
+        carrier.CountNCPlain == 0)
+        MoveTerms(carrier.TermsFT, carrier.TermsNC, [](const Term&) { return true; });
+
+    DropRecords(carrier.TermsSize, carrier.InfosSize);
+    DropRecords(carrier.TermsStrain, carrier.InfosStrain);
+    DropRecords(carrier.TermsPsVoigt, carrier.InfosPsVoigt);
+    DropRecords(carrier.TermsVoigt, carrier.InfosVoigt);
+    DropRecords(carrier.TermsFT, carrier.InfosFT);
+    DropRecords(carrier.TermsNC, carrier.Infos);
+    if (!Has(carrier.TermsSize)) carrier.TermSize = nullptr;
+    if (!Has(carrier.TermsStrain)) carrier.TermStrain = nullptr;
+    if (!Has(carrier.TermsPsVoigt)) carrier.TermPsVoigt = nullptr;
+    if (!Has(carrier.TermsVoigt)) carrier.TermVoigt = nullptr;
+}
+
+void ProcessProfileMethods::VerifyConvFFT(const CarrierExperimental& experimental, CarrierProfile& carrier,
+                                          IPools& pools)
+{
+    if (!Has(carrier.TermsFT) || !experimental.Radiations.empty()) return;
+    if (Has(carrier.TermsNC) && CountWithoutNumConv(carrier.TermsNC) == 0) {
+        // Two bells brought back to real space would have nothing to convolve
+        // them with: a bell has no numerical convolution of its own.
+        std::int32_t movable = 0;
+        for (const Term& term : *carrier.TermsFT) movable += term->get_CanRealSpace() ? 1 : 0;
+        if (movable < 2) {
+            for (std::size_t i = carrier.TermsFT->size(); i-- > 0;) {
+                const Term term = (*carrier.TermsFT)[i];
+                if (!term->get_CanRealSpace()) continue;
+                Add(carrier.TermsNC, term);
+                carrier.TermsFT->erase(carrier.TermsFT->begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+    if (Has(carrier.TermsFT))
+        pools.ErrorsWrite(0, 4110, "Reflection",
+                          carrier.PeakToString() +
+                              ":To calcule a profile in reciprocal space it is necessary radiation information");
+}
+
+void ProcessProfileMethods::SplitSum(ProfileInfo& sum, const InfoList& members)
+{
+    double total = 0.0;
+    for (const auto& member : members)
+        if (!std::isnan(member->Asymmetry)) total += member->Asymmetry;
+    if (!std::isnan(total)) sum.Asymmetry = total;
+}
+
+}  // namespace Dovrakel::Objects::Profiles
