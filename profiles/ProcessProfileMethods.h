@@ -34,7 +34,7 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "data/CarrierProfile.h"
+#include "profiles/CarrierProfile.h"
 #include "language/ObjectFields.h"
 #include "profiles/ProfileBase.h"
 

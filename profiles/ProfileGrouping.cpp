@@ -7,8 +7,8 @@
 #include <cmath>
 #include <typeinfo>
 
-#include "data/CarrierExperimental.h"
-#include "data/CarrierPhase.h"
+#include "language/CarrierExperimental.h"
+#include "language/CarrierPhase.h"
 #include "language/IPools.h"
 #include "language/math/GeneralMethods.h"
 #include "profiles/GaussTerms.h"

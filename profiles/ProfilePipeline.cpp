@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 #include "language/IPools.h"
 #include "language/math/DiffractionMethods.h"
 #include "language/math/Fft.h"

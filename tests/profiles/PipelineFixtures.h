@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "data/CarrierProfile.h"
+#include "profiles/CarrierProfile.h"
 #include "profiles/ProcessProfileMethods.h"
 #include "tests/profiles/ProfileFixtures.h"
 
