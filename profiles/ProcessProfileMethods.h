@@ -125,11 +125,13 @@ public:
     static void calculeConvolutionsProfiles(const CarrierExperimental& experimental, const CarrierPhase* phase,
                                             const CarrierReflection* reflection, CarrierProfile& carrier,
                                             IPools& pools);
-    // The analytic sum of the members' widths into the sum record (step 6):
-    // ShapeValues, H, Eta, Asymmetry and the reciprocal widths; nothing while
-    // a member has no widths.
+    // The analytic sum of the members' widths into the record of the sum
+    // term `term` (step 6): ShapeValues, H, Eta, Asymmetry and, with a
+    // radiation line, the term's reciprocal widths; nothing while a member
+    // has no widths.
     static void SumWidths(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                          const CarrierReflection* reflection, ProfileInfo& sum, const InfoList& members);
+                          const CarrierReflection* reflection, const ProfileBase& term, ProfileInfo& sum,
+                          const InfoList& members);
 };
 
 }  // namespace Dovrakel::Objects::Profiles

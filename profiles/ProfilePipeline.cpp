@@ -28,8 +28,6 @@ using Complex = std::complex<double>;
 
 constexpr double DegToRad = 0.017453292519943295;
 constexpr double RadToDeg = 57.29577951308232;
-// √(π ln 2): the ratio of the heights of a unit-area Gaussian and Lorentzian of one FWHM.
-constexpr double HeightRatio = 1.475664626635606;
 
 bool Has(const std::optional<InfoList>& list) { return list && !list->empty(); }
 bool Has(const std::optional<CarrierProfile::TermList>& list) { return list && !list->empty(); }
@@ -282,7 +280,8 @@ void ProcessProfileMethods::preCalculeConv(const CarrierExperimental& experiment
 // ---------------------------------------------------------------- step 6
 
 void ProcessProfileMethods::SumWidths(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                                      const CarrierReflection* reflection, ProfileInfo& sum, const InfoList& members)
+                                      const CarrierReflection* reflection, const ProfileBase& term, ProfileInfo& sum,
+                                      const InfoList& members)
 {
     for (const InfoPtr& member : members)
         if (member->ShapeValues.size() < 2) return;
@@ -303,19 +302,9 @@ void ProcessProfileMethods::SumWidths(const CarrierExperimental& experimental, c
     sum.Eta = eta;
     SplitSum(sum, members);
 
-    if (experimental.Radiations.empty()) return;
-    if (sum.Origin == ProcessProfileMethods::OriginPsVoigtRecord) {
-        const double lambda = Wavelength(experimental, sum.RadiationIndex);
-        sum.HS = 4.0 * std::cos(sum.X / 2.0 * DegToRad) * std::sin(h * DegToRad * 0.25) / lambda;
-        if (eta == 0.0)
-            sum.EtaFT = 0.0;
-        else if (eta == 1.0)
-            sum.EtaFT = 1.0;
-        else
-            sum.EtaFT = 1.0 / ((1.0 - eta) / (eta * HeightRatio) + 1.0);
-    } else {
-        VoigtianMethods::CalculeHSVoigt(experimental, phase, reflection, sum);
-    }
+    // The sum's own term gives its reciprocal widths: a pseudo-Voigt's width
+    // and transform weight, or a Voigt's two component widths.
+    if (!experimental.Radiations.empty()) term.CalculeHS(experimental, phase, reflection, sum);
 }
 
 void ProcessProfileMethods::calculeConvolutionsVoigtians(const CarrierExperimental& experimental,
@@ -334,16 +323,16 @@ void ProcessProfileMethods::calculeConvolutionsVoigtians(const CarrierExperiment
     merge(carrier.InfosSize, carrier.InfoSize, SizeClass(), true);
     merge(carrier.InfosStrain, carrier.InfoStrain, StrainClass(), false);
 
-    const auto sum = [&](const std::optional<InfoList>& members, const InfoPtr& record) {
-        if (!Has(members) || !record) return;
+    const auto sum = [&](const std::optional<InfoList>& members, const InfoPtr& record, const Term& term) {
+        if (!Has(members) || !record || !term) return;
         for (const InfoPtr& member : *members) {
             if (member == carrier.InfoSize || member == carrier.InfoStrain) continue;
             member->Profile->PreCalculeConv(experimental, phase, reflection, *member);
         }
-        SumWidths(experimental, phase, reflection, *record, *members);
+        SumWidths(experimental, phase, reflection, *term, *record, *members);
     };
-    sum(carrier.InfosVoigt, carrier.InfoVoigt);
-    sum(carrier.InfosPsVoigt, carrier.InfoPsVoigt);
+    sum(carrier.InfosVoigt, carrier.InfoVoigt, carrier.TermVoigt);
+    sum(carrier.InfosPsVoigt, carrier.InfoPsVoigt, carrier.TermPsVoigt);
 
     for (const std::optional<InfoList>* list : {&carrier.Infos, &carrier.InfosFT})
         if (*list)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../math/ReferenceTable.h"
+#include "profiles/psVoigtTerms.h"
 #include "tests/profiles/AllocationCounter.h"
 #include "tests/profiles/PipelineFixtures.h"
 
@@ -83,10 +84,14 @@ TEST(PipelineSums, ThreeMembersCombineByThompsonCoxHastings)
         return info;
     };
     const PPM::InfoList members{member(0.1, 0.0), member(0.2, 0.0), member(0.0, 0.05)};
+    auto pools = NewPools();
+    Dovrakel::ObjectFields record;
+    record.Pools = pools.get();
+    const auto term = Dovrakel::Objects::ObjectBase::Create<psVoigt>(record, false);
     ProfileInfo sum;
     sum.X = 30.0;
     sum.Origin = PPM::OriginPsVoigtRecord;
-    PPM::SumWidths(*grids.carrier, nullptr, nullptr, sum, members);
+    PPM::SumWidths(*grids.carrier, nullptr, nullptr, *term, sum, members);
 
     EXPECT_NEAR(sum.ShapeValues[0], 0.223606797749979, 1e-15 * 0.223606797749979);
     EXPECT_EQ(sum.ShapeValues[1], 0.05);
@@ -96,11 +101,11 @@ TEST(PipelineSums, ThreeMembersCombineByThompsonCoxHastings)
 
     // A member without widths leaves the sum as it was.
     const PPM::InfoList incomplete{member(0.3, 0.0), std::make_shared<ProfileInfo>()};
-    PPM::SumWidths(*grids.carrier, nullptr, nullptr, sum, incomplete);
+    PPM::SumWidths(*grids.carrier, nullptr, nullptr, *term, sum, incomplete);
     EXPECT_EQ(sum.ShapeValues[0], 0.223606797749979);
 
     // A pure Gaussian sum is transformed with no Lorentzian weight at all.
-    PPM::SumWidths(*grids.carrier, nullptr, nullptr, sum, {member(0.1, 0.0)});
+    PPM::SumWidths(*grids.carrier, nullptr, nullptr, *term, sum, {member(0.1, 0.0)});
     EXPECT_EQ(sum.Eta, 0.0);
     EXPECT_EQ(sum.EtaFT, 0.0);
 }
