@@ -141,7 +141,7 @@ public:
     // them recomputes the whole pattern.
     virtual std::vector<std::int32_t> VariablesOutsideContributors() const;
     // The carrier's intensity cutoff from the data's intensity range.
-    void ToComputerCurrent();
+    virtual void ToComputerCurrent();
     // One curve per function (shaped like xValues) and their names; none without functions.
     std::pair<std::optional<std::vector<Segments>>, std::optional<std::vector<std::string>>> GetBackgroundData()
         const;

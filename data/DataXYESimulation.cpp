@@ -154,6 +154,7 @@ void DataXYE::SimulatePattern()
     pools()->set_IsSimulating(true);
     verifyCondictionsSimulation();
     if (HasErrors()) return;
+    if (auto* experimental = dynamic_cast<ExperimentalBase*>(this)) experimental->SetXSL();
     PreCalculeNode();
     if (HasErrors()) return;
     PreCalcule();

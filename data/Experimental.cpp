@@ -1,13 +1,13 @@
 #include "data/Experimental.h"
 
+#include <utility>
+
 namespace Dovrakel::Objects::Data {
 
-Experimental::Experimental(const Dovrakel::ObjectFields& record)
+Experimental::Experimental(const Dovrakel::ObjectFields& record, std::shared_ptr<Atoms::IAtomServices> atomServices)
+    : ExperimentalBase(std::move(atomServices))
 {
-    BeforeProcessAnything();
-    IsErrorParameters = false;
-    InitializeProperties(record.Pools);
-    Process(record);
+    Construct(record);
 }
 
 const SignatureTable* Experimental::ParametersType() const

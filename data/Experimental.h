@@ -1,8 +1,6 @@
 #pragma once
 // EXPERIMENTAL: a measured powder pattern, its files checked for point
 // order, overlap and range before use.
-//
-// MINIMAL: see ExperimentalBase.h.
 
 #include "data/ExperimentalBase.h"
 #include "language/results/IDataResults.h"
@@ -11,8 +9,10 @@ namespace Dovrakel::Objects::Data {
 
 class Experimental final : public ExperimentalBase, public Results::IExperimentalResults {
 public:
-    // Initialises the properties and processes the record.
-    explicit Experimental(const Dovrakel::ObjectFields& record);
+    // Initialises the properties and processes the record; without a service
+    // the shared container's element data service is taken.
+    explicit Experimental(const Dovrakel::ObjectFields& record,
+                          std::shared_ptr<Atoms::IAtomServices> atomServices = nullptr);
 
     std::string_view ClassWord() const override { return "EXPERIMENTAL"; }
     // One or more texts: an optional label first, then file names.

@@ -2,18 +2,17 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "foundation/NumberFormat.h"
 #include "language/IPools.h"
 
 namespace Dovrakel::Objects::Data {
 
-Simulation::Simulation(const Dovrakel::ObjectFields& record)
+Simulation::Simulation(const Dovrakel::ObjectFields& record, std::shared_ptr<Atoms::IAtomServices> atomServices)
+    : ExperimentalBase(std::move(atomServices))
 {
-    BeforeProcessAnything();
-    IsErrorParameters = false;
-    InitializeProperties(record.Pools);
-    Process(record);
+    Construct(record);
 }
 
 void Simulation::Update(const Dovrakel::ObjectFields& record) { UpdateSimulation(record); }

@@ -10,8 +10,10 @@ namespace Dovrakel::Objects::Data {
 
 class Simulation final : public ExperimentalBase {
 public:
-    // Initialises the properties and processes the record.
-    explicit Simulation(const Dovrakel::ObjectFields& record);
+    // Initialises the properties and processes the record; without a service
+    // the shared container's element data service is taken.
+    explicit Simulation(const Dovrakel::ObjectFields& record,
+                        std::shared_ptr<Atoms::IAtomServices> atomServices = nullptr);
 
     std::string_view ClassWord() const override { return "SIMULATION"; }
 

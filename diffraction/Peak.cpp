@@ -1,0 +1,194 @@
+#include "diffraction/Peak.h"
+
+#include <cmath>
+
+#include "language/CarrierExperimental.h"
+#include "language/CarrierPhase.h"
+#include "language/IPools.h"
+#include "language/math/GeneralMethods.h"
+#include "profiles/ProcessProfileMethods.h"
+#include "profiles/ProfileBase.h"
+#include "profiles/ProfileMethods.h"
+
+namespace Dovrakel::Objects::Diffraction {
+
+namespace {
+
+using Profiles::ProcessProfileMethods;
+using Profiles::ProfileInfo;
+using Profiles::ProfileMethods;
+
+bool HasTerms(const std::optional<Profiles::ProfileList>& list) { return list && !list->empty(); }
+
+// The merged and summed terms that the pipeline makes itself.
+bool IsPipelineTerm(const Profiles::ProfileBase& term)
+{
+    return term.Origin == Profiles::ProfileBase::OriginMerged || term.Origin == Profiles::ProfileBase::OriginSum ||
+           term.Origin == ProcessProfileMethods::OriginPsVoigtRecord;
+}
+
+void Append(std::optional<Profiles::ProfileList>& to, const std::optional<Profiles::ProfileList>& from, bool all)
+{
+    if (!to) to.emplace();
+    if (!from) return;
+    for (const auto& term : *from)
+        if (term && (all || !IsPipelineTerm(*term))) to->push_back(term);
+}
+
+}  // namespace
+
+Peak::Peak(IPools* pools, bool isPeakXI) : pools_(pools), isPeakXI_(isPeakXI) {}
+
+bool Peak::IsCancelled() const { return pools_ != nullptr && pools_->get_IsCancel(); }
+
+void Peak::ProcessCarrierProfilePeak()
+{
+    if (!carrierProfile_) carrierProfile_ = std::make_unique<CarrierProfile>();
+    carrierProfile_->XPeak = position_;
+    carrierProfile_->RadiationIndex = lineIndex_;
+    carrierProfile_->Intensity = intensity_;
+    carrierProfile_->IsPeakSet = true;
+    carrierProfile_->IgnoreRadiationProfiles = isPeakXI_;
+}
+
+void Peak::ProcessCarrierPeak(const CarrierReflection& reflection)
+{
+    if (!carrier_) carrier_ = std::make_unique<CarrierReflection>();
+    carrier_->IPeak = intensity_;
+    carrier_->XPeak = position_;
+    carrier_->DReflection = reflection.DReflection;
+    carrier_->HKL = reflection.HKL;
+}
+
+void Peak::CopyCarrierProfiles(const CarrierProfile* reflectionRecord)
+{
+    if (reflectionRecord == nullptr || reflectionRecord->CountProfiles == 0) return;
+    CarrierProfile& own = *carrierProfile_;
+    own.CountProfiles += reflectionRecord->CountProfiles;
+    Append(own.TermsSize, reflectionRecord->TermsSize, true);
+    Append(own.TermsStrain, reflectionRecord->TermsStrain, true);
+    Append(own.TermsPsVoigt, reflectionRecord->TermsPsVoigt, false);
+    Append(own.TermsVoigt, reflectionRecord->TermsVoigt, false);
+    Append(own.TermsNC, reflectionRecord->TermsNC, false);
+    Append(own.TermsFT, reflectionRecord->TermsFT, false);
+}
+
+void Peak::PreCalcule(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                      const CarrierReflection& reflection, const Profiles::ProfileList* reflectionTerms,
+                      const CarrierProfile* reflectionRecord)
+{
+    if (IsCancelled()) return;
+    const bool perPeak = pools_->get_IsCalculationProfileInPeak();
+    const bool ownProfile =
+        reflectionRecord == nullptr || perPeak || reflectionRecord->HasRadiationProfiles;
+    if (ownProfile) {
+        ProcessCarrierProfilePeak();
+        ProcessCarrierPeak(reflection);
+        CarrierProfile& own = *carrierProfile_;
+        IPools& pools = *pools_;
+        ProcessProfileMethods::InitializeInfoResult(experimental, own);
+        if (IsCancelled()) return;
+        const std::int32_t line = isPeakXI_ ? -1 : lineIndex_;
+        if (perPeak) {
+            ProcessProfileMethods::SeparateProfilesInitial(&experimental, phase, carrier_.get(), reflectionTerms, own,
+                                                           pools, lineIndex_);
+            if (IsCancelled()) return;
+        } else {
+            // The line's own terms; the reflection has sorted the others.
+            if (line >= 0)
+                ProcessProfileMethods::SeparateProfilesInitial(&experimental, nullptr, nullptr, nullptr, own, pools,
+                                                               line);
+            else
+                ProcessProfileMethods::SeparateProfilesInitial(nullptr, nullptr, nullptr, nullptr, own, pools, 0);
+            if (IsCancelled()) return;
+            CopyCarrierProfiles(reflectionRecord);
+            if (IsCancelled()) return;
+        }
+        ProcessProfileMethods::SeparateProfilesVoigtians(experimental, own, pools);
+        if (IsCancelled()) return;
+        ProcessProfileMethods::SepareteProfilesFinal(own, pools);
+        if (IsCancelled()) return;
+        ProcessProfileMethods::VerifyConvFFT(experimental, own, pools);
+        if (IsCancelled()) return;
+        ProcessProfileMethods::ProcessInfos(experimental, phase, carrier_.get(), own, pools);
+        if (IsCancelled()) return;
+        ProcessProfileMethods::preCalculeConv(experimental, phase, carrier_.get(), own, pools);
+        if (IsCancelled()) return;
+        ProcessProfileMethods::calculeConvolutionsVoigtians(experimental, phase, carrier_.get(), own, pools);
+        if (IsCancelled()) return;
+        if (!pools.get_IsSearchingProblems()) {
+            ProcessProfileMethods::CalculeProfiles(experimental, phase, carrier_.get(), own, true, pools);
+            if (IsCancelled()) return;
+            ProcessProfileMethods::calculeConvolutionsProfiles(experimental, phase, carrier_.get(), own, pools);
+            if (IsCancelled()) return;
+        }
+    } else {
+        carrierProfile_.reset();
+        carrier_.reset();
+    }
+    const CarrierProfile* examined = reflectionRecord != nullptr ? reflectionRecord : carrierProfile_.get();
+    if (examined != nullptr && examined->Infos && examined->InfosFT && examined->Infos->empty() &&
+        examined->InfosFT->empty())
+        pools_->ErrorsWrite(0, 4110, "Peak", "Nenhum profileInfo inicializado");
+}
+
+void Peak::AddDirect(std::vector<double>& y, const std::vector<double>& x, const ProfileInfo& info, double scale,
+                     const CarrierExperimental& experimental) const
+{
+    const double cutoff = experimental.Cutoff;
+    const double reach = ProfileMethods::MaxDistance(experimental);
+    const double x0 = info.X;
+    const std::vector<double>& v = info.Y;
+    const auto n = static_cast<std::int64_t>(std::min({y.size(), x.size(), v.size()}));
+    const std::int64_t c = info.IndexX;
+    // NaN fails both tests and ends a walk.
+    for (std::int64_t i = std::min(c, n - 1); i >= 0; --i) {
+        if (!(v[i] > cutoff) || x[i] < x0 - reach) break;
+        y[i] += scale * v[i];
+    }
+    for (std::int64_t i = std::max<std::int64_t>(c + 1, 0); i < n; ++i) {
+        if (!(v[i] > cutoff) || x[i] > x0 + reach) break;
+        y[i] += scale * v[i];
+    }
+}
+
+Peak::Drawing Peak::CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental,
+                              CarrierProfile* reflectionRecord)
+{
+    CarrierProfile* record = carrierProfile_ ? carrierProfile_.get() : reflectionRecord;
+    if (record == nullptr || !record->Info) return Drawing::None;
+    ProfileInfo& info = *record->Info;
+    const auto& grids = experimental.CarrierToCalcule.XGrids;
+    const auto segment = static_cast<std::size_t>(info.IndexSegment);
+    if (segment >= grids.size() || segment >= yc.size() || grids[segment].empty()) return Drawing::None;
+    const std::vector<double>& x = grids[segment];
+    std::vector<double>& y = yc[segment];
+    if (info.X != position_) {
+        info.X = position_;
+        info.IndexX = Math::GeneralMethods::GetIndexX(grids, static_cast<int>(segment),
+                                                      experimental.CarrierToCalcule.Steps, position_);
+    }
+
+    const double I = intensity_;
+    // Every way adds I per unit area, so a sampled or user profile of any
+    // area adds the same intensity; an analytic bell has area 1.
+    const double scale = std::isfinite(info.Area) && info.Area > 0 ? I / info.Area : I;
+    const bool hasFT = HasTerms(record->TermsFT);
+    const bool hasNC = HasTerms(record->TermsNC);
+    if (pools_->get_IsCalculationProfileInPeak() && record->CountProfiles == 1 && !hasFT) {
+        AddDirect(y, x, info, scale, experimental);
+        return Drawing::Direct;
+    }
+    if (hasFT && !hasNC) {
+        ProfileMethods::TransposeFT2X(y, x, experimental.SGrid, info, experimental, scale, experimental.Cutoff * I);
+        return Drawing::FFT;
+    }
+    if (hasNC) {
+        ProfileMethods::TransposeXNC2X(y, x, experimental.OffsetGrid, info, scale, experimental.Cutoff * I,
+                                       experimental);
+        return Drawing::Numerical;
+    }
+    return Drawing::None;
+}
+
+}  // namespace Dovrakel::Objects::Diffraction
