@@ -103,9 +103,11 @@ TEST(RewriteKill, ScriptAndBackupAreAlwaysWholeOldOrWholeNew)
     std::mt19937 random(20261215);
     std::uniform_int_distribution<std::int64_t> delays(0, whole.count() + whole.count() / 4);
     std::map<std::string, int> outcomes; // "script/backup" -> count
+    // Up to 300 kills within 3 s, but at least 20 however loaded the
+    // machine is (each takes one rewrite's time at most).
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(3);
     int runs = 0;
-    for (; runs < 300 && Clock::now() < deadline; ++runs) {
+    for (; runs < 300 && (runs < 20 || Clock::now() < deadline); ++runs) {
         f.Reset();
         f.RewriteInChild(std::chrono::microseconds(delays(random)));
         const std::string script = TestSupport::ReadBytes(f.script);
@@ -118,9 +120,6 @@ TEST(RewriteKill, ScriptAndBackupAreAlwaysWholeOldOrWholeNew)
         ASSERT_FALSE(scriptNew && backupOld) << "run " << runs;
         ++outcomes[std::string(scriptOld ? "old" : "new") + "/" + (backupOld ? "old" : "new")];
     }
-    // A few hundred kills on an idle machine; far fewer fit in the time on a
-    // loaded one or under the sanitizers, and still say something.
-    EXPECT_GE(runs, 20);
     // The kills landed at different moments of the rewrite.
     EXPECT_GE(outcomes.size(), 2u) << "every kill ended the same way";
 }
