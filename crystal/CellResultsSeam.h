@@ -5,7 +5,7 @@
 //
 // ICellResults::GetResults fills a ResultsCell: Hermann–Mauguin and Hall
 // symbols, space-group number, Laue class text, the lattice-system word (one
-// of CellLatticeWords), the six lattice parameters (lengths "G9", angles
+// of CellLatticeWords, the lattice's class name), the six lattice parameters (lengths "G9", angles
 // "G8"), volume, density and one ResultsAtom per atom in atom order, reusing
 // the records already in the list and removing the surplus.
 
@@ -20,9 +20,9 @@ class CarrierToCalcule;
 
 namespace Dovrakel::Objects::Crystallography {
 
-// The words a cell record's Lattice holds.
+// The words a cell record's Lattice holds: the class names of the lattice systems.
 inline constexpr std::array<std::string_view, 7> CellLatticeWords = {
-    "CUBIC", "ORTHORHOMBIC", "RHOMBOHEDRAL", "MONOCLINIC", "TETRAGONAL", "HEXAGONAL", "TRICLINIC"};
+    "Cubic", "Orthorhombic", "Rhombohedral", "Monoclinic", "Tetragonal", "Hexagonal", "Triclinic"};
 
 class ICellResults {
 public:

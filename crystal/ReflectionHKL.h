@@ -21,6 +21,7 @@ using HKLTriple = std::array<std::int32_t, 3>;
 using FamilyList = std::vector<HKLTriple>;
 
 class ReflectionHKL;
+struct StructureFactorTerms;
 // Reflection key → record.
 using ReflectionDictionary = Plinthos::Collections::DictionarySlim<std::int64_t, std::shared_ptr<ReflectionHKL>>;
 
@@ -37,6 +38,8 @@ public:
     double D = std::numeric_limits<double>::quiet_NaN();
     double F2 = 1.0;
     double FResults = 0.0;
+    // The per-atom terms of |F|² the cell's structure-factor step keeps for this record.
+    std::shared_ptr<StructureFactorTerms> Terms;
     std::int32_t computedMultiplicity = 0;
     std::int32_t line = 0;
     bool LinkVerified = false;

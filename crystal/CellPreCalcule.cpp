@@ -1,0 +1,416 @@
+// The per-experiment pre-calculation of a cell: lattice values, atoms and their positions,
+// the decision to generate the reflection list again, its multiplicities and absences, the
+// links of the user reflections, and d and |F|² of every record.
+#include <cmath>
+#include <exception>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
+
+#include "crystal/AtomPositions.h"
+#include "crystal/Cell.h"
+#include "foundation/NumberFormat.h"
+#include "language/CarrierToCalcule.h"
+#include "language/DovrakelStatic.h"
+#include "language/IPools.h"
+#include "language/objects/ProgrammingFaults.h"
+
+namespace Dovrakel::Objects::Crystallography {
+
+namespace {
+
+using RecordPair = std::pair<std::int64_t, std::shared_ptr<ReflectionHKL>>;
+
+// Runs body(item) over the items on the thread pool, with the run's cancellation token; body
+// answers false to stop the loop. Returns false when the loop was stopped or cancelled.
+template <class Item, class Body>
+bool ParallelLoop(const IPools& pools, const std::vector<Item>& items, const Body& body)
+{
+    if (items.empty()) return true;
+    oneapi::tbb::task_group_context context;
+    CancellationRegistration stop = pools.get_Token().Register([&context] { context.cancel_group_execution(); });
+    oneapi::tbb::parallel_for(
+        oneapi::tbb::blocked_range<std::size_t>(0, items.size()),
+        [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                if (context.is_group_execution_cancelled()) return;
+                if (!body(items[i])) {
+                    context.cancel_group_execution();
+                    return;
+                }
+            }
+        },
+        context);
+    return !context.is_group_execution_cancelled();
+}
+
+std::int64_t Now() { return Basic::DovrakelStatic::Stopwatch().ElapsedMilliseconds(); }
+
+}  // namespace
+
+bool Cell::IsStopped() const { return pools()->get_IsCancel() || pools()->get_isCancelOptimiation(); }
+
+void Cell::TimingLine(const char* text, bool sinceStart)
+{
+    IPools& run = *pools();
+    if (!run.get_TerminalDetail() || run.get_IsOptimizing()) return;
+    const std::int64_t now = Now();
+    const std::int64_t elapsed = now - (sinceStart ? StartTime : StepTime);
+    StepTime = now;
+    run.TerminalWrite(5, ClassName() + text + Plinthos::Numbers::Format(static_cast<double>(elapsed), "F0") + "ms]");
+}
+
+void Cell::PreCalcule(const Math::CarrierToCalcule*, const Math::CarrierReflection*)
+{
+    throw NotImplementedException("Cell::PreCalcule");
+}
+
+void Cell::CalculeYc() { throw NotImplementedException("Cell::CalculeYc"); }
+
+void Cell::RemoveRefEnqueue(std::int64_t key)
+{
+    std::unique_lock lock(RemovalLock);
+    RemovalQueue.push_back(key);
+}
+
+void Cell::removeReflection(std::deque<std::int64_t>& queue)
+{
+    std::deque<std::int64_t> keys;
+    {
+        std::unique_lock lock(RemovalLock);
+        keys.swap(queue);
+    }
+    if (!Reflections) return;
+    for (const std::int64_t key : keys) Reflections->Remove(key);
+}
+
+void Cell::PreCalcule(const Math::CarrierToCalcule& data, const AtomInfoDictionary& atomInfos,
+                      bool useAnomalousScattering)
+{
+    StartTime = StepTime = Now();
+    // 1-2: the lattice values.
+    if (IsStopped() || !Lattice) return;
+    ObjectBase::PreCalcule(&data, nullptr);
+    Lattice->CalculeLatticeParameters();
+    Lattice->VerifyPreCalcule(&data, nullptr, nullptr);
+    if (IsStopped()) return;
+
+    // 3: records made for user reflections wait for their confirmation in this pass.
+    if (!StartOfPass()) return;
+    TimingLine(": Calculando Lattice Parameters [", false);
+
+    // 4
+    const bool atomCountChanged = LastAtomCount != CountChildrenList.at(0);
+    bool anomalousChanged = false;
+    atomInfos.Visit([&anomalousChanged](std::int16_t, const std::shared_ptr<Atoms::AtomInfo>& info) {
+        if (anomalousChanged || !info) return;
+        const auto& scattering = info->Scattering;
+        if (!scattering || !scattering->Values || scattering->Values->X != info->PreviousValues.X ||
+            scattering->Values->Y != info->PreviousValues.Y)
+            anomalousChanged = true;
+    });
+
+    // 5-6
+    if (!PreCalculeAtoms(data, atomInfos, useAnomalousScattering, anomalousChanged)) return;
+    TimingLine(": Cálculo da multiplicidade dos átomos [", false);
+
+    // 7: the moves are measured from the parameters of the last generation, so a slow drift
+    // regenerates once it adds up.
+    bool anySiteChanged = false;
+    if (Atoms)
+        for (const auto& atom : *Atoms) anySiteChanged = anySiteChanged || atom->SiteChanged;
+    const std::vector<Math::Nodes::Node*>& nodes = Lattice->parameterNodes;
+    if (!LastParameters || LastParameters->size() != nodes.size()) LastParameters.emplace(nodes.size(), 0.0);
+    // A move of exactly 0.01 written in the script (5.640 to 5.650) comes out a few ulps above
+    // it; the margin keeps it below, as written.
+    constexpr double LatticeThreshold = 0.01 * (1.0 + 1e-9);
+    bool latticeMoved = false;
+    for (std::size_t j = 0; j < nodes.size(); ++j) {
+        const double v = nodes[j]->GetValue(&data, nullptr, nullptr);
+        if (std::fabs((*LastParameters)[j] - v) > LatticeThreshold) latticeMoved = true;
+    }
+
+    // 8
+    const bool dRangeChanged =
+        std::fabs((DMin - data.DMin) / data.DMin) > 0.001 || std::fabs((DMax - data.DMax) / data.DMax) > 0.001;
+
+    // 9
+    if (AtomCount() > 0 && (SpaceGroupChanged || anySiteChanged || latticeMoved || dRangeChanged)) GenerateList(data);
+    TimingLine(": Cálculo da lista de reflexão e multiplicidade[", false);
+
+    // 10-11
+    if (pools()->get_IsCancel()) return;
+    if (UserReflections && UserReflections->Count() > 0) {
+        LinkUserReflections(data);
+        removeReflection(RemovalQueue);
+    } else if (UserReflectionsRemoved) {
+        UnlinkUserReflections();
+        removeReflection(RemovalQueue);
+    }
+
+    // 12-13
+    bool anyScatteringChanged = false;
+    if (Atoms)
+        for (const auto& atom : *Atoms) anyScatteringChanged = anyScatteringChanged || atom->ScatteringChanged;
+    if (LastUseAnomalous != useAnomalousScattering) {
+        LastUseAnomalous = useAnomalousScattering;
+        anyScatteringChanged = true;
+    }
+    UseAnomalous = useAnomalousScattering;
+    const bool recompute = SpaceGroupChanged || Lattice->parametersChanged || atomCountChanged ||
+                           anyScatteringChanged || anomalousChanged || dRangeChanged;
+
+    // 14
+    const bool haveUserReflections = UserReflections && UserReflections->Count() > 0;
+    if (recompute || UserReflectionsRemoved || haveUserReflections) {
+        StructureFactorStep(recompute, useAnomalousScattering);
+        removeReflection(RemovalQueue);
+    }
+    TimingLine(": Cálculo dos picos HKL [", false);
+
+    // 15-16
+    if (anyScatteringChanged && Atoms)
+        for (const auto& atom : *Atoms) atom->ScatteringChanged = false;
+    SpaceGroupChanged = false;
+    Lattice->parametersChanged = false;
+    LastAtomCount = AtomCount();
+    retiredUserReflections_.clear();
+    TimingLine(": Cáculo total da célula [", true);
+}
+
+bool Cell::StartOfPass()
+{
+    if (!Reflections) Reflections = std::make_unique<ReflectionDictionary>();
+    try {
+        const bool completed = ParallelLoop(*pools(), Reflections->Snapshot(), [](const RecordPair& pair) {
+            ReflectionHKL* record = pair.second.get();
+            if (record == nullptr) return true;
+            if (record->IsUserCreated()) record->MarkedForRemoval = true;
+            record->LinkVerified = false;
+            return true;
+        });
+        return completed;
+    } catch (const std::exception& e) {
+        pools()->ErrorsWrite(Line(), 2410, ObjectClass(), e.what());
+        return false;
+    }
+}
+
+bool Cell::PreCalculeAtoms(const Math::CarrierToCalcule& data, const AtomInfoDictionary& atomInfos,
+                           bool useAnomalous, bool anomalousChanged)
+{
+    if (Atoms) {
+        for (const auto& atom : *Atoms) {
+            atom->PreCalcule(&data, nullptr);
+            if (IsStopped()) return false;
+            if (SpaceGroupChanged || atom->PositionsChanged) {
+                Dovrakel::Crystallography::SGMethods::CalculeAtomsPositions(OperatorsOrNull(), *atom);
+                atom->PositionsChanged = false;
+            }
+            const std::optional<std::shared_ptr<Atoms::AtomInfo>> info = atomInfos.Find(atom->ScatteringRow.Z);
+            if (!info || !*info) {
+                auto cleared = std::make_shared<Atoms::AtomInfo>(0, std::nullopt);
+                cleared->ClearAllData();
+                atom->SetASF(cleared, useAnomalous);
+            } else if (anomalousChanged || (useAnomalous && (atom->FPrime == 0.0 || atom->FDoublePrime == 0.0))) {
+                atom->SetASF(*info, useAnomalous);
+            }
+        }
+    }
+    return !IsStopped();
+}
+
+void Cell::GenerateList(const Math::CarrierToCalcule& data)
+{
+    const std::vector<Math::Nodes::Node*>& nodes = Lattice->parameterNodes;
+    for (std::size_t j = 0; j < nodes.size(); ++j) (*LastParameters)[j] = nodes[j]->GetValue(&data, nullptr, nullptr);
+    DMin = data.DMin;
+    DMax = data.DMax;
+    ++GenerationCount;
+
+    Reflections->Clear();
+    // Without a Laue class no family closes an index run early: every triple is offered.
+    Lattice->CalculeListReflection(*Reflections, data, !Laue.has_value());
+    for (const auto& atom : *Atoms) atom->SiteChanged = false;
+    if (Laue) Lattice->CalculeReflectionMultiplicity(*Reflections, Laue);
+    FVerify();
+    removeReflection(RemovalQueue);
+}
+
+void Cell::FVerify()
+{
+    if (!Reflections) return;
+    const Dovrakel::Crystallography::OperatorArray* operators = OperatorsOrNull();
+    ParallelLoop(*pools(), Reflections->Snapshot(), [&](const RecordPair& pair) {
+        const ReflectionHKL* record = pair.second.get();
+        if (record == nullptr || record->MarkedForRemoval) {
+            RemoveRefEnqueue(pair.first);
+        } else if (!record->IsUserCreated() && CellMethods::IsSystematicallyAbsent(record->HKL(), operators)) {
+            pair.second->MarkedForRemoval = true;
+            RemoveRefEnqueue(pair.first);
+        }
+        return !pools()->get_IsCancel();
+    });
+}
+
+bool Cell::IsChild(const IReflectionLink* link) const
+{
+    if (!UserReflections) return false;
+    bool found = false;
+    UserReflections->Visit([&](const std::shared_ptr<ReflectionHKLUser>& u) {
+        if (u.get() == link) found = true;
+    });
+    return found;
+}
+
+void Cell::CheckLink(ReflectionHKL& record) const
+{
+    if (record.link == nullptr) return;
+    if (record.LinkVerified) {
+        if (UserReflections && !IsChild(record.link)) record.link = nullptr;
+    } else {
+        record.link = nullptr;
+        record.LinkVerified = true;
+    }
+}
+
+void Cell::LinkUserReflections(const Math::CarrierToCalcule& data)
+{
+    // In declaration order, so which of two REFLECTIONHKL of one family gets the record does
+    // not depend on thread timing: the first one keeps it.
+    std::set<const ReflectionHKL*> linkedNow;
+    std::vector<std::pair<const ReflectionHKL*, std::int32_t>> linkLines;
+    for (const std::shared_ptr<ReflectionHKLUser>& u : UserReflections->Snapshot()) {
+        if (!u) {
+            UserReflections->Remove(u);
+            continue;
+        }
+        u->PreCalcule(&data, nullptr);
+        if (pools()->get_isCancelOptimiation() || pools()->get_IsCancel()) return;
+        LinkUserReflection(*u, linkedNow, linkLines);
+    }
+}
+
+void Cell::LinkUserReflection(ReflectionHKLUser& u, std::set<const ReflectionHKL*>& linkedNow,
+                              std::vector<std::pair<const ReflectionHKL*, std::int32_t>>& linkLines)
+{
+    const HKLTriple hkl = u.get_HKL();
+    const auto link = [&](ReflectionHKL& record) {
+        record.link = &u;
+        record.LinkVerified = true;
+        record.MarkedForRemoval = false;
+        linkedNow.insert(&record);
+        linkLines.emplace_back(&record, u.Line());
+    };
+    const auto repeats = [&](const ReflectionHKL& record) {
+        u.ReflectionKey = NoReflectionKey;
+        std::int32_t first = 0;
+        for (const auto& [r, line] : linkLines)
+            if (r == &record) first = line;
+        if (repeatReported_.insert(u.Line()).second) {
+            pools()->TerminalWrite(2, "REFLECTIONHKL [" + std::to_string(hkl[0]) + " " + std::to_string(hkl[1]) + " " +
+                                          std::to_string(hkl[2]) + "] (line " + std::to_string(u.Line()) +
+                                          ") repeats the family of line " + std::to_string(first) +
+                                          " and is not used");
+        }
+    };
+
+    if (u.ReflectionKey != NoReflectionKey && !Reflections->ContainsKey(u.ReflectionKey))
+        u.ReflectionKey = NoReflectionKey;
+
+    if (u.ReflectionKey != NoReflectionKey) {
+        const std::shared_ptr<ReflectionHKL> r = Reflections->Get(u.ReflectionKey);
+        const bool userCreated = r->IsUserCreated();
+        const bool sameFamily = Lattice->IsSameFamily(hkl, r->HKL());
+        if (sameFamily) {
+            if (linkedNow.count(r.get()) != 0 && r->link != &u) {
+                repeats(*r);
+            } else {
+                link(*r);
+            }
+            return;
+        }
+        if (userCreated) {
+            // Made for other indices: it goes, and this object gets a new record next time.
+            r->MarkedForRemoval = true;
+            RemoveRefEnqueue(u.ReflectionKey);
+            return;
+        }
+        if (linkedNow.count(r.get()) == 0) r->link = nullptr;
+        r->LinkVerified = true;
+        u.ReflectionKey = NoReflectionKey;
+    }
+
+    for (const std::int64_t key : Reflections->GetKeysList()) {
+        const std::optional<std::shared_ptr<ReflectionHKL>> found = Reflections->Find(key);
+        if (!found || !*found) continue;
+        ReflectionHKL& r = **found;
+        if (r.link == &u && r.IsUserCreated() && r.MarkedForRemoval) continue;  // queued above
+        if (!Lattice->IsSameFamily(hkl, r.HKL())) continue;
+        if (linkedNow.count(&r) != 0) {
+            repeats(r);
+            return;
+        }
+        link(r);
+        u.ReflectionKey = key;
+        return;
+    }
+
+    auto record = std::make_shared<ReflectionHKL>();
+    record->link = &u;
+    record->line = u.Line();
+    std::int64_t key = Lattice->CalculeReflectionIndex(hkl);
+    while (!Reflections->TryAdd(key, record)) ++key;
+    record->LinkVerified = true;
+    linkedNow.insert(record.get());
+    linkLines.emplace_back(record.get(), u.Line());
+    u.ReflectionKey = key;
+    Lattice->CalculeReflectionMultiplicity(*record, Laue);
+}
+
+void Cell::UnlinkUserReflections()
+{
+    ParallelLoop(*pools(), Reflections->Snapshot(), [&](const RecordPair& pair) {
+        ReflectionHKL* r = pair.second.get();
+        if (r == nullptr || r->link == nullptr) return true;
+        const bool userCreated = r->IsUserCreated();
+        CheckLink(*r);
+        if (!userCreated) {
+            r->MarkedForRemoval = false;
+        } else {
+            RemoveRefEnqueue(pair.first);
+        }
+        return !(pools()->get_isCancelOptimiation() || pools()->get_IsCancel());
+    });
+}
+
+void Cell::StructureFactorStep(bool recompute, bool useAnomalous)
+{
+    const bool haveAtoms = AtomCount() > 0;
+    if (haveAtoms) atomStates_.Refresh(&*Atoms);
+    const AtomList* atoms = haveAtoms ? &*Atoms : nullptr;
+    const bool centro = Centro();
+    const LatticeBase& lattice = *Lattice;
+    ParallelLoop(*pools(), Reflections->Snapshot(), [&](const RecordPair& pair) {
+        ReflectionHKL* r = pair.second.get();
+        if (r == nullptr || r->MarkedForRemoval) {
+            RemoveRefEnqueue(pair.first);
+            return true;
+        }
+        CheckLink(*r);
+        lattice.CalculeD(*r);
+        // A record made in a pass without other changes (a REFLECTIONHKL added to the script)
+        // has never had its |F|²: it gets it now rather than keep 1.0.
+        if (haveAtoms && (recompute || !r->Terms)) {
+            if (!r->Terms) r->Terms = std::make_shared<StructureFactorTerms>();
+            r->F2 = CellMethods::CalculeStructureFactorKept(*r->Terms, r->HKL(), r->D, atoms, atomStates_,
+                                                            useAnomalous, centro, lattice.AStar, lattice.BStar,
+                                                            lattice.CStar);
+            ++StructureFactorCount;
+        }
+        return !(pools()->get_isCancelOptimiation() || pools()->get_IsCancel());
+    });
+}
+
+}  // namespace Dovrakel::Objects::Crystallography

@@ -1,0 +1,222 @@
+// The kept per-atom terms of |F|² against a fresh direct sum after random single changes of a
+// 200-atom P1 cell and of PbSO4, and the two forms of the |F|² uncertainty against each other.
+
+#include "CellFixture.h"
+
+#include <cmath>
+#include <random>
+
+#include "foundation/NumberFormat.h"
+
+namespace CellTest {
+namespace {
+
+struct AtomRow {
+    std::string Species;
+    std::array<double, 5> Values;  // x, y, z, occupancy, Uiso
+};
+
+struct Model {
+    std::string Symbol;
+    std::vector<double> Lattice;
+    std::vector<AtomRow> Atoms;
+    std::string Variables;  // declarations written before the cell
+};
+
+std::string N(double v) { return Plinthos::Numbers::Format(v, "R"); }
+
+const char* const Names[] = {"x", "y", "z", "o", "u"};
+
+// Every atom value and lattice parameter as a variable of its own ("x3", "a0"), so that a
+// change reaches the cell through its nodes, as in a refinement, without a new processing.
+std::string Script(const Model& m)
+{
+    std::string text = m.Variables;
+    for (std::size_t p = 0; p < m.Lattice.size(); ++p) text += "a" + std::to_string(p) + " = " + N(m.Lattice[p]) + "\n";
+    for (std::size_t i = 0; i < m.Atoms.size(); ++i)
+        for (std::size_t j = 0; j < 5; ++j)
+            text += Names[j] + std::to_string(i) + " = " + N(m.Atoms[i].Values[j]) + "\n";
+    text += "CELL \"" + m.Symbol + "\"";
+    for (std::size_t p = 0; p < m.Lattice.size(); ++p) text += " a" + std::to_string(p);
+    text += "\n";
+    for (std::size_t i = 0; i < m.Atoms.size(); ++i) {
+        text += "    " + m.Atoms[i].Species;
+        for (std::size_t j = 0; j < 5; ++j) text += std::string(" ") + Names[j] + std::to_string(i);
+        text += "\n";
+    }
+    return text;
+}
+
+Model PbSO4()
+{
+    return {"P N M A",
+            {8.480, 5.398, 6.958},
+            {{"PB", {0.1879, 0.25, 0.1673, 1, 0.012}},
+             {"S", {0.0654, 0.25, 0.6841, 1, 0.008}},
+             {"O", {0.9080, 0.25, 0.5950, 1, 0.015}},
+             {"O", {0.1940, 0.25, 0.5432, 1, 0.015}},
+             {"O", {0.0810, 0.0272, 0.8086, 1, 0.015}}},
+            ""};
+}
+
+Model ManyAtomsP1(std::mt19937& random)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const char* species[] = {"FE", "O", "SI", "C", "NA1+"};
+    Model m{"P 1", {7.1, 7.9, 8.3, 84.0, 95.0, 101.0}, {}, ""};
+    for (int i = 0; i < 200; ++i)
+        m.Atoms.push_back({species[i % 5], {unit(random), unit(random), unit(random), 0.5 + 0.5 * unit(random),
+                                            0.002 + 0.02 * unit(random)}});
+    return m;
+}
+
+class KeptTerms : public CellFixture {
+protected:
+    void Setup(const Model& m)
+    {
+        model = m;
+        for (const char* s : {"PB", "S", "O", "FE", "SI", "C", "NA1+"}) SetDispersion(s, 0.1, 0.2);
+        anomalous = true;
+        BuildCell(Script(model));
+        PreCalcule();
+        ASSERT_TRUE(Errors().empty());
+    }
+
+    void Set(const std::string& variable, double value)
+    {
+        Find(variable)->Value = value;
+        PreCalcule();
+        ASSERT_TRUE(Errors().empty());
+    }
+
+    // Every record's |F|² against the direct sum at the atoms as they stand.
+    void ExpectFresh(const std::string& what)
+    {
+        const LatticeBase& lattice = *cell->Lattice;
+        int bad = 0;
+        for (const auto& [key, r] : Records()) {
+            const double fresh =
+                anomalous ? CellMethods::CalculeStructureFactorASF(r->HKL(), &*cell->Atoms, cell->Centro(), r->D,
+                                                                   lattice.AStar, lattice.BStar, lattice.CStar)
+                          : CellMethods::CalculeStructureFactor(r->HKL(), &*cell->Atoms, r->D, lattice.AStar,
+                                                                lattice.BStar, lattice.CStar);
+            if (std::abs(r->F2 - fresh) > 1e-12 * std::max(std::abs(fresh), 1e-6) && ++bad <= 3)
+                ADD_FAILURE() << what << ": " << r->HKL()[0] << " " << r->HKL()[1] << " " << r->HKL()[2] << " kept "
+                              << r->F2 << " fresh " << fresh;
+        }
+        EXPECT_EQ(bad, 0) << what;
+    }
+
+    // One random change of a coordinate, occupancy, Uiso, a lattice parameter, f′/f″ or the
+    // anomalous option; then a pre-calculation.
+    std::string Change(std::mt19937& random)
+    {
+        std::uniform_int_distribution<int> kind(0, 5);
+        std::uniform_int_distribution<std::size_t> atom(0, model.Atoms.size() - 1);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        const std::string i = std::to_string(atom(random));
+        switch (kind(random)) {
+        case 0: {
+            std::uniform_int_distribution<std::size_t> axis(0, 2);
+            const std::string name = Names[axis(random)] + i;
+            Set(name, Find(name)->Value + 0.01 * (unit(random) - 0.5));
+            return "coordinate";
+        }
+        case 1: Set("o" + i, 0.3 + 0.7 * unit(random)); return "occupancy";
+        case 2: Set("u" + i, 0.001 + 0.03 * unit(random)); return "Uiso";
+        case 3: {
+            std::uniform_int_distribution<std::size_t> p(0, model.Lattice.size() - 1);
+            const std::string name = "a" + std::to_string(p(random));
+            // Mostly below the regeneration threshold, sometimes above.
+            Set(name, Find(name)->Value + (unit(random) < 0.7 ? 0.004 : 0.05) * (unit(random) - 0.5));
+            return "lattice";
+        }
+        case 4: {
+            const auto info = *atomInfos.Find(AtomicNumber(model.Atoms[atom(random)].Species));
+            info->Scattering->Values = Dovrakel::Math::Point{unit(random), unit(random)};
+            PreCalcule();
+            info->PreviousValues = *info->Scattering->Values;
+            return "dispersion";
+        }
+        default: anomalous = !anomalous; PreCalcule(); return "anomalous";
+        }
+    }
+
+    Model model;
+};
+
+TEST_F(KeptTerms, EqualAFreshSumAfterRandomChangesOfAManyAtomCell)
+{
+    std::mt19937 random(20261215);
+    data.DMin = 1.2;
+    Setup(ManyAtomsP1(random));
+    ExpectFresh("start");
+    const std::int64_t generations = cell->GenerationCount;
+    for (int i = 0; i < 50; ++i) ExpectFresh(std::to_string(i) + " " + Change(random));
+    EXPECT_LT(cell->GenerationCount - generations, 25);  // most changes kept the list and its terms
+}
+
+TEST_F(KeptTerms, EqualAFreshSumAfterRandomChangesOfPbSO4)
+{
+    std::mt19937 random(4242);
+    data.DMin = 0.7;
+    Setup(PbSO4());
+    ExpectFresh("start");
+    const std::int64_t generations = cell->GenerationCount;
+    for (int i = 0; i < 50; ++i) ExpectFresh(std::to_string(i) + " " + Change(random));
+    EXPECT_LT(cell->GenerationCount - generations, 25);  // most changes kept the list and its terms
+}
+
+TEST_F(KeptTerms, BothUncertaintyFormsAgree)
+{
+    Model m;
+    m.Variables = "px = @0.1879{±0.0004}\nso = @0.95{±0.02}\nou = @0.015{±0.002}\nsz = @0.6841{±0.0003}\n";
+    data.DMin = 0.9;
+    for (const char* s : {"PB", "S", "O"}) SetDispersion(s, 0.3, 0.6);
+    // The refined atoms, written with their variables.
+    const std::string script = std::string(m.Variables) + "CELL \"P N M A\" 8.48 5.398 6.958\n"
+                               "    PB px 0.25 0.1673 1 0.012\n    S 0.0654 0.25 sz so 0.008\n"
+                               "    O 0.908 0.25 0.595 1 ou\n    O 0.081 0.0272 0.8086 1 0.015\n";
+    cell.reset();
+    BuildCell(script);
+    ASSERT_TRUE(Errors().empty());
+    for (bool withDispersion : {false, true}) {
+        anomalous = withDispersion;
+        PreCalcule();
+        // The uncertainties of the atoms' nodes, as the results step has them.
+        for (const auto& atom : *cell->Atoms) atom->CalculeAllESDNode(&data, nullptr, nullptr);
+        const LatticeBase& lattice = *cell->Lattice;
+        std::vector<F2EsdRequest> requests;
+        for (const auto& [key, r] : Records()) requests.push_back({r->HKL(), r->D, withDispersion ? 1e-4 * r->D : NAN, r->F2});
+        const auto all = CellMethods::calculeF2Esd(&data, requests, &*cell->Atoms, cell->Centro(), anomalous,
+                                                   lattice.AStar, lattice.BStar, lattice.CStar, cell->OperatorsOrNull());
+        ASSERT_EQ(all.size(), requests.size());
+        int nonZero = 0;
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            const F2EsdRequest& q = requests[i];
+            const double one = CellMethods::calculeF2Esd(&data, q.HKL, &*cell->Atoms, cell->Centro(), anomalous, q.D,
+                                                         q.DEsd, q.F2, lattice.AStar, lattice.BStar, lattice.CStar,
+                                                         cell->OperatorsOrNull());
+            EXPECT_LE(std::abs(all[i] - one), 1e-12 * std::max(one, 1e-9)) << i;
+            if (one > 0) ++nonZero;
+        }
+        EXPECT_GT(nonZero, static_cast<int>(requests.size()) / 2);
+        // The atoms are left as found.
+        PreCalcule();
+        ExpectFresh("after the uncertainties");
+    }
+}
+
+TEST(F2Esd, IsZeroWithoutUncertaintiesAndF2ForAnAbsentReflection)
+{
+    const AtomList none;
+    EXPECT_EQ(CellMethods::calculeF2Esd(nullptr, {1, 1, 1}, &none, true, false, 2.0, NAN, 0.0, 0.2, 0.2, 0.2, nullptr),
+              0.0);
+    EXPECT_TRUE(std::isnan(
+        CellMethods::calculeF2Esd(nullptr, {1, 1, 1}, &none, true, false, 2.0, NAN, NAN, 0.2, 0.2, 0.2, nullptr)));
+    EXPECT_EQ(CellMethods::calculeF2Esd(nullptr, {1, 1, 1}, &none, true, false, 2.0, NAN, 5.0, 0.2, 0.2, 0.2, nullptr),
+              0.0);
+}
+
+}  // namespace
+}  // namespace CellTest
