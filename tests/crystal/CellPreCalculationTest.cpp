@@ -6,7 +6,7 @@
 
 #include <regex>
 
-#include "data/CarrierExperimental.h"
+#include "language/CarrierExperimental.h"
 
 namespace CellTest {
 namespace {
