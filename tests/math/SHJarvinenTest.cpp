@@ -37,7 +37,9 @@ TEST(SHJarvinen, OnlyTheListLengthsOfEachOrderBuild)
             const auto at = std::find(valid.begin(), valid.end(), n);
             const bool expected = n >= 2 && at != valid.end();
             ASSERT_EQ(build.IsSuccess, expected) << int(laue) << " n " << n;
-            if (expected) EXPECT_EQ(set.Order, 2 * (at - valid.begin()));
+            if (expected) {
+                EXPECT_EQ(set.Order, 2 * (at - valid.begin()));
+            }
         }
     }
     const std::tuple<std::uint8_t, std::uint8_t, int, int, int> failures[] = {
