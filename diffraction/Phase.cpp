@@ -83,6 +83,8 @@ Math::Nodes::Node* Phase::get_nScale() const
 
 double Phase::CalculeScale(const Math::CarrierToCalcule* data)
 {
+    // The property checks its own limit (above 0) as it is evaluated.
+    if (!Properties.empty() && Properties[0]) Properties[0]->PreCalcule(data, nullptr, nullptr);
     Math::Nodes::Node* node = get_nScale();
     scale = node != nullptr ? node->GetValue(data, nullptr, nullptr) : 1.0;
     return scale;
