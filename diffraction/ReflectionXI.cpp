@@ -6,6 +6,7 @@
 #include "crystal/ReflectionHKLUser.h"
 #include "diffraction/ReflectionXIUser.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/TypeName.h"
 #include "language/CarrierExperimental.h"
 #include "language/CarrierPhase.h"
 #include "language/IPools.h"
@@ -24,6 +25,14 @@ using Profiles::ProcessProfileMethods;
 using Profiles::ProfileList;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// The term's class, as messages name it (Gauss, not the word GAUSS).
+std::string ClassOf(const Profiles::ProfileBase& term)
+{
+    const std::string full = Plinthos::DependencyInjection::DemangledTypeName(typeid(term));
+    const std::size_t colon = full.rfind("::");
+    return colon == std::string::npos ? full : full.substr(colon + 2);
+}
 
 bool HasTerms(const ProfileList* list) { return list != nullptr && !list->empty(); }
 
@@ -183,7 +192,7 @@ void ReflectionXI::VerifyHKLDependence(const CarrierExperimental& experimental, 
         for (const auto& term : *terms)
             if (term && term->IsHKLDependent)
                 pools_->ErrorsWrite(Line(), 4120, "ReflectionXI",
-                                    "ReflectionXI can't have a profiles (" + term->ObjectClass() +
+                                    "ReflectionXI can't have a profiles (" + ClassOf(*term) +
                                         ") with HKL dependence");
     };
     verify(experimental.Profiles.get());
