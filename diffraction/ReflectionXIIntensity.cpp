@@ -45,7 +45,8 @@ double ReflectionXI::CalculeShiftAll(const CarrierExperimental& experimental) co
         displacement = DiffractionMethods::Displacement(x, Value(experimental, experimental.nDisplacement));
     } else if (experimental.nDispL != nullptr) {
         const double V = experimental.nDispV != nullptr ? Value(experimental, experimental.nDispV) : 0.0;
-        displacement = DiffractionMethods::DisplacementCapillary(x, Value(experimental, experimental.nDispL), V) *
+        displacement = DiffractionMethods::DisplacementCapillary(x * DiffractionMethods::DegToRad,
+                                                                 Value(experimental, experimental.nDispL), V) *
                        DiffractionMethods::RadToDeg;
     }
     double absorption = 0.0;
