@@ -8,6 +8,7 @@
 #include "crystal/ReflectionHKL.h"
 #include "diffraction/ReflectionXI.h"
 #include "diffraction/ReflectionXIUser.h"
+#include "language/CarrierPhase.h"
 #include "language/math/DiffractionMethods.h"
 #include "foundation/NumberFormat.h"
 #include "language/nodes/Number.h"
@@ -284,6 +285,35 @@ TEST_F(ReflectionTest, FaultTermsSplitCellReflectionsOnly)
     EXPECT_FALSE(r.VerifyProfilesWithSubcomponents(e, nullptr));
     EXPECT_EQ(Errors(*pools), (std::vector<ErrorRow>{{0, 4120, "ReflectionHKL",
                                                       "It is not possible to have more than one Fault profile"}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReflectionTest, ASplitReflectionDrawsOnlyItsSubReflections)
+{
+    auto record = Cell(4.0 / std::sqrt(3.0));
+    record->ownHKL = {1, 1, 1};
+    record->Equivalents = std::make_shared<const std::vector<std::array<std::int32_t, 3>>>(
+        std::vector<std::array<std::int32_t, 3>>{{1, 1, 1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}});
+    Lines({{1.5406, 1.0}});
+    Terms("VOIGT 0.08 0.05\nFAULT 0.01 0.01\n");
+    CarrierPhase phase;
+    phase.LaueIndex = 10;  // m-3m
+    phase.LatticeParameters = std::array<double, 6>{4, 4, 4, 90, 90, 90};
+    ReflectionXI r(record, pools.get());
+    r.PreCalcule(e, &phase, 1.0);
+    ASSERT_EQ(Errors(*pools), std::vector<ErrorRow>{});
+    ASSERT_NE(r.get_SubReflections(), nullptr);
+    EXPECT_EQ(r.get_CarrierProfile(), nullptr);  // the parent combines no profile of its own
+
+    PatternSegments whole{std::vector<double>(grids.X().size(), 0.0)};
+    r.CalculeYc(whole, e, &phase);
+    PatternSegments parts{std::vector<double>(grids.X().size(), 0.0)};
+    for (const auto& sub : *r.get_SubReflections()) sub->CalculeYc(parts, e, &phase);
+    EXPECT_EQ(whole, parts);
+    EXPECT_GT(*std::max_element(whole[0].begin(), whole[0].end()), 0.0);
 }
 
 }  // namespace
