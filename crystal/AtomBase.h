@@ -34,7 +34,7 @@ public:
     // ---- state read by the cell, the structure factors and the phase ----
     std::optional<std::string> Label;       // none until a declaration gives one
     std::shared_ptr<AtomInfo> ElementInfo;  // the experiment's record of the element; shared
-    std::vector<Crystallography::Position> Positions;  // equivalent positions, filled by the cell
+    std::vector<Dovrakel::Crystallography::Position> Positions;  // equivalent positions, filled by the cell
     std::optional<WyckoffList> WyckoffInfos;           // the sites of the cell's space group
     const WyckoffInfo* WyckoffSite = nullptr;          // the site of the last pre-calculation
     const WyckoffInfo* LastWyckoffSite = nullptr;      // the site before that

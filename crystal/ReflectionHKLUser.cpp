@@ -2,20 +2,18 @@
 
 #include <algorithm>
 
-#include "crystal/PendingProfileConstruct.h"
 #include "language/IPools.h"
 #include "language/objects/ProgrammingFaults.h"
 #include "language/objects/PropertyArrayInteger.h"
 #include "language/objects/PropertyDecimal.h"
+#include "profiles/ProcessProfileMethods.h"
+#include "profiles/ProfileBase.h"
 
 namespace Dovrakel::Objects::Crystallography {
 
 namespace {
 
 using PT = PropertyType;
-
-// Profile terms under a REFLECTIONHKL stand at the reflection level.
-constexpr std::int32_t ProfileOwnerLevel = 2;
 
 enum Parameter { HKLParameter, IntenParameter };
 enum Property { MultiplicityIndex, ShiftIndex };
@@ -103,13 +101,13 @@ std::int32_t ReflectionHKLUser::MultiplicityValue() const
 bool ReflectionHKLUser::ProcessChildren(const Dovrakel::ObjectFields& record)
 {
     return Profiles::ProcessProfileMethods::ProfileConstruct(record, ProfileChildren, ChildrenProcessed,
-                                                            ProfileOwnerLevel);
+                                                            Profiles::ProfileBase::OriginReflection);
 }
 
 void ReflectionHKLUser::VerifyCountChildren()
 {
     const auto kept = static_cast<std::size_t>(std::max(ChildrenProcessed, 0));
-    if (ProfileChildren.size() > kept) ProfileChildren.resize(kept);
+    if (ProfileChildren && ProfileChildren->size() > kept) ProfileChildren->resize(kept);
 }
 
 void ReflectionHKLUser::PosProcess()
@@ -130,15 +128,17 @@ void ReflectionHKLUser::PosProcess()
 void ReflectionHKLUser::PreCalculeNode()
 {
     ObjectBase::PreCalculeNode();
-    for (const auto& child : ProfileChildren)
-        if (child) child->PreCalculeNode();
+    if (ProfileChildren)
+        for (const auto& child : *ProfileChildren)
+            if (child) child->PreCalculeNode();
 }
 
 void ReflectionHKLUser::PreCalcule(const Math::CarrierToCalcule* data, const Math::CarrierReflection* reflection)
 {
     ObjectBase::PreCalcule(data, reflection);
-    for (const auto& child : ProfileChildren)
-        if (child) child->PreCalcule(data, reflection);
+    if (ProfileChildren)
+        for (const auto& child : *ProfileChildren)
+            if (child) child->PreCalcule(data, reflection);
     VerifyPreCalcule();
 }
 

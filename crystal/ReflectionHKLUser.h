@@ -10,6 +10,7 @@
 
 #include "crystal/ReflectionHKL.h"
 #include "crystal/ReflectionLinkSeam.h"
+#include "language/ProfileList.h"
 #include "language/objects/ObjectBase.h"
 #include "language/objects/PropertyInteger.h"
 
@@ -23,8 +24,8 @@ public:
     // Builds the properties and processes the record at once.
     explicit ReflectionHKLUser(const Dovrakel::ObjectFields& record);
 
-    // The profile terms of the block, in declaration order.
-    ChildList ProfileChildren;
+    // The profile terms of the block, in declaration order; none until the first.
+    std::shared_ptr<Profiles::ProfileList> ProfileChildren;
     // Profile terms met in the current processing pass.
     std::int32_t ChildrenProcessed = 0;
     // Key of the linked record in the cell's reflection list; written only by the cell.

@@ -58,6 +58,7 @@ void Peak::ProcessCarrierPeak(const CarrierReflection& reflection)
     carrier_->XPeak = position_;
     carrier_->DReflection = reflection.DReflection;
     carrier_->HKL = reflection.HKL;
+    carrier_->CosPhi = reflection.CosPhi;
 }
 
 void Peak::CopyCarrierProfiles(const CarrierProfile* reflectionRecord)

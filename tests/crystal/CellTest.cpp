@@ -205,10 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "Decimal parameter [2nd] of REFLECTIONHKL must be more than 0 (including): Current -1"}}},
         UserReflectionCase{"MultiplicityZero", "    REFLECTIONHKL [1 1 0] 1\n        Multiplicity 0\n", true,
                            {{3, 2220, "Multiplicity", "Integer of property Multiplicity must be more than 1(including): Current 0"}}},
-        UserReflectionCase{"NoProfileTermYet", "    REFLECTIONHKL [1 1 0] 1\n        GAUSS 0.1\n", false,
-                           {{3, 1113, "GAUSS",
-                             "Gauss can be child of Experimental, Simulation, Radiation, Phase, ReflectionXI, "
-                             "ReflectionHKL, PeakXI"}}}),
+        UserReflectionCase{"ProfileTermTaken", "    REFLECTIONHKL [1 1 0] 1\n        GAUSS 0.1\n", true, {}}),
     [](const ::testing::TestParamInfo<UserReflectionCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(CellFixture, UserReflectionValuesAndReuse)

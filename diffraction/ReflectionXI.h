@@ -1,0 +1,136 @@
+#pragma once
+// One reflection of a phase as the calculation sees it: a reflection of the
+// phase's cell, or a REFLECTIONXI / PEAKXI written by hand. It holds its
+// d-spacing, the context its expressions read (hkl, XPEAK, IPEAK, DREF),
+// one peak per radiation line (one for a PEAKXI or without radiation), its
+// preferred-orientation factor and, when a fault term splits it, one
+// sub-reflection per sub-family. The phase makes it once, calls PreCalcule
+// in its parallel loops and CalculeYc to add the peaks into the pattern;
+// everything is reused between calculations.
+//
+// Threads: PreCalcule touches only this reflection, its sub-reflections,
+// peaks and records; the carriers of the experimental and the phase and the
+// cell reflection are only read. CalculeYc writes into the shared pattern and
+// is called on one thread at a time.
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diffraction/Peak.h"
+#include "language/ProfileList.h"
+
+namespace Dovrakel::Math::Nodes {
+class Node;
+}
+
+namespace Dovrakel::Objects::Crystallography {
+class ReflectionHKL;
+class ReflectionHKLUser;
+}  // namespace Dovrakel::Objects::Crystallography
+
+namespace Dovrakel::Objects::Profiles {
+class ProfileBase;
+class ReflectionToSubcomponent;
+}  // namespace Dovrakel::Objects::Profiles
+
+namespace Dovrakel::Objects::Diffraction {
+
+class ReflectionXIUser;
+
+class ReflectionXI {
+public:
+    using HKLTriple = std::array<std::int32_t, 3>;
+    using PeakList = std::vector<std::unique_ptr<Peak>>;
+    using SubReflections = std::vector<std::unique_ptr<ReflectionXI>>;
+
+    ReflectionXI(std::shared_ptr<ReflectionXIUser> user, IPools* pools);
+    ReflectionXI(std::shared_ptr<Crystallography::ReflectionHKL> reflection, IPools* pools);
+    ReflectionXI(const ReflectionXI&) = delete;
+    ReflectionXI& operator=(const ReflectionXI&) = delete;
+
+    // ---- what the phase writes ----
+    // The cell reflection of the same key after the cell regenerated its list.
+    void set_ReflectionHKL(std::shared_ptr<Crystallography::ReflectionHKL> reflection);
+    // The phase's angle list for this reflection, one entry per direction.
+    void SetCosPhi(std::vector<std::vector<double>> values);
+    // NaN leaves the intensities as they are.
+    double poFactor = 1.0;
+
+    // ---- accessors ----
+    const std::shared_ptr<Crystallography::ReflectionHKL>& get_ReflectionHKL() const { return reflectionHKL_; }
+    const std::shared_ptr<ReflectionXIUser>& get_ReflectionUser() const { return reflectionUser_; }
+    // The terms written under the reflection's own script object; null for none.
+    const Profiles::ProfileList* Profiles() const;
+    std::optional<HKLTriple> HKL() const;
+    std::optional<std::vector<HKLTriple>> EquivalentRelfections() const;
+    // The intensity expression (inten of the script object); null for none.
+    Math::Nodes::Node* nI() const;
+    std::int32_t Multiplicity() const;
+    double GetI() const;
+    double GetxPeak() const;
+    const PeakList& Peaks() const { return peaks_; }
+    std::string ObjectType() const;
+    std::int32_t Line() const;
+    double get_D() const { return d_; }
+    const CarrierReflection& get_Carrier() const { return carrier_; }
+    const CarrierProfile* get_CarrierProfile() const { return carrierProfile_.get(); }
+    // Null without a fault term.
+    const SubReflections* get_SubReflections() const { return subReflections_ ? &*subReflections_ : nullptr; }
+    const Profiles::ReflectionToSubcomponent* get_Subcomponent() const { return subcomponent_.get(); }
+    bool IsUser() const { return reflectionUser_ != nullptr; }
+    bool IsPeakXI() const;
+
+    // ---- calculation ----
+    // Spacing, position and indices into the carrier before the phase
+    // computes the preferred-orientation factor.
+    void ProcessCarrierRefBeforePreCalcule(const CarrierExperimental& experimental);
+    // Every per-reflection step, in order, stopping at a cancellation or error.
+    void PreCalcule(const CarrierExperimental& experimental, const CarrierPhase* phase, double scale);
+    // The sub-reflections' peaks when split, else every peak with an intensity above 1e-12.
+    void CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental, const CarrierPhase* phase);
+
+    // ---- the steps of PreCalcule ----
+    bool VerifyProfilesWithSubcomponents(const CarrierExperimental& experimental, const CarrierPhase* phase);
+    void calculeD(const CarrierExperimental& experimental);
+    void ProcessCarrierRefPosition(const CarrierExperimental& experimental);
+    void ProcessCarrierRefHKL();
+    // The peaks at their positions, then their check.
+    void calculeXs(const CarrierExperimental& experimental);
+    void verifyXPeak();
+    void ProcessProfiles(const CarrierExperimental& experimental, const CarrierPhase* phase);
+
+    // ---- positions and intensities ----
+    // The reflection's total shift in degrees 2θ, at its XPEAK.
+    double CalculeShiftAll(const CarrierExperimental& experimental) const;
+    // x0 plus the shift; a NaN shift is worked out first.
+    double CalculeXPeak(const CarrierExperimental& experimental, Math::Nodes::Node* x0, double shift) const;
+    void calculeIPeaks(double scale, const CarrierExperimental& experimental);
+    double CalculeAbsorption(const CarrierExperimental& experimental, double twoTheta) const;
+    double CalculePolarization(const CarrierExperimental& experimental, double twoTheta) const;
+
+private:
+    bool IsCancelled() const;
+    // A node evaluated in this reflection's context.
+    double Value(const CarrierExperimental& experimental, Math::Nodes::Node* node) const;
+    Crystallography::ReflectionHKLUser* LinkObject() const;
+    std::unique_ptr<Peak> NewPeak() const;
+    // The HKL-dependence restriction of a user reflection.
+    void VerifyHKLDependence(const CarrierExperimental& experimental, const CarrierPhase* phase) const;
+
+    IPools* pools_ = nullptr;
+    std::shared_ptr<Crystallography::ReflectionHKL> reflectionHKL_;
+    std::shared_ptr<ReflectionXIUser> reflectionUser_;
+    CarrierReflection carrier_;
+    std::unique_ptr<CarrierProfile> carrierProfile_;
+    std::optional<SubReflections> subReflections_;
+    std::shared_ptr<Profiles::ReflectionToSubcomponent> subcomponent_;
+    PeakList peaks_;
+    double d_ = std::numeric_limits<double>::quiet_NaN();
+};
+
+}  // namespace Dovrakel::Objects::Diffraction
