@@ -1,5 +1,7 @@
 #include "diffraction/PreferredOrientation.h"
 
+#include "diffraction/POSphericalHarmonic.h"
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -118,6 +120,13 @@ bool PreferredOrientationBase::ProcessPOrientation(const Dovrakel::ObjectFields&
     } else if (word == "MARCHDOLLASE") {
         make = &NewModel<MarchDollase>;
         isSame = [](const PreferredOrientationBase* o) { return typeid(*o) == typeid(MarchDollase); };
+    } else if (word == "POSPHERICALHARMONIC") {
+        make = [](const Dovrakel::ObjectFields& r) {
+            auto model = NewModel<POSphericalHarmonic>(r);
+            if (!model->HarmonicSet) model->HarmonicSet = std::make_shared<Math::SHJarvinen>();
+            return model;
+        };
+        isSame = [](const PreferredOrientationBase* o) { return typeid(*o) == typeid(POSphericalHarmonic); };
     } else {
         --count;
         return false;

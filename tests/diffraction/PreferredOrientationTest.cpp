@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "diffraction/POSphericalHarmonic.h"
 #include "diffraction/PreferredOrientation.h"
 #include "language/CarrierReflection.h"
 #include "language/nodes/Node.h"
@@ -146,6 +147,13 @@ TEST_F(PreferredOrientation, ModelsAreReusedByPositionAndReplacedWhenTheirClassC
     EXPECT_NE(dynamic_cast<Ellipsoidal*>((*list)[0].get()), nullptr);
     EXPECT_EQ((*list)[1], second);
     EXPECT_EQ(dynamic_cast<AxialPreferredOrientation&>(*second).Tau, 3.0);
+
+    // A new harmonic model starts with an empty harmonic set.
+    Build("ELLIPSOIDAL [0 0 1] 0.5 0.3\nPOSPHERICALHARMONIC 0.1\n");
+    ASSERT_NE(dynamic_cast<POSphericalHarmonic*>((*list)[1].get()), nullptr);
+    ASSERT_TRUE((*list)[1]->HarmonicSet);
+    EXPECT_EQ((*list)[1]->HarmonicSet->Order, Dovrakel::Math::SHJarvinen::NoOrder);
+    EXPECT_TRUE((*list)[1]->HarmonicSet->Indexes.empty());
 
     // Another child kind is not taken and leaves the counter alone.
     std::int32_t n = 1;
