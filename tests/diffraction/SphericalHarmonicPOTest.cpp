@@ -110,6 +110,17 @@ TEST_F(SphericalHarmonicPO, CubicFirstOrder)
     EXPECT_NEAR(Factor(*flat, {1, 2, 3}), 1.0, 1e-14);
 }
 
+TEST_F(SphericalHarmonicPO, SpecimenAngleOfTheReflectionIsEvaluatedPerReflection)
+{
+    // 90° multiplies the order-4 term by P_4(0) = 3/8; at h = 0 the angle is 0, no specimen factor.
+    const auto model = Cubic("POSPHERICALHARMONIC 0.2\n    SpecimenAngle (HKL[0]*90)\n");
+    ASSERT_TRUE(Errors(*pools).empty());
+    EXPECT_TRUE(std::isnan(model->SpecimenAngle));
+    EXPECT_NEAR(Factor(*model, {1, 0, 0}), 1 + 0.2 * 0.375, 1e-12);
+    EXPECT_NEAR(Factor(*model, {0, 0, 1}), 1.2, 1e-12);
+    EXPECT_TRUE(std::isnan(model->SpecimenAngle));
+}
+
 TEST_F(SphericalHarmonicPO, SymmetryErrors)
 {
     auto model = ObjectBase::Create<POSphericalHarmonic>(ReadOne(*pools, "POSPHERICALHARMONIC 1\n"), false);
