@@ -24,7 +24,7 @@
 
 #include <tbb/concurrent_hash_map.h>
 
-#include "diffraction/PendingPreferredOrientation.h"
+#include "diffraction/PreferredOrientation.h"
 #include "diffraction/ReflectionXI.h"
 #include "diffraction/ReflectionXIUser.h"
 #include "foundation/ListSlim.h"
@@ -58,7 +58,7 @@ public:
     std::shared_ptr<Crystallography::Cell> cell;  // made at the first CELL block and kept
     std::shared_ptr<Profiles::ProfileList> profiles;
     std::optional<std::vector<std::shared_ptr<ReflectionXIUser>>> reflectionsXIUser;
-    std::shared_ptr<PreferredOrientationBase::List> preferredOrientations;
+    std::optional<PreferredOrientationBase::POList> preferredOrientations;
     std::shared_ptr<AllCarriers::CarrierPhase> carrierPhase = std::make_shared<AllCarriers::CarrierPhase>();
     // One calculation object per cell reflection, by the cell's key; made at
     // the first pre-calculation with a cell.

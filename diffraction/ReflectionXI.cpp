@@ -58,7 +58,7 @@ void ReflectionXI::set_ReflectionHKL(std::shared_ptr<Crystallography::Reflection
     reflectionHKL_ = std::move(reflection);
 }
 
-void ReflectionXI::SetCosPhi(std::vector<std::vector<double>> values) { carrier_.CosPhi = std::move(values); }
+void ReflectionXI::SetCosPhi(std::optional<std::vector<Math::DirectionCosines>> values) { carrier_.CosPhi = std::move(values); }
 
 bool ReflectionXI::IsCancelled() const { return pools_ != nullptr && pools_->get_IsCancel(); }
 

@@ -57,7 +57,7 @@ public:
     // The cell reflection of the same key after the cell regenerated its list.
     void set_ReflectionHKL(std::shared_ptr<Crystallography::ReflectionHKL> reflection);
     // The phase's angle list for this reflection, one entry per direction.
-    void SetCosPhi(std::vector<std::vector<double>> values);
+    void SetCosPhi(std::optional<std::vector<Math::DirectionCosines>> values);
     // NaN leaves the intensities as they are.
     double poFactor = 1.0;
 

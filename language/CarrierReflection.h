@@ -36,9 +36,6 @@ class CarrierReflection {
   std::optional<std::array<std::int32_t, 3>> HKL;  // absent for a peak of no reflection
   // The reflection's symmetry equivalents; empty when it has none.
   std::vector<std::array<std::int32_t, 3>> Equivalents;
-  // Per direction the phase registered, the cosines of the angles between the
-  // direction and the equivalents.
-  std::vector<std::vector<double>> CosPhi;
   double XPeak = NaN;        // peak position (2θ, degrees)
   double IPeak = NaN;        // peak intensity
   double DReflection = NaN;  // d-spacing (ångström)

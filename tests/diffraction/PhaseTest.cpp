@@ -60,7 +60,9 @@ TEST_P(PhaseCases, LabelScaleAndChildren)
     const auto phase = Make(c.text);
     EXPECT_EQ(phase->get_Label(), c.label);
     const double scale = phase->CalculeScale(&data);
-    if (!std::isnan(c.scale)) EXPECT_EQ(scale, c.scale);
+    if (!std::isnan(c.scale)) {
+        EXPECT_EQ(scale, c.scale);
+    }
     EXPECT_EQ(Errors(*pools), c.errors);
 }
 
@@ -133,6 +135,21 @@ TEST_F(PhaseTest, TermsAddedInALaterRunReachTheCarrier)
     phase->Update(ReadOne(*pools, "PHASE\n"));
     EXPECT_TRUE(!phase->carrierPhase->Profiles || phase->carrierPhase->Profiles->empty());
     EXPECT_TRUE(Errors(*pools).empty());
+}
+
+TEST_F(PhaseTest, OrientationModelsAreReusedOrReplacedByPosition)
+{
+    const auto phase = Make("PHASE\n    MARCHDOLLASE [0 0 1] 0.9 1\n    MARCHDOLLASE [1 0 0] 1.1 1\n");
+    ASSERT_TRUE(pools->ErrorsRead().empty()) << pools->ErrorsRead().front().Detail;
+    ASSERT_TRUE(phase->preferredOrientations && phase->preferredOrientations->size() == 2u);
+    const auto second = (*phase->preferredOrientations)[1];
+    phase->Update(ReadOne(*pools, "PHASE\n    ELLIPSOIDAL [0 0 1] 0.9 1\n    MARCHDOLLASE [1 0 0] 1.2 1\n"));
+    ASSERT_TRUE(pools->ErrorsRead().empty()) << pools->ErrorsRead().front().Detail;
+    ASSERT_EQ(phase->preferredOrientations->size(), 2u);
+    EXPECT_NE(dynamic_cast<Dovrakel::Objects::Diffraction::Ellipsoidal*>((*phase->preferredOrientations)[0].get()), nullptr);
+    EXPECT_EQ((*phase->preferredOrientations)[1], second);
+    phase->Update(ReadOne(*pools, "PHASE\n"));
+    EXPECT_TRUE(!phase->preferredOrientations || phase->preferredOrientations->empty());
 }
 
 TEST_F(PhaseTest, TheGenericCalculationIsAProgrammingFault)
