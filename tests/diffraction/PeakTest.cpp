@@ -156,6 +156,33 @@ TEST_F(PeakDrawing, PeaksOfAReflectionShareItsRecord)
     EXPECT_EQ(yc[0][at(30.5)], 0.0);
 }
 
+// A user profile of any area adds the peak's intensity, drawn per peak or
+// with its reflection's record.
+TEST_F(PeakDrawing, AUserProfileOfAreaTwoAddsTheIntensity)
+{
+    Terms("PROFILEFUNCTION (2*0.9394372786996513/FWHM*e^(-2.772588722239781*((X-XPEAK)/FWHM)^2)) 0.2\n");
+    e.Cutoff = 1e-6;
+    for (const bool perPeak : {true, false}) {
+        SCOPED_TRACE(perPeak ? "PerPeak" : "PerReflection");
+        pools->set_IsProfileInPeak(perPeak);
+        CarrierReflection reflection = ProfilesTest::Peak(30.0, std::array{1, 1, 1});
+        CarrierProfile record;
+        record.XPeak = 30.0;
+        record.Intensity = 100;
+        record.RadiationIndex = 0;
+        if (!perPeak) RunPipeline(e, record, reflection, *pools);
+        Peak peak(pools.get(), false);
+        peak.set_Position(30.0);
+        peak.set_Intensity(100);
+        peak.PreCalcule(e, nullptr, reflection, nullptr, perPeak ? nullptr : &record);
+        for (const auto& error : pools->ErrorsRead()) ADD_FAILURE() << error.Code << " " << error.Detail;
+        PatternSegments yc = Empty();
+        peak.CalculeYc(yc, e, perPeak ? nullptr : &record);
+        const double area = std::accumulate(yc[0].begin(), yc[0].end(), 0.0) * 0.02;
+        EXPECT_NEAR(area, 100, 0.1);
+    }
+}
+
 TEST_F(PeakDrawing, ALineWithItsOwnTermsCopiesTheReflectionsButNotThePipelinesTerms)
 {
     auto own = std::make_shared<Dovrakel::Objects::Profiles::Gauss>();
