@@ -204,6 +204,39 @@ TEST_F(PeakDrawing, ALineWithItsOwnTermsCopiesTheReflectionsButNotThePipelinesTe
     EXPECT_EQ(*copy.TermsSize, ProfileList{summed});
 }
 
+TEST_F(PeakDrawing, APeakXIPeakTakesNoLineTerms)
+{
+    Terms("GAUSS 0.1\n");
+    TestParent line;
+    ASSERT_TRUE(line.Process(*pools, "LORENTZ 0.05\n").empty());
+    for (const auto& term : *line.profiles) term->PreCalcule(&e.CarrierToCalcule, nullptr);
+    e.Radiations[0]->Profiles = line.profiles;
+
+    CarrierReflection reflection = ProfilesTest::Peak(30.0, std::array{1, 1, 1});
+    CarrierProfile record;
+    record.XPeak = 30.0;
+    record.Intensity = 100;
+    record.RadiationIndex = 0;
+    RunPipeline(e, record, reflection, *pools);
+    record.HasRadiationProfiles = true;
+    ASSERT_TRUE(pools->ErrorsRead().empty());
+
+    const auto count = [&](bool isPeakXI) {
+        Peak peak(pools.get(), isPeakXI);
+        peak.set_Position(30.0);
+        peak.set_Intensity(100);
+        peak.PreCalcule(e, nullptr, reflection, nullptr, &record);
+        EXPECT_NE(peak.get_CarrierProfile(), nullptr);
+        const CarrierProfile* own = peak.get_CarrierProfile();
+        return own && own->TermsPsVoigt ? own->TermsPsVoigt->size() : 0u;
+    };
+    // The reflection's GAUSS and the line's LORENTZ are the members of one
+    // sum; without the line's term the GAUSS is the only member.
+    EXPECT_EQ(count(false), 2u);
+    EXPECT_EQ(count(true), 1u);
+    EXPECT_TRUE(pools->ErrorsRead().empty());
+}
+
 TEST_F(PeakDrawing, ARecordWithEmptyTermListsIsAnError)
 {
     CarrierProfile record;
