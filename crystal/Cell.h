@@ -36,6 +36,10 @@
 #include "language/objects/ObjectBase.h"
 #include "spacegroups/SpaceGroupInfo.h"
 
+namespace Dovrakel::Objects::AllCarriers {
+class CarrierExperimental;
+}
+
 namespace Dovrakel::Objects::Crystallography {
 
 // The element records of an experiment by atomic number.
@@ -100,11 +104,7 @@ public:
     // ---- per experiment ----
     // Brings the cell up to date for an experiment carrier (its CarrierToCalcule, AtomInfos
     // and UseAnomalousScattering).
-    template <class Experiment>
-    void PreCalcule(const Experiment& carrier)
-    {
-        PreCalcule(carrier.CarrierToCalcule, carrier.AtomInfos, carrier.UseAnomalousScattering);
-    }
+    void PreCalcule(const AllCarriers::CarrierExperimental& carrier);
     void PreCalcule(const Math::CarrierToCalcule& data, const AtomInfoDictionary& atomInfos,
                     bool useAnomalousScattering);
     // A cell is only pre-calculated per experiment and adds nothing to a pattern itself.

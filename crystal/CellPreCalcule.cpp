@@ -11,6 +11,7 @@
 #include "crystal/AtomPositions.h"
 #include "crystal/Cell.h"
 #include "foundation/NumberFormat.h"
+#include "language/CarrierExperimental.h"
 #include "language/CarrierToCalcule.h"
 #include "language/DovrakelStatic.h"
 #include "language/IPools.h"
@@ -83,6 +84,11 @@ void Cell::removeReflection(std::deque<std::int64_t>& queue)
     }
     if (!Reflections) return;
     for (const std::int64_t key : keys) Reflections->Remove(key);
+}
+
+void Cell::PreCalcule(const AllCarriers::CarrierExperimental& carrier)
+{
+    PreCalcule(carrier.CarrierToCalcule, carrier.AtomInfos, carrier.UseAnomalousScattering);
 }
 
 void Cell::PreCalcule(const Math::CarrierToCalcule& data, const AtomInfoDictionary& atomInfos,

@@ -6,7 +6,7 @@
 
 #include "foundation/NumberFormat.h"
 #include "language/objects/ProgrammingFaults.h"
-#include "language/objects/PropertyDecimal.h"
+#include "language/nodes/Node.h"
 #include "language/objects/PropertyString.h"
 #include "language/objects/WordText.h"
 
@@ -49,10 +49,8 @@ const ParameterTable<BoundEntry>* Interval::ParameterMin() const
 
 double Interval::NumberAt(std::int32_t index) const
 {
-    if (!Parameters || index >= static_cast<std::int32_t>(Parameters->size())) return NaN;
-    const auto* decimal = dynamic_cast<const PropertyDecimal*>((*Parameters)[static_cast<std::size_t>(index)].get());
-    if (decimal == nullptr || decimal->get_Value() == nullptr) return NaN;
-    return decimal->get_Value()->get_Value();
+    const Math::Nodes::Node* node = GetParameterNode(static_cast<std::size_t>(index));
+    return node != nullptr ? node->get_Value() : NaN;
 }
 
 double Interval::Xi() const { return NumberAt(XiIndex); }
@@ -69,11 +67,10 @@ std::string Interval::FileName() const
 
 double Interval::GetStep() const
 {
-    if (!Parameters || Parameters->size() <= static_cast<std::size_t>(StepIndex)) return NaN;
-    const auto* decimal = dynamic_cast<const PropertyDecimal*>((*Parameters)[StepIndex].get());
-    if (decimal == nullptr || decimal->get_Value() == nullptr) return NaN;
-    decimal->get_Value()->PreCalculeNode();
-    return pools()->get_NumberServices()->RoundAlgharisms(decimal->get_Value()->get_Value(), 5);
+    Math::Nodes::Node* step = GetParameterNode(StepIndex);
+    if (step == nullptr) return NaN;
+    step->PreCalculeNode();
+    return pools()->get_NumberServices()->RoundAlgharisms(step->get_Value(), 5);
 }
 
 void Interval::VerifyProcess()

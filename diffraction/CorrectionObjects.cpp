@@ -3,22 +3,10 @@
 #include "crystal/AtomicWeight.h"
 #include "language/objects/ProgrammingFaults.h"
 #include "language/objects/PropertyBoolean.h"
-#include "language/objects/PropertyDecimal.h"
 #include "language/objects/PropertyString.h"
 #include "language/objects/WordText.h"
 
 namespace Dovrakel::Objects::Diffraction {
-
-namespace {
-
-Node* DecimalAt(const std::optional<std::vector<std::unique_ptr<PropertyBase>>>& parameters, std::size_t index)
-{
-    if (!parameters || index >= parameters->size()) return nullptr;
-    const auto* decimal = dynamic_cast<const PropertyDecimal*>((*parameters)[index].get());
-    return decimal != nullptr ? decimal->get_Value() : nullptr;
-}
-
-}  // namespace
 
 // ---- CAPILLARY ----
 
@@ -61,10 +49,9 @@ const std::vector<ValueEntry>* Capillary::PropertyDefault() const
     return &defaults;
 }
 
-Node* Capillary::ParameterNode(std::size_t index) const { return DecimalAt(Parameters, index); }
-Node* Capillary::get_MuR() const { return ParameterNode(0); }
-Node* Capillary::get_DispL() const { return Parameters && Parameters->size() >= 2 ? ParameterNode(1) : nullptr; }
-Node* Capillary::get_DispV() const { return Parameters && Parameters->size() >= 2 ? ParameterNode(2) : nullptr; }
+Node* Capillary::get_MuR() const { return GetParameterNode(0); }
+Node* Capillary::get_DispL() const { return GetParameterNode(1); }
+Node* Capillary::get_DispV() const { return GetParameterNode(2); }
 
 bool Capillary::Switch(PropertyIndex index) const
 {
@@ -95,7 +82,7 @@ std::optional<std::vector<Node*>> ShiftPolynomialTan::GetCoefficents() const
 {
     if (!Parameters) return std::nullopt;
     std::vector<Node*> coefficients;
-    for (std::size_t i = 0; i < Parameters->size(); ++i) coefficients.push_back(DecimalAt(Parameters, i));
+    for (std::size_t i = 0; i < Parameters->size(); ++i) coefficients.push_back(GetParameterNode(i));
     return coefficients;
 }
 
@@ -137,7 +124,7 @@ void ScatteringFactor::PreCalcule(const Math::CarrierToCalcule*, const Math::Car
 
 void ScatteringFactor::CalculeYc() { throw NotImplementedException("A scattering factor has no pattern"); }
 
-Node* ScatteringFactor::get_Fn1() const { return DecimalAt(Parameters, 1); }
-Node* ScatteringFactor::get_Fn2() const { return DecimalAt(Parameters, 2); }
+Node* ScatteringFactor::get_Fn1() const { return GetParameterNode(1); }
+Node* ScatteringFactor::get_Fn2() const { return GetParameterNode(2); }
 
 }  // namespace Dovrakel::Objects::Diffraction

@@ -45,7 +45,6 @@ public:
     bool get_IsShiftCorrect() const;
 
 private:
-    Node* ParameterNode(std::size_t index) const;
     bool Switch(PropertyIndex index) const;
 };
 

@@ -2,7 +2,7 @@
 
 #include "language/CarrierToCalcule.h"
 #include "language/objects/ProgrammingFaults.h"
-#include "language/objects/PropertyDecimal.h"
+#include "language/nodes/Node.h"
 #include "profiles/ProcessProfileMethods.h"
 #include "profiles/ProfileBase.h"
 
@@ -62,9 +62,7 @@ void Radiation::PreCalcule(const Math::CarrierToCalcule* data)
 {
     ObjectBase::PreCalcule(data, nullptr);
     const auto value = [&](std::size_t index) {
-        if (!Parameters || index >= Parameters->size()) return Math::CarrierToCalcule::NaN;
-        const auto* decimal = dynamic_cast<const PropertyDecimal*>((*Parameters)[index].get());
-        Math::Nodes::Node* node = decimal != nullptr ? decimal->get_Value() : nullptr;
+        Math::Nodes::Node* node = GetParameterNode(index);
         return node != nullptr ? node->GetValue(data, nullptr, nullptr) : Math::CarrierToCalcule::NaN;
     };
     radiationCarrier->Values[0] = value(LambdaRad);

@@ -17,14 +17,6 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-Math::Nodes::Node* DecimalNode(const std::optional<std::vector<std::unique_ptr<PropertyBase>>>& parameters,
-                               std::size_t index)
-{
-    if (!parameters || index >= parameters->size()) return nullptr;
-    const auto* decimal = dynamic_cast<const PropertyDecimal*>((*parameters)[index].get());
-    return decimal != nullptr ? decimal->get_Value() : nullptr;
-}
-
 // The expression at a point: 2θ x, width holder `width` (or none), Fourier variable xl.
 double Evaluate(Math::Nodes::Node* node, const CarrierExperimental& experimental, const CarrierReflection* reflection,
                 const Math::CarrierAliasProfile* width, double x, double xl = NaN)
@@ -126,7 +118,7 @@ void ProfileFunction::CalculeH(const CarrierExperimental& experimental, const Ca
         info.H = ParametersValue.size() > FwhmIndex ? ParametersValue[FwhmIndex] : NaN;
         return;
     }
-    Math::Nodes::Node* node = DecimalNode(Parameters, FwhmIndex);
+    Math::Nodes::Node* node = GetParameterNode(FwhmIndex);
     if (node == nullptr) return;
     const Math::CarrierAlias outside;
     info.H = node->GetValue(&experimental.CarrierToCalcule, reflection, &outside);
@@ -137,7 +129,7 @@ void ProfileFunction::CalculeIntensity(const CarrierExperimental& experimental, 
 {
     if (!info.Alias) info.Alias = std::make_unique<Math::CarrierAliasProfile>();
     info.Alias->Fwhm = info.H;
-    Math::Nodes::Node* function = DecimalNode(Parameters, FunctionIndex);
+    Math::Nodes::Node* function = GetParameterNode(FunctionIndex);
     info.Height = Evaluate(function, experimental, reflection, info.Alias.get(), info.X);
     if (info.Asymmetry == 0) return;
     const Math::CarrierAliasProfile left{info.H * (1 - info.Asymmetry)};
@@ -149,7 +141,7 @@ void ProfileFunction::CalculeIntensity(const CarrierExperimental& experimental, 
 double ProfileFunction::Shape(const CarrierExperimental& experimental, const CarrierReflection* reflection,
                               const ProfileInfo& info, double x, bool left) const
 {
-    Math::Nodes::Node* function = DecimalNode(Parameters, FunctionIndex);
+    Math::Nodes::Node* function = GetParameterNode(FunctionIndex);
     // The width the expression sees: the record's H (the value the height
     // was taken with), each half of a split shape with its own width and
     // scaled to meet the unsplit height at the peak.
@@ -197,7 +189,7 @@ void ProfileFunction::CalculeFwhm(const CarrierExperimental&, const CarrierPhase
 void ProfileFunction::VerifyInfo(ProfileInfo& info) const
 {
     if (!HasFwhm() || info.H > 0) return;
-    Math::Nodes::Node* node = DecimalNode(Parameters, FwhmIndex);
+    Math::Nodes::Node* node = GetParameterNode(FwhmIndex);
     pools()->AddErrorNode(TerminalLevel(), Line(), std::isnan(info.H) ? 2210 : 2220, ObjectClass(),
                           "FWHM must be more than 0 (excluding): Current " + Plinthos::Numbers::Format(info.H, "G3") +
                               " for " + info.PeakToString(),
@@ -226,9 +218,9 @@ ProfileBase::Complex ProfileFunctionFT::CalculeProfileFT(const CarrierExperiment
                                                          const ProfileInfo&, double L) const
 {
     // Evaluated at every L: the values cached without a point would read XL as NaN.
-    const double re = Evaluate(DecimalNode(Parameters, 0), experimental, reflection, nullptr, NaN, L);
+    const double re = Evaluate(GetParameterNode(0), experimental, reflection, nullptr, NaN, L);
     const double im = Parameters && Parameters->size() >= 2
-                          ? Evaluate(DecimalNode(Parameters, 1), experimental, reflection, nullptr, NaN, L)
+                          ? Evaluate(GetParameterNode(1), experimental, reflection, nullptr, NaN, L)
                           : 0.0;
     return {re, im};
 }

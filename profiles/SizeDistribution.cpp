@@ -11,7 +11,6 @@
 #include "language/CarrierExperimental.h"
 #include "foundation/NumberFormat.h"
 #include "language/objects/PropertyBoolean.h"
-#include "language/objects/PropertyDecimal.h"
 #include "language/objects/PropertyEnumerator.h"
 
 namespace Dovrakel::Objects::Profiles {
@@ -129,13 +128,6 @@ void SizeDistribution::AfterProcess()
     if (get_Shape() != EnumeratorProperty::Sphere) IsHKLDependent = true;
 }
 
-Math::Nodes::Node* SizeDistribution::ParameterNode(std::int32_t index) const
-{
-    if (!Parameters || static_cast<std::size_t>(index) >= Parameters->size()) return nullptr;
-    const auto* decimal = dynamic_cast<const PropertyDecimal*>((*Parameters)[static_cast<std::size_t>(index)].get());
-    return decimal != nullptr ? decimal->get_Value() : nullptr;
-}
-
 void SizeDistribution::PreCalcule(const Math::CarrierToCalcule* data, const CarrierReflection* reflection)
 {
     ProfileBase::PreCalcule(data, reflection);
@@ -143,7 +135,7 @@ void SizeDistribution::PreCalcule(const Math::CarrierToCalcule* data, const Carr
     const auto value = [&](std::int32_t index) {
         if (CanCalculateBefore)
             return static_cast<std::size_t>(index) < ParametersValue.size() ? ParametersValue[index] : NaN;
-        Math::Nodes::Node* node = ParameterNode(index);
+        Math::Nodes::Node* node = GetParameterNode(index);
         return node != nullptr ? node->GetValue(data, reflection, nullptr) : NaN;
     };
     const double p = value(Mu), s = value(Sigma);
@@ -162,7 +154,7 @@ void SizeDistribution::PreCalcule(const Math::CarrierToCalcule* data, const Carr
         if (s >= p) {
             std::vector<Math::Nodes::Node*> nodes;
             for (std::int32_t i : {Mu, Sigma})
-                if (Math::Nodes::Node* node = ParameterNode(i)) nodes.push_back(node);
+                if (Math::Nodes::Node* node = GetParameterNode(i)) nodes.push_back(node);
             pools()->AddErrorNode(TerminalLevel(), Line(), 2220, ObjectClass(),
                                   "York distribution needs sigma less than mu: Current " +
                                       Plinthos::Numbers::Format(p, "G4") + " and " +
@@ -309,8 +301,8 @@ std::vector<Results::Results3DData> SizeDistribution::GetResults3DData(const Mat
 
 std::pair<double, double> SizeDistribution::MeanOfDistribution() const
 {
-    Math::Nodes::Node* muNode = ParameterNode(Mu);
-    Math::Nodes::Node* sigmaNode = ParameterNode(Sigma);
+    Math::Nodes::Node* muNode = GetParameterNode(Mu);
+    Math::Nodes::Node* sigmaNode = GetParameterNode(Sigma);
     if (muNode == nullptr || sigmaNode == nullptr) return {NaN, NaN};
     const double p = muNode->GetValue(nullptr, nullptr, nullptr);
     if (get_MeanStandardDeviation()) return {p, muNode->get_ESD()};

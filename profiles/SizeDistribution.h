@@ -83,7 +83,6 @@ public:
                                   const double* c, double L);
 
 private:
-    Math::Nodes::Node* ParameterNode(std::int32_t index) const;
     // The mean size of the distribution with the uncertainty of mu when mu
     // and sigma are the mean and the deviation; NaN without parameters.
     std::pair<double, double> MeanOfDistribution() const;

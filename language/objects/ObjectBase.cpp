@@ -136,6 +136,12 @@ Node* DecimalNode(const PropertyBase* holder)
 
 }  // namespace
 
+Node* ObjectBase::GetParameterNode(std::size_t index) const
+{
+    if (!Parameters || index >= Parameters->size()) return nullptr;
+    return DecimalNode((*Parameters)[index].get());
+}
+
 std::vector<const PropertyBase*> ObjectBase::DecimalHolders() const
 {
     std::vector<const PropertyBase*> holders;

@@ -121,6 +121,9 @@ public:
     // The value nodes of the decimal parameters and the element nodes of the
     // decimal-array parameters, in order; none without a parameter list.
     std::optional<std::vector<Math::Nodes::Node*>> GetNodesFromParameters(std::size_t capacity) const;
+    // The expression of parameter `index` when it is a Decimal (its value
+    // node, or its default node); null for another kind or a missing one.
+    Math::Nodes::Node* GetParameterNode(std::size_t index) const;
     void CalculeAllESDNode(const Math::CarrierToCalcule* data, const Math::CarrierReflection* reflection,
                            const Math::CarrierAlias* point);
     // Keys of every variable the decimal values of this object and its children depend on, first occurrence order.
