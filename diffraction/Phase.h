@@ -102,6 +102,18 @@ public:
     void PreCalcule(const Math::CarrierToCalcule* data, const Math::CarrierReflection* reflection) override;
     void CalculeYc() override;
 
+    // ---- reflection problems ----
+    // Queues a reflection under one problem kind; the slot is made on first
+    // use. Only this takes the kind's lock, for the one append.
+    static void EnqueueProblem(std::unique_ptr<std::deque<ReflectionXI*>>& slot, std::mutex& lock,
+                               ReflectionXI* reflection);
+    // Runs the twelve checks on one pre-calculated reflection and queues it
+    // under every kind it fails; called from the parallel reflection loops.
+    void VerifyProblemsInReflection(ReflectionXI& reflection, const CarrierExperimental& experimental);
+    // Drains the queues into one error record per kind and sort of fault,
+    // listing every reflection concerned; called once the loops are done.
+    void ProcessErrorsFromReflection(const CarrierExperimental& experimental);
+
 private:
     bool IsCancelled() const;
 };
