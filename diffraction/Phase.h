@@ -143,6 +143,18 @@ public:
     // The reflection's combined orientation factor into its poFactor.
     void CalculatePOToReflection(const AllCarriers::CarrierExperimental& experimental, ReflectionXI& reflection);
 
+    // ---- reflection problems ----
+    // Queues a reflection under one problem kind; the slot is made on first
+    // use. Only this takes the kind's lock, for the one append.
+    static void EnqueueProblem(std::unique_ptr<std::deque<ReflectionXI*>>& slot, std::mutex& lock,
+                               ReflectionXI* reflection);
+    // Runs the twelve checks on one pre-calculated reflection and queues it
+    // under every kind it fails; called from the parallel reflection loops.
+    void VerifyProblemsInReflection(ReflectionXI& reflection, const CarrierExperimental& experimental);
+    // Drains the queues into one error record per kind and sort of fault,
+    // listing every reflection concerned; called once the loops are done.
+    void ProcessErrorsFromReflection(const CarrierExperimental& experimental);
+
 private:
     bool IsCancelled() const;
     // The cell's part of PreCalcule (the cell, the orientation models, the
