@@ -35,11 +35,12 @@ std::string Strain(const std::string& direction, int indent)
 }
 
 // Silicon between 20 and 60°, with the experimental's terms and the phase's.
-std::string Script(const std::string& experimentalTerms, const std::string& phaseChildren)
+std::string Script(const std::string& experimentalTerms, const std::string& phaseChildren,
+                   const std::string& cellChildren = "")
 {
     return "EXPERIMENTAL \"a.xye\"\n    RADIATION 1.5406 1\n    GAUSS 0.1\n" + experimentalTerms +
            "    PHASE\n" + phaseChildren +
-           "        CELL \"F D -3 M:2\" 5.431\n            SI 0.125 0.125 0.125 1 0.005\n";
+           "        CELL \"F D -3 M:2\" 5.431\n            SI 0.125 0.125 0.125 1 0.005\n" + cellChildren;
 }
 
 class PhaseDirections : public ExperimentalFixture {
@@ -111,6 +112,19 @@ TEST_F(PhaseDirections, EachReflectionGetsTheCosinesOfItsFamily)
     const auto user = FirstPhase().refUser->Get(0);
     ASSERT_TRUE(user->get_Carrier().CosPhi);
     EXPECT_FALSE(user->get_Carrier().CosPhi->front().Cosines);
+}
+
+TEST_F(PhaseDirections, ATermOfACellReflectionGivesEveryReflectionItsCosinesAtOnce)
+{
+    // The first calculation already measures the direction of the (2 2 0) object's own term.
+    Run(Script("", "", "            REFLECTIONHKL [2 2 0] 1\n" + Strain("[0 0 1]", 16)));
+    EXPECT_EQ(Registry(), (std::vector<Entry>{{{0, 0, 1}, false}}));
+    ASSERT_EQ(FirstPhase().refCellOrdered.size(), 4u);
+    for (const auto& [key, r] : FirstPhase().refCellOrdered) {
+        const auto& cosPhi = r->get_Carrier().CosPhi;
+        ASSERT_TRUE(cosPhi && cosPhi->size() == 1u && cosPhi->front().Cosines);
+        EXPECT_EQ(cosPhi->front().Cosines->size(), 2 * r->EquivalentRelfections()->size());
+    }
 }
 
 TEST_F(PhaseDirections, EightThreadsRegisteringAThousandTermsKeepEachDirectionOnce)
