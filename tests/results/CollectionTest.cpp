@@ -50,13 +50,13 @@ TEST(Collection, ParametersAndPropertiesOfEveryKind)
     EXPECT_EQ((*record.ParametersString)[0].Name, "label");
     EXPECT_EQ((*record.ParametersString)[0].Value, "label");
     EXPECT_EQ((*record.ParametersString)[0].Position, 0);
-    // Every parameter from the last identifier on takes its numbered form.
+    // Every parameter from the last identifier on is numbered in turn.
     std::vector<std::string> names, numbers;
     for (const auto& entry : *record.ParametersDecimal) {
         names.push_back(entry.Name + "@" + std::to_string(entry.Position));
         numbers.push_back(Describe(entry.Value));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"value_0@1", "value_0@2", "value_0@3"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"value_0@1", "value_1@2", "value_2@3"}));
     EXPECT_EQ(numbers[0], "1.5 G9 1.500000 0.000000");
     EXPECT_EQ(numbers[2], "(1+2) G9 3.000000 0.000000");
     EXPECT_FALSE(record.ParametersInteger.has_value());  // no parameter of that kind: the list stays none
