@@ -367,8 +367,7 @@ void Experimental::GetResults(Results::ResultsExperimental& record)
             if (record.Phases.size() <= i) record.Phases.emplace_back();
             Results::ResultsPhase& entry = record.Phases[i];
             entry.Indexes = {record.Indexes[0], static_cast<std::int16_t>(i)};
-            auto* phase = dynamic_cast<Diffraction::Phase*>(phases[i].get());
-            if (phase != nullptr) phase->GetResults(entry, carrier);
+            if (phases[i]) phases[i]->GetResults(entry, carrier);
             entry.Amount = NumberESD{};
             if (entry.Cell && entry.Scale.HasValue && entry.Cell->Density.HasValue && entry.Cell->Volume.HasValue &&
                 !std::isnan(sumW)) {
@@ -446,7 +445,7 @@ std::optional<Experimental::PhasesData> Experimental::GetPhasesData()
         Segments yc = points.xValues ? ZeroSegments(*points.xValues) : Segments{};
         phases[i]->CalculeYc(yc, carrier);
         data.Curves.push_back(std::move(yc));
-        data.Names.push_back(PhaseName(dynamic_cast<const Diffraction::Phase*>(phases[i].get()), i));
+        data.Names.push_back(PhaseName(phases[i].get(), i));
     }
     return data;
 }
@@ -456,7 +455,7 @@ std::optional<Experimental::ReflectionsData> Experimental::GetReflectionsData() 
     if (phases.empty()) return std::nullopt;
     ReflectionsData data;
     for (std::size_t i = 0; i < phases.size(); ++i) {
-        const auto* phase = dynamic_cast<const Diffraction::Phase*>(phases[i].get());
+        const Diffraction::Phase* phase = phases[i].get();
         Diffraction::Phase::Ticks ticks = phase != nullptr ? phase->GetReflecitonsData() : Diffraction::Phase::Ticks{};
         data.Positions.push_back(std::move(ticks.Positions));
         data.HKLs.push_back(std::move(ticks.HKLs));

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "crystal/AtomBase.h"
 #include "crystal/Cell.h"
 #include "crystal/CellMethods.h"
 #include "crystal/LatticeBase.h"
@@ -55,22 +54,6 @@ void SetEsd(NumberESD& field, double esd, const char* format = nullptr)
 
 // d to 12 decimal places, ties to even, so that spacings equal but for rounding sort by h and k.
 double RoundedD(double d) { return std::nearbyint(d * 1e12) / 1e12; }
-
-// The mass attenuation coefficient of the cell's content: the attenuation
-// of each atom's element weighted by the atom's weight in the cell.
-double MassAttenuation(const Crystallography::Cell* cell)
-{
-    if (cell == nullptr || !cell->Atoms || cell->Atoms->empty()) return 0.0;
-    double weight = 0.0;
-    double sum = 0.0;
-    for (const auto& atom : *cell->Atoms) {
-        if (!atom) continue;
-        const double m = atom->TotalWeigth();
-        weight += m;
-        sum += m * (atom->ElementInfo ? atom->ElementInfo->Absorption : 0.0);
-    }
-    return weight == 0.0 ? NaN : sum / weight;
-}
 
 Results::ResultsReflection& Row(std::vector<Results::ResultsReflection>& rows, std::size_t index)
 {
@@ -199,7 +182,7 @@ void Phase::GetResults(Results::ResultsPhase& record, const AllCarriers::Carrier
             row.IRelative = Plain(nullptr, row.I.Value * 100.0 / largest, row.I.ESD * 100.0 / largest);
     }
 
-    const double attenuation = MassAttenuation(cell.get());
+    const double attenuation = CalculeXRAbsorption();
     record.MassAttenuationCoefficient =
         attenuation == 0.0 || std::isnan(attenuation) ? NumberESD{} : Plain("F2", attenuation, NaN);
 }
