@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/ReflectionHKL.h"
 #include "data/Experimental.h"
 #include "data/ExperimentalFixture.h"
 #include "diffraction/Phase.h"
@@ -23,6 +24,10 @@ using DataTest::ErrorRow;
 using DataTest::ExperimentalFixture;
 using Dovrakel::Objects::Data::Experimental;
 using Dovrakel::Results::ResultsExperimental;
+using Dovrakel::Objects::Crystallography::ReflectionHKL;
+using Dovrakel::Objects::Diffraction::Phase;
+using Dovrakel::Objects::Diffraction::ReflectionXI;
+using Dovrakel::Objects::Diffraction::ReflectionXIUser;
 using Dovrakel::Results::ResultsPhase;
 
 [[maybe_unused]] ::testing::Environment* const atomServices =
@@ -185,17 +190,30 @@ TEST_F(PhaseResults, CurvesAndTicksOfEveryPhase)
         EXPECT_NEAR(one[j] + three[j], pattern[j], 1e-9 * (1.0 + pattern[j])) << j;
     }
 
+    // A reflection that never got a peak, and one without indices.
+    Phase& first = *Pattern().phases.at(0);
+    auto record = std::make_shared<ReflectionHKL>();
+    record->ownHKL = {9, 9, 9};
+    ASSERT_TRUE(first.RefCellTryAdd(-1, std::make_shared<ReflectionXI>(record, &pools)));
+    ASSERT_TRUE(first.RefCellTryAdd(-2, std::make_shared<ReflectionXI>(std::shared_ptr<ReflectionXIUser>(), &pools)));
+
     const auto ticks = Measured().GetReflectionsData();
     ASSERT_TRUE(ticks);
     EXPECT_EQ(ticks->Names, curves->Names);
     ASSERT_EQ(ticks->HKLs.size(), 2u);
-    std::vector<double> positions;
-    for (const auto& p : ticks->Positions[0])
-        if (p) positions.push_back((*p)[0]);
-    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
-    ASSERT_GE(positions.size(), 5u);
-    EXPECT_NEAR(positions[0], 28.44, 0.01);  // 111
-    EXPECT_EQ(ticks->HKLs[0][0], (std::array<std::int32_t, 3>{1, 1, 1}));
+    const auto& positions = ticks->Positions[0];
+    const auto& hkls = ticks->HKLs[0];
+    ASSERT_GE(positions.size(), 7u);
+    ASSERT_TRUE(positions[0] && hkls[0]);
+    EXPECT_TRUE(std::isnan((*positions[0])[0]));
+    EXPECT_EQ(*hkls[0], (std::array<std::int32_t, 3>{9, 9, 9}));
+    EXPECT_EQ(*hkls[1], (std::array<std::int32_t, 3>{1, 1, 1}));
+    EXPECT_NEAR((*positions[1])[0], 28.44, 0.01);
+    std::vector<double> x;
+    for (std::size_t i = 1; i + 1 < positions.size(); ++i) x.push_back((*positions[i])[0]);
+    EXPECT_TRUE(std::is_sorted(x.begin(), x.end()));
+    // The entry the reflection without indices would have taken stays empty, at the end.
+    EXPECT_FALSE(positions.back() || hkls.back());
 }
 
 TEST_F(PhaseResults, SurfacesOfTheModelsAndOfTheExperimentalsSizeTerm)
