@@ -15,6 +15,7 @@
 #include "data/Experimental.h"
 #include "data/ExperimentalFixture.h"
 #include "diffraction/Phase.h"
+#include "diffraction/PhaseIntensityReference.h"
 #include "language/results/ResultsExperimental.h"
 #include "support/AtomServicesEnvironment.h"
 
@@ -81,12 +82,17 @@ TEST_F(PhaseResults, SiliconRowsFollowTheReference)
     const ResultsPhase& phase = record.Phases[0];
     EXPECT_EQ(phase.Label, "Phase 1");
     EXPECT_EQ(Rows(phase), (std::vector<std::string>{"1 111", "2 220", "3 311", "4 400", "5 331"}));
-    const double relative[] = {100.0, 67.07, 39.93, 10.70, 16.19};
-    const int multiplicity[] = {8, 12, 24, 6, 24};
-    for (std::size_t i = 0; i < phase.Reflections.size() && i < 5; ++i) {
+    // The reference's families that have intensity (222 is extinct), strongest first.
+    std::vector<PhaseReference::Family> families;
+    for (const auto& f : PhaseReference::Silicon)
+        if (f.intensity > 1e-6) families.push_back(f);
+    ASSERT_EQ(families.size(), phase.Reflections.size());
+    const double strongest = families[0].intensity;
+    for (std::size_t i = 0; i < families.size(); ++i) {
         const auto& r = phase.Reflections[i];
-        EXPECT_NEAR(r.IRelative.Value, relative[i], 0.01) << i;
-        EXPECT_EQ(r.Multiplicity, multiplicity[i]) << i;
+        EXPECT_NEAR(r.IRelative.Value, 100.0 * families[i].intensity / strongest, 0.01) << i;
+        EXPECT_NEAR(r.F2.Value, families[i].f2, 1e-3 * families[i].f2) << i;
+        EXPECT_EQ(r.Multiplicity, families[i].multiplicity) << i;
         EXPECT_EQ(r.Ids[2], 0);
         EXPECT_EQ(r.D.Format, "F4");
         EXPECT_NEAR(r.Profile.FWHM.Value, 0.1, 1e-3) << i;
