@@ -187,6 +187,43 @@ TEST_F(DataCollection, BackgroundAreaOfAnExperimentalPattern)
     }
 }
 
+// The children of an experimental pattern in their record fields: the
+// capillary as Objects[1], each radiation line with its own terms as
+// Children, the pattern's terms and the scattering factors.
+TEST_F(DataCollection, ChildrenOfAnExperimentalPattern)
+{
+    Write("a.xye", DataTest::Ramp(10, 40));
+    Load("EXPERIMENTAL \"a.xye\"\n"
+         "    CAPILLARY 2.5\n"
+         "    RADIATION 1.5406 1\n"
+         "        LORENTZ 0.05\n"
+         "    RADIATION 1.5444 0.5\n"
+         "    GAUSS 0.1\n"
+         "    SCATTERINGFACTOR \"Fe\" -1.1 3.2\n");
+    ASSERT_EQ(Errors(), std::vector<DataTest::ErrorRow>{});
+    Calculate();
+    ASSERT_EQ(Errors(), std::vector<DataTest::ErrorRow>{});
+    ResultsExperimental record;
+    dynamic_cast<Dovrakel::Objects::Data::Experimental&>(*objects.at(0)).GetResults(record);
+
+    ASSERT_EQ(record.Objects.size(), 3u);
+    EXPECT_EQ(record.Objects[0], nullptr);
+    ASSERT_NE(record.Objects[1], nullptr);
+    EXPECT_EQ(record.Objects[1]->ObjectClass, "CAPILLARY");
+    EXPECT_EQ(record.Objects[2], nullptr);  // no excluded region
+    ASSERT_EQ(record.RadiationLines.size(), 2u);
+    ASSERT_EQ(record.RadiationLines[0].Children.size(), 1u);
+    EXPECT_EQ(record.RadiationLines[0].Children[0].ObjectClass, "LORENTZ");
+    EXPECT_TRUE(record.RadiationLines[1].Children.empty());
+    ASSERT_EQ(record.Profiles.size(), 1u);
+    EXPECT_EQ(record.Profiles[0].ObjectClass, "GAUSS");
+    ASSERT_EQ(record.AnomalousScattering.size(), 1u);
+    EXPECT_EQ(record.AnomalousScattering[0].ObjectClass, "SCATTERINGFACTOR");
+    // No phase: no peaks area and no phase records.
+    EXPECT_TRUE(record.Phases.empty());
+    EXPECT_FALSE(record.PeaksArea.HasValue);
+}
+
 // The report over the real objects, written by the fixed writer graph: the
 // section of a DATA object, with its excluded region, between the variables
 // and the script text.
