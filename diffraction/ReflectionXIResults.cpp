@@ -175,8 +175,10 @@ void GetResultsProfiles(const ReflectionXI& reflection, Results::ResultsReflecti
                              (std::numbers::pi * std::cos(xMax / 2.0));
         }
     }
+    // The completion counts the terms of the reflection's own set first.
     if (Count(carrier->Infos) > 1 || Count(carrier->InfosFT) > 0)
-        CalculeNumericProfileGeometryResult(info, experimental, *carrier);
+        CalculeNumericProfileGeometryResult(
+            info, experimental, reflection.get_CarrierProfile() ? *reflection.get_CarrierProfile() : *carrier);
     record.Profile.FWHM = Plain("F4", info.Fwhm, NaN);
     record.Profile.Area = Plain("F4", info.Area, NaN);
     record.Profile.Beta = Plain("F4", info.Beta, NaN);

@@ -235,4 +235,19 @@ TEST_F(PhaseResults, SurfacesOfTheModelsAndOfTheExperimentalsSizeTerm)
     EXPECT_EQ(phase.PreferredOrientations[0].ObjectClass, "MARCHDOLLASE");
 }
 
+TEST_F(PhaseResults, APhaseTermWithASplitChildCarriesItsRecord)
+{
+    Run(Script(Silicon("    PHASE\n        Scale 2\n", "        LORENTZ 0.02\n            SPLIT 0.2\n")));
+    const ResultsExperimental record = Collect();
+    const ResultsPhase& phase = record.Phases.at(0);
+    ASSERT_EQ(phase.Profiles.size(), 1u);
+    EXPECT_EQ(phase.Profiles[0].ObjectClass, "LORENTZ");
+    ASSERT_EQ(phase.Profiles[0].Children.size(), 1u);
+    EXPECT_EQ(phase.Profiles[0].Children[0].ObjectClass, "SPLIT");
+    ASSERT_TRUE(phase.Profiles[0].Children[0].ParametersDecimal);
+    EXPECT_EQ((*phase.Profiles[0].Children[0].ParametersDecimal)[0].Value.Value, 0.2);
+    EXPECT_EQ(phase.Scale.Value, 2.0);
+    EXPECT_EQ(phase.Images3D.size(), 0u);
+}
+
 }  // namespace
