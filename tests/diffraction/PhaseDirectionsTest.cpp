@@ -171,6 +171,30 @@ TEST_F(PhaseDirections, SphericalHarmonicsTakeTheCellsSymmetryBeforeTheirFractio
     EXPECT_EQ(phase.carrierPhase->LatticeIndex, 6);
 }
 
+TEST_F(PhaseDirections, ASharedSizeTermExpandsEachPhaseInItsOwnHarmonics)
+{
+    // One harmonic coefficient fits both classes: K4 of m-3m, Y20 of -3m.
+    const std::string pattern = "EXPERIMENTAL \"a.xye\"\n    RADIATION 1.5406 1\n    GAUSS 0.1\n"
+                                "    VOIGTIANSIZE 300 0.5\n        Shape Jarvinen\n        SHPARAMETERS 0.4\n";
+    const std::string silicon = "    PHASE\n        CELL \"F D -3 M:2\" 5.431\n            SI 0.125 0.125 0.125 1 0\n";
+    const std::string corundum = "    PHASE\n        CELL \"R -3 C:H\" 4.7589 12.991\n            AL 0 0 0.35216 1 0\n"
+                                 "            O 0.30624 0 0.25 1 0\n";
+    WriteData(20, 80, 0.02);
+    LoadPatterns(pattern + silicon + corundum + pattern + silicon + pattern + corundum);
+    ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+    for (const auto& object : objects) {
+        object->PreCalculeNode();
+        object->PreCalcule();
+        object->CalculeYc(false);
+    }
+    ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+    const auto& both = Pattern(0).yCalculated->at(0);
+    const auto& alone1 = Pattern(1).yCalculated->at(0);
+    const auto& alone2 = Pattern(2).yCalculated->at(0);
+    const double top = *std::max_element(both.begin(), both.end());
+    for (std::size_t j = 0; j < both.size(); ++j) ASSERT_NEAR(both[j], alone1[j] + alone2[j], 1e-9 * top) << j;
+}
+
 TEST_F(PhaseDirections, MassAttenuationIsTheMassWeightedMeanOfTheElements)
 {
     WriteData(20, 60, 0.02);
