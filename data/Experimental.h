@@ -2,6 +2,12 @@
 // EXPERIMENTAL: a measured powder pattern, its files checked for point
 // order, overlap and range before use.
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "data/ExperimentalBase.h"
 #include "language/results/IDataResults.h"
 
@@ -18,10 +24,36 @@ public:
     // One or more texts: an optional label first, then file names.
     const SignatureTable* ParametersType() const override;
 
-    // The record of the report: the data part, the excluded region's record
-    // as Objects[2], and the area under the background (format "G7"); stops
-    // where the run is found cancelled.
+    // The record of the report: the data part, the capillary's record as
+    // Objects[1] and the excluded region's as Objects[2], the radiation lines
+    // (with their line-shape terms as Children), profile terms, scattering
+    // factors, the phases with their weight fractions (format "F2"), the
+    // mixture's density and mass attenuation ("G5"), and the areas under the
+    // peaks and the background ("G7"); stops where the run is found cancelled.
     void GetResults(Results::ResultsExperimental& record) override;
+
+    // Each phase's calculated pattern, one curve per data file, and its name
+    // (its label, else "Phase " and its 1-based position); none without phases.
+    struct PhasesData {
+        std::vector<Segments> Curves;
+        std::vector<std::string> Names;
+    };
+    std::optional<PhasesData> GetPhasesData();
+    // Each phase's chart ticks and its name; none without phases.
+    struct ReflectionsData {
+        std::vector<std::vector<std::optional<std::array<double, 2>>>> Positions;
+        std::vector<std::vector<std::optional<std::array<std::int32_t, 3>>>> HKLs;
+        std::vector<std::string> Names;
+    };
+    std::optional<ReflectionsData> GetReflectionsData() const;
+
+    // The weight of a phase in the mixture, up to a common factor: its
+    // scale, cell density and cell volume as s·ρ·V².
+    static double CalculeAmountPhase(double scale, double density, double volume);
+    // The uncertainty of that weight from those of the three inputs, by
+    // forward differences of 1e-4 of each; 0 when none has one.
+    static double CalculeAmountPhaseEsd(double amount, double scale, double scaleEsd, double density,
+                                        double densityEsd, double volume, double volumeEsd);
 };
 
 }  // namespace Dovrakel::Objects::Data

@@ -1,12 +1,9 @@
 // The results collection: any script object's parameters and properties as a
 // general results record (values with their uncertainties), and the records
-// of the DATA and EXPERIMENTAL objects for the report.
-//
-// Not collected yet, because the objects do not exist: the capillary,
-// radiation lines with their line-shape terms, profile terms, scattering
-// factors and phases (with their amounts, the mixture's density and mass
-// attenuation, and the peaks area). Each has its place below, where the
-// record field it fills is named.
+// of the DATA and EXPERIMENTAL objects for the report: an experimental's
+// instrument objects, radiation lines, phases with their weight fractions,
+// the mixture's density and mass attenuation, and the areas under the peaks
+// and the background; and the phases' curves and ticks for the charts.
 
 #include <cmath>
 #include <filesystem>
@@ -17,6 +14,7 @@
 
 #include "data/Data.h"
 #include "data/Experimental.h"
+#include "diffraction/Phase.h"
 #include "foundation/Locator.h"
 #include "language/results/GetterResultsObjects.h"
 #include "language/DovrakelTextServices.h"
@@ -29,6 +27,7 @@
 #include "language/objects/PropertyInteger.h"
 #include "language/objects/PropertyString.h"
 #include "language/objects/WordText.h"
+#include "profiles/ProfileBase.h"
 #include "profiles/ProfileMethods.h"
 
 namespace Dovrakel::Results {
@@ -137,16 +136,20 @@ void GetterResultsObjects::GetParameters(Objects::ObjectBase& object, ResultsObj
     ListWriter booleans(record.ParametersBoolean);
     ListWriter strings(record.ParametersString);
 
+    // The repeated last identifier is numbered in turn: c_0, c_1, c_2, ...
+    std::string repeated = identifiers.empty() ? std::string() : identifiers.back();
     for (std::size_t i = 0; i < parameters.size(); ++i) {
+        std::string identifier;
+        if (repeat && !identifiers.empty() && i + 1 >= identifiers.size()) {
+            repeated = TextServices().AddIndexToIdentifier(repeated);
+            identifier = repeated;
+        } else if (i < identifiers.size()) {
+            identifier = identifiers[i];
+        } else {
+            throw std::out_of_range("IdentifiersParm index out of range.");
+        }
         PropertyBase* parameter = parameters[i].get();
         if (parameter == nullptr || parameter->IsNull()) continue;
-        std::string identifier;
-        if (repeat && !identifiers.empty() && i + 1 >= identifiers.size())
-            identifier = TextServices().AddIndexToIdentifier(identifiers.back());
-        else if (i < identifiers.size())
-            identifier = identifiers[i];
-        else
-            throw std::out_of_range("IdentifiersParm index out of range.");
         const auto position = static_cast<std::int32_t>(i);
 
         if (auto* decimal = dynamic_cast<Objects::PropertyDecimal*>(parameter)) {
@@ -261,21 +264,166 @@ void Data::GetResults(Results::ResultsData& record)
                                                   {&carrier.CarrierToCalcule, nullptr, nullptr});
 }
 
+double Experimental::CalculeAmountPhase(double scale, double density, double volume)
+{
+    return scale * density * volume * volume;
+}
+
+double Experimental::CalculeAmountPhaseEsd(double amount, double scale, double scaleEsd, double density,
+                                           double densityEsd, double volume, double volumeEsd)
+{
+    double sum = 0.0;
+    const auto add = [&](double shifted, double value, double esd) {
+        if (std::isnan(esd) || esd == 0.0) return;
+        const double term = (shifted - amount) * esd / (value * 0.0001);
+        sum += term * term;
+    };
+    add(CalculeAmountPhase(scale * 1.0001, density, volume), scale, scaleEsd);
+    add(CalculeAmountPhase(scale, density * 1.0001, volume), density, densityEsd);
+    add(CalculeAmountPhase(scale, density, volume * 1.0001), volume, volumeEsd);
+    return std::sqrt(sum);
+}
+
+namespace {
+
+// The area under each file's curve, file by file, with the file's even step
+// when every file has one, else the spacing of its points.
+double AreaOverFiles(const Segments& curves, const DataPoints& points)
+{
+    if (!points.xValues) return NaN;
+    const Segments& x = *points.xValues;
+    const bool evenSteps = points.steps && points.steps->size() == x.size();
+    double area = 0.0;
+    for (std::size_t j = 0; j < x.size() && j < curves.size(); ++j)
+        area += Profiles::ProfileMethods::CalculeNumericArea(curves[j], x[j], evenSteps ? (*points.steps)[j] : NaN);
+    return area;
+}
+
+// The mixture's value of a per-phase quantity, weighted by the fractions in
+// percent, with its uncertainty; none when a phase lacks the quantity or its
+// fraction.
+std::optional<NumberESD> Mixture(const std::vector<Results::ResultsPhase>& phases,
+                                 const NumberESD& (*quantity)(const Results::ResultsPhase&))
+{
+    if (phases.empty()) return std::nullopt;
+    double value = 0.0;
+    double variance = 0.0;
+    for (const Results::ResultsPhase& phase : phases) {
+        const NumberESD& q = quantity(phase);
+        if (!phase.Amount.HasValue || !q.HasValue) return std::nullopt;
+        const double w = phase.Amount.Value / 100.0;
+        const double u = phase.Amount.ESD / 100.0;
+        value += q.Value * w;
+        variance += (q.Value * u) * (q.Value * u) + (q.ESD * w) * (q.ESD * w);
+    }
+    return NumberESD{std::nullopt, std::string("G5"), value, variance != 0.0 ? std::sqrt(variance) : 0.0, true};
+}
+
+std::string PhaseName(const Diffraction::Phase* phase, std::size_t i)
+{
+    const std::optional<std::string> label = phase != nullptr ? phase->get_Label() : std::nullopt;
+    return label && !label->empty() ? *label : "Phase " + std::to_string(i + 1);
+}
+
+}  // namespace
+
 void Experimental::GetResults(Results::ResultsExperimental& record)
 {
     if (IsCancelled()) return;
     const ResultsCarriers carriers{&carrier.CarrierToCalcule, nullptr, nullptr};
     CalculeAllESDNode(carriers.Data, nullptr, nullptr);
     GetResultsData(record, true);
-    // Objects[1] is the capillary's record (the pattern has no capillary
-    // yet), Objects[2] the excluded region's; element 0 is not used.
+
+    // Objects[1] is the capillary's record, Objects[2] the excluded region's;
+    // element 0 is not used.
+    if (Diffraction::Capillary* capillary = GetCapillary())
+        GetterResultsObjects::GetResults(*capillary, ObjectRecord(record, 1, 3), carriers);
     if (IsCancelled()) return;
-    if (excludeRegion) Results::GetterResultsObjects::GetResults(*excludeRegion, ObjectRecord(record, 2, 3), carriers);
+    if (excludeRegion) GetterResultsObjects::GetResults(*excludeRegion, ObjectRecord(record, 2, 3), carriers);
     if (IsCancelled()) return;
-    // RadiationLines (each with its line-shape terms as Children), Profiles,
-    // AnomalousScattering, Phases with their Amount, Density,
-    // MassAttenuation and PeaksArea come with the radiation lines, profile
-    // terms, scattering factors and phases of the pattern.
+
+    if (!radiations.empty()) {
+        GetterResultsObjects::GetPropertyList(radiations, &record.RadiationLines, carriers);
+        for (std::size_t i = 0; i < radiations.size(); ++i) {
+            const auto& terms = radiations[i]->profiles;
+            if (!terms || terms->empty()) continue;
+            if (record.RadiationLines.size() <= i) record.RadiationLines.resize(i + 1);
+            GetterResultsObjects::GetPropertyList(*terms, &record.RadiationLines[i].Children, carriers);
+        }
+    }
+    if (IsCancelled()) return;
+    if (profiles && !profiles->empty()) GetterResultsObjects::GetPropertyList(*profiles, &record.Profiles, carriers);
+    if (IsCancelled()) return;
+    if (!scatteringFactors.empty())
+        GetterResultsObjects::GetPropertyList(scatteringFactors, &record.AnomalousScattering, carriers);
+    if (IsCancelled()) return;
+
+    // The phases, with their weights W = s·ρ·V² while every phase has one.
+    if (!phases.empty()) {
+        double sumW = 0.0;
+        double sumVariance = 0.0;
+        for (std::size_t i = 0; i < phases.size(); ++i) {
+            if (IsCancelled()) return;
+            if (record.Phases.size() <= i) record.Phases.emplace_back();
+            Results::ResultsPhase& entry = record.Phases[i];
+            entry.Indexes = {record.Indexes[0], static_cast<std::int16_t>(i)};
+            if (phases[i]) phases[i]->GetResults(entry, carrier);
+            entry.Amount = NumberESD{};
+            if (entry.Cell && entry.Scale.HasValue && entry.Cell->Density.HasValue && entry.Cell->Volume.HasValue &&
+                !std::isnan(sumW)) {
+                const NumberESD& s = entry.Scale;
+                const NumberESD& rho = entry.Cell->Density;
+                const NumberESD& V = entry.Cell->Volume;
+                const double W = CalculeAmountPhase(s.Value, rho.Value, V.Value);
+                const double sigma = CalculeAmountPhaseEsd(W, s.Value, s.ESD, rho.Value, rho.ESD, V.Value, V.ESD);
+                entry.Amount = NumberESD{std::nullopt, std::nullopt, W, sigma, true};
+                sumW += W;
+                sumVariance += sigma * sigma;
+            }
+            if (IsBlank(entry.Label)) entry.Label = "Phase " + std::to_string(i + 1);
+        }
+        if (record.Phases.size() > phases.size()) record.Phases.resize(phases.size());
+
+        // The fractions in percent; their uncertainties take the amounts as independent.
+        if (!std::isnan(sumW)) {
+            const bool single = record.Phases.size() == 1;
+            for (Results::ResultsPhase& entry : record.Phases) {
+                if (!entry.Amount.HasValue || std::isnan(entry.Amount.Value)) continue;
+                const double W = entry.Amount.Value;
+                const double sigma = entry.Amount.ESD;
+                const double percent = W * 100.0 / sumW;
+                double u = NaN;
+                if (!single && !std::isnan(sumVariance) && sumVariance != 0.0)
+                    u = 100.0 *
+                        std::sqrt(sigma * sigma * (sumW - W) * (sumW - W) + W * W * (sumVariance - sigma * sigma)) /
+                        (sumW * sumW);
+                entry.Amount = std::isnan(percent) ? NumberESD{}
+                                                   : NumberESD{std::nullopt, std::string("F2"), percent, u, true};
+            }
+        }
+        if (IsCancelled()) return;
+
+        const bool cells = std::all_of(record.Phases.begin(), record.Phases.end(),
+                                       [](const Results::ResultsPhase& p) { return p.Cell != nullptr; });
+        if (cells)
+            if (auto density = Mixture(record.Phases, [](const Results::ResultsPhase& p) -> const NumberESD& { return p.Cell->Density; }))
+                record.Density = *density;
+        if (IsCancelled()) return;
+        if (auto attenuation =
+                Mixture(record.Phases, [](const Results::ResultsPhase& p) -> const NumberESD& { return p.MassAttenuationCoefficient; }))
+            record.MassAttenuation = *attenuation;
+
+        // The area under each phase's peaks.
+        double total = 0.0;
+        for (std::size_t i = 0; i < phases.size() && points.xValues; ++i) {
+            Segments yc = ZeroSegments(*points.xValues);
+            phases[i]->CalculeYc(yc, carrier);
+            const double area = AreaOverFiles(yc, points);
+            if (i < record.Phases.size()) record.Phases[i].PeaksArea = NumberESD{std::nullopt, std::string("G7"), area, NaN, true};
+            total += area;
+        }
+        record.PeaksArea = NumberESD{std::nullopt, std::string("G7"), total, NaN, true};
+    }
 
     // The area under the background above its lowest value, file by file.
     if (!background || !points.xValues) return;
@@ -283,15 +431,37 @@ void Experimental::GetResults(Results::ResultsExperimental& record)
     for (const std::vector<double>& segment : *background)
         for (double value : segment)
             if (!std::isnan(value) && value < lowest) lowest = value;
-    const Segments& x = *points.xValues;
-    const bool evenSteps = points.steps && points.steps->size() == x.size();
-    double area = 0.0;
-    for (std::size_t j = 0; j < x.size() && j < background->size(); ++j) {
-        std::vector<double> above((*background)[j]);
-        for (double& value : above) value -= lowest;
-        area += Profiles::ProfileMethods::CalculeNumericArea(above, x[j], evenSteps ? (*points.steps)[j] : NaN);
+    Segments above(*background);
+    for (std::vector<double>& segment : above)
+        for (double& value : segment) value -= lowest;
+    record.BackgroundArea = NumberESD{std::nullopt, std::string("G7"), AreaOverFiles(above, points), NaN, true};
+}
+
+std::optional<Experimental::PhasesData> Experimental::GetPhasesData()
+{
+    if (phases.empty()) return std::nullopt;
+    PhasesData data;
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+        Segments yc = points.xValues ? ZeroSegments(*points.xValues) : Segments{};
+        phases[i]->CalculeYc(yc, carrier);
+        data.Curves.push_back(std::move(yc));
+        data.Names.push_back(PhaseName(phases[i].get(), i));
     }
-    record.BackgroundArea = NumberESD{std::nullopt, std::string("G7"), area, NaN, true};
+    return data;
+}
+
+std::optional<Experimental::ReflectionsData> Experimental::GetReflectionsData() const
+{
+    if (phases.empty()) return std::nullopt;
+    ReflectionsData data;
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+        const Diffraction::Phase* phase = phases[i].get();
+        Diffraction::Phase::Ticks ticks = phase != nullptr ? phase->GetReflecitonsData() : Diffraction::Phase::Ticks{};
+        data.Positions.push_back(std::move(ticks.Positions));
+        data.HKLs.push_back(std::move(ticks.HKLs));
+        data.Names.push_back(PhaseName(phase, i));
+    }
+    return data;
 }
 
 }  // namespace Dovrakel::Objects::Data

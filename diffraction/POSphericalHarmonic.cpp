@@ -130,6 +130,14 @@ void POSphericalHarmonic::PreCalcule(const CarrierToCalcule* data, const Carrier
     SpecimenAngle = written && angle != nullptr ? angle->GetValue(data, reflection, nullptr) : 0.0;
 }
 
+void POSphericalHarmonic::KError(double k) const
+{
+    pools()->AddErrorNode(4, Line(), 2220, ObjectClass(),
+                          "The k property of POSphericalHarmonic must be more than zero. Current: " +
+                              Plinthos::Numbers::ShortestText(k),
+                          get_nK());
+}
+
 void POSphericalHarmonic::CalculeYc()
 {
     throw NotImplementedException("A preferred-orientation model adds nothing to a pattern");
@@ -150,10 +158,7 @@ double POSphericalHarmonic::CalculeIntensity(const CarrierToCalcule* data, const
     Node* kNode = get_nK();
     if (std::isnan(k) && kNode != nullptr) k = kNode->GetValue(data, reflection, nullptr);
     if (std::isnan(k) || !(k > 0.0)) {
-        pools()->AddErrorNode(4, Line(), 2220, ObjectClass(),
-                              "The k property of POSphericalHarmonic must be more than zero. Current: " +
-                                  Plinthos::Numbers::ShortestText(k),
-                              kNode);
+        KError(k);
         return NaN;
     }
     if (phase == nullptr || !phase->G || !phase->GStar || !HarmonicSet) return NaN;

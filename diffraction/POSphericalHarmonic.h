@@ -36,6 +36,12 @@ public:
     void CalculeYc() override;
     double CalculeIntensity(const CarrierToCalcule* data, const CarrierPhase* phase,
                             const CarrierReflection* reflection) const override;
+    // One surface, k times the expansion at every direction, described
+    // "Spherical Harmonic PO "<Laue>" order n"; none (with the k error) for a
+    // k that is not above 0.
+    std::vector<Results::Results3DData> GetResults3DData(const CarrierToCalcule* data, const Eigen::Matrix3d& G,
+                                                         const Eigen::Matrix3d& GStar, std::uint8_t lattice,
+                                                         std::uint8_t axis, std::uint8_t laue) override;
 
     // Stores the phase's symmetry in the harmonic set and builds its index
     // list; 4120 without a Laue class. Rebuilt at every call, so that a wrong
@@ -45,6 +51,8 @@ public:
     void processSHParameters();
 
 private:
+    // Records the error of a k that is not above 0.
+    void KError(double k) const;
     std::size_t CountCoefficients() const;
     Node* Coefficient(std::size_t index) const;
     Node* PropertyNode(PropertyIndex index) const;

@@ -36,6 +36,9 @@
 namespace Dovrakel::Objects::Crystallography {
 class Cell;
 }
+namespace Dovrakel::Results {
+class ResultsPhase;
+}
 
 namespace Dovrakel::Objects::Diffraction {
 
@@ -154,6 +157,24 @@ public:
     // Drains the queues into one error record per kind and sort of fault,
     // listing every reflection concerned; called once the loops are done.
     void ProcessErrorsFromReflection(const CarrierExperimental& experimental);
+
+    // ---- results ----
+    // The phase's record of the results: label, properties, scale, cell,
+    // profile and orientation objects, surfaces, one row per reported
+    // reflection (user reflections first, then the cell's by d descending),
+    // relative intensities and mass attenuation. The caller sets Indexes.
+    void GetResults(Results::ResultsPhase& record, const AllCarriers::CarrierExperimental& experimental);
+    // The chart ticks: per cell reflection with indices, by 2θ ascending (a
+    // reflection without peak first, at NaN), the 2θ of its first peak with 0
+    // and its hkl; the entries of reflections without indices stay empty at the end.
+    struct Ticks {
+        std::vector<std::optional<std::array<double, 2>>> Positions;
+        std::vector<std::optional<std::array<std::int32_t, 3>>> HKLs;
+    };
+    Ticks GetReflecitonsData() const;
+    // Appends the phase's orientation surfaces and those of the phase's and
+    // the experimental's size and strain terms.
+    void ResultPO3DImage(const AllCarriers::CarrierExperimental& experimental, Results::ResultsPhase& record) const;
 
 private:
     bool IsCancelled() const;

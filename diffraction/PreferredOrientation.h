@@ -18,6 +18,7 @@
 
 #include "language/math/SHJarvinen.h"
 #include "language/objects/ObjectBase.h"
+#include "language/results/Results3DData.h"
 
 namespace Dovrakel::Math::Nodes {
 class Node;
@@ -60,6 +61,16 @@ public:
     std::pair<double, double> CalculeEsd(const CarrierToCalcule* data, const CarrierPhase* phase,
                                          const CarrierReflection* reflection);
 
+    // The model's correction as a surface over the directions of the cell's
+    // Cartesian frame, for the results: one record, or none when the model
+    // cannot give one. G and GStar are the cell's direct and reciprocal
+    // metric, the three codes its lattice system, axis choice and Laue class.
+    // The record's function reads the live model.
+    virtual std::vector<Results::Results3DData> GetResults3DData(const CarrierToCalcule* data,
+                                                                 const Eigen::Matrix3d& G,
+                                                                 const Eigen::Matrix3d& GStar, std::uint8_t lattice,
+                                                                 std::uint8_t axis, std::uint8_t laue) = 0;
+
     // Makes or reuses the model of a phase's child record: the counter counts
     // the models of the current block, the object at that position is reused
     // when of the same class and replaced otherwise. False, with the counter
@@ -93,9 +104,22 @@ public:
     static const std::vector<double>* GetCosPhis(const std::array<std::int32_t, 3>& direction,
                                                  const CarrierReflection* reflection);
 
+    // One surface: K times the model's function of the angle to the
+    // direction, described "<model> PO [u v w] tau=… k=…".
+    std::vector<Results::Results3DData> GetResults3DData(const CarrierToCalcule* data, const Eigen::Matrix3d& G,
+                                                         const Eigen::Matrix3d& GStar, std::uint8_t lattice,
+                                                         std::uint8_t axis, std::uint8_t laue) override;
+    // The surface's value at (θ, φ) in radians; d0 is the unit vector of the direction.
+    double SphericalFunction(const CarrierToCalcule* data, double polar, double azimuth,
+                             const std::array<double, 3>& d0) const;
+
 protected:
     // The mean of the model's function over the cosines.
     virtual double Mean(const std::vector<double>& cosines, double tau) const = 0;
+    // The model's function of one cosine.
+    virtual double Equation(double cosine, double tau) const = 0;
+    // The model's name at the head of its surface's description.
+    virtual const char* ModelName() const = 0;
 
 private:
     Node* DecimalParameter(std::size_t index) const;
@@ -104,11 +128,15 @@ private:
 class MarchDollase final : public AxialPreferredOrientation {
 protected:
     double Mean(const std::vector<double>& cosines, double tau) const override;
+    double Equation(double cosine, double tau) const override;
+    const char* ModelName() const override { return "March-Dollase"; }
 };
 
 class Ellipsoidal final : public AxialPreferredOrientation {
 protected:
     double Mean(const std::vector<double>& cosines, double tau) const override;
+    double Equation(double cosine, double tau) const override;
+    const char* ModelName() const override { return "Ellipsoidal"; }
 };
 
 // The directions the axial models need, in list order, each once.
@@ -126,5 +154,14 @@ double CalculatePOToReflection(const std::optional<PreferredOrientationBase::POL
 // recomputed from the shifted fractions. 0 without models.
 double CalculePOEsd(const std::optional<PreferredOrientationBase::POList>& list, const CarrierToCalcule* data,
                     const CarrierPhase* phase, const CarrierReflection* reflection);
+
+// The preferred-orientation surfaces of a phase: the record of its one model,
+// or, with several, one record of the combined factor at every direction
+// (Σ f + (1 − T) while T ≤ 1, else Σ f / T, T the sum of the fractions read
+// at each evaluation). None without models.
+std::vector<Results::Results3DData> POSurfaces(const std::optional<PreferredOrientationBase::POList>& list,
+                                               const CarrierToCalcule* data, const Eigen::Matrix3d& G,
+                                               const Eigen::Matrix3d& GStar, std::uint8_t lattice, std::uint8_t axis,
+                                               std::uint8_t laue);
 
 }  // namespace Dovrakel::Objects::Diffraction

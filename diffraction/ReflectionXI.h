@@ -28,6 +28,10 @@ namespace Dovrakel::Math::Nodes {
 class Node;
 }
 
+namespace Dovrakel::Results {
+class ResultsReflection;
+}
+
 namespace Dovrakel::Objects::Crystallography {
 class ReflectionHKL;
 class ReflectionHKLUser;
@@ -131,6 +135,16 @@ public:
     std::optional<double> VerifyDispL(const CarrierExperimental& experimental) const;
     std::optional<double> VerifyDispV(const CarrierExperimental& experimental) const;
     std::optional<double> VerifyAbsFunction(const CarrierExperimental& experimental) const;
+
+    // ---- results ----
+    // The reflection's row of the results: indices, d, |F|, F², position,
+    // factors and intensity with their uncertainties, its profile and
+    // microstructure figures. A reflection without a peak, or whose intensity
+    // is below 1e-12, leaves the record untouched. The caller writes the
+    // uncertainties of d, F² and the orientation factor of a cell reflection
+    // beforehand; they are kept.
+    void GetResults(Results::ResultsReflection& record, const CarrierExperimental& experimental,
+                    const CarrierPhase* phase, double scale, double scaleEsd);
 
 private:
     bool IsCancelled() const;

@@ -25,6 +25,7 @@ public:
     std::vector<double> Y;              // ordinates of the curve
     std::array<std::vector<Point>, 3> Curves;  // three point lists of the curve
     NumberESD FWHM;  // degrees
+    NumberESD Area;  // area of the unit-intensity profile
     NumberESD Beta;  // integral breadth, degrees
 };
 

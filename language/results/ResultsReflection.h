@@ -27,6 +27,14 @@ public:
     NumberESD I, IRelative;
     NumberESD Size, AppSize, StrainRMS, StrainMax;
 
+    // Read by no report writer.
+    std::vector<std::array<std::int32_t, 3>> Equivalents;  // the family, then its negatives
+    NumberESD Shift;                                        // the REFLECTIONHKL object's own shift
+    double Lambda = 0.0;                                    // wavelength of the first peak's line, Å
+    std::optional<std::vector<double>> XCFT;    // the s grid as 2θ offsets at the peak, degrees
+    std::optional<std::vector<double>> FTGrid;  // the Fourier grid of the profile transforms, Å
+    double XCFTMax = 0.0;                       // largest 2θ offset of the s grid at the data's end
+
     // Filled by the reflection producer, read by no report writer.
     std::array<ResultsProfile, 2> ProfileParts;
     std::vector<ResultsProfile> Profiles;

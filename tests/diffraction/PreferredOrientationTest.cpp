@@ -1,13 +1,16 @@
 // The axial preferred-orientation models and the phase's combination of its
 // models into one factor per reflection, with its uncertainty; reflections
-// are hand-filled carriers with the cosines a phase would measure.
+// are hand-filled carriers with the cosines a phase would measure. Then the
+// models as surfaces over the directions, alone and combined.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "diffraction/POSphericalHarmonic.h"
 #include "diffraction/PreferredOrientation.h"
 #include "language/CarrierReflection.h"
+#include "language/math/DiffractionMethods.h"
 #include "language/nodes/Node.h"
 #include "language/objects/PropertyDecimal.h"
 #include "tests/objects/ObjectFixtures.h"
@@ -215,6 +218,112 @@ TEST_F(PreferredOrientation, UncertaintyOfTheFactor)
     (*list)[0]->get_nK()->set_ESD(0.05);
     EXPECT_NEAR(CalculePOEsd(list, nullptr, nullptr, &r), 0.0, 1e-12);
     EXPECT_EQ((*list)[0]->K, 0.7);
+}
+
+}  // namespace
+
+// ---- surfaces ----
+
+namespace {
+
+// An orthorhombic cell of 4 × 5 × 6 Å.
+const Eigen::Matrix3d G = Eigen::Vector3d(16.0, 25.0, 36.0).asDiagonal();
+const Eigen::Matrix3d GStar = G.inverse();
+constexpr std::uint8_t Orthorhombic = 2;
+
+struct DescriptionCase {
+    const char* name;
+    const char* line;
+    const char* description;
+};
+
+void PrintTo(const DescriptionCase& c, std::ostream* os) { *os << c.name; }
+
+class SurfaceDescriptions : public PreferredOrientation, public ::testing::WithParamInterface<DescriptionCase> {};
+
+TEST_P(SurfaceDescriptions, OneModelGivesItsOwnRecord)
+{
+    Build(GetParam().line);
+    const auto records = POSurfaces(list, nullptr, G, GStar, Orthorhombic, 0, Orthorhombic);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Title, "Preferred Orientation");
+    EXPECT_EQ(records[0].Caption, GetParam().description);
+    EXPECT_EQ(records[0].Kind, 0);
+    EXPECT_EQ(records[0].Lattice()[2][2], 36.0);
+    EXPECT_TRUE(Errors(*pools).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, SurfaceDescriptions,
+    ::testing::Values(
+        DescriptionCase{"MarchDollase", "MARCHDOLLASE [1 0 4] 0.85 1\n", "March-Dollase PO [1 0 4] tau=0.85 k=1"},
+        DescriptionCase{"ThreeDigits", "MARCHDOLLASE [1 0 4] 0.123456 0.45678\n",
+                        "March-Dollase PO [1 0 4] tau=0.123 k=0.457"},
+        DescriptionCase{"Ellipsoidal", "ELLIPSOIDAL [0 -1 2] 2 0.5\n", "Ellipsoidal PO [0 -1 2] tau=2 k=0.5"}),
+    [](const ::testing::TestParamInfo<DescriptionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PreferredOrientation, AnAxialSurfaceFollowsTheAngleToItsDirection)
+{
+    Build("MARCHDOLLASE [0 0 1] 0.8 0.7\n");
+    const auto records = POSurfaces(list, nullptr, G, GStar, Orthorhombic, 0, Orthorhombic);
+    ASSERT_EQ(records.size(), 1u);
+    const auto& f = records[0].Function();
+    for (const double phi : {0.0, 1.0, 2.5, 5.0}) {
+        EXPECT_NEAR(f(0.0, phi), 0.7 * std::pow(0.8, -3.0), 1e-12) << phi;
+        EXPECT_NEAR(f(std::numbers::pi / 2.0, phi), 0.7 * std::pow(0.8, 1.5), 1e-12) << phi;
+    }
+    // The function reads the live model.
+    (*list)[0]->K = 0.35;
+    EXPECT_NEAR(f(0.0, 0.0), 0.35 * std::pow(0.8, -3.0), 1e-12);
+}
+
+struct CombinedCase {
+    const char* name;
+    double k1, k2;
+};
+
+void PrintTo(const CombinedCase& c, std::ostream* os) { *os << c.name; }
+
+class CombinedSurface : public PreferredOrientation, public ::testing::WithParamInterface<CombinedCase> {};
+
+// The combined surface is the factor a reflection along that direction receives.
+TEST_P(CombinedSurface, IsTheFactorOfTheIntensities)
+{
+    const CombinedCase& c = GetParam();
+    Build("MARCHDOLLASE [0 0 1] 0.8 " + std::to_string(c.k1) + "\nPOSPHERICALHARMONIC 0.1 0.05\n    k " +
+          std::to_string(c.k2) + "\n");
+    auto& harmonic = static_cast<POSphericalHarmonic&>(*(*list)[1]);
+    harmonic.SetSymmetry(Orthorhombic, Orthorhombic, 0);
+    ASSERT_TRUE(Errors(*pools).empty());
+    const auto records = POSurfaces(list, nullptr, G, GStar, Orthorhombic, 0, Orthorhombic);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Caption, "Overal result of Preferred Orientation");
+    EXPECT_EQ(records[0].Title, "Preferred Orientation");
+    const std::vector<double> coefficients{1.0, 0.1, 0.05};
+    for (const auto& [theta, phi] : {std::pair{0.0, 0.0}, {0.7, 0.3}, {1.2, 2.0}}) {
+        const double p1 = Dovrakel::Math::DiffractionMethods::MarchDollaseEquation(std::cos(theta), 0.8);
+        const double p2 = harmonic.HarmonicSet->CalculeSHFromAngles(coefficients, std::cos(theta), phi, 0.0);
+        const double T = c.k1 + c.k2;
+        const double expected = T <= 1.0 ? c.k1 * p1 + c.k2 * p2 + (1.0 - T) : (c.k1 * p1 + c.k2 * p2) / T;
+        EXPECT_NEAR(records[0].Function()(theta, phi), expected, 1e-12) << theta << " " << phi;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fractions, CombinedSurface,
+                         ::testing::Values(CombinedCase{"TheMeanOfTwoWhole", 1.0, 1.0},
+                                           CombinedCase{"WithTheUntexturedRest", 0.3, 0.5},
+                                           CombinedCase{"OverOne", 0.75, 0.5}),
+                         [](const ::testing::TestParamInfo<CombinedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(PreferredOrientation, AHarmonicModelWithoutAPositiveKGivesNoSurface)
+{
+    Build("POSPHERICALHARMONIC 0.1 0.05\n");
+    (*list)[0]->K = 0.0;
+    EXPECT_TRUE(POSurfaces(list, nullptr, G, GStar, Orthorhombic, 0, Orthorhombic).empty());
+    EXPECT_EQ(Errors(*pools).size(), 1u);
+    EXPECT_TRUE(POSurfaces(std::nullopt, nullptr, G, GStar, Orthorhombic, 0, Orthorhombic).empty());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // their refusals, the fault sub-reflections and the drawing of its peaks.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <numbers>
 #include <numeric>
 
 #include "crystal/ReflectionHKL.h"
@@ -13,6 +15,7 @@
 #include "foundation/NumberFormat.h"
 #include "language/nodes/Number.h"
 #include "language/nodes/Variable.h"
+#include "language/results/ResultsReflection.h"
 #include "tests/profiles/PipelineFixtures.h"
 
 namespace {
@@ -329,6 +332,250 @@ TEST_F(ReflectionTest, ASplitReflectionDrawsOnlyItsSubReflections)
     for (const auto& sub : *r.get_SubReflections()) sub->CalculeYc(parts, e, &phase);
     EXPECT_EQ(whole, parts);
     EXPECT_GT(*std::max_element(whole[0].begin(), whole[0].end()), 0.0);
+}
+
+}  // namespace
+
+// ---- the reflection's row of the results ----
+
+namespace {
+
+using Dovrakel::Results::ResultsReflection;
+using Plinthos::Numbers::NumberESD;
+
+struct RowCase {
+    const char* name;
+    // Sets the experiment up and returns the reflection, pre-calculated.
+    std::function<std::unique_ptr<ReflectionXI>(ReflectionTest&)> make;
+    std::function<void(const ReflectionXI&, const ResultsReflection&)> check;
+    double dEsd = NAN;  // the caller's uncertainty of d, for a cell reflection
+};
+
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
+class ResultRows : public ReflectionTest, public ::testing::WithParamInterface<RowCase> {
+public:
+    using ReflectionTest::Cell;
+    using ReflectionTest::e;
+    using ReflectionTest::grids;
+    using ReflectionTest::Lines;
+    using ReflectionTest::N;
+    using ReflectionTest::nodes;
+    using ReflectionTest::pools;
+    using ReflectionTest::Terms;
+    using ReflectionTest::User;
+
+    std::unique_ptr<ReflectionXI> Made(std::unique_ptr<ReflectionXI> r)
+    {
+        r->PreCalcule(e, nullptr, 1.0);
+        return r;
+    }
+    std::unique_ptr<ReflectionXI> MadeCell(double f2, double f, std::vector<std::array<std::int32_t, 3>> family = {})
+    {
+        auto record = Cell(D28, f2);
+        record->FResults = f;
+        if (!family.empty())
+            record->Equivalents = std::make_shared<const std::vector<std::array<std::int32_t, 3>>>(family);
+        return Made(std::make_unique<ReflectionXI>(record, pools.get()));
+    }
+};
+
+TEST_P(ResultRows, FillTheRecord)
+{
+    const RowCase& c = GetParam();
+    Lines({{1.5406, 1.0}});
+    auto r = c.make(*this);
+    ASSERT_EQ(Errors(*pools), std::vector<ErrorRow>{});
+    ResultsReflection record;
+    if (!std::isnan(c.dEsd)) {
+        record.D.ESD = c.dEsd;
+        record.D.HasValue = true;
+    }
+    r->GetResults(record, e, nullptr, 1.0, 0.0);
+    c.check(*r, record);
+}
+
+// d of a peak at 30° and its slope in degrees, for the uncertainty that x0 gives d.
+const double D30 = 1.5406 / (2.0 * std::sin(15.0 * 0.017453292519943295));
+const double DSlope30 = 1.5406 * std::cos(15.0 * 0.017453292519943295) /
+                        (4.0 * std::pow(std::sin(15.0 * 0.017453292519943295), 2.0)) * 0.017453292519943295;
+
+INSTANTIATE_TEST_SUITE_P(
+    Reflections, ResultRows,
+    ::testing::Values(
+        RowCase{"AUserReflection",
+                [](ReflectionTest& t) {
+                    auto& f = static_cast<ResultRows&>(t);
+                    f.Terms("GAUSS 0.1\n");
+                    auto user = f.User("REFLECTIONXI 30 2\n");
+                    Dovrakel::Math::Nodes::Node* leaf = user->get_X0();
+                    while (leaf->Child) leaf = leaf->Child.get();
+                    leaf->ESD = 0.01;
+                    return f.Made(std::make_unique<ReflectionXI>(user, f.pools.get()));
+                },
+                [](const ReflectionXI& r, const ResultsReflection& row) {
+                    EXPECT_TRUE(row.User);
+                    EXPECT_FALSE(row.H || row.K || row.L);
+                    EXPECT_FALSE(row.F.HasValue || row.F2.HasValue);
+                    EXPECT_EQ(row.D.Format, "F6");
+                    EXPECT_NEAR(row.D.Value, D30, 1e-12);
+                    EXPECT_NEAR(row.D.ESD, 0.01 * DSlope30, 1e-3 * 0.01 * DSlope30);
+                    // A refined written position is the position's own uncertainty.
+                    EXPECT_NEAR(row.TwoTheta.ESD, 0.01, 1e-4 * 0.01);
+                    EXPECT_EQ(row.POrientation.ESD, 0.0);
+                    EXPECT_EQ(row.Multiplicity, 1);
+                    EXPECT_EQ(row.I.Value, r.GetI());
+                    EXPECT_EQ(row.I.Format, "G6");
+                    EXPECT_NEAR(row.Profile.FWHM.Value, 0.1, 1e-3);
+                    EXPECT_EQ(row.Y.Text, "");
+                    EXPECT_NEAR(row.Y.Value, r.GetI() * 2.0 * std::sqrt(std::log(2.0) / std::numbers::pi) / 0.1,
+                                1e-3 * row.Y.Value);
+                    EXPECT_DOUBLE_EQ(row.Lambda, 1.5406);
+                }},
+        RowCase{"StructureFactorsOfOneAreEmpty",
+                [](ReflectionTest& t) { return static_cast<ResultRows&>(t).MadeCell(1.0, 1.0); },
+                [](const ReflectionXI&, const ResultsReflection& row) {
+                    EXPECT_FALSE(row.F.HasValue);
+                    EXPECT_FALSE(row.F2.HasValue);
+                    EXPECT_EQ(row.H, 1);
+                    EXPECT_EQ(row.L, 0);
+                    EXPECT_EQ(row.D.Format, "F4");
+                }},
+        RowCase{"StructureFactors",
+                [](ReflectionTest& t) { return static_cast<ResultRows&>(t).MadeCell(4.0, 2.0); },
+                [](const ReflectionXI&, const ResultsReflection& row) {
+                    EXPECT_EQ(row.F.Value, 2.0);
+                    EXPECT_EQ(row.F.Format, "F2");
+                    EXPECT_EQ(row.F2.Value, 4.0);
+                    EXPECT_EQ(row.F2.Format, "F2");
+                }},
+        RowCase{"ThreeEquivalentsAndTheirNegatives",
+                [](ReflectionTest& t) {
+                    return static_cast<ResultRows&>(t).MadeCell(4.0, 2.0, {{1, 1, 0}, {-1, 1, 0}, {1, 0, 1}});
+                },
+                [](const ReflectionXI&, const ResultsReflection& row) {
+                    EXPECT_EQ(row.Equivalents, (std::vector<std::array<std::int32_t, 3>>{
+                                                   {1, 1, 0}, {1, 0, 1}, {-1, 1, 0}, {-1, -1, 0}, {-1, 0, -1}, {1, -1, 0}}));
+                }},
+        RowCase{"NoAbsorptionNorPolarizationSource",
+                [](ReflectionTest& t) { return static_cast<ResultRows&>(t).MadeCell(4.0, 2.0); },
+                [](const ReflectionXI&, const ResultsReflection& row) {
+                    EXPECT_EQ(row.Absorption.Value, 1.0);
+                    EXPECT_EQ(row.Absorption.ESD, 0.0);
+                    EXPECT_FALSE(row.Absorption.Format.has_value());
+                    EXPECT_EQ(row.Polarization.Value, 1.0);
+                    EXPECT_EQ(row.Polarization.ESD, 0.0);
+                },
+                0.0},
+        RowCase{"OnlyZeroRefined",
+                [](ReflectionTest& t) {
+                    auto& f = static_cast<ResultRows&>(t);
+                    // A refined variable, as a script's @ makes it.
+                    auto zero = std::make_shared<Dovrakel::Math::Nodes::Variable>(f.pools.get());
+                    zero->Refine = true;
+                    zero->Value = 0.05;
+                    zero->ESD = 0.003;
+                    f.nodes.push_back(zero);
+                    f.e.nZero = zero.get();
+                    f.e.nPK = f.N(0.5);
+                    return f.MadeCell(4.0, 2.0);
+                },
+                [](const ReflectionXI& r, const ResultsReflection& row) {
+                    EXPECT_NEAR(row.TwoTheta.ESD, 0.003, 0.003 * 1e-6);
+                    EXPECT_EQ(row.TwoTheta.Value, r.GetxPeak());
+                    EXPECT_EQ(row.TwoTheta.Format, "F4");
+                    // The polarisation and the intensity move with the position.
+                    EXPECT_GT(row.Polarization.ESD, 0.0);
+                    EXPECT_GT(row.I.ESD, 0.0);
+                },
+                0.0},
+        RowCase{"AnUnknownSpacingUncertainty",
+                [](ReflectionTest& t) { return static_cast<ResultRows&>(t).MadeCell(4.0, 2.0); },
+                [](const ReflectionXI&, const ResultsReflection& row) {
+                    EXPECT_TRUE(std::isnan(row.TwoTheta.ESD));
+                    EXPECT_TRUE(std::isnan(row.Absorption.ESD));
+                    EXPECT_TRUE(std::isnan(row.I.ESD));
+                }},
+        RowCase{"TwoSizeTerms",
+                [](ReflectionTest& t) {
+                    auto& f = static_cast<ResultRows&>(t);
+                    f.Terms("VOIGTIANSIZE 100 0.5\nVOIGTIANSIZE 200 0.5\n");
+                    return f.MadeCell(4.0, 2.0);
+                },
+                [](const ReflectionXI&, const ResultsReflection& row) {
+                    EXPECT_FALSE(row.Size.HasValue);
+                    EXPECT_FALSE(row.AppSize.HasValue);
+                }},
+        RowCase{"OneSizeTerm",
+                [](ReflectionTest& t) {
+                    auto& f = static_cast<ResultRows&>(t);
+                    f.Terms("VOIGTIANSIZE 100 0.5\n    KSphere 1\n");
+                    return f.MadeCell(4.0, 2.0);
+                },
+                [](const ReflectionXI&, const ResultsReflection& row) {
+                    EXPECT_EQ(row.Size.Format, "G4");
+                    EXPECT_NEAR(row.Size.Value, 100.0, 1e-9);
+                    EXPECT_TRUE(row.AppSize.HasValue);
+                    EXPECT_FALSE(row.StrainRMS.HasValue);
+                }},
+        RowCase{"AreaZero",
+                [](ReflectionTest& t) {
+                    auto& f = static_cast<ResultRows&>(t);
+                    f.Terms("GAUSS 0.1\n");
+                    auto r = f.MadeCell(4.0, 2.0);
+                    r->get_CarrierProfile()->Info->Area = 0.0;
+                    return r;
+                },
+                [](const ReflectionXI&, const ResultsReflection& row) {
+                    EXPECT_TRUE(row.Y.HasValue);
+                    EXPECT_FALSE(std::isfinite(row.Y.Value));
+                }},
+        RowCase{"NoReciprocalGrid",
+                [](ReflectionTest& t) {
+                    auto& f = static_cast<ResultRows&>(t);
+                    f.Terms("GAUSS 0.1\n");
+                    auto r = f.MadeCell(4.0, 2.0);
+                    f.e.SGrid.clear();
+                    return r;
+                },
+                [](const ReflectionXI&, const ResultsReflection& row) {
+                    EXPECT_FALSE(row.XCFT.has_value());
+                    EXPECT_TRUE(row.FTGrid.has_value());
+                }},
+        RowCase{"TheReciprocalGridAtThePeak",
+                [](ReflectionTest& t) {
+                    auto& f = static_cast<ResultRows&>(t);
+                    f.Terms("GAUSS 0.1\n");
+                    f.e.CarrierToCalcule.XMax = {90.0, 0.0};
+                    return f.MadeCell(4.0, 2.0);
+                },
+                [](const ReflectionXI& r, const ResultsReflection& row) {
+                    ASSERT_TRUE(row.XCFT.has_value());
+                    ASSERT_TRUE(row.FTGrid.has_value());
+                    ASSERT_EQ(row.XCFT->size(), row.FTGrid->size());
+                    // s = 2 sin θ / λ: an offset δs is δ(2θ) = δs · λ / cos θ in radians.
+                    const double cosTheta = std::cos(r.GetxPeak() / 2.0 * 0.017453292519943295);
+                    const std::size_t n = row.XCFT->size();
+                    const double s1 = (*row.XCFT)[1] * cosTheta / (1.5406 * 57.29577951308232);
+                    const double sHalf = (*row.XCFT)[n / 2 - 1] * cosTheta / (1.5406 * 57.29577951308232);
+                    EXPECT_GT(s1, 0.0);
+                    EXPECT_NEAR(sHalf, s1 * static_cast<double>(n / 2 - 1), 1e-9 * sHalf);
+                    // The largest offset at the data's largest angle, 90°.
+                    EXPECT_NEAR(row.XCFTMax, sHalf * 1.5406 * 57.29577951308232 / std::cos(0.25 * std::numbers::pi),
+                                1e-9 * row.XCFTMax);
+                }}),
+    [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+
+// A reflection whose intensity is below 1e-12 leaves its record untouched.
+TEST_F(ReflectionTest, ATinyReflectionWritesNoRow)
+{
+    Lines({{1.5406, 1.0}});
+    ReflectionXI tiny(User("REFLECTIONXI 30 1e-13\n"), pools.get());
+    tiny.PreCalcule(e, nullptr, 1.0);
+    ResultsReflection record;
+    tiny.GetResults(record, e, nullptr, 1.0, 0.0);
+    EXPECT_FALSE(record.D.HasValue);
+    EXPECT_FALSE(record.I.HasValue);
 }
 
 }  // namespace

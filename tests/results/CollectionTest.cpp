@@ -50,13 +50,13 @@ TEST(Collection, ParametersAndPropertiesOfEveryKind)
     EXPECT_EQ((*record.ParametersString)[0].Name, "label");
     EXPECT_EQ((*record.ParametersString)[0].Value, "label");
     EXPECT_EQ((*record.ParametersString)[0].Position, 0);
-    // Every parameter from the last identifier on takes its numbered form.
+    // Every parameter from the last identifier on is numbered in turn.
     std::vector<std::string> names, numbers;
     for (const auto& entry : *record.ParametersDecimal) {
         names.push_back(entry.Name + "@" + std::to_string(entry.Position));
         numbers.push_back(Describe(entry.Value));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"value_0@1", "value_0@2", "value_0@3"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"value_0@1", "value_1@2", "value_2@3"}));
     EXPECT_EQ(numbers[0], "1.5 G9 1.500000 0.000000");
     EXPECT_EQ(numbers[2], "(1+2) G9 3.000000 0.000000");
     EXPECT_FALSE(record.ParametersInteger.has_value());  // no parameter of that kind: the list stays none
@@ -185,6 +185,43 @@ TEST_F(DataCollection, BackgroundAreaOfAnExperimentalPattern)
         EXPECT_EQ(record.BackgroundArea.Format, "G7");
         EXPECT_DOUBLE_EQ(record.BackgroundArea.Value, c.area) << c.file << " " << c.polynomial;
     }
+}
+
+// The children of an experimental pattern in their record fields: the
+// capillary as Objects[1], each radiation line with its own terms as
+// Children, the pattern's terms and the scattering factors.
+TEST_F(DataCollection, ChildrenOfAnExperimentalPattern)
+{
+    Write("a.xye", DataTest::Ramp(10, 40));
+    Load("EXPERIMENTAL \"a.xye\"\n"
+         "    CAPILLARY 2.5\n"
+         "    RADIATION 1.5406 1\n"
+         "        LORENTZ 0.05\n"
+         "    RADIATION 1.5444 0.5\n"
+         "    GAUSS 0.1\n"
+         "    SCATTERINGFACTOR \"Fe\" -1.1 3.2\n");
+    ASSERT_EQ(Errors(), std::vector<DataTest::ErrorRow>{});
+    Calculate();
+    ASSERT_EQ(Errors(), std::vector<DataTest::ErrorRow>{});
+    ResultsExperimental record;
+    dynamic_cast<Dovrakel::Objects::Data::Experimental&>(*objects.at(0)).GetResults(record);
+
+    ASSERT_EQ(record.Objects.size(), 3u);
+    EXPECT_EQ(record.Objects[0], nullptr);
+    ASSERT_NE(record.Objects[1], nullptr);
+    EXPECT_EQ(record.Objects[1]->ObjectClass, "CAPILLARY");
+    EXPECT_EQ(record.Objects[2], nullptr);  // no excluded region
+    ASSERT_EQ(record.RadiationLines.size(), 2u);
+    ASSERT_EQ(record.RadiationLines[0].Children.size(), 1u);
+    EXPECT_EQ(record.RadiationLines[0].Children[0].ObjectClass, "LORENTZ");
+    EXPECT_TRUE(record.RadiationLines[1].Children.empty());
+    ASSERT_EQ(record.Profiles.size(), 1u);
+    EXPECT_EQ(record.Profiles[0].ObjectClass, "GAUSS");
+    ASSERT_EQ(record.AnomalousScattering.size(), 1u);
+    EXPECT_EQ(record.AnomalousScattering[0].ObjectClass, "SCATTERINGFACTOR");
+    // No phase: no peaks area and no phase records.
+    EXPECT_TRUE(record.Phases.empty());
+    EXPECT_FALSE(record.PeaksArea.HasValue);
 }
 
 // The report over the real objects, written by the fixed writer graph: the

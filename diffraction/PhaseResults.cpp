@@ -1,0 +1,246 @@
+// A phase's share of the results: its record with the rows of its
+// reflections, the uncertainties only the phase can give a reflection (d and
+// F² need the cell, the orientation factor needs every model), the relative
+// intensities, the surfaces of its models and terms, and its chart ticks.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "crystal/Cell.h"
+#include "crystal/CellMethods.h"
+#include "crystal/LatticeBase.h"
+#include "crystal/ReflectionHKL.h"
+#include "diffraction/Phase.h"
+#include "language/CarrierExperimental.h"
+#include "language/nodes/Node.h"
+#include "language/results/GetterResultsObjects.h"
+#include "language/results/ResultsPhase.h"
+#include "profiles/ProfileBase.h"
+#include "profiles/Split.h"
+#include "profiles/SizeDistribution.h"
+#include "profiles/VoigtianMStructBase.h"
+
+namespace Dovrakel::Objects::Diffraction {
+
+namespace {
+
+using Plinthos::Numbers::NumberESD;
+using Results::GetterResultsObjects;
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Tiny = 1e-12;
+
+NumberESD Plain(const char* format, double value, double esd)
+{
+    NumberESD number;
+    if (format != nullptr) number.Format = format;
+    number.Value = value;
+    number.ESD = esd;
+    number.HasValue = true;
+    return number;
+}
+
+// An uncertainty the phase computes for a row; the reflection writes the value.
+void SetEsd(NumberESD& field, double esd, const char* format = nullptr)
+{
+    field.HasValue = true;
+    field.Text.reset();
+    field.ESD = esd;
+    if (format != nullptr) field.Format = format;
+}
+
+// d to 12 decimal places, ties to even, so that spacings equal but for rounding sort by h and k.
+double RoundedD(double d) { return std::nearbyint(d * 1e12) / 1e12; }
+
+Results::ResultsReflection& Row(std::vector<Results::ResultsReflection>& rows, std::size_t index)
+{
+    if (rows.size() <= index) rows.resize(index + 1);
+    return rows[index];
+}
+
+}  // namespace
+
+void Phase::GetResults(Results::ResultsPhase& record, const AllCarriers::CarrierExperimental& experimental)
+{
+    if (IsCancelled()) return;
+    const Math::CarrierToCalcule* data = &experimental.CarrierToCalcule;
+    const Results::ResultsCarriers carriers{data, nullptr, nullptr};
+    CalculeAllESDNode(data, nullptr, nullptr);
+
+    record.Images3D.clear();
+    record.Label = get_Label().value_or(std::string());
+    GetterResultsObjects::GetProperties(*this, record, carriers);
+
+    if (IsCancelled()) return;
+    double scaleEsd = 0.0;
+    if (Math::Nodes::Node* node = get_nScale()) {
+        node->CalculeESD(data, nullptr, nullptr);
+        scaleEsd = node->get_ESD();
+        record.Scale = Plain(nullptr, scale, scaleEsd);
+    }
+
+    if (IsCancelled()) return;
+    if (cell) {
+        if (!record.Cell) {
+            record.Cell = std::make_shared<Results::ResultsCell>();
+            record.Cell->set_Name(std::string());
+            record.Cell->Atoms.emplace();
+        }
+        cell->GetResults(*record.Cell, data);
+    }
+
+    if (IsCancelled()) return;
+    if (profiles) {
+        GetterResultsObjects::GetPropertyList(*profiles, &record.Profiles, carriers);
+        for (std::size_t k = 0; k < profiles->size() && k < record.Profiles.size(); ++k) {
+            Profiles::Split* split = (*profiles)[k] ? (*profiles)[k]->get_Split() : nullptr;
+            if (split == nullptr) continue;
+            std::vector<Results::ResultsObjectsGeneral>& children = record.Profiles[k].Children;
+            if (children.empty()) {
+                children.emplace_back();
+                children.front().set_Name(std::string());
+            }
+            split->CalculeAllESDNode(data, nullptr, nullptr);
+            children.front().ObjectClass = split->ObjectClass();
+            GetterResultsObjects::GetParameters(*split, children.front(), carriers);
+            GetterResultsObjects::GetProperties(*split, children.front(), carriers);
+        }
+    }
+    if (preferredOrientations)
+        GetterResultsObjects::GetPropertyList(*preferredOrientations, &record.PreferredOrientations, carriers);
+    ResultPO3DImage(experimental, record);
+
+    // User reflections: a row per reflection with an intensity, in their order.
+    const std::int32_t experimentIndex = record.Indexes[0];
+    const std::int32_t phaseIndex = record.Indexes[1];
+    std::size_t u = 0;
+    const int users = refUser ? refUser->Count() : 0;
+    for (int i = 0; i < users; ++i) {
+        if (IsCancelled()) return;
+        const std::shared_ptr<ReflectionXI> entry = refUser->Get(i);
+        if (!entry || !(entry->GetI() > Tiny)) continue;
+        Results::ResultsReflection& row = Row(record.Reflections, u);
+        entry->GetResults(row, experimental, carrierPhase.get(), scale, scaleEsd);
+        row.Index = static_cast<std::int32_t>(u + 1);
+        row.Ids = {experimentIndex, phaseIndex, 1, static_cast<std::int32_t>(u), row.Ids[4]};
+        ++u;
+    }
+
+    // The cell's reflections, from the largest d down.
+    std::size_t c = 0;
+    if (refCell) {
+        std::vector<std::pair<std::int64_t, ReflectionXI*>> entries;
+        for (const auto& [key, reflection] : *refCell)
+            if (reflection) entries.emplace_back(key, reflection.get());
+        const auto order = [](const std::pair<std::int64_t, ReflectionXI*>& e) {
+            const auto hkl = e.second->HKL().value_or(ReflectionXI::HKLTriple{0, 0, 0});
+            return std::make_tuple(RoundedD(e.second->get_D()), hkl[0], hkl[1]);
+        };
+        std::sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+            const auto ka = order(a), kb = order(b);
+            if (ka != kb) return ka > kb;
+            return a.first < b.first;
+        });
+        const Crystallography::LatticeBase* lattice = cell ? cell->Lattice.get() : nullptr;
+        for (const auto& [key, reflection] : entries) {
+            if (IsCancelled()) return;
+            if (reflection->Peaks().empty() || reflection->GetI() < Tiny) continue;
+            Results::ResultsReflection& row = Row(record.Reflections, u + c);
+            row.Index = static_cast<std::int32_t>(u + c + 1);
+            row.Ids = {experimentIndex, phaseIndex, 0, static_cast<std::int32_t>(key), row.Ids[4]};
+            const auto hkl = reflection->HKL().value_or(ReflectionXI::HKLTriple{0, 0, 0});
+            const double d = reflection->get_D();
+            const double dEsd = lattice != nullptr ? cell->Lattice->CalculeDEsd(hkl, d, data) : 0.0;
+            SetEsd(row.D, dEsd);
+            if (IsCancelled()) return;
+            if (lattice != nullptr) {
+                const auto& generated = reflection->get_ReflectionHKL();
+                const double f2Esd = Crystallography::CellMethods::calculeF2Esd(
+                    data, hkl, cell->Atoms ? &*cell->Atoms : nullptr, cell->Centro(), cell->UseAnomalous, d, dEsd,
+                    generated ? generated->F2 : 1.0, lattice->AStar, lattice->BStar, lattice->CStar,
+                    cell->OperatorsOrNull());
+                SetEsd(row.F2, f2Esd);
+            }
+            if (IsCancelled()) return;
+            SetEsd(row.POrientation,
+                   CalculePOEsd(preferredOrientations, data, carrierPhase.get(), &reflection->get_Carrier()), "F4");
+            reflection->GetResults(row, experimental, carrierPhase.get(), scale, scaleEsd);
+            ++c;
+        }
+    }
+    // Rows of an earlier collection beyond the reported ones go.
+    if (record.Reflections.size() > u + c) record.Reflections.resize(u + c);
+
+    if (!record.Reflections.empty()) {
+        double largest = NaN;
+        for (const auto& row : record.Reflections)
+            if (!std::isnan(row.I.Value) && (std::isnan(largest) || row.I.Value > largest)) largest = row.I.Value;
+        for (auto& row : record.Reflections)
+            row.IRelative = Plain(nullptr, row.I.Value * 100.0 / largest, row.I.ESD * 100.0 / largest);
+    }
+
+    const double attenuation = CalculeXRAbsorption();
+    record.MassAttenuationCoefficient =
+        attenuation == 0.0 || std::isnan(attenuation) ? NumberESD{} : Plain("F2", attenuation, NaN);
+}
+
+Phase::Ticks Phase::GetReflecitonsData() const
+{
+    Ticks ticks;
+    if (!refCell) return ticks;
+    std::vector<std::pair<std::int64_t, const ReflectionXI*>> entries;
+    for (const auto& [key, reflection] : *refCell)
+        if (reflection) entries.emplace_back(key, reflection.get());
+    const std::size_t n = refCell->size();
+    ticks.Positions.resize(n);
+    ticks.HKLs.resize(n);
+    // NaN first, then by 2θ; equal positions by key.
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        const double xa = a.second->GetxPeak(), xb = b.second->GetxPeak();
+        if (std::isnan(xa) != std::isnan(xb)) return std::isnan(xa);
+        if (!std::isnan(xa) && xa != xb) return xa < xb;
+        return a.first < b.first;
+    });
+    std::size_t c = 0;
+    for (const auto& [key, reflection] : entries) {
+        const auto hkl = reflection->HKL();
+        if (!hkl) continue;
+        ticks.Positions[c] = std::array<double, 2>{reflection->GetxPeak(), 0.0};
+        ticks.HKLs[c] = *hkl;
+        ++c;
+    }
+    return ticks;
+}
+
+void Phase::ResultPO3DImage(const AllCarriers::CarrierExperimental& experimental,
+                            Results::ResultsPhase& record) const
+{
+    if (!carrierPhase || !carrierPhase->G || !carrierPhase->GStar) return;
+    const CarrierPhase& p = *carrierPhase;
+    const Math::CarrierToCalcule* data = &experimental.CarrierToCalcule;
+    for (Results::Results3DData& surface :
+         POSurfaces(preferredOrientations, data, *p.G, *p.GStar, p.LatticeIndex, p.LatticeSetting, p.LaueIndex))
+        record.Images3D.push_back(std::move(surface));
+
+    // The size and strain terms of the phase, then those of the experimental,
+    // which every phase's peaks receive.
+    const auto add = [&](const Profiles::ProfileList* terms) {
+        if (terms == nullptr) return;
+        for (const auto& term : *terms) {
+            std::vector<Results::Results3DData> surfaces;
+            if (auto* image = dynamic_cast<Profiles::I3DImage*>(term.get()))
+                surfaces = image->GetResults3DData(data, *p.G, *p.GStar, p.LatticeIndex, p.LatticeSetting, p.LaueIndex);
+            else if (auto* distribution = dynamic_cast<Profiles::SizeDistribution*>(term.get()))
+                surfaces = distribution->GetResults3DData(data, *p.G, *p.GStar, p.LatticeIndex, p.LatticeSetting,
+                                                          p.LaueIndex);
+            for (Results::Results3DData& surface : surfaces) record.Images3D.push_back(std::move(surface));
+        }
+    };
+    add(profiles.get());
+    add(experimental.Profiles.get());
+}
+
+}  // namespace Dovrakel::Objects::Diffraction
