@@ -4,6 +4,7 @@
 // radiation line: from a SCATTERINGFACTOR child of the element when there is
 // one, else from the element data files (which stop at 30 keV).
 
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ std::string ElementSymbol(std::string key)
         key.pop_back();
     }
     for (std::size_t at = key.find("ISO"); at != std::string::npos; at = key.find("ISO", at)) key.erase(at, 3);
+    // The cell's keys are the table's upper-case ones: the symbol is written as elements are (FE3+ → Fe).
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(key[i]))
+                                          : std::tolower(static_cast<unsigned char>(key[i])));
     return key;
 }
 
@@ -77,10 +82,10 @@ void ExperimentalBase::CalculeAtomicInfos()
         if (!phase) continue;
         const auto atoms = phase->GetAtoms();
         if (!atoms) continue;
-        for (const Diffraction::PhaseAtom& atom : *atoms) {
-            if (atom.Key.empty() || atom.Z == 0) continue;
-            std::string symbol = ElementSymbol(atom.Key);
-            if (!symbol.empty()) queued.push_back({std::move(symbol), atom.Z});
+        for (const auto& [key, z] : *atoms) {
+            if (key.empty() || z == 0) continue;
+            std::string symbol = ElementSymbol(key);
+            if (!symbol.empty()) queued.push_back({std::move(symbol), z});
         }
     }
     // Phases of user peaks alone need no element data, and no radiation.

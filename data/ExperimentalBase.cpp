@@ -193,6 +193,15 @@ bool ExperimentalBase::ProcessChildren(const Dovrakel::ObjectFields& record)
         ProcessSingleChild<Diffraction::ShiftPolynomialTan>(ShiftPolynomialKind, record);
         return true;
     }
+    if (word == "PHASE") {
+        // A new phase processes its block in its own constructor.
+        const auto k = static_cast<std::size_t>(++CountChildrenList.at(PhasesList));
+        if (phases.size() >= k)
+            phases[k - 1]->Update(record);
+        else
+            phases.push_back(std::make_shared<Diffraction::Phase>(record));
+        return true;
+    }
     if (word == "RADIATION") {
         ReuseOrCreate(radiations, CountChildrenList.at(RadiationsList), record);
         return true;

@@ -21,7 +21,7 @@
 #include "crystal/IAtomServices.h"
 #include "data/DataXYE.h"
 #include "diffraction/CorrectionObjects.h"
-#include "diffraction/PhaseCalculationSeam.h"
+#include "diffraction/Phase.h"
 #include "diffraction/Radiation.h"
 #include "language/ProfileList.h"
 
@@ -78,7 +78,7 @@ public:
     // The data object's children first; then CAPILLARY and SHIFTPOLYNOMIALTAN
     // (once each: a second block records 1160 and is still taken), RADIATION
     // and SCATTERINGFACTOR (reused by position), then the profile keywords.
-    // A PHASE block is not taken yet.
+    // PHASE blocks are reused by position as well.
     bool ProcessChildren(const Dovrakel::ObjectFields& record) override;
     // The lists cut to this block's counts and published as child lists.
     void AssignChildrenList() override;
@@ -113,6 +113,9 @@ public:
     void CalculeAtomicInfos();
     // The pre-calculation of every phase, in parallel.
     void PreCalculePhases();
+    // Beside what the data object lists, the variables of the phases' cells:
+    // a phase is no contributor, so its variables take the whole pattern.
+    std::vector<std::int32_t> VariablesOutsideContributors() const override;
 
     // ---- children ----
     Diffraction::Capillary* GetCapillary() const;
@@ -120,9 +123,8 @@ public:
 
     // The pattern's own profile terms (the carrier holds the same list); none until the first.
     std::shared_ptr<Profiles::ProfileList> profiles;
-    // The phases in block order. The phase object takes its blocks when it
-    // exists; until then the list stays as its owner fills it.
-    std::vector<std::shared_ptr<Diffraction::PhaseCalculation>> phases;
+    // The phases in block order.
+    std::vector<std::shared_ptr<Diffraction::Phase>> phases;
     std::vector<std::shared_ptr<Diffraction::Radiation>> radiations;
     std::vector<std::shared_ptr<Diffraction::ScatteringFactor>> scatteringFactors;
     // The element data service; never none once constructed.

@@ -8,6 +8,7 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
 
+#include "crystal/Cell.h"
 #include "data/ExperimentalBase.h"
 #include "language/IPools.h"
 #include "language/objects/PropertyDecimal.h"
@@ -85,6 +86,21 @@ void ExperimentalBase::CalculeYc(bool forDerivative)
         if (!forDerivative && IsCancelled()) return;
     }
     DataXYE::CalculeYc(forDerivative);
+}
+
+std::vector<std::int32_t> ExperimentalBase::VariablesOutsideContributors() const
+{
+    std::vector<std::int32_t> keys = DataXYE::VariablesOutsideContributors();
+    // The cell is no published child of its phase: its lattice, atoms and
+    // reflections are reached here. The phases are computed only the
+    // whole-pattern way, one derivative after the other on the calling
+    // thread, so no two derivatives ever write the same phase at once.
+    for (const auto& phase : phases) {
+        if (!phase || !phase->cell) continue;
+        for (const std::int32_t key : phase->cell->GetAllVariablesDependent())
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    }
+    return keys;
 }
 
 void ExperimentalBase::verifyCondictions()

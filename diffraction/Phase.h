@@ -24,6 +24,7 @@
 
 #include <tbb/concurrent_hash_map.h>
 
+#include "diffraction/Peak.h"
 #include "diffraction/PreferredOrientation.h"
 #include "diffraction/ReflectionXI.h"
 #include "diffraction/ReflectionXIUser.h"
@@ -63,6 +64,10 @@ public:
     // One calculation object per cell reflection, by the cell's key; made at
     // the first pre-calculation with a cell.
     std::unique_ptr<ReflectionDictionary> refCell;
+    // The entries of refCell in ascending key order, as the last complete
+    // pre-calculation left them: the peaks are added in this order, so the
+    // summed pattern does not depend on how the threads filled refCell.
+    std::vector<std::pair<std::int64_t, std::shared_ptr<ReflectionXI>>> refCellOrdered;
     // One calculation object per user reflection, at the same index.
     std::unique_ptr<UserReflections> refUser;
     ReentrantSharedMutex refCellLockSlim;
@@ -102,8 +107,59 @@ public:
     void PreCalcule(const Math::CarrierToCalcule* data, const Math::CarrierReflection* reflection) override;
     void CalculeYc() override;
 
+    // ---- calculation ----
+    // Scale, directions, cell, reflections with their peaks, positions,
+    // intensities and profiles, then the problems found in them. Runs on a
+    // pool thread beside the other phases of the pattern; the reflections are
+    // pre-calculated in parallel loops.
+    void PreCalcule(const AllCarriers::CarrierExperimental& experimental);
+    // Adds the peaks into `yc` on the calling thread: the user reflections in
+    // script order, then the cell reflections in key order.
+    void CalculeYc(PatternSegments& yc, const AllCarriers::CarrierExperimental& experimental);
+    // Inserts under refCellLockSlim in shared mode; false when the key is present.
+    bool RefCellTryAdd(std::int64_t key, std::shared_ptr<ReflectionXI> reflection);
+    // The atoms of the cell as the element table needs them; none without cell or atoms.
+    std::optional<std::deque<std::pair<std::string, std::int16_t>>> GetAtoms() const;
+
+    // ---- directions and the phase carrier ----
+    // Appends (direction, origin) under the registry lock.
+    void hklsProfilesAddLockSlim(const std::array<std::int32_t, 3>& direction, std::optional<bool> origin);
+    // Removes the entry at `index` under the registry lock.
+    void hklsProfilesRemoveLockSlim(std::size_t index);
+    // Registers the directions of the anisotropic microstructure terms of the list.
+    void VerifyHKLProfilesToCalculateAngles(const Profiles::ProfileList* profiles);
+    // Registers the directions of the axial orientation models not registered yet.
+    void VerifyHKLPOToCalculateAngles();
+    // One entry per registered direction with the cosines to the reflection's
+    // equivalents; none without registry or cell.
+    std::optional<std::vector<Math::DirectionCosines>> CalculateAnglesToReflection(
+        const std::optional<ReflectionXI::HKLTriple>& hkl) const;
+    // Hands the phase's symmetry to the size terms of the list that need it.
+    void ProcessProfilesWithCellInfo(const Profiles::ProfileList* profiles, const Math::CarrierToCalcule* data);
+    // Lattice parameters, metric tensors and the Laue, lattice and axis indices from the cell.
+    void CompleteCarrierPhase();
+    // Σ m·μ / Σ m over the cell's atoms (mass attenuation); 0 without cell or atoms.
+    double CalculeXRAbsorption() const;
+    // The reflection's combined orientation factor into its poFactor.
+    void CalculatePOToReflection(const AllCarriers::CarrierExperimental& experimental, ReflectionXI& reflection);
+
+    // ---- reflection problems ----
+    // Queues a reflection under one problem kind; the slot is made on first
+    // use. Only this takes the kind's lock, for the one append.
+    static void EnqueueProblem(std::unique_ptr<std::deque<ReflectionXI*>>& slot, std::mutex& lock,
+                               ReflectionXI* reflection);
+    // Runs the twelve checks on one pre-calculated reflection and queues it
+    // under every kind it fails; called from the parallel reflection loops.
+    void VerifyProblemsInReflection(ReflectionXI& reflection, const CarrierExperimental& experimental);
+    // Drains the queues into one error record per kind and sort of fault,
+    // listing every reflection concerned; called once the loops are done.
+    void ProcessErrorsFromReflection(const CarrierExperimental& experimental);
+
 private:
     bool IsCancelled() const;
+    // The cell's part of PreCalcule (the cell, the orientation models, the
+    // shared size terms, loops C and D); false when the pre-calculation stops.
+    bool PreCalculeCell(const AllCarriers::CarrierExperimental& experimental);
 };
 
 }  // namespace Dovrakel::Objects::Diffraction

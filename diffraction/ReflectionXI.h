@@ -113,6 +113,25 @@ public:
     double CalculeAbsorption(const CarrierExperimental& experimental, double twoTheta) const;
     double CalculePolarization(const CarrierExperimental& experimental, double twoTheta) const;
 
+    // ---- problem checks ----
+    // Whether a computed profile exists: the reflection's, its first peak's,
+    // or else every sub-reflection's.
+    bool VerifyHasProfile() const;
+    // Each correction value that depends on the reflection, evaluated for it:
+    // the value when it is NaN, infinite or outside its limits, else none.
+    std::optional<double> VerifyZero(const CarrierExperimental& experimental) const;
+    // NaN when a coefficient is NaN, else +∞ when one is infinite.
+    std::optional<double> VerifyShiftTan(const CarrierExperimental& experimental) const;
+    std::optional<double> VerifyDisplacement(const CarrierExperimental& experimental) const;
+    std::optional<double> VerifyTwoThetaMono(const CarrierExperimental& experimental) const;
+    std::optional<double> VerifyPK(const CarrierExperimental& experimental) const;
+    std::optional<double> VerifyAlpha(const CarrierExperimental& experimental) const;
+    std::optional<double> VerifyMuT(const CarrierExperimental& experimental) const;
+    std::optional<double> VerifyMuR(const CarrierExperimental& experimental) const;
+    std::optional<double> VerifyDispL(const CarrierExperimental& experimental) const;
+    std::optional<double> VerifyDispV(const CarrierExperimental& experimental) const;
+    std::optional<double> VerifyAbsFunction(const CarrierExperimental& experimental) const;
+
 private:
     bool IsCancelled() const;
     // A node evaluated in this reflection's context.

@@ -1,20 +1,19 @@
 #pragma once
 // Patterns with phases built from script text: the EXPERIMENTAL and
 // SIMULATION objects of a script (reused by position on a later build, as the
-// builder does), one calculation of a pattern, and a stand-in phase whose
-// pre-calculation, peaks and atoms a test chooses.
+// builder does) and one calculation of a pattern.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "DataHarness.h"
+#include "crystal/IWyckoffServices.h"
 #include "data/ExperimentalBase.h"
+#include "foundation/Locator.h"
 #include "foundation/NumberFormat.h"
 
 namespace DataTest {
@@ -22,34 +21,19 @@ namespace DataTest {
 using Dovrakel::Objects::AllCarriers::CarrierExperimental;
 using Dovrakel::Objects::Data::ExperimentalBase;
 using Dovrakel::Objects::Data::Simulation;
-using Dovrakel::Objects::Diffraction::PhaseAtom;
-using Dovrakel::Objects::Diffraction::PhaseCalculation;
-
-// A phase that counts its pre-calculations, runs `work` in them, adds `peak`
-// to every point of the pattern and has the given atoms.
-class FakePhase final : public PhaseCalculation {
-public:
-    std::function<void()> work;
-    double peak = 0.0;
-    std::optional<std::vector<PhaseAtom>> atoms;
-    std::atomic<int> preCalculations{0};
-
-    void PreCalcule(const CarrierExperimental&) override
-    {
-        ++preCalculations;
-        if (work) work();
-    }
-    void CalculeYc(std::vector<std::vector<double>>& yc, const CarrierExperimental&) override
-    {
-        for (auto& segment : yc)
-            for (double& y : segment) y += peak;
-    }
-    std::optional<std::vector<PhaseAtom>> GetAtoms() const override { return atoms; }
-};
+using Dovrakel::Objects::Diffraction::Phase;
 
 class ExperimentalFixture : public DataHarness {
 protected:
-    ExperimentalFixture() { pools.set_ProgramFolder(std::string(DOVRAKEL_SOURCE_DIR) + "/resources/"); }
+    ExperimentalFixture()
+    {
+        pools.set_ProgramFolder(std::string(DOVRAKEL_SOURCE_DIR) + "/resources/");
+        // Cells take their Wyckoff positions from the service the program registers at start-up.
+        auto& container = Plinthos::DependencyInjection::Locator::Container();
+        if (!container.Resolve<Dovrakel::Objects::Atoms::IWyckoffServices>())
+            container.RegisterLazySingleton<Dovrakel::Objects::Atoms::IWyckoffServices,
+                                            Dovrakel::Objects::Atoms::WyckoffServices>();
+    }
 
     // Makes or updates the EXPERIMENTAL and SIMULATION objects of the script.
     void BuildPatterns(const std::string& script)
@@ -121,13 +105,6 @@ protected:
         for (int i = 0; i <= count; ++i)
             text += Plinthos::Numbers::Format(first + i * step, "F2") + " 100\r\n";
         Write(name, text);
-    }
-
-    std::shared_ptr<FakePhase> AddPhase(std::size_t i = 0)
-    {
-        auto phase = std::make_shared<FakePhase>();
-        Pattern(i).phases.push_back(phase);
-        return phase;
     }
 };
 

@@ -66,14 +66,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "k = @0.5\nEXPERIMENTAL \"a.xye\"\n    RADIATION 1.5406 1\n    RADIATION 1.5444 k\n", {}}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(ExperimentalFixture, PhaseBlocksAreNotTakenYet)
+TEST_F(ExperimentalFixture, PhasesFollowTheirBlocksByPosition)
 {
     WriteData(10, 20, 0.5);
-    LoadPatterns("EXPERIMENTAL \"a.xye\"\n    PHASE\n");
-    const auto errors = Errors();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(std::get<0>(errors[0]), 2);
-    EXPECT_EQ(std::get<2>(errors[0]), "PHASE");
+    const auto phase = [](const char* label) { return std::string("    PHASE \"") + label + "\"\n        PEAKXI 15 1\n"; };
+    LoadPatterns("EXPERIMENTAL \"a.xye\"\n" + phase("a") + phase("b") + phase("c"));
+    ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+    ExperimentalBase& e = Pattern();
+    ASSERT_EQ(e.phases.size(), 3u);
+    const auto first = e.phases[0], second = e.phases[1];
+
+    // One block fewer and the two left in another order: the last phase goes,
+    // each other phase takes the block at its position.
+    BuildPatterns("EXPERIMENTAL \"a.xye\"\n" + phase("c") + phase("a"));
+    ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+    ASSERT_EQ(e.phases.size(), 2u);
+    EXPECT_EQ(e.phases[0], first);
+    EXPECT_EQ(e.phases[1], second);
+    EXPECT_EQ(first->get_Label(), "c");
+    EXPECT_EQ(second->get_Label(), "a");
+    EXPECT_EQ(e.ChildrenList.at(ExperimentalBase::PhasesList)->size(), 2u);
 }
 
 TEST_F(ExperimentalFixture, ChildrenFollowTheirBlocksByPosition)
@@ -183,44 +195,70 @@ TEST_F(PatternWithPhases, WithoutPhasesOnlyTheBackground)
 
 TEST_F(PatternWithPhases, PhasesAddTheirPeaksToTheBackground)
 {
-    AddPhase()->peak = 2;
-    AddPhase()->peak = 0.5;
+    BuildPatterns("EXPERIMENTAL \"a.xye\"\n    RADIATION 1.5406 1\n    POLYNOMIAL 3\n    GAUSS 0.2\n"
+                  "    PHASE\n        PEAKXI 12 10\n    PHASE\n        PEAKXI 18 5\n");
     Calculate();
     ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
-    for (double y : Pattern().yCalculated->at(0)) EXPECT_EQ(y, 5.5);
-    for (const auto& phase : Pattern().phases) EXPECT_EQ(static_cast<FakePhase&>(*phase).preCalculations, 1);
+    const ExperimentalBase& e = Pattern();
+    const std::vector<double>& y = e.yCalculated->at(0);
+    const std::vector<double>& x = e.points.xValues->at(0);
+    // Each peak stands on the background at its position; between them only the background is left.
+    for (std::size_t j = 0; j < x.size(); ++j) {
+        if (x[j] == 12.0 || x[j] == 18.0)
+            EXPECT_GT(y[j], 3.0 + 1.0) << x[j];
+        else if (x[j] == 15.0)
+            EXPECT_EQ(y[j], 3.0);
+    }
+    const Segments pattern = *e.yCalculated;
     // A derivative pass adds functions and phases into the work arrays alone.
     Pattern().ZeraArrays();
     Pattern().CalculeYc(true);
-    for (double y : Pattern().work->at(0)) EXPECT_EQ(y, 5.5);
-    for (double y : Pattern().yCalculated->at(0)) EXPECT_EQ(y, 0.0);
+    EXPECT_EQ(*Pattern().work, pattern);
+    for (double v : Pattern().yCalculated->at(0)) EXPECT_EQ(v, 0.0);
 }
 
-TEST_F(PatternWithPhases, AnErrorStartsNoFurtherPhase)
+// Phases whose pre-calculation records an error ("No reflection found"): a
+// phase that started has evaluated its Scale of 2, one that never started
+// keeps 1.
+class PhasesThatFail : public PatternWithPhases {
+protected:
+    static constexpr int count = 256;
+    void SetUp() override
+    {
+        PatternWithPhases::SetUp();
+        std::string script = "EXPERIMENTAL \"a.xye\"\n    RADIATION 1.5406 1\n";
+        for (int i = 0; i < count; ++i) script += "    PHASE\n        Scale 2\n";
+        BuildPatterns(script);
+        ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+    }
+    int Started()
+    {
+        int started = 0;
+        for (const auto& phase : Pattern().phases) started += phase->scale == 2.0 ? 1 : 0;
+        return started;
+    }
+};
+
+TEST_F(PhasesThatFail, AnErrorStartsNoFurtherPhase)
 {
-    constexpr int count = 256;
-    for (int i = 0; i < count; ++i)
-        AddPhase()->work = [this] { pools.ErrorsWrite(0, 2220, "Phase", "fake"); };
     Calculate();
-    int started = 0;
-    for (const auto& phase : Pattern().phases) started += static_cast<FakePhase&>(*phase).preCalculations;
     // Only the phases already running when the first error came finish.
+    const int started = Started();
     EXPECT_GE(started, 1);
     EXPECT_LE(started, oneapi::tbb::info::default_concurrency());
-    EXPECT_LT(started, count);
-    EXPECT_EQ(Errors(), (std::vector<ErrorRow>{{0, 2220, "Phase", "fake"}}));
+    const auto errors = Errors();
+    ASSERT_GE(errors.size(), 1u);
+    EXPECT_LE(errors.size(), static_cast<std::size_t>(started));
+    for (const auto& [line, code, source, detail] : errors)
+        EXPECT_EQ(std::tie(code, source, detail), std::make_tuple(4110, std::string("PHASE"), std::string("No reflection found")));
 }
 
-TEST_F(PatternWithPhases, ACancelledTokenEndsTheLoopQuietly)
+TEST_F(PhasesThatFail, ACancelledTokenEndsTheLoopQuietly)
 {
-    constexpr int count = 256;
-    for (int i = 0; i < count; ++i) AddPhase()->work = [this] { pools.CancelAsyncWrite(true, false); };
     Pattern().PreCalculeNode();
-    EXPECT_NO_THROW(Pattern().PreCalcule());
-    int started = 0;
-    for (const auto& phase : Pattern().phases) started += static_cast<FakePhase&>(*phase).preCalculations;
-    EXPECT_GE(started, 1);
-    EXPECT_LT(started, count);
+    pools.CancelAsyncWrite(true, false);
+    EXPECT_NO_THROW(Pattern().PreCalculePhases());
+    EXPECT_EQ(Started(), 0);
     EXPECT_EQ(Errors(), std::vector<ErrorRow>{});
 }
 
@@ -231,8 +269,16 @@ protected:
     void Load(const std::string& block)
     {
         WriteData(10, 20, 0.5);
-        LoadPatterns("EXPERIMENTAL \"a.xye\"\n" + block);
+        LoadPatterns("EXPERIMENTAL \"a.xye\"\n    GAUSS 0.2\n" + block);
         ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+    }
+
+    // A phase of a cubic cell with the given atom lines.
+    static std::string CellPhase(const std::vector<std::string>& atoms)
+    {
+        std::string text = "    PHASE\n        CELL \"P M -3 M\" 10\n";
+        for (const std::string& atom : atoms) text += "            " + atom + "\n";
+        return text;
     }
 
     std::shared_ptr<Dovrakel::Objects::Atoms::AtomInfo> Record(std::int16_t z)
@@ -243,10 +289,8 @@ protected:
 
 TEST_F(ElementTable, OneRecordPerElementOfThePhases)
 {
-    Load("    RADIATION 1.5406 1\n");
-    AddPhase()->atoms = std::vector<PhaseAtom>{{"Fe3+", 26}, {"O2-", 8}, {"Cu", 29}, {"", 30}, {"X", 0}};
-    AddPhase()->atoms = std::vector<PhaseAtom>{{"Cu2+", 29}, {"CuISO", 29}};
-    AddPhase();  // a phase without a cell
+    Load("    RADIATION 1.5406 1\n" + CellPhase({"FE3+ 0 0 0 1 0.01", "O2- 0.5 0 0 1 0.01", "CU 0.5 0.5 0 1 0.01"}) +
+         CellPhase({"CU2+ 0 0 0 1 0.01", "CU1+ 0.5 0.5 0.5 1 0.01"}) + "    PHASE\n        PEAKXI 15 1\n");
     Calculate();
     ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
     std::vector<std::pair<std::int16_t, std::string>> records;
@@ -262,8 +306,7 @@ TEST_F(ElementTable, OneRecordPerElementOfThePhases)
 
 TEST_F(ElementTable, AtomsNeedARadiation)
 {
-    Load("");
-    AddPhase()->atoms = std::vector<PhaseAtom>{{"Si", 14}};
+    Load(CellPhase({"SI 0 0 0 1 0.01"}));
     Calculate();
     EXPECT_EQ(Errors(), (std::vector<ErrorRow>{
                             {1, 1143, "EXPERIMENTAL", "A radiation object must be assigned to utilize diffraction by atoms"}}));
@@ -271,16 +314,14 @@ TEST_F(ElementTable, AtomsNeedARadiation)
 
 TEST_F(ElementTable, PhasesOfUserPeaksNeedNoRadiation)
 {
-    Load("");
-    AddPhase();
+    Load("    PHASE\n        PEAKXI 15 1\n");
     Calculate();
     EXPECT_EQ(Errors(), std::vector<ErrorRow>{});
 }
 
 TEST_F(ElementTable, AboveTheTablesOnlyAWarning)
 {
-    Load("    RADIATION 0.3 1\n");
-    AddPhase()->atoms = std::vector<PhaseAtom>{{"Cu", 29}};
+    Load("    RADIATION 0.3 1\n" + CellPhase({"CU 0 0 0 1 0.01"}));
     Calculate();
     ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
     EXPECT_NE(pools.get_TerminalText().find(
@@ -295,8 +336,7 @@ TEST_F(ElementTable, AboveTheTablesOnlyAWarning)
 
 TEST_F(ElementTable, AScatteringFactorServesItsElement)
 {
-    Load("    RADIATION 0.3 1\n    SCATTERINGFACTOR \"Cu\" 0.5 1.5\n");
-    AddPhase()->atoms = std::vector<PhaseAtom>{{"Cu", 29}};
+    Load("    RADIATION 0.3 1\n    SCATTERINGFACTOR \"Cu\" 0.5 1.5\n" + CellPhase({"CU 0 0 0 1 0.01"}));
     Calculate();
     ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
     const auto cu = Record(29);
@@ -308,8 +348,8 @@ TEST_F(ElementTable, AScatteringFactorServesItsElement)
     EXPECT_EQ(cu->Weight, static_cast<double>(63.546f));
 
     // New values keep the pair they replace.
-    BuildPatterns("EXPERIMENTAL \"a.xye\"\n    RADIATION 0.3 1\n    SCATTERINGFACTOR \"Cu\" 0.7 1.5\n");
-    AddPhase()->atoms = std::vector<PhaseAtom>{{"Cu", 29}};
+    BuildPatterns("EXPERIMENTAL \"a.xye\"\n    GAUSS 0.2\n    RADIATION 0.3 1\n    SCATTERINGFACTOR \"Cu\" 0.7 1.5\n" +
+                  CellPhase({"CU 0 0 0 1 0.01"}));
     Calculate();
     ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
     EXPECT_EQ(cu->Scattering->X, factor.get_Fn1());
@@ -318,8 +358,7 @@ TEST_F(ElementTable, AScatteringFactorServesItsElement)
     EXPECT_EQ(cu->PreviousValues.Y, 1.5);
 
     // Without its factor the element no longer points into the script objects.
-    BuildPatterns("EXPERIMENTAL \"a.xye\"\n    RADIATION 1.5406 1\n");
-    AddPhase()->atoms = std::vector<PhaseAtom>{{"Cu", 29}};
+    BuildPatterns("EXPERIMENTAL \"a.xye\"\n    GAUSS 0.2\n    RADIATION 1.5406 1\n" + CellPhase({"CU 0 0 0 1 0.01"}));
     Calculate();
     ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
     EXPECT_EQ(cu->Scattering->X, nullptr);

@@ -1,0 +1,269 @@
+// Phase: one pre-calculation for an experiment (scale, directions, cell,
+// reflections in parallel, problems) and the addition of its peaks.
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <typeinfo>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
+
+#include "crystal/Cell.h"
+#include "crystal/LatticeCodes.h"
+#include "diffraction/POSphericalHarmonic.h"
+#include "diffraction/Phase.h"
+#include "language/CarrierExperimental.h"
+#include "language/IPools.h"
+#include "language/nodes/Node.h"
+#include "profiles/ProfileBase.h"
+
+namespace Dovrakel::Objects::Diffraction {
+
+namespace {
+
+using Experimental = AllCarriers::CarrierExperimental;
+using KeyedReflection = std::pair<std::int64_t, std::shared_ptr<ReflectionXI>>;
+
+// Runs body(i) for i in [0, n) on the pool of the calling arena. A cancelled
+// run token ends the loop quietly; a recorded error or a cancelled
+// optimisation starts no further iteration (those running finish).
+template <class Body>
+void ParallelLoop(IPools& run, std::size_t n, const Body& body)
+{
+    if (n == 0) return;
+    const CancellationToken token = run.get_Token();
+    oneapi::tbb::task_group_context context;
+    const CancellationRegistration stop = token.Register([&context] { context.cancel_group_execution(); });
+    oneapi::tbb::parallel_for(
+        oneapi::tbb::blocked_range<std::size_t>(0, n),
+        [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                if (context.is_group_execution_cancelled()) return;
+                body(i);
+                if (run.get_isCancelOptimiation() || (run.get_IsCancel() && !token.IsCancellationRequested())) {
+                    context.cancel_group_execution();
+                    return;
+                }
+            }
+        },
+        context);
+}
+
+std::vector<KeyedReflection> SortedEntries(const Phase::ReflectionDictionary& dictionary)
+{
+    std::vector<KeyedReflection> entries(dictionary.begin(), dictionary.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const KeyedReflection& a, const KeyedReflection& b) { return a.first < b.first; });
+    return entries;
+}
+
+}  // namespace
+
+bool Phase::RefCellTryAdd(std::int64_t key, std::shared_ptr<ReflectionXI> reflection)
+{
+    // Shared mode: insertions into the concurrent dictionary never wait for each other.
+    const std::shared_lock lock(refCellLockSlim);
+    return refCell->insert({key, std::move(reflection)});
+}
+
+std::optional<std::deque<std::pair<std::string, std::int16_t>>> Phase::GetAtoms() const
+{
+    if (!cell) return std::nullopt;
+    return cell->GetAtoms();
+}
+
+void Phase::CalculatePOToReflection(const Experimental& experimental, ReflectionXI& reflection)
+{
+    if (!reflection.HKL() || !cell || !preferredOrientations || preferredOrientations->empty()) {
+        reflection.poFactor = 1.0;
+        return;
+    }
+    // Expressions of the models may read the reflection's indices and spacing.
+    reflection.ProcessCarrierRefBeforePreCalcule(experimental);
+    reflection.poFactor =
+        Diffraction::CalculatePOToReflection(preferredOrientations, totalPOFraction, &experimental.CarrierToCalcule,
+                                             carrierPhase.get(), &reflection.get_Carrier());
+}
+
+void Phase::PreCalcule(const Experimental& experimental)
+{
+    IPools& run = *pools();
+    const Math::CarrierToCalcule* data = &experimental.CarrierToCalcule;
+    if (IsCancelled()) return;
+    ObjectBase::PreCalcule(data, nullptr);
+    Math::Nodes::Node* nScale = get_nScale();
+    scale = nScale != nullptr ? nScale->GetValue(data, nullptr, nullptr) : 1.0;
+    if (IsCancelled()) return;
+
+    // Directions of the terms every reflection has. No other thread works on
+    // this phase yet, so the registry is emptied without its lock.
+    hklsProfiles.clear();
+    VerifyHKLProfilesToCalculateAngles(experimental.Profiles.get());
+    VerifyHKLProfilesToCalculateAngles(carrierPhase->Profiles.get());
+    for (const auto& line : experimental.Radiations)
+        if (line) VerifyHKLProfilesToCalculateAngles(line->Profiles.get());
+    if (IsCancelled() || run.get_isCancelOptimiation()) return;
+
+    // Directions of the reflections' own terms, from the reflections kept
+    // since the last pre-calculation.
+    if (!refCellOrdered.empty() && refCell && refCell->size() != 0) {
+        ParallelLoop(run, refCellOrdered.size(), [&](std::size_t i) {
+            const auto& reflection = refCellOrdered[i].second;
+            if (reflection) VerifyHKLProfilesToCalculateAngles(reflection->Profiles());
+        });
+        if (IsCancelled()) return;
+    }
+    std::vector<std::shared_ptr<ReflectionXI>> users = refUser ? refUser->Snapshot() : decltype(users){};
+    if (!users.empty()) {
+        ParallelLoop(run, users.size(), [&](std::size_t i) {
+            if (users[i]) VerifyHKLProfilesToCalculateAngles(users[i]->Profiles());
+        });
+        if (IsCancelled()) return;
+    }
+
+    if (profiles)
+        for (const auto& term : *profiles)
+            if (term) term->PreCalcule(data, nullptr);
+    if (IsCancelled()) return;
+    VerifyHKLPOToCalculateAngles();
+    if (IsCancelled()) return;
+    for (auto& queue : problemQueues)
+        if (queue) queue->clear();
+
+    if (cell) {
+        if (!PreCalculeCell(experimental)) return;
+    }
+    if (IsCancelled()) return;
+
+    if (!users.empty()) {
+        ParallelLoop(run, users.size(), [&](std::size_t i) {
+            ReflectionXI* r = users[i].get();
+            if (r == nullptr) return;
+            if (!hklsProfiles.empty()) r->SetCosPhi(CalculateAnglesToReflection(r->HKL()));
+            CalculatePOToReflection(experimental, *r);
+            r->PreCalcule(experimental, carrierPhase.get(), scale);
+            VerifyProblemsInReflection(*r, experimental);
+        });
+    }
+    if (users.empty() && (!refCell || refCell->size() == 0))
+        run.ErrorsWrite(Line(), 4110, ObjectClass(), "No reflection found");
+    ProcessErrorsFromReflection(experimental);
+}
+
+bool Phase::PreCalculeCell(const Experimental& experimental)
+{
+    IPools& run = *pools();
+    const Math::CarrierToCalcule* data = &experimental.CarrierToCalcule;
+    cell->PreCalcule(experimental);
+    if (IsCancelled()) return false;
+    CompleteCarrierPhase();
+
+    totalPOFraction = 0.0;
+    if (preferredOrientations)
+        for (const auto& model : *preferredOrientations) {
+            if (IsCancelled()) return false;
+            if (!model) continue;
+            if (typeid(*model) == typeid(POSphericalHarmonic)) {
+                const std::optional<std::uint8_t> laue =
+                    cell->Laue ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*cell->Laue)) : std::nullopt;
+                static_cast<POSphericalHarmonic&>(*model).SetSymmetry(laue, carrierPhase->LatticeIndex,
+                                                                      carrierPhase->LatticeSetting);
+                if (IsCancelled()) return false;
+            }
+            model->PreCalcule(data, nullptr);
+            totalPOFraction += model->K;
+        }
+    if (IsCancelled()) return false;
+
+    ProcessProfilesWithCellInfo(experimental.Profiles.get(), data);
+    if (IsCancelled()) return false;
+    for (const auto& line : experimental.Radiations) {
+        if (line) ProcessProfilesWithCellInfo(line->Profiles.get(), data);
+        if (IsCancelled()) return false;
+    }
+    ProcessProfilesWithCellInfo(profiles.get(), data);
+    if (IsCancelled()) return false;
+
+    if (!refCell) refCell = std::make_unique<ReflectionDictionary>();
+
+    // Loop C: a calculation object for every reflection of the cell, and the
+    // Laue families the registered directions need.
+    const std::vector<std::pair<std::int64_t, std::shared_ptr<Crystallography::ReflectionHKL>>> records =
+        cell->Reflections ? cell->Reflections->Snapshot() : decltype(records){};
+    bool equivalents = true;
+    std::mutex equivalentsLock;
+    ParallelLoop(run, records.size(), [&](std::size_t i) {
+        const auto& [key, record] = records[i];
+        {
+            ReflectionDictionary::const_accessor found;
+            if (refCell->find(found, key)) {
+                if (found->second->get_ReflectionHKL() != record) found->second->set_ReflectionHKL(record);
+            } else {
+                found.release();
+                RefCellTryAdd(key, std::make_shared<ReflectionXI>(record, pools()));
+            }
+        }
+        if (!hklsProfiles.empty() && record) {
+            if (!record->HasEquivalentReflections()) cell->Lattice->CalculeReflectionMultiplicity(*record, cell->Laue);
+            const std::lock_guard lock(equivalentsLock);
+            if (equivalents && !record->HasEquivalentReflections()) equivalents = false;
+        }
+    });
+    if (IsCancelled()) return false;
+    if (!hklsProfiles.empty() && !equivalents) {
+        run.ErrorsWrite(Line(), 4120, "Cell",
+                        "To use preferred orientation or a crystallographic direction-dependent profile, the phase "
+                        "must have a cell with declared space group or Laue symmetry");
+        return false;
+    }
+
+    // Loop D: the reflections the cell still has are pre-calculated, the
+    // others queued for removal. The entries go in key order, which is also
+    // the order in which the peaks are added.
+    std::vector<KeyedReflection> entries = SortedEntries(*refCell);
+    std::deque<std::int64_t> removals;
+    std::mutex removalsLock;
+    ParallelLoop(run, entries.size(), [&](std::size_t i) {
+        const auto& [key, r] = entries[i];
+        if (!cell->Reflections || !cell->Reflections->ContainsKey(key)) {
+            const std::lock_guard lock(removalsLock);
+            removals.push_back(key);
+            return;
+        }
+        if (!hklsProfiles.empty()) r->SetCosPhi(CalculateAnglesToReflection(r->HKL()));
+        ProcessProfilesWithCellInfo(r->Profiles(), data);
+        CalculatePOToReflection(experimental, *r);
+        r->PreCalcule(experimental, carrierPhase.get(), scale);
+        VerifyProblemsInReflection(*r, experimental);
+    });
+    while (!removals.empty()) {
+        refCell->erase(removals.front());
+        removals.pop_front();
+    }
+    std::erase_if(entries, [this](const KeyedReflection& entry) {
+        ReflectionDictionary::const_accessor found;
+        return !refCell->find(found, entry.first);
+    });
+    refCellOrdered = std::move(entries);
+    return !IsCancelled();
+}
+
+void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
+{
+    if (IsCancelled()) return;
+    if (refUser) {
+        for (int i = 0; i < refUser->Count(); ++i) {
+            const std::shared_ptr<ReflectionXI> r = refUser->Get(i);
+            if (r) r->CalculeYc(yc, experimental, carrierPhase.get());
+            if (IsCancelled()) return;
+        }
+    }
+    if (!refCell) return;
+    for (const auto& [key, r] : refCellOrdered) {
+        if (r) r->CalculeYc(yc, experimental, carrierPhase.get());
+        if (IsCancelled()) return;
+    }
+}
+
+}  // namespace Dovrakel::Objects::Diffraction
