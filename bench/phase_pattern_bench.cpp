@@ -20,9 +20,7 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -30,20 +28,13 @@
 #include "interpreter/Interpreter.h"
 #include "language/nodes/Variable.h"
 #include "shell/InterpretBootstrapper.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path Example = fs::path(DOVRAKEL_SOURCE_DIR) / "examples" / "anglesite";
-
-std::string Read(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // An interpreter that has read, built and calculated the example once. The
 // program folder is this program's own (the build's bin folder), where the
@@ -77,7 +68,7 @@ Dovrakel::Math::Nodes::Variable& Named(Dovrakel::IPools& pools, const std::strin
 void BM_RecalculationAfterA(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
-    const auto interpreter = Prepared(Read(Example / "anglesite.dvk"), threads);
+    const auto interpreter = Prepared(TestSupport::ReadBytes(Example / "anglesite.dvk"), threads);
     Dovrakel::IPools& pools = interpreter->get_Pools();
     auto& a = Named(pools, "a");
     const double a0 = a.Value;
@@ -102,7 +93,7 @@ BENCHMARK(BM_RecalculationAfterA)->ArgName("threads")->Arg(1)->Arg(4)->UseRealTi
 
 void BM_RefinementCycle(benchmark::State& state)
 {
-    const std::string script = Read(Example / "anglesite.dvk");
+    const std::string script = TestSupport::ReadBytes(Example / "anglesite.dvk");
     const int threads = static_cast<int>(state.range(0));
     std::int32_t fitted = 0;
     oneapi::tbb::task_arena arena(threads);
