@@ -105,15 +105,9 @@ void Phase::PreCalcule(const Experimental& experimental)
         if (line) VerifyHKLProfilesToCalculateAngles(line->Profiles.get());
     if (IsCancelled() || run.get_isCancelOptimiation()) return;
 
-    // Directions of the reflections' own terms, from the reflections kept
-    // since the last pre-calculation.
-    if (!refCellOrdered.empty() && refCell && refCell->size() != 0) {
-        ParallelLoop(run, refCellOrdered.size(), [&](std::size_t i) {
-            const auto& reflection = refCellOrdered[i].second;
-            if (reflection) VerifyHKLProfilesToCalculateAngles(reflection->Profiles());
-        });
-        if (IsCancelled()) return;
-    }
+    // The user reflections' own terms; those of the cell's reflections are
+    // registered once loop C has brought refCell up to date, so that even
+    // the first pre-calculation gives their reflections the cosines.
     std::vector<std::shared_ptr<ReflectionXI>> users = refUser ? refUser->Snapshot() : decltype(users){};
     if (!users.empty()) {
         ParallelLoop(run, users.size(), [&](std::size_t i) {
@@ -187,31 +181,42 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
 
     if (!refCell) refCell = std::make_unique<ReflectionDictionary>();
 
-    // Loop C: a calculation object for every reflection of the cell, and the
-    // Laue families the registered directions need.
+    // Loop C: a calculation object for every reflection of the cell.
     const std::vector<std::pair<std::int64_t, std::shared_ptr<Crystallography::ReflectionHKL>>> records =
         cell->Reflections ? cell->Reflections->Snapshot() : decltype(records){};
-    bool equivalents = true;
-    std::mutex equivalentsLock;
     ParallelLoop(run, records.size(), [&](std::size_t i) {
         const auto& [key, record] = records[i];
-        {
-            ReflectionDictionary::const_accessor found;
-            if (refCell->find(found, key)) {
-                if (found->second->get_ReflectionHKL() != record) found->second->set_ReflectionHKL(record);
-            } else {
-                found.release();
-                RefCellTryAdd(key, std::make_shared<ReflectionXI>(record, pools()));
-            }
-        }
-        if (!hklsProfiles.empty() && record) {
-            if (!record->HasEquivalentReflections()) cell->Lattice->CalculeReflectionMultiplicity(*record, cell->Laue);
-            const std::lock_guard lock(equivalentsLock);
-            if (equivalents && !record->HasEquivalentReflections()) equivalents = false;
+        ReflectionDictionary::const_accessor found;
+        if (refCell->find(found, key)) {
+            if (found->second->get_ReflectionHKL() != record) found->second->set_ReflectionHKL(record);
+        } else {
+            found.release();
+            RefCellTryAdd(key, std::make_shared<ReflectionXI>(record, pools()));
         }
     });
     if (IsCancelled()) return false;
-    if (!hklsProfiles.empty() && !equivalents) {
+
+    // Loop A: the directions of the terms written under the cell's REFLECTIONHKL objects.
+    ParallelLoop(run, records.size(), [&](std::size_t i) {
+        ReflectionDictionary::const_accessor found;
+        if (refCell->find(found, records[i].first)) VerifyHKLProfilesToCalculateAngles(found->second->Profiles());
+    });
+    if (IsCancelled()) return false;
+
+    // The Laue families the registered directions are measured against.
+    bool equivalents = true;
+    if (!hklsProfiles.empty()) {
+        std::mutex equivalentsLock;
+        ParallelLoop(run, records.size(), [&](std::size_t i) {
+            Crystallography::ReflectionHKL* record = records[i].second.get();
+            if (record == nullptr) return;
+            if (!record->HasEquivalentReflections()) cell->Lattice->CalculeReflectionMultiplicity(*record, cell->Laue);
+            const std::lock_guard lock(equivalentsLock);
+            if (equivalents && !record->HasEquivalentReflections()) equivalents = false;
+        });
+        if (IsCancelled()) return false;
+    }
+    if (!equivalents) {
         run.ErrorsWrite(Line(), 4120, "Cell",
                         "To use preferred orientation or a crystallographic direction-dependent profile, the phase "
                         "must have a cell with declared space group or Laue symmetry");

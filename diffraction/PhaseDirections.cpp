@@ -2,7 +2,6 @@
 // direction-dependent terms need, the lattice information of its carrier,
 // and its mass attenuation.
 #include <cmath>
-#include <mutex>
 #include <typeinfo>
 
 #include "crystal/Cell.h"
@@ -35,10 +34,6 @@ std::optional<Direction> TermDirection(const Profiles::ProfileBase& term)
     if (!values || values->size() < 3) return std::nullopt;
     return Direction{(*values)[0], (*values)[1], (*values)[2]};
 }
-
-// The symmetry a shared size term holds belongs to whichever phase wrote it
-// last; the write and the re-indexing that follows are made as one step.
-std::mutex sharedTermLock;
 
 }  // namespace
 
@@ -114,17 +109,8 @@ void Phase::ProcessProfilesWithCellInfo(const Profiles::ProfileList* profiles, c
     for (const auto& term : *profiles) {
         if (IsCancelled()) return;
         if (!term || !term->get_NeedLatticeAndLaue() || typeid(*term) != typeid(Profiles::VoigtianSize)) continue;
-        auto& size = static_cast<Profiles::VoigtianSize&>(*term);
-        const std::lock_guard lock(sharedTermLock);
-        size.LatticeIndex = carrierPhase->LatticeIndex;
-        size.LaueIndex = carrierPhase->LaueIndex;
-        size.AxisSetting = carrierPhase->LatticeSetting;
-        if (size.Harmonics) {
-            size.Harmonics->LaueIndex = carrierPhase->LaueIndex;
-            size.Harmonics->LatticeIndex = carrierPhase->LatticeIndex;
-            size.Harmonics->AxisChoice = carrierPhase->LatticeSetting;
-        }
-        size.ProcessSHParameters();
+        static_cast<Profiles::VoigtianSize&>(*term).SetSymmetry(carrierPhase->LatticeIndex, carrierPhase->LaueIndex,
+                                                                carrierPhase->LatticeSetting);
     }
 }
 

@@ -171,6 +171,8 @@ void VoigtianSize::AfterProcess()
         Harmonics = std::make_shared<Math::SHJarvinen>();
     else
         Harmonics.reset();
+    const std::unique_lock lock(symmetryLock_);
+    harmonicsBySymmetry_.clear();
 }
 
 void VoigtianSize::VerifyProcess()
@@ -245,6 +247,31 @@ void VoigtianSize::ProcessSHParameters()
                          " parameters");
 }
 
+void VoigtianSize::SetSymmetry(std::uint8_t lattice, std::uint8_t laue, std::uint8_t axis)
+{
+    const std::unique_lock lock(symmetryLock_);
+    LatticeIndex = lattice;
+    LaueIndex = laue;
+    AxisSetting = axis;
+    if (!Harmonics) return;
+    // A fresh set: reflections of another phase of the same symmetry may be
+    // reading the one it replaces.
+    Harmonics = std::make_shared<Math::SHJarvinen>();
+    Harmonics->LaueIndex = laue;
+    Harmonics->LatticeIndex = lattice;
+    Harmonics->AxisChoice = axis;
+    ProcessSHParameters();
+    harmonicsBySymmetry_[SymmetryKey(lattice, laue, axis)] = Harmonics;
+}
+
+std::shared_ptr<const Math::SHJarvinen> VoigtianSize::HarmonicsFor(const CarrierPhase* phase) const
+{
+    if (phase == nullptr) return Harmonics;
+    const std::shared_lock lock(symmetryLock_);
+    const auto found = harmonicsBySymmetry_.find(SymmetryKey(phase->LatticeIndex, phase->LaueIndex, phase->LatticeSetting));
+    return found != harmonicsBySymmetry_.end() ? found->second : Harmonics;
+}
+
 // ---------------------------------------------------------------- per peak
 
 void VoigtianSize::CalculeShape(Quantities& q) const
@@ -306,7 +333,8 @@ void VoigtianSize::CalculeMStructureShape(const Math::CarrierToCalcule& context,
     }
     case EP::Jarvinen: {
         const SHParameters* sh = get_SHParameters();
-        if (sh == nullptr || !Harmonics) {
+        const std::shared_ptr<const Math::SHJarvinen> harmonics = HarmonicsFor(phase);
+        if (sh == nullptr || !harmonics) {
             extra[0] = NaN;
             break;
         }
@@ -320,7 +348,7 @@ void VoigtianSize::CalculeMStructureShape(const Math::CarrierToCalcule& context,
         }
         const std::array<int, 3> hkl{(*reflection->HKL)[0], (*reflection->HKL)[1], (*reflection->HKL)[2]};
         const auto expand = [&](std::span<const double> a) {
-            return Harmonics->CalculeSH(hkl, a, *phase->G, *phase->GStar, phase->LatticeSetting, 0.0,
+            return harmonics->CalculeSH(hkl, a, *phase->G, *phase->GStar, phase->LatticeSetting, 0.0,
                                         reflection->DReflection);
         };
         // The cache already holds the size as its constant term; otherwise a copy of the call's own.

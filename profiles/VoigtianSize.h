@@ -17,6 +17,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <map>
+#include <shared_mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -95,6 +97,13 @@ public:
     SHParameters* get_SHParameters() const;
     // Indexes the harmonic set for the coefficient count; 1132 when the Laue class has no such list.
     void ProcessSHParameters();
+    // A phase's symmetry: the term's indices, and a harmonic set built anew
+    // for it. A term of the experimental serves every phase at once, so it
+    // keeps one set per symmetry, and each phase's reflections are expanded
+    // in the harmonics of that phase's own Laue class.
+    void SetSymmetry(std::uint8_t lattice, std::uint8_t laue, std::uint8_t axis);
+    // The set built for the phase's symmetry; Harmonics without one.
+    std::shared_ptr<const Math::SHJarvinen> HarmonicsFor(const CarrierPhase* phase) const;
     // (real chord, K, apparent size) of a cylinder along the reflection; NaN without its cosines.
     std::array<double, 3> CalculeCylinderLengthScherrer(const CarrierReflection* reflection,
                                                         const Quantities& q) const;
@@ -117,6 +126,14 @@ protected:
                             Quantities& q) const override;
     void StoreQuantities(const Quantities& q) override;
     void LoadQuantities(Quantities& q) const override;
+
+private:
+    static std::uint32_t SymmetryKey(std::uint8_t lattice, std::uint8_t laue, std::uint8_t axis)
+    {
+        return (static_cast<std::uint32_t>(lattice) << 16) | (static_cast<std::uint32_t>(laue) << 8) | axis;
+    }
+    mutable std::shared_mutex symmetryLock_;
+    std::map<std::uint32_t, std::shared_ptr<const Math::SHJarvinen>> harmonicsBySymmetry_;
 };
 
 }  // namespace Dovrakel::Objects::Profiles

@@ -35,11 +35,12 @@ std::string Strain(const std::string& direction, int indent)
 }
 
 // Silicon between 20 and 60°, with the experimental's terms and the phase's.
-std::string Script(const std::string& experimentalTerms, const std::string& phaseChildren)
+std::string Script(const std::string& experimentalTerms, const std::string& phaseChildren,
+                   const std::string& cellChildren = "")
 {
     return "EXPERIMENTAL \"a.xye\"\n    RADIATION 1.5406 1\n    GAUSS 0.1\n" + experimentalTerms +
            "    PHASE\n" + phaseChildren +
-           "        CELL \"F D -3 M:2\" 5.431\n            SI 0.125 0.125 0.125 1 0.005\n";
+           "        CELL \"F D -3 M:2\" 5.431\n            SI 0.125 0.125 0.125 1 0.005\n" + cellChildren;
 }
 
 class PhaseDirections : public ExperimentalFixture {
@@ -113,6 +114,19 @@ TEST_F(PhaseDirections, EachReflectionGetsTheCosinesOfItsFamily)
     EXPECT_FALSE(user->get_Carrier().CosPhi->front().Cosines);
 }
 
+TEST_F(PhaseDirections, ATermOfACellReflectionGivesEveryReflectionItsCosinesAtOnce)
+{
+    // The first calculation already measures the direction of the (2 2 0) object's own term.
+    Run(Script("", "", "            REFLECTIONHKL [2 2 0] 1\n" + Strain("[0 0 1]", 16)));
+    EXPECT_EQ(Registry(), (std::vector<Entry>{{{0, 0, 1}, false}}));
+    ASSERT_EQ(FirstPhase().refCellOrdered.size(), 4u);
+    for (const auto& [key, r] : FirstPhase().refCellOrdered) {
+        const auto& cosPhi = r->get_Carrier().CosPhi;
+        ASSERT_TRUE(cosPhi && cosPhi->size() == 1u && cosPhi->front().Cosines);
+        EXPECT_EQ(cosPhi->front().Cosines->size(), 2 * r->EquivalentRelfections()->size());
+    }
+}
+
 TEST_F(PhaseDirections, EightThreadsRegisteringAThousandTermsKeepEachDirectionOnce)
 {
     std::string phase = "PHASE\n";
@@ -155,6 +169,30 @@ TEST_F(PhaseDirections, SphericalHarmonicsTakeTheCellsSymmetryBeforeTheirFractio
     ASSERT_TRUE(phase.carrierPhase->GStar);
     EXPECT_NEAR((*phase.carrierPhase->GStar)(0, 0), 1 / (5.431 * 5.431), 1e-15);
     EXPECT_EQ(phase.carrierPhase->LatticeIndex, 6);
+}
+
+TEST_F(PhaseDirections, ASharedSizeTermExpandsEachPhaseInItsOwnHarmonics)
+{
+    // One harmonic coefficient fits both classes: K4 of m-3m, Y20 of -3m.
+    const std::string pattern = "EXPERIMENTAL \"a.xye\"\n    RADIATION 1.5406 1\n    GAUSS 0.1\n"
+                                "    VOIGTIANSIZE 300 0.5\n        Shape Jarvinen\n        SHPARAMETERS 0.4\n";
+    const std::string silicon = "    PHASE\n        CELL \"F D -3 M:2\" 5.431\n            SI 0.125 0.125 0.125 1 0\n";
+    const std::string corundum = "    PHASE\n        CELL \"R -3 C:H\" 4.7589 12.991\n            AL 0 0 0.35216 1 0\n"
+                                 "            O 0.30624 0 0.25 1 0\n";
+    WriteData(20, 80, 0.02);
+    LoadPatterns(pattern + silicon + corundum + pattern + silicon + pattern + corundum);
+    ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+    for (const auto& object : objects) {
+        object->PreCalculeNode();
+        object->PreCalcule();
+        object->CalculeYc(false);
+    }
+    ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+    const auto& both = Pattern(0).yCalculated->at(0);
+    const auto& alone1 = Pattern(1).yCalculated->at(0);
+    const auto& alone2 = Pattern(2).yCalculated->at(0);
+    const double top = *std::max_element(both.begin(), both.end());
+    for (std::size_t j = 0; j < both.size(); ++j) ASSERT_NEAR(both[j], alone1[j] + alone2[j], 1e-9 * top) << j;
 }
 
 TEST_F(PhaseDirections, MassAttenuationIsTheMassWeightedMeanOfTheElements)
