@@ -337,8 +337,8 @@ TEST_P(ExampleTest, IsListedInTheManual)
 TEST_P(ExampleTest, RunsOnACopyWithoutErrors)
 {
     E2e::DovrakelRun run;
-    for (const auto& entry : fs::directory_iterator(Source / "examples"))
-        fs::copy_file(entry.path(), fs::path(run.WorkFolder()) / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(Source / "examples"))  // examples in folders run on their own
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), fs::path(run.WorkFolder()) / entry.path().filename());
     const std::string stem = fs::path(GetParam()).stem().string();
     const E2e::RunResult result = run.Run({GetParam(), "-W", "-r", "-c"});
     EXPECT_EQ(result.exitCode, 0);
