@@ -1,15 +1,17 @@
 // The circle and inverse shapes: kernels singular at the peak, and their
 // convolution on the numerical-convolution grid. A width within the grid
 // step at the peak only moves the profile by the kernel's centroid; a wider
-// one is integrated step by step, the profile and the sampled kernel taken
-// as linear over each interior step, the singular first step and the
-// partial last step integrated in closed form.
+// one is integrated step by step: the profile is linear between its grid
+// points and each step is integrated exactly against the kernel's closed
+// form. (Taking the kernel as linear between its samples instead over-weights
+// the steep part near the singularity and moves the centroid too far.)
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "language/CarrierExperimental.h"
-#include "language/math/GeneralMethods.h"
 #include "profiles/FPABase.h"
 #include "profiles/FPAWalk.h"
 
@@ -45,35 +47,30 @@ void CircleInverseBase::CalculeIntensity(const CarrierExperimental&, const Carri
     info.Height = std::numeric_limits<double>::infinity();
 }
 
-double CircleInverseBase::j1n(double, double, double) const { return NaN; }
-double CircleInverseBase::j3n(double, double, double, const double*) const { return NaN; }
-double CircleInverseBase::j1p(double, double, double) const { return NaN; }
-double CircleInverseBase::j3p(double, double, double, const double*) const { return NaN; }
-
-double CircleInverseBase::j2p(double delta, const std::vector<double>& G, const std::vector<double>& Y,
-                              std::int32_t n, std::int32_t M, std::int32_t i)
+void CircleInverseBase::StepWeights(double delta, double absH, std::int32_t maxSteps,
+                                    std::vector<double>& weights) const
 {
-    const auto kernelSize = static_cast<std::int32_t>(G.size());
-    double sum = 0.0;
-    for (std::int32_t k = 1; k <= n - 1 && k < i - 1 && M + k + 1 < kernelSize; ++k) {
-        const double g0 = G[static_cast<std::size_t>(M + k)];
-        const double g1 = G[static_cast<std::size_t>(M + k + 1)];
-        sum += FPAWalk::At(Y, i - k - 1) * (g0 + 2.0 * g1) + FPAWalk::At(Y, i - k) * (2.0 * g0 + g1);
+    // Step k runs from t0 = kδ to t1 = min((k + 1)δ, |H|); over it the profile
+    // is linear between its points k and k + 1 steps into the kernel, so the
+    // step gives A0 − B to the near point and B to the far one, with A0 the
+    // kernel's area over the step and B its first moment about t0, over δ.
+    weights.assign(1, 0.0);
+    double area0 = 0.0;
+    double moment0 = 0.0;
+    for (std::int32_t k = 0; k < maxSteps; ++k) {
+        const double t0 = k * delta;
+        if (t0 >= absH) break;
+        const double t1 = std::min(t0 + delta, absH);
+        double area1 = 0.0;
+        double moment1 = 0.0;
+        KernelIntegrals(t1, absH, area1, moment1);
+        const double area = area1 - area0;
+        const double far = (moment1 - moment0 - t0 * area) / delta;
+        weights.back() += area - far;
+        weights.push_back(far);
+        area0 = area1;
+        moment0 = moment1;
     }
-    return delta / 6.0 * sum;
-}
-
-double CircleInverseBase::j2n(double delta, const std::vector<double>& G, const std::vector<double>& Y,
-                              std::int32_t n, std::int32_t M, std::int32_t i)
-{
-    const auto size = static_cast<std::int32_t>(Y.size());
-    double sum = 0.0;
-    for (std::int32_t k = 2; k <= n && i + k < size && M - k >= 0; ++k) {
-        const double g0 = G[static_cast<std::size_t>(M - k)];
-        const double g1 = G[static_cast<std::size_t>(M - k + 1)];
-        sum += FPAWalk::At(Y, i + k - 1) * (g0 + 2.0 * g1) + FPAWalk::At(Y, i + k) * (2.0 * g0 + g1);
-    }
-    return delta / 6.0 * sum;
 }
 
 void CircleInverseBase::NumericalConvolution(const CarrierExperimental& experimental, ProfileInfo& info,
@@ -117,43 +114,29 @@ void CircleInverseBase::Case1G(const CarrierExperimental& experimental, const Pr
     }
 }
 
-void CircleInverseBase::Case2G(const CarrierExperimental& experimental, const ProfileInfo& info,
+void CircleInverseBase::Case2G(const CarrierExperimental& experimental, ProfileInfo& info,
                                ProfileInfo& mainInfo) const
 {
     const double h = info.H;
     if (IsStopped() || !std::isfinite(h)) return;
     const std::vector<double>& y = mainInfo.Y;
-    const std::vector<double>& g = info.Y;
-    const std::vector<double>& grid = experimental.OffsetGrid;
     const auto size = static_cast<std::int32_t>(y.size());
     const std::int32_t m = (size - 1) / 2;
-    if (grid.size() != y.size() || g.size() != y.size()) return;
     const double delta = experimental.CarrierToCalcule.meanStep;
-    const double absH = std::fabs(h);
-    const double s = std::sqrt(std::fabs(delta / h));
+    if (!(delta > 0.0)) return;
 
-    // Whole grid steps inside |H|, within the grid.
-    int index = m;
-    Math::GeneralMethods::GetIndexX(grid, h, index);
-    if (h < 0.0 && grid[static_cast<std::size_t>(index)] < h && index < size - 1) ++index;
-    const std::int32_t n = std::abs(index - m);
-    const double r = absH - n * delta;
-    double W[4];
-    LastStepWeights(r, delta, absH, W);
-    const double ge = h > 0.0 ? FPAWalk::At(g, m + n) : FPAWalk::At(g, m - n);
-
-    using FPAWalk::At;
-    if (h > 0.0) {
-        FPAWalk::Walks(mainInfo.YWork, m, experimental.Cutoff, {0, size - 1, true}, [&](std::int32_t i) {
-            return j1p(At(y, i), At(y, i - 1), s) + j2p(delta, g, y, n, m, i) +
-                   j3p(ge, At(y, i - n), At(y, i - n - 1), W);
-        });
-    } else {
-        FPAWalk::Walks(mainInfo.YWork, m, experimental.Cutoff, {0, size - 1, true}, [&](std::int32_t i) {
-            return j1n(At(y, i), At(y, i + 1), s) + j2n(delta, g, y, n, m, i) +
-                   j3n(ge, At(y, i + n), At(y, i + n + 1), W);
-        });
-    }
+    // The weight of the profile point j steps into the kernel; steps beyond
+    // the grid meet only zeros.
+    std::vector<double>& weights = info.ExtraValues;
+    StepWeights(delta, std::fabs(h), m + 1, weights);
+    const auto count = static_cast<std::int32_t>(weights.size());
+    const std::int32_t side = h > 0.0 ? -1 : 1;
+    FPAWalk::Walks(mainInfo.YWork, m, experimental.Cutoff, {0, size - 1, true}, [&](std::int32_t i) {
+        double value = 0.0;
+        for (std::int32_t j = 0; j < count; ++j)
+            value += weights[static_cast<std::size_t>(j)] * FPAWalk::At(y, i + side * j);
+        return value;
+    });
 }
 
 // ---- CircleBase ----
@@ -165,20 +148,12 @@ double CircleBase::CalculeProfileNC(const CarrierExperimental&, const CarrierPha
     return InKernel(dx, h) ? (std::sqrt(h / dx) - 1.0) / std::fabs(h) : 0.0;
 }
 
-double CircleBase::j1n(double Y0, double Y1, double s) const
+void CircleBase::KernelIntegrals(double t, double absH, double& area, double& moment) const
 {
-    return Y0 * s * (4.0 / 3.0 - s / 2.0) + Y1 * s * (2.0 / 3.0 - s / 2.0);
-}
-
-double CircleBase::j3n(double ge, double near, double far, const double* W) const
-{
-    return ge * (near * W[0] + far * W[1]);
-}
-
-void CircleBase::LastStepWeights(double r, double delta, double, double* W) const
-{
-    W[0] = r * (3.0 * delta - r) / (6.0 * delta);
-    W[1] = r * r / (6.0 * delta);
+    // ∫₀ᵗ (√(|H|/u) − 1)/|H| du and ∫₀ᵗ u·(√(|H|/u) − 1)/|H| du.
+    const double root = std::sqrt(absH * t);
+    area = (2.0 * root - t) / absH;
+    moment = t * (2.0 / 3.0 * root - t / 2.0) / absH;
 }
 
 // ---- InverseBase ----
@@ -190,19 +165,11 @@ double InverseBase::CalculeProfileNC(const CarrierExperimental&, const CarrierPh
     return InKernel(dx, h) ? 1.0 / (2.0 * std::sqrt(h * dx)) : 0.0;
 }
 
-double InverseBase::j1n(double Y0, double Y1, double s) const { return s / 3.0 * (2.0 * Y0 + Y1); }
-
-double InverseBase::j3n(double ge, double near, double far, const double* W) const
+void InverseBase::KernelIntegrals(double t, double absH, double& area, double& moment) const
 {
-    return near * (W[0] * ge + W[1]) + far * (W[2] * ge + W[3]);
-}
-
-void InverseBase::LastStepWeights(double r, double delta, double absH, double* W) const
-{
-    W[0] = r * (3.0 * delta - r) / (6.0 * delta);
-    W[1] = r * (3.0 * delta - 2.0 * r) / (12.0 * delta * absH);
-    W[2] = r * r / (6.0 * delta);
-    W[3] = r * r / (6.0 * delta * absH);
+    // ∫₀ᵗ du/(2√(|H|u)) and ∫₀ᵗ u du/(2√(|H|u)).
+    area = std::sqrt(t / absH);
+    moment = t * area / 3.0;
 }
 
 }  // namespace Dovrakel::Objects::Profiles

@@ -142,55 +142,41 @@ public:
     void NumericalConvolution(const CarrierExperimental& experimental, ProfileInfo& info, ProfileInfo& mainInfo,
                               bool keep) const override;
     void Case1G(const CarrierExperimental& experimental, const ProfileInfo& info, ProfileInfo& mainInfo) const;
-    void Case2G(const CarrierExperimental& experimental, const ProfileInfo& info, ProfileInfo& mainInfo) const;
+    // The step weights are kept in the term record's ExtraValues, so that a
+    // repeated pass allocates nothing.
+    void Case2G(const CarrierExperimental& experimental, ProfileInfo& info, ProfileInfo& mainInfo) const;
 
-    // The closed-form pieces of the step-by-step convolution, n for a
-    // negative width, p for a positive one. j1: the singular first step, Y0
-    // the profile at the point, Y1 one step into the kernel, s = √|δ/H|.
-    // j2: the interior steps. j3: the partial last step from g_e to the
-    // kernel's end value, near and far the profile n and n + 1 steps in.
-    virtual double j1n(double Y0, double Y1, double s) const;
-    virtual double j3n(double ge, double near, double far, const double* W) const;
-    virtual double j1p(double Y0, double Y1, double s) const;
-    virtual double j3p(double ge, double near, double far, const double* W) const;
-    static double j2n(double delta, const std::vector<double>& G, const std::vector<double>& Y, std::int32_t n,
-                      std::int32_t M, std::int32_t i);
-    static double j2p(double delta, const std::vector<double>& G, const std::vector<double>& Y, std::int32_t n,
-                      std::int32_t M, std::int32_t i);
+    // The weights of the profile points 0, 1, … steps into a kernel of width
+    // |H| on a grid of step δ, at most maxSteps steps: the exact integral of
+    // the kernel against a profile linear between its points.
+    void StepWeights(double delta, double absH, std::int32_t maxSteps, std::vector<double>& weights) const;
 
 protected:
     // The centroid of the kernel as a fraction of its width: 1/6 or 1/3.
     virtual double CentroidDivisor() const = 0;
-    // The last-step weights for the remainder r of |H| beyond its whole steps.
-    virtual void LastStepWeights(double r, double delta, double absH, double* W) const = 0;
+    // The kernel's area ∫₀ᵗ k and first moment ∫₀ᵗ u·k(u) du from its
+    // singular end to the distance t (0 ≤ t ≤ |H|).
+    virtual void KernelIntegrals(double t, double absH, double& area, double& moment) const = 0;
 };
 
 class CircleBase : public CircleInverseBase {
 public:
     double CalculeProfileNC(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
                             const ProfileInfo& info, double dx) const override;
-    double j1n(double Y0, double Y1, double s) const override;
-    double j3n(double ge, double near, double far, const double* W) const override;
-    double j1p(double Y0, double Y1, double s) const override { return j1n(Y0, Y1, s); }
-    double j3p(double ge, double near, double far, const double* W) const override { return j3n(ge, near, far, W); }
 
 protected:
     double CentroidDivisor() const override { return 6.0; }
-    void LastStepWeights(double r, double delta, double absH, double* W) const override;
+    void KernelIntegrals(double t, double absH, double& area, double& moment) const override;
 };
 
 class InverseBase : public CircleInverseBase {
 public:
     double CalculeProfileNC(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
                             const ProfileInfo& info, double dx) const override;
-    double j1n(double Y0, double Y1, double s) const override;
-    double j3n(double ge, double near, double far, const double* W) const override;
-    double j1p(double Y0, double Y1, double s) const override { return j1n(Y0, Y1, s); }
-    double j3p(double ge, double near, double far, const double* W) const override { return j3n(ge, near, far, W); }
 
 protected:
     double CentroidDivisor() const override { return 3.0; }
-    void LastStepWeights(double r, double delta, double absH, double* W) const override;
+    void KernelIntegrals(double t, double absH, double& area, double& moment) const override;
 };
 
 }  // namespace Dovrakel::Objects::Profiles

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "crystal/ReflectionHKL.h"
+#include "crystal/ReflectionHKLUser.h"
 #include "diffraction/ReflectionXI.h"
 #include "diffraction/ReflectionXIUser.h"
 #include "foundation/NumberFormat.h"
@@ -18,6 +20,8 @@ using Dovrakel::Math::DiffractionMethods;
 using Dovrakel::Objects::ObjectBase;
 using Dovrakel::Objects::AllCarriers::CarrierExperimental;
 using Dovrakel::Objects::AllCarriers::CarrierRadiation;
+using Dovrakel::Objects::Crystallography::ReflectionHKL;
+using Dovrakel::Objects::Crystallography::ReflectionHKLUser;
 using Dovrakel::Objects::Diffraction::ReflectionXI;
 using Dovrakel::Objects::Diffraction::ReflectionXIUser;
 using Node = Dovrakel::Math::Nodes::Node;
@@ -47,7 +51,27 @@ public:
     {
         auto user = ObjectBase::Create<ReflectionXIUser>(
             ObjectsTest::ReadOne(*pools, "REFLECTIONXI " + Plinthos::Numbers::Format(x0) + " 1\n"), true);
-        auto r = std::make_unique<ReflectionXI>(user, pools.get());
+        return Positioned(std::make_unique<ReflectionXI>(user, pools.get()));
+    }
+    // The cell reflection (1 1 0) whose line-0 peak lies at x, linked to the
+    // REFLECTIONHKL block `text`.
+    std::unique_ptr<ReflectionXI> Linked(double x, const std::string& text)
+    {
+        link = std::make_shared<ReflectionHKLUser>(ObjectsTest::ReadOne(*pools, text));
+        link->PreCalculeNode();
+        auto cell = std::make_shared<ReflectionHKL>();
+        cell->ownHKL = {1, 1, 0};
+        cell->D = DiffractionMethods::CalculeDBragg(x, e.Radiations[0]->Values[0]);
+        cell->F2 = 1.0;
+        cell->link = link.get();
+        return Positioned(std::make_unique<ReflectionXI>(cell, pools.get()));
+    }
+
+private:
+    std::shared_ptr<ReflectionHKLUser> link;
+
+    std::unique_ptr<ReflectionXI> Positioned(std::unique_ptr<ReflectionXI> r)
+    {
         r->calculeD(e);
         r->ProcessCarrierRefPosition(e);
         return r;
@@ -59,6 +83,8 @@ struct ShiftCase {
     double x;
     std::function<void(ShiftAndFactors&, CarrierExperimental&)> set;
     std::function<double(double)> expected;  // of XPEAK
+    // A cell reflection linked to this REFLECTIONHKL block, else a REFLECTIONXI at x.
+    const char* link = nullptr;
 };
 
 void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.name; }
@@ -68,7 +94,7 @@ class Shifts : public ShiftAndFactors, public ::testing::WithParamInterface<Shif
 TEST_P(Shifts, TakeTheirSourcesInOrder)
 {
     GetParam().set(*this, e);
-    const auto r = At(GetParam().x);
+    const auto r = GetParam().link != nullptr ? Linked(GetParam().x, GetParam().link) : At(GetParam().x);
     EXPECT_NEAR(r->get_Carrier().XPeak, GetParam().x, 1e-12);
     EXPECT_NEAR(r->CalculeShiftAll(e), GetParam().expected(GetParam().x), 1e-12);
 }
@@ -97,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ShiftCase{"None", 30, [](ShiftAndFactors&, CarrierExperimental&) {}, [](double) { return 0.0; }},
         ShiftCase{"Polynomial", 30, SetPolynomial, Polynomial},
+        ShiftCase{"ReflectionHKL", 30, [](ShiftAndFactors&, CarrierExperimental&) {},
+                  [](double x) { return 0.001 * x; }, "REFLECTIONHKL [1 1 0] 1\n    Shift (0.001*XPEAK)\n"},
         ShiftCase{"Zero", 30, [](ShiftAndFactors& t, CarrierExperimental& e) { e.nZero = t.N(0.05); },
                   [](double) { return 0.05; }},
         ShiftCase{"Displacement", 30, [](ShiftAndFactors& t, CarrierExperimental& e) { e.nDisplacement = t.N(0.1); },
@@ -125,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                       e.nDisplacement = t.N(0.1);
                       SetCapillary(t, e, true);
                   },
-                  [](double x) { return (Polynomial(x) + 0.05) + (Displace(x) + Mu(x)); }}),
+                  [](double x) { return ((0.02 + Polynomial(x)) + 0.05) + (Displace(x) + Mu(x)); },
+                  "REFLECTIONHKL [1 1 0] 1\n    Shift 0.02\n"}),
     [](const ::testing::TestParamInfo<ShiftCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShiftAndFactors, ZeroMovesEveryPeakOfEveryReflection)

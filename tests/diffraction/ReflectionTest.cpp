@@ -12,6 +12,7 @@
 #include "language/math/DiffractionMethods.h"
 #include "foundation/NumberFormat.h"
 #include "language/nodes/Number.h"
+#include "language/nodes/Variable.h"
 #include "tests/profiles/PipelineFixtures.h"
 
 namespace {
@@ -150,6 +151,7 @@ struct MessageCase {
     bool noRadiation;
     bool searching;
     std::vector<ErrorRow> errors;
+    bool held = false;  // a refinable variable is held as a problem of the refinement
 };
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
@@ -161,6 +163,15 @@ TEST_P(ReflectionMessages, RecordWhatIsWrong)
     const MessageCase& c = GetParam();
     if (c.noRadiation) e.Radiations.clear();
     pools->set_IsSearchingProblems(c.searching);
+    if (c.held) {
+        auto variable = std::make_shared<Dovrakel::Math::Nodes::Variable>(pools.get());
+        variable->Key = 0;
+        variable->Identifier = "s";
+        variable->Refine = true;
+        variable->VariablesDependet = std::make_shared<Dovrakel::Math::Nodes::VariableList>();
+        ASSERT_TRUE(pools->VariablesTryAdd(std::move(variable)));
+        ASSERT_TRUE(pools->VariablesProblemAdd(0));
+    }
     e.nZero = N(c.user ? 1.0 : c.zero);
     ReflectionXI r = c.user ? ReflectionXI(User("PEAKXI 179 1\n"), pools.get())
                             : ReflectionXI(Cell(c.d, c.f2), pools.get());
@@ -182,6 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0, 2210, "ReflectionHKL", "X of Reflection [1 1 0] is NaN"}}},
         MessageCase{"NaNIntensity", false, D28, NAN, 0, false, false,
                     {{0, 4120, "ReflectionHKL", "Peak (at 28.443) don't have Intensity (NaN) information [1 1 0]"}}},
+        MessageCase{"NaNIntensityWhileProblemsAreHeld", false, D28, NAN, 0, false, false, {}, true},
+        MessageCase{"InfiniteIntensityWhileProblemsAreHeld", false, D28, INFINITY, 0, false, false, {}, true},
+        MessageCase{"NegativeIntensityWhileProblemsAreHeld", false, D28, -1, 0, false, false,
+                    {{0, 2220, "ReflectionHKL", "Intensity cant be negative"}}, true},
         MessageCase{"InfiniteIntensity", false, D28, INFINITY, 0, false, false,
                     {{0, 2240, "ReflectionHKL", "Peak (at 28.443) don't have Intensity (Infinity) information [1 1 0]"}}},
         MessageCase{"NegativeIntensity", false, D28, -1, 0, false, false,

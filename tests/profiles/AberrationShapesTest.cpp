@@ -179,22 +179,26 @@ TEST_F(AberrationShapes, ExponentialTransformIsTheKernelsTransformInReciprocalUn
 struct ShiftCase {
     const char* name;
     bool circle;
-    double steps;             // H in grid steps
-    double tolerance = 0.02;  // of the centroid's shift
+    double steps;  // H in grid steps
 };
 
 std::string ShiftName(const ::testing::TestParamInfo<ShiftCase>& info) { return info.param.name; }
 
-class CircleInverseCase1 : public AberrationShapes, public ::testing::WithParamInterface<ShiftCase> {};
+class CircleInverseShift : public AberrationShapes, public ::testing::WithParamInterface<ShiftCase> {
+protected:
+    std::shared_ptr<CircleInverseBase> CircleOrInverse(bool circle) const
+    {
+        if (circle) return MakeTerm<Circle>(*pools, e, "Circle 0.01");
+        return MakeTerm<InverseProfile>(*pools, e, "InverseProfile 0.01");
+    }
+};
+
+class CircleInverseCase1 : public CircleInverseShift {};
 
 TEST_P(CircleInverseCase1, AWidthWithinTheStepMovesTheProfileByItsCentroid)
 {
     const ShiftCase& c = GetParam();
-    std::shared_ptr<CircleInverseBase> term;
-    if (c.circle)
-        term = MakeTerm<Circle>(*pools, e, "Circle 0.01");
-    else
-        term = MakeTerm<InverseProfile>(*pools, e, "InverseProfile 0.01");
+    const auto term = CircleOrInverse(c.circle);
     auto info = TermRecord(*term, e, 40.0);
     info->H = c.steps * GridStep;
     const std::vector<double> y = Gaussian(0.05, 0.01);
@@ -242,16 +246,12 @@ TEST_F(AberrationShapes, ZeroWidthCopiesTheProfileInsideItsWindowAndClearsTheRes
     EXPECT_EQ(inside, 11 + 2);
 }
 
-class CircleInverseCase2 : public AberrationShapes, public ::testing::WithParamInterface<ShiftCase> {};
+class CircleInverseCase2 : public CircleInverseShift {};
 
 TEST_P(CircleInverseCase2, AWiderKernelMovesTheCentroidByItsOwn)
 {
     const ShiftCase& c = GetParam();
-    std::shared_ptr<CircleInverseBase> term;
-    if (c.circle)
-        term = MakeTerm<Circle>(*pools, e, "Circle 0.01");
-    else
-        term = MakeTerm<InverseProfile>(*pools, e, "InverseProfile 0.01");
+    const auto term = CircleOrInverse(c.circle);
     const double h = c.steps * GridStep;
     auto info = TermRecord(*term, e, 40.0);
     info->H = h;
@@ -261,20 +261,33 @@ TEST_P(CircleInverseCase2, AWiderKernelMovesTheCentroidByItsOwn)
 
     const double shift = Centroid(main->Y, e.OffsetGrid);
     const double expected = h / (c.circle ? 6.0 : 3.0);
-    EXPECT_NEAR(shift, expected, c.tolerance * std::fabs(expected));
-    // The interior steps take the kernel as linear between its samples,
-    // which overweights the convex circle kernel near its singularity: 1.6 %
-    // more area at 5 steps, less as the kernel widens. The pipeline divides
-    // the convolved profile by its area.
+    EXPECT_NEAR(shift, expected, 0.02 * std::fabs(expected));
     double area = 0.0;
     for (double v : main->Y) area += v * GridStep;
-    EXPECT_NEAR(area, 1.0, 0.02);
+    EXPECT_NEAR(area, 1.0, 1e-9);
+}
+
+TEST_P(CircleInverseCase2, AConstantProfileKeepsItsValue)
+{
+    // The kernel has unit area; a step-by-step integration that takes the
+    // steep circle kernel as linear between its samples gains 1.6 % at 5 steps.
+    const ShiftCase& c = GetParam();
+    const auto term = CircleOrInverse(c.circle);
+    auto info = TermRecord(*term, e, 40.0);
+    info->H = c.steps * GridStep;
+    term->CalculeYNC(e, nullptr, nullptr, *info);
+    for (int pass = 0; pass < 2; ++pass) {
+        auto main = MainRecord(e, 40.0, Constant());
+        term->NumericalConvolution(e, *info, *main, false);
+        const int reach = static_cast<int>(std::ceil(std::fabs(c.steps))) + 1;
+        for (int i = reach; i < N - reach; ++i) ASSERT_NEAR(main->Y[static_cast<std::size_t>(i)], 1.0, 1e-12) << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, CircleInverseCase2,
-    ::testing::Values(ShiftCase{"Circle5Right", true, 5.0, 0.025}, ShiftCase{"Circle5Left", true, -5.0, 0.025},
-                      ShiftCase{"Circle6Right", true, 6.0},
+    ::testing::Values(ShiftCase{"Circle5Right", true, 5.0}, ShiftCase{"Circle5Left", true, -5.0},
+                      ShiftCase{"Circle6Right", true, 6.0}, ShiftCase{"Circle1HalfLeft", true, -1.5},
                       ShiftCase{"Circle8HalfRight", true, 8.5}, ShiftCase{"Circle13Left", true, -13.3},
                       ShiftCase{"Circle20Right", true, 20.0}, ShiftCase{"Circle20Left", true, -20.0},
                       ShiftCase{"Inverse5Right", false, 5.0}, ShiftCase{"Inverse5Left", false, -5.0},
