@@ -154,6 +154,13 @@ public:
     // Runs the twelve checks on one pre-calculated reflection and queues it
     // under every kind it fails; called from the parallel reflection loops.
     void VerifyProblemsInReflection(ReflectionXI& reflection, const CarrierExperimental& experimental);
+    // Notes once per pre-calculation which kinds can fail per reflection at
+    // all: a value that depends on nothing of the reflection is checked by
+    // the property that holds it, so its kind is skipped in the loops.
+    void PrepareProblemChecks(const CarrierExperimental& experimental);
+    // Kinds 1 to 11 that the reflection loops check; all until prepared.
+    std::array<bool, ProblemKinds> problemKindChecked{true, true, true, true, true, true,
+                                                      true, true, true, true, true, true};
     // Drains the queues into one error record per kind and sort of fault,
     // listing every reflection concerned; called once the loops are done.
     void ProcessErrorsFromReflection(const CarrierExperimental& experimental);

@@ -124,6 +124,7 @@ void Phase::PreCalcule(const Experimental& experimental)
     if (IsCancelled()) return;
     for (auto& queue : problemQueues)
         if (queue) queue->clear();
+    PrepareProblemChecks(experimental);
 
     if (cell) {
         if (!PreCalculeCell(experimental)) return;

@@ -227,8 +227,27 @@ void Phase::VerifyProblemsInReflection(ReflectionXI& reflection, const CarrierEx
         EnqueueProblem(problemQueues[ProfileKind], problemLocks[ProfileKind], &reflection);
     const auto& kinds = Kinds();
     for (std::size_t kind = ZeroKind; kind < ProblemKinds; ++kind)
-        if ((reflection.*kinds[kind].check)(experimental))
+        if (problemKindChecked[kind] && (reflection.*kinds[kind].check)(experimental))
             EnqueueProblem(problemQueues[kind], problemLocks[kind], &reflection);
+}
+
+void Phase::PrepareProblemChecks(const CarrierExperimental& experimental)
+{
+    // The dependence of a node walks its variables through the run's
+    // tables; asking it once here instead of once per reflection keeps the
+    // loops free of that cost.
+    const auto dependent = [](const Node* node) { return node != nullptr && node->get_IsInternalDependent(); };
+    const auto& kinds = Kinds();
+    for (std::size_t kind = ZeroKind; kind < ProblemKinds; ++kind) {
+        if (kind == ShiftTanKind) {
+            bool any = false;
+            if (experimental.nShiftTan)
+                for (const Node* node : *experimental.nShiftTan) any = any || dependent(node);
+            problemKindChecked[kind] = any;
+        } else {
+            problemKindChecked[kind] = dependent(kinds[kind].node(experimental));
+        }
+    }
 }
 
 void Phase::ProcessErrorsFromReflection(const CarrierExperimental& experimental)

@@ -204,10 +204,11 @@ TEST_F(PatternWithPhases, PhasesAddTheirPeaksToTheBackground)
     const std::vector<double>& x = e.points.xValues->at(0);
     // Each peak stands on the background at its position; between them only the background is left.
     for (std::size_t j = 0; j < x.size(); ++j) {
-        if (x[j] == 12.0 || x[j] == 18.0)
+        if (x[j] == 12.0 || x[j] == 18.0) {
             EXPECT_GT(y[j], 3.0 + 1.0) << x[j];
-        else if (x[j] == 15.0)
+        } else if (x[j] == 15.0) {
             EXPECT_EQ(y[j], 3.0);
+        }
     }
     const Segments pattern = *e.yCalculated;
     // A derivative pass adds functions and phases into the work arrays alone.

@@ -392,4 +392,36 @@ TEST_F(PhaseProblemsTest, ASplitReflectionHasTheProfilesOfItsSubReflections)
     EXPECT_EQ(Collect(), (std::vector<ErrorRow>{{1, 4110, "PHASE", "Some Reflections don't have profile:\r\n[1 1 1] at °2θ"}}));
 }
 
+
+// The loops check only the kinds whose value can change from one reflection
+// to the next; the choice, made once per pre-calculation, must keep every
+// such kind and drop the others.
+class PreparedChecks : public PhaseProblemsTest, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(PreparedChecks, KeepTheKindsThatDependOnTheReflection)
+{
+    ReflectionXI& r = Ready(User(0));
+    for (const bool dependent : {true, false}) {
+        Set(e, GetParam(), Value(NaN, dependent), Value(0.0, false));
+        phase->PrepareProblemChecks(e);
+        phase->VerifyProblemsInReflection(r, e);
+        EXPECT_EQ(!QueuesEmpty(), dependent) << "dependent " << dependent;
+        for (auto& queue : phase->problemQueues)
+            if (queue) queue->clear();
+    }
+}
+
+std::string KindName(const ::testing::TestParamInfo<Kind>& info)
+{
+    static const char* names[] = {"Zero", "ShiftTan", "Displacement", "TwoThetaMono", "PK", "Alpha",
+                                  "MuT",  "MuR",      "DispL",        "DispV",        "AbsFunction"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, PreparedChecks,
+                         ::testing::Values(Kind::Zero, Kind::ShiftTan, Kind::Displacement, Kind::TwoThetaMono, Kind::PK,
+                                           Kind::Alpha, Kind::MuT, Kind::MuR, Kind::DispL, Kind::DispV,
+                                           Kind::AbsFunction),
+                         KindName);
+
 }  // namespace
