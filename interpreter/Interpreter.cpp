@@ -1,5 +1,7 @@
 #include "interpreter/Interpreter.h"
 
+#include <oneapi/tbb/info.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -55,8 +57,11 @@ Interpreter::Interpreter() : Interpreter(std::make_unique<Dovrakel::Pools>(nullp
 
 Interpreter::Interpreter(std::unique_ptr<Dovrakel::Pools> pools) : pools_(std::move(pools))
 {
-    const unsigned processors = std::thread::hardware_concurrency();
-    pools_->CountThreadsWrite(processors == 0 ? 1 : static_cast<std::int32_t>(processors));
+    // The processors this process may run on (its affinity mask and CPU
+    // quota), not all the machine has: an arena asking for more workers than
+    // the scheduler allows only gets a warning on the terminal.
+    const int processors = oneapi::tbb::info::default_concurrency();
+    pools_->CountThreadsWrite(processors < 1 ? 1 : static_cast<std::int32_t>(processors));
     pools_->set_ProgramFolder(ExecutableFolder());
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -26,13 +28,18 @@ double Refined(const std::string& script, const std::string& name)
     return std::stod(match[2]);
 }
 
-TEST(MeasuredPattern, AnglesiteConvergesToThePublishedCell)
+void CopyExample(E2e::DovrakelRun& run)
 {
-    E2e::DovrakelRun run;
     for (const char* folder : {"HenkeASF", "Abs"})
         fs::copy(Bin / folder, fs::path(run.ProgramFolder()) / folder, fs::copy_options::recursive);
     for (const char* file : {"anglesite.dvk", "pbso4.xye"})
         fs::copy_file(Example / file, fs::path(run.WorkFolder()) / file);
+}
+
+TEST(MeasuredPattern, AnglesiteConvergesToThePublishedCell)
+{
+    E2e::DovrakelRun run;
+    CopyExample(run);
 
     const E2e::RunResult result = run.Run({"anglesite.dvk", "-W"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -47,6 +54,30 @@ TEST(MeasuredPattern, AnglesiteConvergesToThePublishedCell)
     } cell[] = {{"a", 8.482}, {"b", 5.398}, {"c", 6.959}};
     for (const auto& length : cell)
         EXPECT_NEAR(Refined(script, length.name) / length.published, 1.0, 3e-4) << length.name;
+}
+
+// A process held to one processor (a CPU set or a container's quota) sizes
+// its thread pool by what it may use: asked for more workers than that, the
+// scheduler prints its own warning into the user's terminal.
+TEST(MeasuredPattern, OneProcessorRunsWithoutSchedulerWarnings)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &saved)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+
+    E2e::DovrakelRun run;
+    CopyExample(run);
+    const E2e::RunResult result = run.Run({"anglesite.dvk", "-W"});
+    sched_setaffinity(0, sizeof saved, &saved);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("CONVERGED"), std::string::npos);
+    EXPECT_EQ(result.out.find("Warning"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find("Warning"), std::string::npos) << result.err;
 }
 
 }  // namespace
