@@ -9,6 +9,7 @@
 // holds the reflection alone: its check is run again when the message is
 // built, which yields the same value because nothing it reads has changed.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -65,12 +66,20 @@ double Evaluate(const ReflectionXI& reflection, const CarrierExperimental& exper
     return node->GetValue(&experimental.CarrierToCalcule, &reflection.get_Carrier(), nullptr);
 }
 
+// Whether a value can differ from one reflection to the next.
+bool Dependent(const Node* node) { return node != nullptr && node->get_IsInternalDependent(); }
+
+bool AnyDependent(const std::vector<Node*>& nodes)
+{
+    return std::any_of(nodes.begin(), nodes.end(), [](const Node* node) { return Dependent(node); });
+}
+
 // A value that the reflection's own context decides; one that does not
 // depend on it is the business of the property that holds it.
 std::optional<double> CheckValue(const ReflectionXI& reflection, const CarrierExperimental& experimental, Node* node,
                                  LimitTest outside)
 {
-    if (reflection.Peaks().empty() || node == nullptr || !node->get_IsInternalDependent()) return std::nullopt;
+    if (reflection.Peaks().empty() || !Dependent(node)) return std::nullopt;
     const double value = Evaluate(reflection, experimental, node);
     if (std::isnan(value) || std::isinf(value) || outside(value)) return value;
     return std::nullopt;
@@ -150,9 +159,7 @@ std::optional<double> ReflectionXI::VerifyShiftTan(const CarrierExperimental& ex
 {
     if (peaks_.empty() || !experimental.nShiftTan) return std::nullopt;
     const std::vector<Node*>& nodes = *experimental.nShiftTan;
-    bool dependent = false;
-    for (Node* node : nodes) dependent |= node != nullptr && node->get_IsInternalDependent();
-    if (!dependent) return std::nullopt;
+    if (!AnyDependent(nodes)) return std::nullopt;
     bool infinite = false;
     for (Node* node : nodes) {
         if (node == nullptr) continue;
@@ -236,18 +243,11 @@ void Phase::PrepareProblemChecks(const CarrierExperimental& experimental)
     // The dependence of a node walks its variables through the run's
     // tables; asking it once here instead of once per reflection keeps the
     // loops free of that cost.
-    const auto dependent = [](const Node* node) { return node != nullptr && node->get_IsInternalDependent(); };
     const auto& kinds = Kinds();
-    for (std::size_t kind = ZeroKind; kind < ProblemKinds; ++kind) {
-        if (kind == ShiftTanKind) {
-            bool any = false;
-            if (experimental.nShiftTan)
-                for (const Node* node : *experimental.nShiftTan) any = any || dependent(node);
-            problemKindChecked[kind] = any;
-        } else {
-            problemKindChecked[kind] = dependent(kinds[kind].node(experimental));
-        }
-    }
+    for (std::size_t kind = ZeroKind; kind < ProblemKinds; ++kind)
+        problemKindChecked[kind] = kind == ShiftTanKind
+                                       ? experimental.nShiftTan && AnyDependent(*experimental.nShiftTan)
+                                       : Dependent(kinds[kind].node(experimental));
 }
 
 void Phase::ProcessErrorsFromReflection(const CarrierExperimental& experimental)

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <thread>
 #include <typeinfo>
 
 #include "data/PoolObjects.h"

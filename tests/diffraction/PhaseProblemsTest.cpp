@@ -13,6 +13,7 @@
 #include "diffraction/Phase.h"
 #include "language/CarrierPhase.h"
 #include "language/nodes/Variable.h"
+#include "tests/diffraction/SplitReflectionFixture.h"
 #include "tests/profiles/PipelineFixtures.h"
 
 namespace {
@@ -367,16 +368,8 @@ TEST_F(PhaseProblemsTest, ASplitReflectionHasTheProfilesOfItsSubReflections)
 {
     ASSERT_TRUE(terms.Process(*pools, "VOIGT 0.08 0.05\nFAULT 0.01 0.01\n").empty());
     for (const auto& term : *terms.profiles) term->PreCalcule(&e.CarrierToCalcule, nullptr);
-    auto record = std::make_shared<ReflectionHKL>();
-    record->ownHKL = {1, 1, 1};
-    record->D = 4.0 / std::sqrt(3.0);
-    record->F2 = 1.0;
-    record->computedMultiplicity = 8;
-    record->Equivalents = std::make_shared<const std::vector<std::array<std::int32_t, 3>>>(
-        std::vector<std::array<std::int32_t, 3>>{{1, 1, 1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}});
-    CarrierPhase carrier;
-    carrier.LaueIndex = 10;  // m-3m
-    carrier.LatticeParameters = std::array<double, 6>{4, 4, 4, 90, 90, 90};
+    const auto record = DiffractionTest::CubicReflection111();
+    CarrierPhase carrier = DiffractionTest::CubicPhase();
     ReflectionXI r(record, pools.get());
     r.PreCalcule(e, &carrier, 1.0);
     ASSERT_EQ(Errors(*pools), std::vector<ErrorRow>{});

@@ -16,6 +16,7 @@
 #include "language/nodes/Number.h"
 #include "language/nodes/Variable.h"
 #include "language/results/ResultsReflection.h"
+#include "tests/diffraction/SplitReflectionFixture.h"
 #include "tests/profiles/PipelineFixtures.h"
 
 namespace {
@@ -272,10 +273,7 @@ TEST_F(ReflectionTest, HKLDependentTermsAreRefusedForUserReflectionsOnly)
 
 TEST_F(ReflectionTest, FaultTermsSplitCellReflectionsOnly)
 {
-    auto record = Cell(D28);
-    record->ownHKL = {1, 1, 1};
-    record->Equivalents = std::make_shared<const std::vector<std::array<std::int32_t, 3>>>(
-        std::vector<std::array<std::int32_t, 3>>{{1, 1, 1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}});
+    const auto record = DiffractionTest::CubicReflection111();
     Terms("FAULT 0.01 0.01\n");
     ReflectionXI r(record, pools.get());
     ASSERT_TRUE(r.VerifyProfilesWithSubcomponents(e, nullptr));
@@ -311,15 +309,10 @@ namespace {
 
 TEST_F(ReflectionTest, ASplitReflectionDrawsOnlyItsSubReflections)
 {
-    auto record = Cell(4.0 / std::sqrt(3.0));
-    record->ownHKL = {1, 1, 1};
-    record->Equivalents = std::make_shared<const std::vector<std::array<std::int32_t, 3>>>(
-        std::vector<std::array<std::int32_t, 3>>{{1, 1, 1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1}});
+    const auto record = DiffractionTest::CubicReflection111();
     Lines({{1.5406, 1.0}});
     Terms("VOIGT 0.08 0.05\nFAULT 0.01 0.01\n");
-    CarrierPhase phase;
-    phase.LaueIndex = 10;  // m-3m
-    phase.LatticeParameters = std::array<double, 6>{4, 4, 4, 90, 90, 90};
+    CarrierPhase phase = DiffractionTest::CubicPhase();
     ReflectionXI r(record, pools.get());
     r.PreCalcule(e, &phase, 1.0);
     ASSERT_EQ(Errors(*pools), std::vector<ErrorRow>{});
