@@ -4,16 +4,13 @@
 #include <cmath>
 #include <exception>
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_group.h>
-
 #include "crystal/AtomPositions.h"
 #include "crystal/Cell.h"
 #include "foundation/NumberFormat.h"
 #include "language/CarrierExperimental.h"
 #include "language/CarrierToCalcule.h"
 #include "language/DovrakelStatic.h"
+#include "language/CancellableFor.h"
 #include "language/IPools.h"
 #include "language/objects/ProgrammingFaults.h"
 
@@ -28,22 +25,7 @@ using RecordPair = std::pair<std::int64_t, std::shared_ptr<ReflectionHKL>>;
 template <class Item, class Body>
 bool ParallelLoop(const IPools& pools, const std::vector<Item>& items, const Body& body)
 {
-    if (items.empty()) return true;
-    oneapi::tbb::task_group_context context;
-    CancellationRegistration stop = pools.get_Token().Register([&context] { context.cancel_group_execution(); });
-    oneapi::tbb::parallel_for(
-        oneapi::tbb::blocked_range<std::size_t>(0, items.size()),
-        [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                if (context.is_group_execution_cancelled()) return;
-                if (!body(items[i])) {
-                    context.cancel_group_execution();
-                    return;
-                }
-            }
-        },
-        context);
-    return !context.is_group_execution_cancelled();
+    return CancellableFor(pools, items.size(), [&](std::size_t i) { return body(items[i]); });
 }
 
 std::int64_t Now() { return Basic::DovrakelStatic::Stopwatch().ElapsedMilliseconds(); }

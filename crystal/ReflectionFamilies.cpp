@@ -7,11 +7,8 @@
 #include <map>
 #include <mutex>
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_group.h>
-
 #include "crystal/LatticeBase.h"
+#include "language/CancellableFor.h"
 #include "language/IPools.h"
 #include "language/math/GeometryMethods.h"
 
@@ -24,21 +21,7 @@ namespace {
 template <class Visit>
 void SearchFamilies(const IPools& pools, const std::vector<FamilyEntry>& entries, const Visit& visit)
 {
-    if (entries.empty()) return;
-    oneapi::tbb::task_group_context context;
-    CancellationRegistration stop = pools.get_Token().Register([&context] { context.cancel_group_execution(); });
-    oneapi::tbb::parallel_for(
-        oneapi::tbb::blocked_range<std::size_t>(0, entries.size()),
-        [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                if (context.is_group_execution_cancelled()) return;
-                if (visit(entries[i])) {
-                    context.cancel_group_execution();
-                    return;
-                }
-            }
-        },
-        context);
+    CancellableFor(pools, entries.size(), [&](std::size_t i) { return !visit(entries[i]); });
 }
 
 bool Holds(const FamilyList& family, const HKLTriple& t)

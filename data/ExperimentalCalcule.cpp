@@ -4,12 +4,9 @@
 
 #include <algorithm>
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_group.h>
-
 #include "crystal/Cell.h"
 #include "data/ExperimentalBase.h"
+#include "language/CancellableFor.h"
 #include "language/IPools.h"
 #include "language/objects/PropertyDecimal.h"
 #include "profiles/ProfileBase.h"
@@ -53,25 +50,15 @@ void ExperimentalBase::PreCalcule()
 
 void ExperimentalBase::PreCalculePhases()
 {
-    if (phases.empty()) return;
     IPools& run = *pools();
     const CancellationToken token = run.get_Token();
-    oneapi::tbb::task_group_context context;
-    const CancellationRegistration stop = token.Register([&context] { context.cancel_group_execution(); });
     // An error or a cancelled optimisation starts no further phase; the
     // phases already running finish. A cancelled token ends the loop without
     // a word: the run that cancelled it reports why.
-    oneapi::tbb::parallel_for(
-        oneapi::tbb::blocked_range<std::size_t>(0, phases.size(), 1),
-        [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                if (phases[i]) phases[i]->PreCalcule(carrier);
-                if (run.get_isCancelOptimiation() || (run.get_IsCancel() && !token.IsCancellationRequested()))
-                    context.cancel_group_execution();
-                if (context.is_group_execution_cancelled()) return;
-            }
-        },
-        context);
+    CancellableFor(run, phases.size(), [&](std::size_t i) {
+        if (phases[i]) phases[i]->PreCalcule(carrier);
+        return RunGoesOn(run, token);
+    });
 }
 
 void ExperimentalBase::CalculeYc(bool forDerivative)

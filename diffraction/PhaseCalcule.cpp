@@ -5,15 +5,12 @@
 #include <mutex>
 #include <typeinfo>
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_group.h>
-
 #include "crystal/Cell.h"
 #include "crystal/LatticeCodes.h"
 #include "diffraction/POSphericalHarmonic.h"
 #include "diffraction/Phase.h"
 #include "language/CarrierExperimental.h"
+#include "language/CancellableFor.h"
 #include "language/IPools.h"
 #include "language/nodes/Node.h"
 #include "profiles/ProfileBase.h"
@@ -31,23 +28,11 @@ using KeyedReflection = std::pair<std::int64_t, std::shared_ptr<ReflectionXI>>;
 template <class Body>
 void ParallelLoop(IPools& run, std::size_t n, const Body& body)
 {
-    if (n == 0) return;
     const CancellationToken token = run.get_Token();
-    oneapi::tbb::task_group_context context;
-    const CancellationRegistration stop = token.Register([&context] { context.cancel_group_execution(); });
-    oneapi::tbb::parallel_for(
-        oneapi::tbb::blocked_range<std::size_t>(0, n),
-        [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                if (context.is_group_execution_cancelled()) return;
-                body(i);
-                if (run.get_isCancelOptimiation() || (run.get_IsCancel() && !token.IsCancellationRequested())) {
-                    context.cancel_group_execution();
-                    return;
-                }
-            }
-        },
-        context);
+    CancellableFor(run, n, [&](std::size_t i) {
+        body(i);
+        return RunGoesOn(run, token);
+    });
 }
 
 std::vector<KeyedReflection> SortedEntries(const Phase::ReflectionDictionary& dictionary)

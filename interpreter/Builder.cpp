@@ -1,9 +1,5 @@
 #include "interpreter/Builder.h"
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_group.h>
-
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +7,7 @@
 #include "data/Data.h"
 #include "data/ExperimentalBase.h"
 #include "interpreter/TerminalClock.h"
+#include "language/CancellableFor.h"
 #include "language/DovrakelStatic.h"
 #include "language/ErrorMethods.h"
 #include "language/IPools.h"
@@ -45,16 +42,10 @@ std::string UpperAscii(std::string text)
 template <typename Body>
 void ParallelFor(IPools& pools, std::size_t n, const Body& body)
 {
-    if (n == 0) return;
-    oneapi::tbb::task_group_context context;
-    CancellationToken token = pools.get_Token();
-    CancellationRegistration stop = token.Register([&context] { context.cancel_group_execution(); });
-    oneapi::tbb::parallel_for(
-        oneapi::tbb::blocked_range<std::size_t>(0, n),
-        [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
-            for (std::size_t i = range.begin(); i != range.end(); ++i) body(i);
-        },
-        context);
+    CancellableFor(pools, n, [&](std::size_t i) {
+        body(i);
+        return true;
+    });
 }
 
 // The variables of the table that exist, in the table's order.
