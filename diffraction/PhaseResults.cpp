@@ -103,10 +103,7 @@ void Phase::GetResults(Results::ResultsPhase& record, const AllCarriers::Carrier
                 children.emplace_back();
                 children.front().set_Name(std::string());
             }
-            split->CalculeAllESDNode(data, nullptr, nullptr);
-            children.front().ObjectClass = split->ObjectClass();
-            GetterResultsObjects::GetParameters(*split, children.front(), carriers);
-            GetterResultsObjects::GetProperties(*split, children.front(), carriers);
+            GetterResultsObjects::GetResults(*split, children.front(), carriers);
         }
     }
     if (preferredOrientations)
