@@ -33,16 +33,6 @@ using Results::GetterResultsObjects;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Tiny = 1e-12;
 
-NumberESD Plain(const char* format, double value, double esd)
-{
-    NumberESD number;
-    if (format != nullptr) number.Format = format;
-    number.Value = value;
-    number.ESD = esd;
-    number.HasValue = true;
-    return number;
-}
-
 // An uncertainty the phase computes for a row; the reflection writes the value.
 void SetEsd(NumberESD& field, double esd, const char* format = nullptr)
 {
@@ -79,7 +69,7 @@ void Phase::GetResults(Results::ResultsPhase& record, const AllCarriers::Carrier
     if (Math::Nodes::Node* node = get_nScale()) {
         node->CalculeESD(data, nullptr, nullptr);
         scaleEsd = node->get_ESD();
-        record.Scale = Plain(nullptr, scale, scaleEsd);
+        record.Scale = NumberESD::Plain(scale, scaleEsd);
     }
 
     if (IsCancelled()) return;
@@ -176,12 +166,12 @@ void Phase::GetResults(Results::ResultsPhase& record, const AllCarriers::Carrier
         for (const auto& row : record.Reflections)
             if (!std::isnan(row.I.Value) && (std::isnan(largest) || row.I.Value > largest)) largest = row.I.Value;
         for (auto& row : record.Reflections)
-            row.IRelative = Plain(nullptr, row.I.Value * 100.0 / largest, row.I.ESD * 100.0 / largest);
+            row.IRelative = NumberESD::Plain(row.I.Value * 100.0 / largest, row.I.ESD * 100.0 / largest);
     }
 
     const double attenuation = CalculeXRAbsorption();
     record.MassAttenuationCoefficient =
-        attenuation == 0.0 || std::isnan(attenuation) ? NumberESD{} : Plain("F2", attenuation, NaN);
+        attenuation == 0.0 || std::isnan(attenuation) ? NumberESD{} : NumberESD::Plain(attenuation, NaN, "F2");
 }
 
 Phase::Ticks Phase::GetReflecitonsData() const
