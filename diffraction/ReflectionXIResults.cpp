@@ -311,23 +311,22 @@ void ReflectionXI::GetResults(Results::ResultsReflection& record, const CarrierE
         Write(record.D, "F6", d_, dEsd);
     }
 
-    // The two instrument factors.
+    // The two instrument factors: a function of 2θ each, with the uncertainty
+    // its nodes give and that of 2θ.
+    const auto factor = [&](const std::function<double(double)>& f, std::vector<Node*> nodes, const char* format) {
+        const double value = f(twoTheta);
+        const double nodesEsd =
+            NodeMethods::CalculeESD([&] { return f(twoTheta); }, data, &carrier_, nullptr, &nodes, nullptr);
+        return NumberESD::Plain(value, Combine(nodesEsd, {Term(f, twoTheta, sigma2Theta)}), format);
+    };
     if (IsCancelled()) return;
     const auto absorption = [&](double x) { return CalculeAbsorption(experimental, x); };
-    std::vector<Node*> absorptionNodes{experimental.nAlpha, experimental.nMuT, experimental.nMuR,
-                                       experimental.nAbsFunction};
-    const double A = absorption(twoTheta);
-    const double aNodes = NodeMethods::CalculeESD([&] { return absorption(twoTheta); }, data, &carrier_, nullptr,
-                                                  &absorptionNodes, nullptr);
-    record.Absorption = NumberESD::Plain(A, Combine(aNodes, {Term(absorption, twoTheta, sigma2Theta)}));
-
+    record.Absorption = factor(absorption,
+                               {experimental.nAlpha, experimental.nMuT, experimental.nMuR, experimental.nAbsFunction},
+                               nullptr);
     if (IsCancelled()) return;
     const auto polarization = [&](double x) { return CalculePolarization(experimental, x); };
-    std::vector<Node*> polarizationNodes{experimental.nTwoThetaMono, experimental.nPK};
-    const double P = polarization(twoTheta);
-    const double pNodes = NodeMethods::CalculeESD([&] { return polarization(twoTheta); }, data, &carrier_, nullptr,
-                                                  &polarizationNodes, nullptr);
-    record.Polarization = NumberESD::Plain(P, Combine(pNodes, {Term(polarization, twoTheta, sigma2Theta)}), "F5");
+    record.Polarization = factor(polarization, {experimental.nTwoThetaMono, experimental.nPK}, "F5");
 
     if (IsCancelled()) return;
     record.Multiplicity = Multiplicity();
