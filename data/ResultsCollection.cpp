@@ -347,7 +347,6 @@ void Experimental::GetResults(Results::ResultsExperimental& record)
         for (std::size_t i = 0; i < radiations.size(); ++i) {
             const auto& terms = radiations[i]->profiles;
             if (!terms || terms->empty()) continue;
-            if (record.RadiationLines.size() <= i) record.RadiationLines.resize(i + 1);
             GetterResultsObjects::GetPropertyList(*terms, &record.RadiationLines[i].Children, carriers);
         }
     }
@@ -419,7 +418,7 @@ void Experimental::GetResults(Results::ResultsExperimental& record)
             Segments yc = ZeroSegments(*points.xValues);
             phases[i]->CalculeYc(yc, carrier);
             const double area = AreaOverFiles(yc, points);
-            if (i < record.Phases.size()) record.Phases[i].PeaksArea = NumberESD::Plain(area, NaN, "G7");
+            record.Phases[i].PeaksArea = NumberESD::Plain(area, NaN, "G7");
             total += area;
         }
         record.PeaksArea = NumberESD::Plain(total, NaN, "G7");

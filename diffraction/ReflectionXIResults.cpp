@@ -195,7 +195,6 @@ std::vector<const ProfileInfo*> RecordsOf(std::initializer_list<const std::optio
 
 void GetResultsMicrostructure(const ReflectionXI& reflection, Results::ResultsReflection& record)
 {
-    if (reflection.Peaks().empty()) return;
     const CarrierProfile* carrier = RowCarrier(reflection);
     if (carrier == nullptr && reflection.get_SubReflections() != nullptr && !reflection.get_SubReflections()->empty())
         carrier = RowCarrier(*reflection.get_SubReflections()->front());
