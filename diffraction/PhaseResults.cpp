@@ -66,8 +66,8 @@ void Phase::GetResults(Results::ResultsPhase& record, const AllCarriers::Carrier
 
     if (IsCancelled()) return;
     double scaleEsd = 0.0;
-    if (Math::Nodes::Node* node = get_nScale()) {
-        node->CalculeESD(data, nullptr, nullptr);
+    // The scale's node is Properties[0]; CalculeAllESDNode above has set its uncertainty.
+    if (const Math::Nodes::Node* node = get_nScale()) {
         scaleEsd = node->get_ESD();
         record.Scale = NumberESD::Plain(scale, scaleEsd);
     }
