@@ -20,7 +20,6 @@
 #include "language/results/ResultsPhase.h"
 #include "profiles/ProfileBase.h"
 #include "profiles/Split.h"
-#include "profiles/SizeDistribution.h"
 #include "profiles/VoigtianMStructBase.h"
 
 namespace Dovrakel::Objects::Diffraction {
@@ -220,9 +219,6 @@ void Phase::ResultPO3DImage(const AllCarriers::CarrierExperimental& experimental
             std::vector<Results::Results3DData> surfaces;
             if (auto* image = dynamic_cast<Profiles::I3DImage*>(term.get()))
                 surfaces = image->GetResults3DData(data, *p.G, *p.GStar, p.LatticeIndex, p.LatticeSetting, p.LaueIndex);
-            else if (auto* distribution = dynamic_cast<Profiles::SizeDistribution*>(term.get()))
-                surfaces = distribution->GetResults3DData(data, *p.G, *p.GStar, p.LatticeIndex, p.LatticeSetting,
-                                                          p.LaueIndex);
             for (Results::Results3DData& surface : surfaces) record.Images3D.push_back(std::move(surface));
         }
     };
