@@ -81,7 +81,8 @@ void Cell::GetResults(Results::ResultsCell& results, const Math::CarrierToCalcul
     const double volume = Lattice->Volume;
     results.Volume = NumberESD::Plain(volume, Lattice->CalculeVolumeEsd(data));
     const double density = CalculeDensity(volume);
-    results.Density = density == 0.0 ? NumberESD{} : NumberESD::Plain(density, CalculeDensityEsd(volume, results.Volume.ESD));
+    results.Density =
+        density == 0.0 ? NumberESD{} : NumberESD::Plain(density, CalculeDensityEsd(volume, results.Volume.ESD));
 
     if (!Atoms) {
         if (results.Atoms) results.Atoms->clear();
