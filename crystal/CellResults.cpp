@@ -16,19 +16,10 @@ namespace {
 using Plinthos::Numbers::NumberESD;
 using Math::Nodes::Node;
 
-NumberESD Number(double value, double esd)
-{
-    NumberESD number;
-    number.Value = value;
-    number.ESD = esd;
-    number.HasValue = true;
-    return number;
-}
-
 // A parameter with the text and esd of its node (none: empty text, esd NaN).
 NumberESD Parameter(Node* node, const char* format, double value)
 {
-    NumberESD number = Number(value, std::numeric_limits<double>::quiet_NaN());
+    NumberESD number = NumberESD::Plain(value, std::numeric_limits<double>::quiet_NaN());
     number.Format = format;
     number.Text = std::string();
     if (node != nullptr) {
@@ -88,9 +79,10 @@ void Cell::GetResults(Results::ResultsCell& results, const Math::CarrierToCalcul
     calculeFToResults(UseAnomalous);
 
     const double volume = Lattice->Volume;
-    results.Volume = Number(volume, Lattice->CalculeVolumeEsd(data));
+    results.Volume = NumberESD::Plain(volume, Lattice->CalculeVolumeEsd(data));
     const double density = CalculeDensity(volume);
-    results.Density = density == 0.0 ? NumberESD{} : Number(density, CalculeDensityEsd(volume, results.Volume.ESD));
+    results.Density =
+        density == 0.0 ? NumberESD{} : NumberESD::Plain(density, CalculeDensityEsd(volume, results.Volume.ESD));
 
     if (!Atoms) {
         if (results.Atoms) results.Atoms->clear();

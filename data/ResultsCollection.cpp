@@ -316,7 +316,7 @@ std::optional<NumberESD> Mixture(const std::vector<Results::ResultsPhase>& phase
         value += q.Value * w;
         variance += (q.Value * u) * (q.Value * u) + (q.ESD * w) * (q.ESD * w);
     }
-    return NumberESD{std::nullopt, std::string("G5"), value, variance != 0.0 ? std::sqrt(variance) : 0.0, true};
+    return NumberESD::Plain(value, variance != 0.0 ? std::sqrt(variance) : 0.0, "G5");
 }
 
 std::string PhaseName(const Diffraction::Phase* phase, std::size_t i)
@@ -347,7 +347,6 @@ void Experimental::GetResults(Results::ResultsExperimental& record)
         for (std::size_t i = 0; i < radiations.size(); ++i) {
             const auto& terms = radiations[i]->profiles;
             if (!terms || terms->empty()) continue;
-            if (record.RadiationLines.size() <= i) record.RadiationLines.resize(i + 1);
             GetterResultsObjects::GetPropertyList(*terms, &record.RadiationLines[i].Children, carriers);
         }
     }
@@ -376,7 +375,7 @@ void Experimental::GetResults(Results::ResultsExperimental& record)
                 const NumberESD& V = entry.Cell->Volume;
                 const double W = CalculeAmountPhase(s.Value, rho.Value, V.Value);
                 const double sigma = CalculeAmountPhaseEsd(W, s.Value, s.ESD, rho.Value, rho.ESD, V.Value, V.ESD);
-                entry.Amount = NumberESD{std::nullopt, std::nullopt, W, sigma, true};
+                entry.Amount = NumberESD::Plain(W, sigma);
                 sumW += W;
                 sumVariance += sigma * sigma;
             }
@@ -398,7 +397,7 @@ void Experimental::GetResults(Results::ResultsExperimental& record)
                         std::sqrt(sigma * sigma * (sumW - W) * (sumW - W) + W * W * (sumVariance - sigma * sigma)) /
                         (sumW * sumW);
                 entry.Amount = std::isnan(percent) ? NumberESD{}
-                                                   : NumberESD{std::nullopt, std::string("F2"), percent, u, true};
+                                                   : NumberESD::Plain(percent, u, "F2");
             }
         }
         if (IsCancelled()) return;
@@ -419,10 +418,10 @@ void Experimental::GetResults(Results::ResultsExperimental& record)
             Segments yc = ZeroSegments(*points.xValues);
             phases[i]->CalculeYc(yc, carrier);
             const double area = AreaOverFiles(yc, points);
-            if (i < record.Phases.size()) record.Phases[i].PeaksArea = NumberESD{std::nullopt, std::string("G7"), area, NaN, true};
+            record.Phases[i].PeaksArea = NumberESD::Plain(area, NaN, "G7");
             total += area;
         }
-        record.PeaksArea = NumberESD{std::nullopt, std::string("G7"), total, NaN, true};
+        record.PeaksArea = NumberESD::Plain(total, NaN, "G7");
     }
 
     // The area under the background above its lowest value, file by file.
@@ -434,7 +433,7 @@ void Experimental::GetResults(Results::ResultsExperimental& record)
     Segments above(*background);
     for (std::vector<double>& segment : above)
         for (double& value : segment) value -= lowest;
-    record.BackgroundArea = NumberESD{std::nullopt, std::string("G7"), AreaOverFiles(above, points), NaN, true};
+    record.BackgroundArea = NumberESD::Plain(AreaOverFiles(above, points), NaN, "G7");
 }
 
 std::optional<Experimental::PhasesData> Experimental::GetPhasesData()

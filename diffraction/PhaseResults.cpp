@@ -20,7 +20,6 @@
 #include "language/results/ResultsPhase.h"
 #include "profiles/ProfileBase.h"
 #include "profiles/Split.h"
-#include "profiles/SizeDistribution.h"
 #include "profiles/VoigtianMStructBase.h"
 
 namespace Dovrakel::Objects::Diffraction {
@@ -32,16 +31,6 @@ using Results::GetterResultsObjects;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Tiny = 1e-12;
-
-NumberESD Plain(const char* format, double value, double esd)
-{
-    NumberESD number;
-    if (format != nullptr) number.Format = format;
-    number.Value = value;
-    number.ESD = esd;
-    number.HasValue = true;
-    return number;
-}
 
 // An uncertainty the phase computes for a row; the reflection writes the value.
 void SetEsd(NumberESD& field, double esd, const char* format = nullptr)
@@ -76,10 +65,10 @@ void Phase::GetResults(Results::ResultsPhase& record, const AllCarriers::Carrier
 
     if (IsCancelled()) return;
     double scaleEsd = 0.0;
-    if (Math::Nodes::Node* node = get_nScale()) {
-        node->CalculeESD(data, nullptr, nullptr);
+    // The scale's node is Properties[0]; CalculeAllESDNode above has set its uncertainty.
+    if (const Math::Nodes::Node* node = get_nScale()) {
         scaleEsd = node->get_ESD();
-        record.Scale = Plain(nullptr, scale, scaleEsd);
+        record.Scale = NumberESD::Plain(scale, scaleEsd);
     }
 
     if (IsCancelled()) return;
@@ -103,10 +92,7 @@ void Phase::GetResults(Results::ResultsPhase& record, const AllCarriers::Carrier
                 children.emplace_back();
                 children.front().set_Name(std::string());
             }
-            split->CalculeAllESDNode(data, nullptr, nullptr);
-            children.front().ObjectClass = split->ObjectClass();
-            GetterResultsObjects::GetParameters(*split, children.front(), carriers);
-            GetterResultsObjects::GetProperties(*split, children.front(), carriers);
+            GetterResultsObjects::GetResults(*split, children.front(), carriers);
         }
     }
     if (preferredOrientations)
@@ -179,12 +165,12 @@ void Phase::GetResults(Results::ResultsPhase& record, const AllCarriers::Carrier
         for (const auto& row : record.Reflections)
             if (!std::isnan(row.I.Value) && (std::isnan(largest) || row.I.Value > largest)) largest = row.I.Value;
         for (auto& row : record.Reflections)
-            row.IRelative = Plain(nullptr, row.I.Value * 100.0 / largest, row.I.ESD * 100.0 / largest);
+            row.IRelative = NumberESD::Plain(row.I.Value * 100.0 / largest, row.I.ESD * 100.0 / largest);
     }
 
     const double attenuation = CalculeXRAbsorption();
     record.MassAttenuationCoefficient =
-        attenuation == 0.0 || std::isnan(attenuation) ? NumberESD{} : Plain("F2", attenuation, NaN);
+        attenuation == 0.0 || std::isnan(attenuation) ? NumberESD{} : NumberESD::Plain(attenuation, NaN, "F2");
 }
 
 Phase::Ticks Phase::GetReflecitonsData() const
@@ -233,9 +219,6 @@ void Phase::ResultPO3DImage(const AllCarriers::CarrierExperimental& experimental
             std::vector<Results::Results3DData> surfaces;
             if (auto* image = dynamic_cast<Profiles::I3DImage*>(term.get()))
                 surfaces = image->GetResults3DData(data, *p.G, *p.GStar, p.LatticeIndex, p.LatticeSetting, p.LaueIndex);
-            else if (auto* distribution = dynamic_cast<Profiles::SizeDistribution*>(term.get()))
-                surfaces = distribution->GetResults3DData(data, *p.G, *p.GStar, p.LatticeIndex, p.LatticeSetting,
-                                                          p.LaueIndex);
             for (Results::Results3DData& surface : surfaces) record.Images3D.push_back(std::move(surface));
         }
     };

@@ -54,14 +54,6 @@ void Write(NumberESD& field, const char* format, double value, double esd)
     field.HasValue = true;
 }
 
-// A value without text.
-NumberESD Plain(const char* format, double value, double esd)
-{
-    NumberESD number;
-    Write(number, format, value, esd);
-    return number;
-}
-
 // The uncertainty a value v with uncertainty σ gives g, by the central
 // difference at ±1e-4 of v.
 double Term(const std::function<double(double)>& g, double v, double sigma)
@@ -179,9 +171,9 @@ void GetResultsProfiles(const ReflectionXI& reflection, Results::ResultsReflecti
     if (Count(carrier->Infos) > 1 || Count(carrier->InfosFT) > 0)
         CalculeNumericProfileGeometryResult(
             info, experimental, reflection.get_CarrierProfile() ? *reflection.get_CarrierProfile() : *carrier);
-    record.Profile.FWHM = Plain("F4", info.Fwhm, NaN);
-    record.Profile.Area = Plain("F4", info.Area, NaN);
-    record.Profile.Beta = Plain("F4", info.Beta, NaN);
+    record.Profile.FWHM = NumberESD::Plain(info.Fwhm, NaN, "F4");
+    record.Profile.Area = NumberESD::Plain(info.Area, NaN, "F4");
+    record.Profile.Beta = NumberESD::Plain(info.Beta, NaN, "F4");
     record.Y.Text = std::string();
     Write(record.Y, "G6", intensity * info.Height / info.Area, NaN);
 }
@@ -203,7 +195,6 @@ std::vector<const ProfileInfo*> RecordsOf(std::initializer_list<const std::optio
 
 void GetResultsMicrostructure(const ReflectionXI& reflection, Results::ResultsReflection& record)
 {
-    if (reflection.Peaks().empty()) return;
     const CarrierProfile* carrier = RowCarrier(reflection);
     if (carrier == nullptr && reflection.get_SubReflections() != nullptr && !reflection.get_SubReflections()->empty())
         carrier = RowCarrier(*reflection.get_SubReflections()->front());
@@ -220,8 +211,8 @@ void GetResultsMicrostructure(const ReflectionXI& reflection, Results::ResultsRe
         } else {
             size = static_cast<const Profiles::SizeDistribution&>(*info->Profile).GetSize();
         }
-        record.AppSize = Plain("G4", apparent.first, apparent.second);
-        record.Size = Plain("G4", size.first, size.second);
+        record.AppSize = NumberESD::Plain(apparent.first, apparent.second, "G4");
+        record.Size = NumberESD::Plain(size.first, size.second, "G4");
     }
     const auto strains = RecordsOf<Profiles::MicrostrainWUAH, Profiles::VoigtianStrain, Profiles::MicrostrainPAH>(
         {&carrier->InfosStrain, &carrier->InfosFT});
@@ -232,8 +223,8 @@ void GetResultsMicrostructure(const ReflectionXI& reflection, Results::ResultsRe
             rms = voigt->GetStrainRMS(info);
             max = voigt->GetStrainMax(info);
         }
-        record.StrainRMS = Plain("G4", rms.first, rms.second);
-        record.StrainMax = Plain("G4", max.first, max.second);
+        record.StrainRMS = NumberESD::Plain(rms.first, rms.second, "G4");
+        record.StrainMax = NumberESD::Plain(max.first, max.second, "G4");
     }
 }
 
@@ -319,27 +310,26 @@ void ReflectionXI::GetResults(Results::ResultsReflection& record, const CarrierE
         Write(record.D, "F6", d_, dEsd);
     }
 
-    // The two instrument factors.
+    // The two instrument factors: a function of 2θ each, with the uncertainty
+    // its nodes give and that of 2θ.
+    const auto factor = [&](const std::function<double(double)>& f, std::vector<Node*> nodes, const char* format) {
+        const double value = f(twoTheta);
+        const double nodesEsd =
+            NodeMethods::CalculeESD([&] { return f(twoTheta); }, data, &carrier_, nullptr, &nodes, nullptr);
+        return NumberESD::Plain(value, Combine(nodesEsd, {Term(f, twoTheta, sigma2Theta)}), format);
+    };
     if (IsCancelled()) return;
     const auto absorption = [&](double x) { return CalculeAbsorption(experimental, x); };
-    std::vector<Node*> absorptionNodes{experimental.nAlpha, experimental.nMuT, experimental.nMuR,
-                                       experimental.nAbsFunction};
-    const double A = absorption(twoTheta);
-    const double aNodes = NodeMethods::CalculeESD([&] { return absorption(twoTheta); }, data, &carrier_, nullptr,
-                                                  &absorptionNodes, nullptr);
-    record.Absorption = Plain(nullptr, A, Combine(aNodes, {Term(absorption, twoTheta, sigma2Theta)}));
-
+    record.Absorption = factor(absorption,
+                               {experimental.nAlpha, experimental.nMuT, experimental.nMuR, experimental.nAbsFunction},
+                               nullptr);
     if (IsCancelled()) return;
     const auto polarization = [&](double x) { return CalculePolarization(experimental, x); };
-    std::vector<Node*> polarizationNodes{experimental.nTwoThetaMono, experimental.nPK};
-    const double P = polarization(twoTheta);
-    const double pNodes = NodeMethods::CalculeESD([&] { return polarization(twoTheta); }, data, &carrier_, nullptr,
-                                                  &polarizationNodes, nullptr);
-    record.Polarization = Plain("F5", P, Combine(pNodes, {Term(polarization, twoTheta, sigma2Theta)}));
+    record.Polarization = factor(polarization, {experimental.nTwoThetaMono, experimental.nPK}, "F5");
 
     if (IsCancelled()) return;
     record.Multiplicity = Multiplicity();
-    record.POrientation = Plain("F4", poFactor, reflectionHKL_ ? record.POrientation.ESD : 0.0);
+    record.POrientation = NumberESD::Plain(poFactor, reflectionHKL_ ? record.POrientation.ESD : 0.0, "F4");
 
     // Intensity.
     const double F2 = reflectionHKL_ ? reflectionHKL_->F2 : 1.0;
@@ -359,7 +349,7 @@ void ReflectionXI::GetResults(Results::ResultsReflection& record, const CarrierE
     const double iEsd = Combine(iNodes, {Term([&](double x) { return I(x, scale, F2); }, twoTheta, sigma2Theta),
                                          Term([&](double s) { return I(twoTheta, s, F2); }, scale, scaleEsd),
                                          Term([&](double f) { return I(twoTheta, scale, f); }, F2, f2Esd)});
-    record.I = Plain("G6", intensity, iEsd);
+    record.I = NumberESD::Plain(intensity, iEsd, "G6");
     if (const CarrierProfile* carrier = RowCarrier(*this); carrier != nullptr && carrier->Info)
         record.Y.ESD = iEsd * carrier->Info->Height / carrier->Info->Area;
 

@@ -19,6 +19,17 @@ struct NumberESD {
     // false for the empty record, which has no text at all.
     bool HasValue = false;
 
+    // A value with its uncertainty and no text; a null format keeps none.
+    static NumberESD Plain(double value, double esd, const char* format = nullptr)
+    {
+        NumberESD number;
+        if (format != nullptr) number.Format = format;
+        number.Value = value;
+        number.ESD = esd;
+        number.HasValue = true;
+        return number;
+    }
+
     // nothing for the empty record; for a NaN value Text when it is not blank, else "-";
     // otherwise the value(uncertainty) text of the process-wide NumberServices.
     std::optional<std::string> NumberText() const;

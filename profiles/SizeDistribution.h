@@ -16,10 +16,11 @@
 #include "language/math/SHJarvinen.h"
 #include "language/results/Results3DData.h"
 #include "profiles/FourierSpaceTerm.h"
+#include "profiles/VoigtianMStructBase.h"
 
 namespace Dovrakel::Objects::Profiles {
 
-class SizeDistribution final : public FourierSpaceTerm {
+class SizeDistribution final : public FourierSpaceTerm, public I3DImage {
 public:
     enum ParameterIndex : std::int32_t { Mu = 0, Sigma = 1 };
     enum PropertyIndex : std::int32_t { ShapeProperty = 0, DistributionTypeProperty = 1, MeanStandardDeviationProperty = 2 };
@@ -66,7 +67,8 @@ public:
     // other shapes), with the phase's lattice matrix and codes.
     std::vector<Results::Results3DData> GetResults3DData(const Math::CarrierToCalcule* context,
                                                          const Eigen::Matrix3d& m1, const Eigen::Matrix3d& m2,
-                                                         std::uint8_t lattice, std::uint8_t axis, std::uint8_t laue);
+                                                         std::uint8_t lattice, std::uint8_t axis,
+                                                         std::uint8_t laue) override;
     // The harmonic set handed to the surface records: made at the first surface.
     std::shared_ptr<Math::SHJarvinen> Harmonics;
 
