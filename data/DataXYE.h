@@ -67,6 +67,9 @@ public:
     void VerifyCountChildren() override;
     // A measured object reads its parameters again before the next calculation.
     void AllwaysAfterProcess() override;
+    // Two intervals that name the same file would write it one over the
+    // other: 2500 naming every such file (DATA replaces this check).
+    void VerifyProcess() override;
     // Parameters, properties, functions and intervals.
     void PreCalculeNode() override;
     // A data object is calculated only by PreCalcule() and CalculeYc(bool):

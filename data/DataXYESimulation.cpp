@@ -20,6 +20,17 @@ namespace {
 
 using Plinthos::Numbers::ShortestText;
 
+// "a; b or c": the names separated by "; ", the last one by " or ".
+std::string JoinNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += (i + 1 == names.size()) ? " or " : "; ";
+        text += names[i];
+    }
+    return text;
+}
+
 }  // namespace
 
 bool DataXYE::HasErrors() const { return pools()->ErrorsCount() > 0; }
@@ -32,6 +43,22 @@ std::vector<std::shared_ptr<Interval>> DataXYE::Intervals() const
     for (const auto& child : *list)
         if (auto interval = std::dynamic_pointer_cast<Interval>(child)) intervals.push_back(std::move(interval));
     return intervals;
+}
+
+void DataXYE::VerifyProcess()
+{
+    const auto intervals = Intervals();
+    if (intervals.size() < 2) return;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i + 1 < intervals.size(); ++i) {
+        const std::string name = intervals[i]->FileName();
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        const bool repeated = std::any_of(intervals.begin() + static_cast<std::ptrdiff_t>(i) + 1, intervals.end(),
+                                          [&name](const auto& later) { return later->FileName() == name; });
+        if (repeated) names.push_back(name);
+    }
+    if (!names.empty())
+        pools()->ErrorsWrite(Line(), 2500, ObjectClass(), "Intervals with same file names: " + JoinNames(names));
 }
 
 void DataXYE::UpdateSimulation(const Dovrakel::ObjectFields& record)
