@@ -30,7 +30,7 @@ namespace {
 
 using Rule = boost::math::quadrature::gauss<double, 20>;
 
-constexpr int MaximumHalvings = 1100; // (π/2)/2^1100 is still a normal double
+constexpr int MaximumHalvings = 1100; // more than any finite scale needs (at most 1025)
 
 // ∫₀^{π/2} f(t) dt with panels halving towards t = 0 until the first panel is no wider than
 // 1/scale.
@@ -41,10 +41,12 @@ double GradedIntegral(F f, double scale)
     const auto& weights = Rule::weights();
     const double half_pi = std::numbers::pi / 2.0;
 
+    // The count is bounded while still a double: a huge or infinite scale
+    // must not reach the conversion to int.
     int halvings = 0;
     if (scale * half_pi > 1.0) {
-        halvings = static_cast<int>(std::ceil(std::log2(scale * half_pi)));
-        if (!(halvings <= MaximumHalvings)) halvings = MaximumHalvings; // also for scale = ∞
+        const double needed = std::ceil(std::log2(scale * half_pi));
+        halvings = needed < MaximumHalvings ? static_cast<int>(needed) : MaximumHalvings;
     }
 
     auto panel = [&](double a, double b) {
