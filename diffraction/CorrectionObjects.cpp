@@ -1,5 +1,7 @@
 #include "diffraction/CorrectionObjects.h"
 
+#include <limits>
+
 #include "crystal/AtomicWeight.h"
 #include "language/objects/ProgrammingFaults.h"
 #include "language/objects/PropertyBoolean.h"
@@ -28,6 +30,14 @@ const ParameterTable<BoundEntry>* Capillary::ParameterMin() const
 {
     static const ParameterTable<BoundEntry> table{std::vector<BoundEntry>{{0.0, 0, false}},
                                                   std::vector<BoundEntry>{{0.0, 0, false}}};
+    return &table;
+}
+
+const ParameterTable<ValueEntry>* Capillary::ParameterDeny() const
+{
+    // An infinite mur has no absorption factor: the Sabine integrals need a finite μR.
+    static const ValueEntry infinite{std::vector<double>{std::numeric_limits<double>::infinity()}, 0};
+    static const ParameterTable<ValueEntry> table{std::vector<ValueEntry>{infinite}, std::vector<ValueEntry>{infinite}};
     return &table;
 }
 

@@ -31,6 +31,8 @@ public:
     const SignatureTable* ParametersType() const override;
     const IdentifierTable* ParametersIdentifier() const override;
     const ParameterTable<BoundEntry>* ParameterMin() const override;
+    // An infinite mur is refused (2230).
+    const ParameterTable<ValueEntry>* ParameterDeny() const override;
     const std::vector<PropertyType>* PropertiesType() const override;
     const std::vector<std::string>* PropertyNames() const override;
     const std::vector<ValueEntry>* PropertyDefault() const override;

@@ -200,6 +200,14 @@ std::optional<std::array<std::int32_t, 3>> AxialPreferredOrientation::get_Direct
 
 Node* AxialPreferredOrientation::get_nK() const { return DecimalParameter(2); }
 
+void AxialPreferredOrientation::VerifyProcess()
+{
+    const auto direction = get_Direction();
+    if (!direction || *direction != std::array<std::int32_t, 3>{0, 0, 0}) return;
+    pools()->ErrorsWrite(Line(), 2500, ObjectClass(),
+                         "The direction [0 0 0] is not an axis: u, v and w can't all be zero");
+}
+
 void AxialPreferredOrientation::PreCalcule(const CarrierToCalcule* data, const CarrierReflection* reflection)
 {
     PreferredOrientationBase::PreCalcule(data, reflection);

@@ -95,6 +95,8 @@ public:
     std::optional<std::array<std::int32_t, 3>> get_Direction() const;
     Node* get_nK() const override;
     std::int32_t get_KIndex() const override { return 2; }
+    // [0 0 0] is no direction: the angle to it is not defined (2500).
+    void VerifyProcess() override;
     void PreCalcule(const CarrierToCalcule* data, const CarrierReflection* reflection) override;
     void VerifyPreCalcule() override {}
     void CalculeYc() override;
