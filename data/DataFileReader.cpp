@@ -25,11 +25,17 @@ std::optional<FileTime> LastWriteTimeOf(const std::filesystem::path& path)
     return UnixEpochTicks + std::chrono::floor<Ticks>(system.time_since_epoch()).count();
 }
 
-bool FileExists(const std::filesystem::path& path)
+// What keeps the file from being read, judged before it is opened.
+DataFileReader::Refusal RefusalOf(const std::filesystem::path& path)
 {
+    using Refusal = DataFileReader::Refusal;
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
-    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+    if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) return Refusal::Missing;
+    if (!std::filesystem::is_regular_file(status)) return Refusal::NotRegularFile;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return Refusal::Missing;
+    return size > DataFileReader::MaximumFileBytes ? Refusal::TooLarge : Refusal::None;
 }
 
 }  // namespace
@@ -39,8 +45,15 @@ void DataFileReader::SetPathFile(std::string path) { PathFile = std::move(path);
 std::optional<std::string> DataFileReader::Process()
 {
     const std::filesystem::path path(PathFile);
-    const std::optional<FileTime> time = FileExists(path) ? LastWriteTimeOf(path) : std::nullopt;
-    if (!time) return "The file \"" + path.filename().string() + "\" din't find in the path";
+    const std::string quoted = "The file \"" + path.filename().string() + "\"";
+    LastRefusal = RefusalOf(path);
+    if (LastRefusal == Refusal::NotRegularFile) return quoted + " is not a regular file";
+    if (LastRefusal == Refusal::TooLarge) return quoted + " is larger than 2 GB";
+    const std::optional<FileTime> time = LastRefusal == Refusal::None ? LastWriteTimeOf(path) : std::nullopt;
+    if (!time) {
+        LastRefusal = Refusal::Missing;
+        return quoted + " din't find in the path";
+    }
 
     PreviousWriteTime = LastWriteTime;
     LastWriteTime = *time;

@@ -14,6 +14,12 @@ using FileTime = std::int64_t;
 
 class DataFileReader {
 public:
+    // Larger files are refused unread: 2 GiB is more than any powder pattern.
+    static constexpr std::uintmax_t MaximumFileBytes = std::uintmax_t{1} << 31;
+
+    // Why the latest Process call did not take the file.
+    enum class Refusal { None, Missing, NotRegularFile, TooLarge };
+
     // The file's text as last read; none before the first read and after a
     // failed read.
     std::optional<std::string> Text;
@@ -24,6 +30,8 @@ public:
     FileTime PreviousWriteTime = 0;
     // The last-write time seen by the latest Process call.
     FileTime LastWriteTime = 0;
+    // Set by every Process call.
+    Refusal LastRefusal = Refusal::None;
 
     // Stores the path; the remembered times are kept.
     void SetPathFile(std::string path);
@@ -33,6 +41,9 @@ public:
     // without its folder; a missing file changes nothing. The file is read
     // through the safe text reader only when its last-write time differs from
     // the one seen by the previous call, so the first call always reads.
+    // What is not a regular file (a device, a pipe; links are followed), or
+    // is larger than MaximumFileBytes, is refused unread, with a message
+    // naming the file and LastRefusal telling which; it changes nothing either.
     std::optional<std::string> Process();
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <new>
 
 #include "data/DataXYE.h"
 #include "foundation/NumberFormat.h"
@@ -100,9 +101,28 @@ void DataXYE::ProcessParameters()
 void DataXYE::GetExperimentalData()
 {
     if (IsCancelled() || readers.empty()) return;
-    for (DataFileReader& reader : readers)
-        if (const std::optional<std::string> message = reader.Process(); message && !IsBlank(*message))
+    // A file too large for the memory left is refused like one too large to be taken.
+    const auto outOfMemory = [this](const std::string& path) {
+        pools()->ErrorsWrite(Line(), 130, ObjectClass(),
+                             "The file \"" + FileName(path) + "\" can't be read: not enough memory");
+    };
+    for (DataFileReader& reader : readers) {
+        std::optional<std::string> message;
+        try {
+            message = reader.Process();
+        } catch (const std::bad_alloc&) {
+            outOfMemory(reader.PathFile);
+            continue;
+        }
+        if (!message || IsBlank(*message)) continue;
+        // A missing file is the reader's own record; what the reader refused
+        // unread belongs to the object that names it.
+        if (reader.LastRefusal == DataFileReader::Refusal::Missing)
             pools()->ErrorsWrite(0, 110, "", *message);
+        else
+            pools()->ErrorsWrite(Line(), 130, ObjectClass(), *message);
+    }
+    if (IsCancelled()) return;
 
     if (points.xValues && points.yValues && points.eValues && !XYEChanged()) return;
     const std::size_t n = readers.size();
@@ -115,13 +135,26 @@ void DataXYE::GetExperimentalData()
     for (std::size_t i = 0; i < n; ++i) {
         DataArray x, y, e;
         const std::string name = FileName(readers[i].PathFile);
-        xyeText->ReadXYE(readers[i].Text, x, y, e, pools(), name);
+        const std::int32_t errorsBefore = pools()->ErrorsCount();
+        try {
+            xyeText->ReadXYE(readers[i].Text, x, y, e, pools(), name);
+        } catch (const std::bad_alloc&) {
+            outOfMemory(readers[i].PathFile);
+            return;
+        }
         (*points.xValues)[i] = x ? std::move(*x) : std::vector<double>();
         (*points.yValues)[i] = y ? std::move(*y) : std::vector<double>();
         (*points.eValues)[i] = e ? std::move(*e) : std::vector<double>();
-        // One point has no step; a file without points is left to the
-        // refinement's check of data that is not loaded.
-        if ((*points.xValues)[i].size() == 1)
+        // A file of a wrong pattern has its own record already; an unreadable
+        // or empty one, and one of a single point (which has no step), are
+        // named here.
+        if (pools()->ErrorsCount() != errorsBefore) continue;
+        const std::size_t count = (*points.xValues)[i].size();
+        if (!readers[i].Text)
+            pools()->ErrorsWrite(Line(), 130, ObjectClass(), "The file \"" + name + "\" can't be read");
+        else if (count == 0)
+            pools()->ErrorsWrite(Line(), 150, ObjectClass(), "The file \"" + name + "\" has no points");
+        else if (count == 1)
             pools()->ErrorsWrite(Line(), 150, ObjectClass(), "The file \"" + name + "\" has only one point");
     }
 }
