@@ -226,6 +226,26 @@ void LatticeBase::VerifyPreCalcule(const CarrierToCalcule* data, const Math::Car
         pools.AddErrorNode(terminalLevel, line, 2220, source,
                            "Parameters of cell can't be be zero or negative: " + nonPositiveText, &nonPositiveNodes,
                            false);
+    if (!nanNodes.empty() || !nonPositiveNodes.empty()) return;
+
+    // det G / (a b c)² = 1 − cos²α − cos²β − cos²γ + 2 cosα cosβ cosγ, the
+    // squared volume of the cell of unit edges: three angles close a cell
+    // only when it is positive. Beyond the rounding of the cosines a value
+    // this small is a flat cell (120°, 120°, 120° gives about 1e-15). An
+    // angle of 180° or more is the cell's own limit to refuse.
+    const double al = Alpha(), be = Beta(), ga = Gamma();
+    if (!(al < 180.0 && be < 180.0 && ga < 180.0)) return;
+    const double ca = CosDegrees(al), cb = CosDegrees(be), cg = CosDegrees(ga);
+    const double unitVolumeSquared = 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg;
+    if (unitVolumeSquared > 1e-12) return;
+    std::vector<Node*> angleNodes;
+    for (std::size_t i = FirstAngleParameter(); i < parameterNodes.size(); ++i)
+        if (parameterNodes[i] != nullptr) angleNodes.push_back(parameterNodes[i]);
+    std::string angles;
+    for (const double angle : {al, be, ga}) append(angles, angle);
+    pools.AddErrorNode(terminalLevel, line, 2220, source,
+                       "Angles of cell don't make a cell (the determinant of the metric is not positive): " + angles,
+                       &angleNodes, false);
 }
 
 double LatticeBase::CalculeVolumeEsd(const CarrierToCalcule* data)

@@ -102,6 +102,9 @@ public:
     double Beta() const { return std::isnan(beta) ? 90.0 : beta; }
     virtual double Gamma() const { return std::isnan(gamma) ? 90.0 : gamma; }
     virtual std::int32_t TotalParameters() const { return 6; }
+    // The position of the first angle among the parameter nodes: the angles
+    // follow the edges (a system without angle parameters has none there).
+    virtual std::size_t FirstAngleParameter() const { return 3; }
     // The class name: the source of the lattice's error records.
     virtual std::string_view ClassName() const = 0;
 
@@ -123,7 +126,8 @@ public:
     // ---- checks ----
     // 2100 at the first parameter that depends on an evaluation context.
     void VerifyProcess();
-    // 2210 for NaN parameters, 2220 for zero or negative ones.
+    // 2210 for NaN parameters, 2220 for zero or negative ones; then 2220 for
+    // angles that close no cell, the determinant of the metric not positive.
     void VerifyPreCalcule(const CarrierToCalcule* data, const Math::CarrierReflection* reflection,
                           const Math::CarrierAlias* alias);
 

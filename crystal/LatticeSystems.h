@@ -47,6 +47,7 @@ class Tetragonal final : public LatticeBase {
 class Rhombohedral final : public LatticeBase {
     DOVRAKEL_LATTICE_SYSTEM_MEMBERS(Rhombohedral)
     std::int32_t TotalParameters() const override { return 2; }
+    std::size_t FirstAngleParameter() const override { return 1; }
     double CalculeD(const HKLTriple& hkl) const override;
     void CalculeVolume() override;
 };

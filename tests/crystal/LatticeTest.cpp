@@ -221,6 +221,52 @@ INSTANTIATE_TEST_SUITE_P(
                                  {2220, "Parameters of cell can't be be zero or negative: -1.5"}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Angles that close no cell: the metric's determinant is zero or negative.
+struct AngleCase {
+    const char* Name;
+    LatticeSystem System;
+    std::vector<double> Values;
+    std::string Detail;  // empty: the angles make a cell
+};
+
+void PrintTo(const AngleCase& c, std::ostream* os) { *os << c.Name; }
+
+class CellAnglesTest : public LatticeFixture, public ::testing::WithParamInterface<AngleCase> {};
+
+TEST_P(CellAnglesTest, AnglesThatCloseNoCellAreRecorded)
+{
+    const AngleCase& c = GetParam();
+    auto lattice = Make(c.System, c.Values);
+    lattice->VerifyPreCalcule(nullptr, nullptr, nullptr);
+    const auto errors = Errors();
+    if (c.Detail.empty()) {
+        EXPECT_TRUE(errors.empty()) << errors.front().Detail;
+        return;
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Code, 2220);
+    EXPECT_EQ(errors[0].Line, 3);
+    EXPECT_EQ(errors[0].Object, std::string(lattice->ClassName()));
+    EXPECT_EQ(errors[0].Detail,
+              "Angles of cell don't make a cell (the determinant of the metric is not positive): " + c.Detail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Angles, CellAnglesTest,
+    ::testing::Values(
+        AngleCase{"TriclinicObtuse", LatticeSystem::Triclinic, {5, 6, 7, 150, 150, 150}, "150, 150, 150"},
+        AngleCase{"TriclinicTwoAcuteOneWide", LatticeSystem::Triclinic, {5, 6, 7, 60, 60, 130}, "60, 60, 130"},
+        // A flat cell: the determinant is zero but for the rounding of the cosines.
+        AngleCase{"TriclinicFlat", LatticeSystem::Triclinic, {5, 6, 7, 120, 120, 120}, "120, 120, 120"},
+        AngleCase{"RhombohedralFlat", LatticeSystem::Rhombohedral, {5, 120}, "120, 120, 120"},
+        AngleCase{"RhombohedralWide", LatticeSystem::Rhombohedral, {5, 130}, "130, 130, 130"},
+        // A straight angle is refused by the cell's limit on the angle alone.
+        AngleCase{"MonoclinicStraight", LatticeSystem::Monoclinic, {5, 6, 7, 180}, ""},
+        AngleCase{"TriclinicNearlyFlat", LatticeSystem::Triclinic, {5, 6, 7, 60, 60, 119.9}, ""},
+        AngleCase{"RhombohedralNearlyFlat", LatticeSystem::Rhombohedral, {5, 119.9}, ""},
+        AngleCase{"HexagonalFixedAngles", LatticeSystem::Hexagonal, {3, 5}, ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // Stands in for a parameter expression that reads the abscissa x.
 class DependsOnX final : public Node {
 public:
