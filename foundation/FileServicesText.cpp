@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,20 +52,69 @@ fs::path ResolveLinks(fs::path path)
     return path;
 }
 
-// "<name>.<6 random letters>.tmp" beside the target. The name part is cut so
-// that the temporary name stays within the usual 255-byte limit of a file name.
+constexpr std::string_view TemporaryLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t TemporaryLetterCount = 6;
+constexpr std::string_view TemporaryExtension = ".tmp";
+
+// The part of the target's name that its temporary names begin with: cut so
+// that a temporary name stays within the usual 255-byte limit of a file name.
+std::string TemporaryStem(const fs::path& target)
+{
+    return target.filename().string().substr(0, 200) + '.';
+}
+
+// "<name>.<6 random letters>.tmp" beside the target.
 fs::path TemporaryName(const fs::path& target)
 {
-    static constexpr std::string_view letters =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
-    std::string name = target.filename().string().substr(0, 200);
-    name += '.';
-    for (int k = 0; k < 6; ++k)
-        name += letters[pick(generator)];
-    name += ".tmp";
+    std::uniform_int_distribution<std::size_t> pick(0, TemporaryLetters.size() - 1);
+    std::string name = TemporaryStem(target);
+    for (std::size_t k = 0; k < TemporaryLetterCount; ++k)
+        name += TemporaryLetters[pick(generator)];
+    name += TemporaryExtension;
     return target.parent_path() / name;
+}
+
+// A name that TemporaryName could have given for a target with this stem.
+bool IsTemporaryName(std::string_view name, std::string_view stem)
+{
+    if (name.size() != stem.size() + TemporaryLetterCount + TemporaryExtension.size())
+        return false;
+    if (!name.starts_with(stem) || !name.ends_with(TemporaryExtension))
+        return false;
+    const std::string_view letters = name.substr(stem.size(), TemporaryLetterCount);
+    return std::all_of(letters.begin(), letters.end(),
+                       [](char c) { return TemporaryLetters.find(c) != std::string_view::npos; });
+}
+
+// Removes the temporary files of the target's own name pattern that a writer
+// ended part way (a killed process) left beside it. A writer holds an
+// exclusive lock on its temporary file until the file is renamed, and the
+// lock ends with the process: a temporary whose lock can be taken has no
+// writer any more. Nothing is read from it; every failure leaves it in place.
+void RemoveStaleTemporaries(const fs::path& target)
+{
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string stem = TemporaryStem(target);
+    std::error_code ec;
+    fs::directory_iterator entries(folder, ec);
+    if (ec)
+        return;
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (!IsTemporaryName(name, stem))
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held {}, named {};
+        const bool stale = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                           ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(entry.path().c_str(), &named) == 0 &&
+                           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+        if (stale)
+            ::unlink(entry.path().c_str());
+        ::close(fd);
+    }
 }
 
 // Makes the rename itself durable; a failure here does not undo the write.
@@ -133,6 +183,7 @@ bool FileServicesText::Write(const std::string& pathFile, std::string_view mark,
     const fs::path folder = target.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))
         return false; // nothing is created
+    RemoveStaleTemporaries(target);
     for (int attempt = 1;; ++attempt) {
         const int error = WriteAttempt(target.string(), mark, bytes);
         if (error == 0)
@@ -168,6 +219,9 @@ int FileServicesText::WriteAttempt(const std::string& target, std::string_view m
     }
     if (fd < 0)
         return EEXIST;
+    // Held until the file is closed: it tells a later writer that this
+    // temporary is not a stale one (RemoveStaleTemporaries).
+    ::flock(fd, LOCK_EX | LOCK_NB);
 
     const auto fail = [&](int error) {
         if (fd >= 0)

@@ -1,7 +1,10 @@
 #pragma once
 // Safe reading and writing of whole text files. A write goes to a temporary
 // file in the same folder, is flushed to disk and then renamed over the file,
-// so the file always holds either its previous or its new text.
+// so the file always holds either its previous or its new text. Before it
+// writes, a writer removes the temporary files of the same file that earlier
+// writers ended part way (a killed process) left behind; no read ever looks
+// at a temporary file.
 
 #include <chrono>
 #include <cstddef>
@@ -29,6 +32,7 @@ public:
     // Writes the UTF-8 byte-order mark and the text (as given, line ends
     // included) over the file. True when written; false when the folder does
     // not exist or every attempt failed, the previous file then being whole.
+    // Stale temporary files of this file are removed first.
     // A blank path throws std::invalid_argument.
     virtual bool WriteTXT(const std::string& pathFile, std::string_view parTXT) const = 0;
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -264,6 +266,48 @@ TEST_F(FileServicesTextTest, ReadLeavesLeftoverTemporariesAlone)
     EXPECT_EQ(service.ReadTXT(gone), std::nullopt);
     EXPECT_FALSE(fs::exists(gone));
     EXPECT_EQ(RawBytes(gone + ".tmp"), Bom + "older");
+}
+
+TEST_F(FileServicesTextTest, WriteRemovesStaleTemporariesOfItsOwnFileOnly)
+{
+    const std::string path = PathOf("script.dvk");
+    ASSERT_TRUE(service.WriteTXT(path, "old"));
+    WriteRaw(path + ".a1B2c3.tmp", Bom + "half"); // left by a killed writer
+    WriteRaw(path + ".Zz9yY8.tmp", "");
+    // Not of this file's pattern: kept.
+    const std::vector<std::string> others = {
+        "script.dvk.tmp",         "script.dvk.a1B2c.tmp",   "script.dvk.a1B2c34.tmp", "script.dvk.a1B-c3.tmp",
+        "script.dvk.a1B2c3.tmpx", "xscript.dvk.a1B2c3.tmp", "other.dvk.a1B2c3.tmp",   "script.bak.a1B2c3.tmp"};
+    for (const std::string& name : others)
+        WriteRaw(PathOf(name), "keep");
+    fs::create_directory(PathOf("script.dvk.dIrEct.tmp"));
+    fs::create_symlink("other.dvk.a1B2c3.tmp", PathOf("script.dvk.LiNkEd.tmp"));
+
+    ASSERT_TRUE(service.WriteTXT(path, "new"));
+    EXPECT_EQ(RawBytes(path), Bom + "new");
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {"script.dvk", "script.dvk.LiNkEd.tmp", "script.dvk.dIrEct.tmp"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected);
+    EXPECT_EQ(RawBytes(PathOf("other.dvk.a1B2c3.tmp")), "keep");
+}
+
+TEST_F(FileServicesTextTest, WriteLeavesTheTemporaryOfAWriterStillAtWork)
+{
+    const std::string path = PathOf("x - Result.txt");
+    const std::string busy = path + ".q7W8e9.tmp";
+    WriteRaw(busy, "being written");
+    // A writer holds its temporary locked until it is renamed.
+    const int fd = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(service.WriteTXT(path, "report"));
+    EXPECT_EQ(RawBytes(busy), "being written");
+    ::close(fd);
+
+    ASSERT_TRUE(service.WriteTXT(path, "report again"));
+    EXPECT_FALSE(fs::exists(busy));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"x - Result.txt"});
 }
 
 TEST_F(FileServicesTextTest, MissingFileIsRetriedThenNotRead)
