@@ -51,7 +51,10 @@ TEST_P(HostileDataFiles, AreRefusedAtTheObjectsLineNamingTheFile)
     EXPECT_EQ(errors, std::vector<std::string>{c.expected});
 }
 
-void Link(const TestSupport::TempFolder& work, const char* target) { fs::create_symlink(target, work.Path() / "h.xye"); }
+void Link(const TestSupport::TempFolder& work, const char* target)
+{
+    fs::create_symlink(target, work.Path() / "h.xye");
+}
 
 void Text(const TestSupport::TempFolder& work, const std::string& text) { work.Write("h.xye", text); }
 
