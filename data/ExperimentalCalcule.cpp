@@ -35,6 +35,8 @@ void ExperimentalBase::PreCalcule()
     if (IsCancelled()) return;
     DataXYE::PreCalcule();
     if (IsCancelled()) return;
+    if (Diffraction::Capillary* capillary = GetCapillary()) capillary->PreCalcule(&carrier.CarrierToCalcule, nullptr);
+    if (IsCancelled()) return;
     SetXSL();
     if (IsCancelled()) return;
     if (profiles)

@@ -91,7 +91,7 @@ double ReflectionXI::CalculeAbsorption(const CarrierExperimental& experimental, 
 
 void ReflectionXI::calculeIPeaks(double scale, const CarrierExperimental& experimental)
 {
-    if (IsCancelled() || peaks_.empty() || std::isnan(poFactor)) return;
+    if (IsCancelled() || peaks_.empty()) return;
     const double twoTheta = peaks_.front()->get_Position();
     const double LP = CalculePolarization(experimental, twoTheta);
     const double A = CalculeAbsorption(experimental, twoTheta);

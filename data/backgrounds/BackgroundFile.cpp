@@ -1,3 +1,4 @@
+#include <new>
 #include "data/backgrounds/BackgroundFile.h"
 
 #include <charconv>
@@ -108,9 +109,27 @@ void BackgroundFile::GetExperimentalData()
 {
     filesParsed = false;
     if (IsCancelled() || readers.empty()) return;
-    for (Data::DataFileReader& reader : readers)
-        if (const std::optional<std::string> message = reader.Process(); message && !message->empty())
+    const auto outOfMemory = [this](const std::string& path) {
+        pools()->ErrorsWrite(Line(), 130, ObjectClass(),
+                             "The file \"" + FileName(path) + "\" can't be read: not enough memory");
+    };
+    for (Data::DataFileReader& reader : readers) {
+        std::optional<std::string> message;
+        try {
+            message = reader.Process();
+        } catch (const std::bad_alloc&) {
+            outOfMemory(reader.PathFile);
+            continue;
+        }
+        if (!message || message->empty()) continue;
+        // A missing file is the reader's own record; a file refused unread
+        // (a device, a pipe, one too large) belongs to the line that names it.
+        if (reader.LastRefusal == Data::DataFileReader::Refusal::Missing)
             pools()->ErrorsWrite(0, 110, *message, "");
+        else
+            pools()->ErrorsWrite(Line(), 130, ObjectClass(), *message);
+    }
+    if (IsCancelled()) return;
 
     std::vector<std::string> paths;
     for (const Data::DataFileReader& reader : readers) paths.push_back(reader.PathFile);
@@ -125,7 +144,12 @@ void BackgroundFile::GetExperimentalData()
         }
         for (std::size_t i = 0; i < n; ++i) {
             Data::DataArray x, y, e;
-            xyeText->ReadXYE(readers[i].Text, x, y, e, pools(), FileName(readers[i].PathFile));
+            try {
+                xyeText->ReadXYE(readers[i].Text, x, y, e, pools(), FileName(readers[i].PathFile));
+            } catch (const std::bad_alloc&) {
+                outOfMemory(readers[i].PathFile);
+                return;
+            }
             (*fileX)[i] = x ? std::move(*x) : std::vector<double>();
             (*fileY)[i] = y ? std::move(*y) : std::vector<double>();
         }

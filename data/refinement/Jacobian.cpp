@@ -106,6 +106,8 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
     }
     if (variables.empty()) {
         Terminal(1, "No variables to fit");
+        // The last variable dropped may still hold its displaced value in the model.
+        RecalculateExactPattern();
         return false;
     }
     if (pools_.CancelAsyncRead() || pools_.get_IsCancel()) return false;

@@ -45,12 +45,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataParameters, ::testing::ValuesIn(ParameterCas
 
 class DataFiles : public DataHarness {};
 
-TEST_F(DataFiles, EmptyFileIsLeftToTheRefinement)
+TEST_F(DataFiles, AnEmptyFileIsNamed)
 {
     Write("empty.xye", "");
     Load("DATA \"empty.xye\"\n");
-    EXPECT_EQ(Errors(), std::vector<ErrorRow>{});
-    EXPECT_EQ(objects[0]->points.xValues, Segments{{}});
+    EXPECT_EQ(Errors(), (std::vector<ErrorRow>{{1, 150, "DATA", "The file \"empty.xye\" has no points"}}));
 }
 
 TEST_F(DataFiles, WeightingDefaultFollowsTheFirstFile)

@@ -141,11 +141,12 @@ TEST_F(ReflectionTest, AUserIntensityIsTheProductOfItsFactorsWithF2One)
     Steps(counted, 3.0);
     EXPECT_NEAR(counted.GetI(), 3.0 * lp * 4 * 0.5 * 2.5, 1e-12);
 
-    // A NaN orientation factor leaves the intensities as they were.
+    // A NaN orientation factor makes the intensity NaN, and the intensity check names the peak.
     counted.poFactor = NAN;
     counted.calculeIPeaks(100.0, e);
-    EXPECT_NEAR(counted.GetI(), 3.0 * lp * 4 * 0.5 * 2.5, 1e-12);
-    EXPECT_TRUE(Errors(*pools).empty());
+    EXPECT_TRUE(std::isnan(counted.GetI()));
+    EXPECT_EQ(Errors(*pools),
+              (std::vector<ErrorRow>{{1, 4120, "REFLECTIONXI", "Peak (at 30.000) don't have Intensity (NaN) information"}}));
 }
 
 struct MessageCase {

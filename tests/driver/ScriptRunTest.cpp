@@ -104,8 +104,8 @@ TEST(DriverScripts, TheUncertaintyOfAProductWithAConstant)
 TEST(DriverScripts, DataThatDidNotLoadIsRefused)
 {
     const ScriptRun run = RunScript({"unloaded.dvk", "empty.xye"}, "unloaded.dvk", "-W");
-    EXPECT_THAT(run.out, HasSubstr("Code 4320, Message \"Unable to calculate derivative\", Object Calculation, "
-                                   "Detail \"Some experimental data is not properly loaded\""));
+    EXPECT_THAT(run.out, HasSubstr("Line 3, Code 150, Message \"Error in Experimental data\", Object DATA, "
+                                   "Detail \"The file \"empty.xye\" has no points\""));
     EXPECT_THAT(run.out, ::testing::Not(HasSubstr("Statistical factors")));
 }
 
