@@ -2,8 +2,8 @@
 
 #include "foundation/ConsoleWriter.h"
 #include "foundation/ExceptionText.h"
-#include "shell/PathParts.h"
-#include "shell/ProgramFolder.h"
+#include "foundation/PathParts.h"
+#include "foundation/ProgramFolder.h"
 #include "update/BuildSettings.h"
 #include "update/HttpClientDownloadWithProgress.h"
 #include "update/Services.h"
@@ -36,8 +36,8 @@ namespace AutoUpdaterHelp {
 
 namespace fs = std::filesystem;
 using AutoUpdaterModel::UpdaterLog;
-using Dovrakel::Execution::IsBlank;
-using Dovrakel::Execution::JoinPath;
+using Plinthos::IsBlank;
+using Plinthos::JoinPath;
 using Clock = std::chrono::system_clock;
 
 namespace {
@@ -317,8 +317,8 @@ std::string OsKey::CurrentArch()
 AutoUpdaterSite AutoUpdaterSite::ForThisProgram()
 {
     AutoUpdaterSite site;
-    site.programFolder = Dovrakel::Execution::ProgramFolder();
-    site.currentVersion = Version::TryParse(Dovrakel::Execution::ProgramVersion());
+    site.programFolder = Plinthos::ProgramFolder();
+    site.currentVersion = Version::TryParse(Plinthos::ProgramVersion());
     site.processId = static_cast<int>(::getpid());
     site.policy = Dovrakel::Update::BuildSettings::TransportPolicy();
     site.out = Plinthos::ConsoleOut();

@@ -2,8 +2,8 @@
 
 #include "foundation/ConsoleWriter.h"
 #include "foundation/ExceptionText.h"
-#include "shell/PathParts.h"
-#include "shell/ProgramFolder.h"
+#include "foundation/PathParts.h"
+#include "foundation/ProgramFolder.h"
 #include "update/AutoUpdater.h"
 #include "update/BuildSettings.h"
 #include "update/HttpClientDownloadWithProgress.h"
@@ -28,7 +28,7 @@ namespace AutoUpdaterHelp {
 namespace fs = std::filesystem;
 using AutoUpdaterModel::UpdaterLog;
 using AutoUpdaterModel::Version;
-using Dovrakel::Execution::IsBlank;
+using Plinthos::IsBlank;
 
 namespace {
 
@@ -161,7 +161,7 @@ std::optional<UpdaterToolArguments> UpdaterToolArguments::Parse(const std::vecto
 UpdaterToolSite UpdaterToolSite::ForThisTool()
 {
     UpdaterToolSite site;
-    site.toolFolder = Dovrakel::Execution::ProgramFolder();
+    site.toolFolder = Plinthos::ProgramFolder();
     site.policy = Dovrakel::Update::BuildSettings::TransportPolicy();
     site.out = Plinthos::ConsoleOut();
     return site;

@@ -4,7 +4,7 @@
 // published Ed25519 test key (the key the test-hooks twin trusts), and a
 // stand-in tool that writes down how it was started.
 
-#include "shell/ProgramFolder.h"
+#include "foundation/ProgramFolder.h"
 #include "foundation/StringTextWriter.h"
 #include "update/AutoUpdater.h"
 
@@ -32,7 +32,7 @@ using AutoUpdaterModel::Version;
 
 inline Version CurrentVersion()
 {
-    return *Version::TryParse(Dovrakel::Execution::ProgramVersion());
+    return *Version::TryParse(Plinthos::ProgramVersion());
 }
 
 inline Version RevisionsUp(int revisions)
