@@ -6,6 +6,7 @@
 #include "foundation/ProgramFolder.h"
 #include "update/BuildSettings.h"
 #include "update/HttpClientDownloadWithProgress.h"
+#include "update/PrintableText.h"
 #include "update/Services.h"
 #include "update/UpdaterLog.h"
 #include "update/Verifier.h"
@@ -35,6 +36,7 @@ extern char** environ;
 namespace AutoUpdaterHelp {
 
 namespace fs = std::filesystem;
+using AutoUpdaterModel::Printable;
 using AutoUpdaterModel::UpdaterLog;
 using Plinthos::IsBlank;
 using Plinthos::JoinPath;
@@ -385,14 +387,14 @@ UpdateCheckResult AutoUpdater::HasNewVersion(const std::string& manifestUrl, Clo
         const std::string online = manifest.Version.value_or("");
         std::optional<Version> onlineVersion = Version::TryParse(online);
         if (!onlineVersion) {
-            result.Message = "Manifest version is not in a valid format: '" + online + "'";
+            result.Message = "Manifest version is not in a valid format: '" + Printable(online) + "'";
             return result;
         }
         const std::string minimum = manifest.MinimumVersion.value_or("");
         if (!IsBlank(minimum)) {
             result.MinimumVersion = Version::TryParse(minimum);
             if (!result.MinimumVersion)
-                UpdaterLog::Write("WARN", "HasNewVersion: ignoring invalid minimumVersion '" + minimum + "'");
+                UpdaterLog::Write("WARN", "HasNewVersion: ignoring invalid minimumVersion '" + Printable(minimum) + "'");
         }
         const bool newer = AutoUpdaterModel::IsOlder(site_.currentVersion, *onlineVersion);
         UpdaterLog::Write("INFO", "HasNewVersion: current=" + (site_.currentVersion ? site_.currentVersion->ToString() : "")
@@ -470,7 +472,7 @@ std::optional<std::string> AutoUpdater::VerifyUpdateOfAutoUpdater(const std::str
     const std::string versionText = manifest.Version.value_or("");
     std::optional<Version> version = Version::TryParse(versionText);
     if (!version)
-        return "AutoUpdater manifest version is not in a valid format: '" + versionText + "'";
+        return "AutoUpdater manifest version is not in a valid format: '" + Printable(versionText) + "'";
     const std::string key = OsKey::CurrentOs() + "-" + OsKey::CurrentArch();
     auto artifact = manifest.Artifacts->find(key);
     if (artifact == manifest.Artifacts->end())

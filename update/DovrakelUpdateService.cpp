@@ -4,6 +4,7 @@
 #include "foundation/ConsoleWriter.h"
 #include "foundation/PathParts.h"
 #include "update/BuildSettings.h"
+#include "update/PrintableText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 namespace Dovrakel::Update {
 
+using AutoUpdaterModel::Printable;
 using AutoUpdaterModel::UpdateCheckResult;
 using AutoUpdaterModel::Version;
 using Plinthos::IsBlank;
@@ -103,7 +105,7 @@ VuskResult DovrakelUpdateService::CheckUpdate(IExecutionContext& context)
             return VuskResult(true);
         }
         if (context.get_Update() && !context.get_Code())
-            out_->WriteLine("Could not check for updates: " + *result.Message);
+            out_->WriteLine("Could not check for updates: " + Printable(*result.Message));
         return VuskResult(true);
     } catch (const std::exception& e) {
         return VuskResult(true, std::string("Update check failed: ") + e.what());
@@ -125,7 +127,7 @@ VuskResult DovrakelUpdateService::Update(IExecutionContext& context)
             ForceFreshCheck(context);
             UpdateCheckResult result = gateway_->HasNewVersion(address, CheckInterval);
             if (!IsBlank(result.Message.value_or("")))
-                return FailAndExit(context, "Could not check for updates: " + *result.Message);
+                return FailAndExit(context, "Could not check for updates: " + Printable(*result.Message));
             if (!result.NewVersion) {
                 out_->WriteLine("Dovrakel is already up to date.");
                 DeletePendingFlag(context);
@@ -139,9 +141,9 @@ VuskResult DovrakelUpdateService::Update(IExecutionContext& context)
         if (!context.get_Code())
             out_->WriteLine("");
         if (prepared)
-            return FailAndExit(context, "Could not prepare the updater: " + *prepared);
+            return FailAndExit(context, "Could not prepare the updater: " + Printable(*prepared));
         if (std::optional<std::string> refused = gateway_->Update(*version, address, "", false))
-            return FailAndExit(context, "Could not start the update: " + *refused);
+            return FailAndExit(context, "Could not start the update: " + Printable(*refused));
         DeletePendingFlag(context);
         ReleaseRunningFlag(context);
         out_->WriteLine("Update started. Dovrakel will now close so the new version can be installed.");

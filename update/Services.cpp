@@ -1,5 +1,7 @@
 #include "update/Services.h"
 
+#include "update/PrintableText.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -188,7 +190,7 @@ std::optional<std::string> Services::AtomicReplace(const std::string& packagePat
     } catch (const std::exception& e) {
         std::string message = e.what();
         out.WriteLine("");
-        WriteColouredLine(out, Red, "Error during install \xE2\x80\x94 rolling back: " + message);
+        WriteColouredLine(out, Red, "Error during install \xE2\x80\x94 rolling back: " + Printable(message));
         Rollback(installedFiles, installedDirectories, fileBackups, directoryBackups, staging, files);
         return "Install failed and was rolled back: " + message;
     }
@@ -226,11 +228,11 @@ std::optional<std::string> Services::SafeExtract(const std::string& packagePath,
         const char* stored = archive_entry_pathname(entry);
         std::string name = stored ? stored : "";
         if (!IsContainedName(name, destination))
-            return "Zip entry escapes destination folder (Zip Slip): '" + name + "'";
+            return "Zip entry escapes destination folder (Zip Slip): '" + Printable(name) + "'";
         bool folder = archive_entry_filetype(entry) == AE_IFDIR || name.back() == '/';
         if ((!folder && archive_entry_filetype(entry) != AE_IFREG) || archive_entry_hardlink(entry)
             || archive_entry_symlink(entry))
-            return "Zip entry is not a regular file or folder: '" + name + "'";
+            return "Zip entry is not a regular file or folder: '" + Printable(name) + "'";
         if (archive_entry_size_is_set(entry)
             && static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.maxExpandedBytes - expanded)
             return "Package exceeds the size limit";

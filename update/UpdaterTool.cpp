@@ -7,6 +7,7 @@
 #include "update/AutoUpdater.h"
 #include "update/BuildSettings.h"
 #include "update/HttpClientDownloadWithProgress.h"
+#include "update/PrintableText.h"
 #include "update/Services.h"
 #include "update/UpdaterLog.h"
 #include "update/Verifier.h"
@@ -26,6 +27,7 @@
 namespace AutoUpdaterHelp {
 
 namespace fs = std::filesystem;
+using AutoUpdaterModel::Printable;
 using AutoUpdaterModel::UpdaterLog;
 using AutoUpdaterModel::Version;
 using Plinthos::IsBlank;
@@ -205,7 +207,7 @@ int UpdaterTool::Run(const std::vector<std::string>& arguments) const
     std::optional<UpdaterToolArguments> parsed = UpdaterToolArguments::Parse(arguments, site_.policy, refusal);
     if (!parsed) {
         UpdaterLog::Error("RazaDavaverOdodevu: wrong arguments: " + refusal);
-        site_.out->WriteLine("RazaDavaverOdodevu: " + refusal);
+        site_.out->WriteLine("RazaDavaverOdodevu: " + Printable(refusal));
         return 1;
     }
     UpdaterLog::Write("INFO", "RazaDavaverOdodevu: updating " + std::string(ProgramName) + " "
@@ -219,7 +221,7 @@ int UpdaterTool::Run(const std::vector<std::string>& arguments) const
     }
     if (failed) {
         UpdaterLog::Error("RazaDavaverOdodevu: update failed: " + *failed);
-        site_.out->WriteLine("Update failed: " + *failed);
+        site_.out->WriteLine("Update failed: " + Printable(*failed));
         return 1;
     }
     UpdaterLog::Write("INFO", "RazaDavaverOdodevu: " + std::string(ProgramName) + " updated to "
@@ -270,7 +272,7 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
     }
     const std::string versionText = manifest.Version.value_or("");
     if (Version::TryParse(versionText) != arguments.newVersion)
-        return "The manifest names version '" + versionText + "', not the announced "
+        return "The manifest names version '" + Printable(versionText) + "', not the announced "
                + arguments.newVersion.ToString();
     const std::string key = OsKey::CurrentOs() + "-" + OsKey::CurrentArch();
     auto artifact = manifest.Artifacts->find(key);
@@ -279,7 +281,7 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
     const std::string url = artifact->second.Url.value_or("");
     if (IsBlank(url))
         return "The manifest's package for '" + key + "' has no address";
-    UpdaterLog::Write("INFO", "RazaDavaverOdodevu: manifest read; downloading " + url);
+    UpdaterLog::Write("INFO", "RazaDavaverOdodevu: manifest read; downloading " + Printable(url));
 
     const std::string package = (repository / PackageName).string();
     {
