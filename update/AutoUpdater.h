@@ -111,8 +111,9 @@ public:
 
 private:
     std::optional<std::string> InstallPackage(const AutoUpdaterModel::ArtifactInfo& artifact,
-                                              const Version& version, const std::string& updaterFolder,
-                                              int platform, const Progress& progress) const;
+                                              const Version& version, const std::optional<Version>& installed,
+                                              const std::string& updaterFolder, int platform,
+                                              const Progress& progress) const;
 
     AutoUpdaterSite site_;
 };

@@ -151,7 +151,8 @@ std::optional<std::string> Services::AtomicReplace(const std::string& packagePat
 
         out.Write("Unzipping the newest program files... ");
         fs::create_directories(staging);
-        if (std::optional<std::string> refused = SafeExtract(packagePath, packageBytes, staging, options.limits)) {
+        if (std::optional<std::string> refused =
+                SafeExtract(packagePath, packageBytes, staging, options.limits, options.notInstalled)) {
             out.WriteLine("");
             TryDeleteDirectory(staging, files);
             return refused;
@@ -197,7 +198,8 @@ std::optional<std::string> Services::AtomicReplace(const std::string& packagePat
 }
 
 std::optional<std::string> Services::SafeExtract(const std::string& packagePath, const std::string& packageBytes,
-                                                 const fs::path& destination, const ExtractLimits& limits)
+                                                 const fs::path& destination, const ExtractLimits& limits,
+                                                 const std::vector<std::string>& notInstalled)
 {
     const std::string problem = "Problem trying to unzip file. Try to do it manually. Path file: " + packagePath + "\n";
     std::unique_ptr<archive, ReadArchiveCloser> reader(archive_read_new());
@@ -236,6 +238,11 @@ std::optional<std::string> Services::SafeExtract(const std::string& packagePath,
         if (archive_entry_size_is_set(entry)
             && static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.maxExpandedBytes - expanded)
             return "Package exceeds the size limit";
+        if (!folder && std::find(notInstalled.begin(), notInstalled.end(), name) != notInstalled.end()) {
+            if (archive_read_data_skip(reader.get()) != ARCHIVE_OK)
+                return problem + ArchiveError(reader.get());
+            continue;
+        }
 
         std::unique_ptr<archive_entry, EntryDeleter> written(archive_entry_new());
         archive_entry_set_pathname(written.get(), (base / name).c_str());

@@ -8,6 +8,7 @@
 #include "update/BuildSettings.h"
 #include "update/HttpClientDownloadWithProgress.h"
 #include "update/PrintableText.h"
+#include "update/ReleaseRecord.h"
 #include "update/Services.h"
 #include "update/UpdaterLog.h"
 #include "update/Verifier.h"
@@ -295,9 +296,14 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
         downloader.Dispose();
     }
 
+    // The signature covers the package's release record, the manifest does
+    // not: only the record says what the package is.
     std::string bytes;
-    if (std::optional<std::string> refused = AutoUpdaterModel::Verifier::Verify(
-            package, artifact->second.Sha256.value_or(""), artifact->second.Signature.value_or(""), &bytes))
+    std::optional<std::string> refused = AutoUpdaterModel::Verifier::Verify(
+        package, artifact->second.Sha256.value_or(""), artifact->second.Signature.value_or(""), &bytes);
+    if (!refused)
+        refused = AutoUpdaterModel::RefuseRelease(bytes, arguments.newVersion, arguments.runningVersion, key);
+    if (refused)
         return "Package verification failed: " + *refused;
     UpdaterLog::Write("INFO", "RazaDavaverOdodevu: package verification passed");
 
@@ -305,6 +311,7 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
     options.platform = AutoUpdaterModel::Services::CheckOS();
     options.keptNames = KeptNames();
     options.executableName = ProgramExecutable;
+    options.notInstalled = {AutoUpdaterModel::ReleaseRecord::FileName};
     if (std::optional<std::string> failed = AutoUpdaterModel::Services::ReplaceFiles(
             arguments.programFolder, package, bytes, repository.string(), options, *site_.out))
         return "Install failed: " + *failed;
