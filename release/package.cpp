@@ -280,7 +280,7 @@ int Package(const std::map<std::string, std::string>& options, bool testing)
     const std::string buildVersion = BuildVersion(build);
     const std::string version = option("version", buildVersion);
     const fs::path program = option("program", (build / "bin" / "dovrakel").string());
-    const fs::path updater = option("updater", (build / "bin" / "RazaDavaverOdodevu").string());
+    const fs::path updater = option("updater", (build / "tools" / "RazaDavaverOdodevu").string());
     const std::optional<AutoUpdaterModel::Version> parsedVersion = AutoUpdaterModel::Version::TryParse(version);
     if (!parsedVersion)
         throw std::runtime_error("Not a version: " + version);

@@ -1,5 +1,6 @@
-// The packaging command on a small build tree of its own: the release
-// record it adds, and what it refuses to publish (nothing is written then).
+// The packaging command on a small build tree of its own: what it refuses
+// to publish (nothing is written then), and the program folder of the real
+// build, which holds what a release holds.
 
 #include "update/AutoUpdater.h"
 #include "update/ReleaseRecord.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -158,6 +160,24 @@ TEST(ReleasePackaging, TheKeyMayNotLieInTheOutputOrARepository)
         EXPECT_NE(tree.Said().find("The private key may not lie in "), std::string::npos) << tree.Said();
         EXPECT_FALSE(fs::exists(tree.output / "version.json"));
     }
+}
+
+// build/bin is the program folder of a release: the program, the resources
+// and the manual, and no test, bench or test-hooks program.
+TEST(ReleasePackaging, TheBuiltProgramFolderHoldsWhatAReleaseHolds)
+{
+    std::set<std::string> allowed = {"dovrakel", "Dovrakel manual.pdf"};
+    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(DOVRAKEL_SOURCE_DIR) + "/resources"))
+        allowed.insert(entry.path().filename().string());
+    // What a run of the program leaves beside it, while it runs or after.
+    for (const char* state : {"running", "updating", "LastVerificationVersion", "needtoUpdate.txt"})
+        allowed.insert(state);
+    std::set<std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(DOVRAKEL_BINARY_DIR) + "/bin"))
+        found.insert(entry.path().filename().string());
+    for (const std::string& name : found)
+        EXPECT_TRUE(allowed.count(name)) << name << " is in build/bin";
+    EXPECT_TRUE(found.count("dovrakel"));
 }
 
 } // namespace
