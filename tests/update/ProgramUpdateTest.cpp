@@ -22,8 +22,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -93,6 +96,28 @@ std::set<std::string> TopLevelNames(const std::string& bytes)
     }
     archive_read_free(a);
     return names;
+}
+
+// Every entry below the root with its kind, mode and content (a checksum of
+// each megabyte), read in large blocks: a folder holding the test-hooks
+// program is big.
+std::map<std::string, std::string> Snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        struct stat info{};
+        ::lstat(entry.path().c_str(), &info);
+        std::string state = (entry.is_directory() ? "folder " : "file ") + std::to_string(info.st_mode & 07777);
+        if (!entry.is_directory()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::vector<char> block(1 << 20);
+            while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+                state += " " + std::to_string(std::hash<std::string_view>()(
+                                   std::string_view(block.data(), static_cast<std::size_t>(in.gcount()))));
+        }
+        tree[entry.path().lexically_relative(root).string()] = state;
+    }
+    return tree;
 }
 
 // The program a release holds: it says which release it is.
@@ -497,9 +522,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Package verification failed: The package is for 'windows-arm64', not for '@'"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
-// An updater-tool manifest claiming version 99 for a genuine tool package:
-// the program refuses to install that tool, whose record would otherwise
-// say 99 and keep it in place against every later release.
+// The updater-tool manifest of the installed tool's release, edited to
+// claim version 99: the program refuses to install its package again, with
+// a record that would say 99 and keep that tool against every later release.
 TEST_F(ProgramUpdate, AToolManifestClaiming99IsRefused)
 {
     ProgramBed bed(true);
@@ -515,12 +540,11 @@ TEST_F(ProgramUpdate, AToolManifestClaiming99IsRefused)
                   releases.server.Url("/dovrakelrelease/autoupdater.json"), nullptr),
               std::nullopt);
     releases.server.Route("/dovrakelrelease/autoupdater.json",
-                          {200, Edited(releases.Of(Newest).toolManifest, Newest, "99.0.0.0")});
-    releases.server.Route("/dovrakelrelease/autoupdater.zip", {200, releases.Of(Newest).toolPackage});
+                          {200, Edited(releases.Of(Newer).toolManifest, Newer, "99.0.0.0")});
     // The check's own state files (the daily stamp, the pending version)
     // are the only files the command may change.
     auto tree = [&bed] {
-        auto files = TestSupport::Tree(bed.program.Path());
+        auto files = Snapshot(bed.program.Path());
         files.erase("LastVerificationVersion");
         files.erase("needtoUpdate.txt");
         return files;
@@ -528,7 +552,7 @@ TEST_F(ProgramUpdate, AToolManifestClaiming99IsRefused)
     const auto before = tree();
 
     EXPECT_EQ(TestSupport::RunCommand({bed.program / "dovrakel", "-u", "--code"}, bed.data / "out"), 1);
-    const std::string refusal = "AutoUpdater package verification failed: The package holds version " + Newest
+    const std::string refusal = "AutoUpdater package verification failed: The package holds version " + Newer
                                 + ", but the manifest names 99.0.0.0";
     EXPECT_EQ(ReadBytes(bed.data / "out"),
               "Updating Dovrakel to version " + Newer + "...\nCould not prepare the updater: " + refusal + "\n");
