@@ -1,14 +1,14 @@
 #include "update/ReleaseRecord.h"
 
 #include "update/PrintableText.h"
+#include "update/ZipReading.h"
 
-#include <archive.h>
 #include <archive_entry.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace AutoUpdaterModel {
@@ -18,26 +18,13 @@ namespace {
 // A record is a few dozen bytes; a larger entry of that name is none.
 constexpr la_int64_t MaxRecordBytes = 64 * 1024;
 
-struct ReadArchiveCloser
-{
-    void operator()(archive* a) const { archive_read_free(a); }
-};
-
-std::string ArchiveError(archive* a)
-{
-    const char* text = archive_error_string(a);
-    return text ? text : "unknown error";
-}
-
 // The bytes of the one entry named like the record.
 std::string RecordText(const std::string& packageBytes)
 {
-    std::unique_ptr<archive, ReadArchiveCloser> reader(archive_read_new());
+    std::string error;
+    ReadArchive reader = OpenZip(packageBytes, error);
     if (!reader)
-        throw std::runtime_error("out of memory");
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_memory(reader.get(), packageBytes.data(), packageBytes.size()) != ARCHIVE_OK)
-        throw std::runtime_error("The package is not a zip archive: " + ArchiveError(reader.get()));
+        throw std::runtime_error("The package is not a zip archive: " + error);
     std::optional<std::string> text;
     for (;;) {
         archive_entry* entry = nullptr;

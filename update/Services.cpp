@@ -1,6 +1,7 @@
 #include "update/Services.h"
 
 #include "update/PrintableText.h"
+#include "update/ZipReading.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -98,10 +99,6 @@ bool IsContainedName(const std::string& name, const fs::path& destination)
     return t != target.end();
 }
 
-struct ReadArchiveCloser
-{
-    void operator()(archive* a) const { archive_read_free(a); }
-};
 struct WriteArchiveCloser
 {
     void operator()(archive* a) const { archive_write_free(a); }
@@ -110,12 +107,6 @@ struct EntryDeleter
 {
     void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
-
-std::string ArchiveError(archive* a)
-{
-    const char* text = archive_error_string(a);
-    return text ? text : "unknown error";
-}
 
 } // namespace
 
@@ -202,13 +193,13 @@ std::optional<std::string> Services::SafeExtract(const std::string& packagePath,
                                                  const std::vector<std::string>& notInstalled)
 {
     const std::string problem = "Problem trying to unzip file. Try to do it manually. Path file: " + packagePath + "\n";
-    std::unique_ptr<archive, ReadArchiveCloser> reader(archive_read_new());
+    std::string error;
+    ReadArchive reader = OpenZip(packageBytes, error);
+    if (!reader)
+        return problem + error;
     std::unique_ptr<archive, WriteArchiveCloser> writer(archive_write_disk_new());
-    if (!reader || !writer)
+    if (!writer)
         return problem + "out of memory";
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_memory(reader.get(), packageBytes.data(), packageBytes.size()) != ARCHIVE_OK)
-        return problem + ArchiveError(reader.get());
     // The library's own guards against symbolic links and ".." stay on
     // behind the checks made here (its guard against absolute names cannot:
     // the entries are written to the absolute staging path). No owner, time
