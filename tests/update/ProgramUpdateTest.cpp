@@ -368,7 +368,7 @@ TEST_F(ProgramUpdate, TheToolWaitsForTheProgramToEnd)
     const std::size_t requests = bed.releases.server.Requests().size();
     pid_t program = Start({"sleep", "60"});
     pid_t tool = Start(bed.ToolCommand(Newer, std::to_string(program)));
-    ASSERT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         return bed.Log().find("RazaDavaverOdodevu: waiting for process " + std::to_string(program))
                != std::string::npos;
     })) << bed.Log();
