@@ -41,7 +41,7 @@ fuzz:
 	@scripts/fuzz build-fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL) $(FUZZ_TARGETS)
 
 bench: build
-	@for b in $(BUILD)/bench/bench_* $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:
 	@rm -rf build build-asan build-tsan build-fuzz

@@ -1,7 +1,7 @@
 // dovrakel_package: makes what a release publishes from a build tree.
 //
 //   dovrakel_package --build DIR --key FILE --base-url URL --output DIR
-//                    [--version V] [--program FILE] [--updater FILE]
+//                    [--version V] [--program FILE] [--updater FILE] [--testing]
 //
 // Writes into the output folder:
 //   autoupdater.zip                   the updater tool at its top level
@@ -12,12 +12,24 @@
 //
 // The program package holds what the build lists in release-contents.txt
 // (the resources and the manual) plus the executable as "dovrakel"; test and
-// bench programs, "AutoUpdater" and the state files never go in. The private
-// key is an Ed25519 PEM file ("openssl genpkey -algorithm ed25519"); it is
-// read, never copied, and may not lie inside the output folder or in a git
-// work tree, where it could be committed.
+// bench programs, "AutoUpdater" and the state files never go in. Both
+// packages carry the signed release record "release.json" with the version
+// and the platform key. The private key is an Ed25519 PEM file ("openssl
+// genpkey -algorithm ed25519"); it is read, never copied, and may not lie
+// inside the output folder or in a git work tree, where it could be
+// committed.
+//
+// Refused, because every real client would refuse the release or update
+// again and again: the published RFC 8032 test key, a base URL that is not
+// https, a version other than the build's own (release-version.txt of the
+// build tree) and symbolic links among the files. --testing makes a release
+// for the project's tests: signed with the test key only, which no real
+// build trusts, it may use an http base URL on the loopback address and a
+// version of its own.
 
 #include "update/AutoUpdater.h"
+#include "update/HttpClient.h"
+#include "update/ReleaseRecord.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -34,6 +46,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -138,6 +151,10 @@ public:
 
     void Add(const std::string& name, const fs::path& source, bool executable = false)
     {
+        // A link would put whatever it points to into a signed release.
+        if (fs::is_symlink(source))
+            throw std::runtime_error("Refusing to package the symbolic link " + source.string()
+                                     + ": a release holds files and folders only");
         if (fs::is_directory(source)) {
             Entry(name + "/", AE_IFDIR, 0755, "");
             std::vector<fs::path> children;
@@ -152,6 +169,8 @@ public:
             throw std::runtime_error("Not a file or folder: " + source.string());
         Entry(name, AE_IFREG, executable ? 0755 : 0644, ReadFile(source));
     }
+
+    void AddText(const std::string& name, const std::string& text) { Entry(name, AE_IFREG, 0644, text); }
 
     std::string Finish()
     {
@@ -208,6 +227,29 @@ std::string Manifest(const std::string& version, const std::string& platform, co
     return std::string(buffer.GetString()) + "\n";
 }
 
+// The Ed25519 key pair of RFC 8032 7.1 TEST 1, whose secret key is
+// published: the project's tests sign with it and no real build trusts it.
+const char* const PublishedTestKey = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
+
+bool IsPublishedTestKey(const SigningKey& key)
+{
+    char hex[sizeof key.publicKey * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, key.publicKey, sizeof key.publicKey);
+    return std::string(hex) == PublishedTestKey;
+}
+
+// major.minor.build.revision of the build tree, as its programs report it.
+std::string BuildVersion(const fs::path& build)
+{
+    std::ifstream in(build / "release-version.txt");
+    std::string version;
+    if (!in || !std::getline(in, version) || version.empty())
+        throw std::runtime_error("No release-version.txt in " + build.string());
+    for (auto dots = std::count(version.begin(), version.end(), '.'); dots < 3; ++dots)
+        version += ".0";
+    return version;
+}
+
 bool IsInside(const fs::path& path, const fs::path& folder)
 {
     fs::path p = fs::weakly_canonical(path), f = fs::weakly_canonical(folder);
@@ -215,7 +257,7 @@ bool IsInside(const fs::path& path, const fs::path& folder)
     return end == f.end();
 }
 
-int Package(const std::map<std::string, std::string>& options)
+int Package(const std::map<std::string, std::string>& options, bool testing)
 {
     for (const auto& [name, value] : options)
         if (name != "build" && name != "output" && name != "key" && name != "base-url" && name != "version"
@@ -235,11 +277,24 @@ int Package(const std::map<std::string, std::string>& options)
     std::string baseUrl = option("base-url");
     while (!baseUrl.empty() && baseUrl.back() == '/')
         baseUrl.pop_back();
-    const std::string version = option("version", DOVRAKEL_VERSION);
+    const std::string buildVersion = BuildVersion(build);
+    const std::string version = option("version", buildVersion);
     const fs::path program = option("program", (build / "bin" / "dovrakel").string());
-    const fs::path updater = option("updater", (build / "bin" / "RazaDavaverOdodevu").string());
-    if (!AutoUpdaterModel::Version::TryParse(version))
+    const fs::path updater = option("updater", (build / "tools" / "RazaDavaverOdodevu").string());
+    const std::optional<AutoUpdaterModel::Version> parsedVersion = AutoUpdaterModel::Version::TryParse(version);
+    if (!parsedVersion)
         throw std::runtime_error("Not a version: " + version);
+    // The packaged program would take a release of a higher version for a
+    // newer one on every run, and never be offered one of a lower version.
+    if (!testing && parsedVersion != AutoUpdaterModel::Version::TryParse(buildVersion))
+        throw std::runtime_error("The version " + version + " is not the build's own version " + buildVersion
+                                 + ": its program would update to this release again and again, or never");
+    Plinthos::HttpPolicy policy;
+    policy.allowLoopbackHttp = testing;
+    if (Plinthos::RefuseAddress(baseUrl + "/", policy))
+        throw std::runtime_error("The base URL must be an https address"
+                                 + std::string(testing ? " (or http on the loopback address)" : "")
+                                 + ", which every client requires: " + baseUrl);
     if (sodium_init() < 0)
         throw std::runtime_error("The cryptography library could not be initialised");
 
@@ -254,14 +309,23 @@ int Package(const std::map<std::string, std::string>& options)
             break;
     }
     const SigningKey key(keyFile);
+    if (!testing && IsPublishedTestKey(key))
+        throw std::runtime_error(keyFile.string() + " is the published RFC 8032 test key, whose private key everybody "
+                                 "has: no real build trusts it (--testing makes a release for the tests)");
+    if (testing && !IsPublishedTestKey(key))
+        throw std::runtime_error("A --testing release is signed with the published RFC 8032 test key only, so that no "
+                                 "real build trusts it");
     const std::string platform = AutoUpdaterHelp::OsKey::CurrentOs() + "-" + AutoUpdaterHelp::OsKey::CurrentArch();
+    const AutoUpdaterModel::ReleaseRecord record{*parsedVersion, platform};
 
     ZipBuilder tool;
     tool.Add(AutoUpdaterHelp::AutoUpdater::ExecutableBaseNames().front(), updater, true);
+    tool.AddText(AutoUpdaterModel::ReleaseRecord::FileName, record.ToJson());
     const std::string toolPackage = tool.Finish();
 
     ZipBuilder programZip;
     programZip.Add("dovrakel", program, true);
+    programZip.AddText(AutoUpdaterModel::ReleaseRecord::FileName, record.ToJson());
     std::ifstream contents(build / "release-contents.txt");
     if (!contents)
         throw std::runtime_error("No release-contents.txt in " + build.string());
@@ -286,17 +350,22 @@ int Package(const std::map<std::string, std::string>& options)
 int main(int argc, char** argv)
 {
     std::map<std::string, std::string> options;
+    bool testing = false;
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
+        if (name == "--testing") {
+            testing = true;
+            continue;
+        }
         if (name.rfind("--", 0) != 0 || i + 1 >= argc) {
             std::cerr << "usage: dovrakel_package --build DIR --key FILE --base-url URL --output DIR"
-                         " [--version V] [--program FILE] [--updater FILE]\n";
+                         " [--version V] [--program FILE] [--updater FILE] [--testing]\n";
             return 2;
         }
         options[name.substr(2)] = argv[++i];
     }
     try {
-        return Package(options);
+        return Package(options, testing);
     } catch (const std::exception& e) {
         std::cerr << "dovrakel_package: " << e.what() << "\n";
         return 1;

@@ -1,7 +1,7 @@
 #include "shell/DovrakelArgumentsParser.h"
 
-#include "shell/PathParts.h"
-#include "shell/ProgramFolder.h"
+#include "foundation/PathParts.h"
+#include "foundation/ProgramFolder.h"
 
 namespace Dovrakel::Execution {
 
@@ -120,7 +120,7 @@ bool DovrakelArgumentsParser::TryHandleFirstArgument(const std::vector<std::stri
             result = VuskResult(false, "help requested");
         break;
     case CommandKind::Version:
-        out_->WriteLine("Dovrakel version " + ProgramVersion());
+        out_->WriteLine("Dovrakel version " + Plinthos::ProgramVersion());
         if (EnsureOnlyOneArg(arguments, context, result))
             result = VuskResult(true);
         break;
@@ -149,7 +149,7 @@ bool DovrakelArgumentsParser::TryHandleFirstArgument(const std::vector<std::stri
         context.Format = false;
         context.NoRewrite = false;
         context.Interpret = true;
-        std::string path = JoinPath(JoinPath(context.DovrakelFolder, "Test"), "test.dvk");
+        std::string path = Plinthos::JoinPath(Plinthos::JoinPath(context.DovrakelFolder, "Test"), "test.dvk");
         VuskResult r = fileLoader_->ValidateFilePath(path, context);
         if (!r.IsSuccess) {
             ReportArgumentError(r.MessageOrEmpty());

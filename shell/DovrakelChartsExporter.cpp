@@ -2,7 +2,7 @@
 
 #include "foundation/ConsoleWriter.h"
 #include "foundation/FileMethods.h"
-#include "shell/PathParts.h"
+#include "foundation/PathParts.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -24,7 +24,7 @@ void ReplaceAll(std::string& text, const std::string& token, const std::string& 
 
 bool Write(const std::string& folder, const std::string& fileName, const std::string& text)
 {
-    return Plinthos::FileMethods::Services().Text()->WriteTXT(JoinPath(folder, fileName), text);
+    return Plinthos::FileMethods::Services().Text()->WriteTXT(Plinthos::JoinPath(folder, fileName), text);
 }
 
 } // namespace
@@ -45,7 +45,7 @@ VuskResult DovrakelChartsExporter::Export(const DovrakelExecutionContext& contex
 
         // Without a folder to write into the files would land elsewhere or
         // nowhere while the run reported success.
-        if (IsBlank(context.WorkFolder) || !std::filesystem::is_directory(context.WorkFolder))
+        if (Plinthos::IsBlank(context.WorkFolder) || !std::filesystem::is_directory(context.WorkFolder))
             throw std::runtime_error("The work folder does not exist");
 
         for (std::size_t i = 0; i < charts.size(); ++i) {
@@ -80,9 +80,9 @@ bool DovrakelChartsExporter::HasUsableData(const std::vector<const DovrakelChart
 std::optional<std::string> DovrakelChartsExporter::TryLoadTemplate(const DovrakelExecutionContext& context)
 {
     try {
-        if (IsBlank(context.DovrakelFolder))
+        if (Plinthos::IsBlank(context.DovrakelFolder))
             return std::nullopt;
-        std::string path = JoinPath(context.DovrakelFolder, TemplateFileName);
+        std::string path = Plinthos::JoinPath(context.DovrakelFolder, TemplateFileName);
         if (!std::filesystem::is_regular_file(path))
             return std::nullopt;
         return Plinthos::FileMethods::ReadTXTAsync(path).get();

@@ -2,8 +2,8 @@
 
 #include "foundation/ConsoleWriter.h"
 #include "foundation/ExceptionText.h"
-#include "shell/PathParts.h"
-#include "shell/ProgramFolder.h"
+#include "foundation/PathParts.h"
+#include "foundation/ProgramFolder.h"
 #include "shell/TestHooks.h"
 
 #include <filesystem>
@@ -42,7 +42,7 @@ int DovrakelClass::Run(const std::vector<std::string>& arguments)
 VuskResult DovrakelClass::Execute(const std::vector<std::string>& arguments)
 {
     try {
-        context_->DovrakelFolder = ProgramFolder();
+        context_->DovrakelFolder = Plinthos::ProgramFolder();
         VuskResult created = runningFlag_.Create(*context_);
         if (!created.IsSuccess)
             return created;
@@ -107,7 +107,7 @@ void DovrakelClass::DeleteStaleErrorsFile()
 {
     try {
         std::string path = context_->ResolveOutputPath(" - Errors.txt");
-        if (!IsBlank(path) && std::filesystem::exists(path))
+        if (!Plinthos::IsBlank(path) && std::filesystem::exists(path))
             std::filesystem::remove(path);
     } catch (...) {
         // A stale errors file that cannot be removed is left as it is.

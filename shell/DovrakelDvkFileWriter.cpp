@@ -1,6 +1,6 @@
 #include "shell/DovrakelDvkFileWriter.h"
 
-#include "shell/PathParts.h"
+#include "foundation/PathParts.h"
 #include "foundation/FileMethods.h"
 #include "foundation/FileServicesText.h"
 
@@ -15,7 +15,7 @@ DovrakelDvkFileWriter::DovrakelDvkFileWriter(std::shared_ptr<Plinthos::ITextWrit
 VuskResult DovrakelDvkFileWriter::Rewrite(DovrakelExecutionContext& context)
 {
     try {
-        if (IsBlank(context.FilePath))
+        if (Plinthos::IsBlank(context.FilePath))
             return VuskResult(false, "Dovrakel file path not set");
 
         std::string backup = context.ResolveOutputPath(".bak");

@@ -1,14 +1,14 @@
 #include "shell/DovrakelExecutionContext.h"
 
-#include "shell/PathParts.h"
+#include "foundation/PathParts.h"
 
 namespace Dovrakel::Execution {
 
 std::string DovrakelExecutionContext::ResolveOutputPath(const std::string& suffix) const
 {
-    if (IsBlank(WorkFolder) || IsBlank(FileName))
+    if (Plinthos::IsBlank(WorkFolder) || Plinthos::IsBlank(FileName))
         return {};
-    return JoinPath(WorkFolder, FileName + suffix);
+    return Plinthos::JoinPath(WorkFolder, FileName + suffix);
 }
 
 } // namespace Dovrakel::Execution

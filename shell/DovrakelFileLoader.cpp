@@ -1,6 +1,6 @@
 #include "shell/DovrakelFileLoader.h"
 
-#include "shell/PathParts.h"
+#include "foundation/PathParts.h"
 #include "foundation/FileMethods.h"
 #include "foundation/FileServicesText.h"
 
@@ -17,18 +17,18 @@ VuskResult DovrakelFileLoader::ValidateFilePath(const std::string& path, Dovrake
             context.IsError = true;
             return VuskResult(false, "File not found: \"" + path + "\"");
         }
-        std::string extension = AsciiUpper(PathExtension(path));
+        std::string extension = Plinthos::AsciiUpper(Plinthos::PathExtension(path));
         if (extension != ".DVK") {
             context.IsError = true;
             return VuskResult(false, "Incorrect file extension : \"" + extension + "\"");
         }
         std::optional<std::string> text = Plinthos::FileMethods::Services().Text()->ReadTXT(path);
-        std::string folder = DirectoryPart(path);
-        if (IsBlank(folder))
+        std::string folder = Plinthos::DirectoryPart(path);
+        if (Plinthos::IsBlank(folder))
             folder = std::filesystem::current_path().string();
         context.Text = std::move(text);
         context.WorkFolder = folder;
-        context.FileName = FileNameWithoutExtension(path);
+        context.FileName = Plinthos::FileNameWithoutExtension(path);
         context.FilePath = path;
         return VuskResult(true);
     } catch (...) {
@@ -40,13 +40,13 @@ VuskResult DovrakelFileLoader::ValidateFilePath(const std::string& path, Dovrake
 VuskResult DovrakelFileLoader::LoadTextFromContext(DovrakelExecutionContext& context)
 {
     try {
-        if (IsBlank(context.FileName)) {
+        if (Plinthos::IsBlank(context.FileName)) {
             context.IsError = true;
             return VuskResult(false, "No filename found in arguments");
         }
         std::optional<Plinthos::TextFileContent> content =
             Plinthos::FileMethods::Services().Text()->ReadContentAsync(context.FilePath).get();
-        if (!content || IsBlank(content->Text)) {
+        if (!content || Plinthos::IsBlank(content->Text)) {
             context.IsError = true;
             return VuskResult(false, "Dovrakel file is blank");
         }

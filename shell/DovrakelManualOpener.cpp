@@ -1,7 +1,7 @@
 #include "shell/DovrakelManualOpener.h"
 
 #include "foundation/ExceptionText.h"
-#include "shell/PathParts.h"
+#include "foundation/PathParts.h"
 
 #include <filesystem>
 #include <spawn.h>
@@ -45,7 +45,7 @@ VuskResult DovrakelManualOpener::OpenManual(DovrakelExecutionContext& context)
 {
     std::string path;
     try {
-        path = JoinPath(context.DovrakelFolder, ManualName);
+        path = Plinthos::JoinPath(context.DovrakelFolder, ManualName);
         if (!std::filesystem::exists(path)) {
             out_->WriteLine("File not found: " + path);
             return VuskResult(false, "File not found: " + path);
@@ -63,7 +63,7 @@ VuskResult DovrakelManualOpener::OpenManual(DovrakelExecutionContext& context)
 ProcessStartInfo DovrakelManualOpener::BuildStartInfo(const DovrakelExecutionContext& /*context*/,
                                                      const std::string& folder) const
 {
-    std::string manual = std::filesystem::absolute(JoinPath(folder, ManualName)).string();
+    std::string manual = std::filesystem::absolute(Plinthos::JoinPath(folder, ManualName)).string();
     return ProcessStartInfo{"xdg-open", {manual}, folder};
 }
 

@@ -1,6 +1,6 @@
 #include "shell/DovrakelRunningFlag.h"
 
-#include "shell/PathParts.h"
+#include "foundation/PathParts.h"
 
 #include <cerrno>
 #include <charconv>
@@ -19,9 +19,9 @@ using Plinthos::VuskResult;
 VuskResult DovrakelRunningFlag::Create(DovrakelExecutionContext& context)
 {
     try {
-        if (IsBlank(context.DovrakelFolder))
+        if (Plinthos::IsBlank(context.DovrakelFolder))
             return VuskResult(false, "Dovrakel folder not resolved");
-        std::string path = JoinPath(context.DovrakelFolder, "running");
+        std::string path = Plinthos::JoinPath(context.DovrakelFolder, "running");
         if (!std::filesystem::exists(path)) {
             int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             if (fd < 0)
@@ -37,9 +37,9 @@ VuskResult DovrakelRunningFlag::Create(DovrakelExecutionContext& context)
 VuskResult DovrakelRunningFlag::Delete(DovrakelExecutionContext& context)
 {
     try {
-        if (IsBlank(context.DovrakelFolder))
+        if (Plinthos::IsBlank(context.DovrakelFolder))
             return VuskResult(true);
-        std::string path = JoinPath(context.DovrakelFolder, "running");
+        std::string path = Plinthos::JoinPath(context.DovrakelFolder, "running");
         if (std::filesystem::exists(path))
             std::filesystem::remove(path);
         return VuskResult(true);
@@ -50,9 +50,9 @@ VuskResult DovrakelRunningFlag::Delete(DovrakelExecutionContext& context)
 
 bool DovrakelRunningFlag::IsUpdating(const DovrakelExecutionContext& context) const
 {
-    if (IsBlank(context.DovrakelFolder))
+    if (Plinthos::IsBlank(context.DovrakelFolder))
         return false;
-    const std::string path = JoinPath(context.DovrakelFolder, "updating");
+    const std::string path = Plinthos::JoinPath(context.DovrakelFolder, "updating");
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         return false;

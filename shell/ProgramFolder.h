@@ -1,15 +1,12 @@
 #pragma once
-// Where the program runs from: its folder and its four-part version.
+// The program folder and version, now in the foundation library, by the
+// names the shell gave them.
 
-#include <string>
+#include "foundation/ProgramFolder.h"
 
 namespace Dovrakel::Execution {
 
-// The folder of the running executable (from /proc/self/exe), ending in "/";
-// empty when it cannot be found.
-std::string ProgramFolder();
-
-// major.minor.build.revision, missing parts written as 0.
-std::string ProgramVersion();
+using Plinthos::ProgramFolder;
+using Plinthos::ProgramVersion;
 
 } // namespace Dovrakel::Execution

@@ -2,10 +2,12 @@
 
 #include "foundation/ConsoleWriter.h"
 #include "foundation/ExceptionText.h"
-#include "shell/PathParts.h"
-#include "shell/ProgramFolder.h"
+#include "foundation/PathParts.h"
+#include "foundation/ProgramFolder.h"
 #include "update/BuildSettings.h"
 #include "update/HttpClientDownloadWithProgress.h"
+#include "update/PrintableText.h"
+#include "update/ReleaseRecord.h"
 #include "update/Services.h"
 #include "update/UpdaterLog.h"
 #include "update/Verifier.h"
@@ -35,9 +37,10 @@ extern char** environ;
 namespace AutoUpdaterHelp {
 
 namespace fs = std::filesystem;
+using AutoUpdaterModel::Printable;
 using AutoUpdaterModel::UpdaterLog;
-using Dovrakel::Execution::IsBlank;
-using Dovrakel::Execution::JoinPath;
+using Plinthos::IsBlank;
+using Plinthos::JoinPath;
 using Clock = std::chrono::system_clock;
 
 namespace {
@@ -317,8 +320,8 @@ std::string OsKey::CurrentArch()
 AutoUpdaterSite AutoUpdaterSite::ForThisProgram()
 {
     AutoUpdaterSite site;
-    site.programFolder = Dovrakel::Execution::ProgramFolder();
-    site.currentVersion = Version::TryParse(Dovrakel::Execution::ProgramVersion());
+    site.programFolder = Plinthos::ProgramFolder();
+    site.currentVersion = Version::TryParse(Plinthos::ProgramVersion());
     site.processId = static_cast<int>(::getpid());
     site.policy = Dovrakel::Update::BuildSettings::TransportPolicy();
     site.out = Plinthos::ConsoleOut();
@@ -385,14 +388,14 @@ UpdateCheckResult AutoUpdater::HasNewVersion(const std::string& manifestUrl, Clo
         const std::string online = manifest.Version.value_or("");
         std::optional<Version> onlineVersion = Version::TryParse(online);
         if (!onlineVersion) {
-            result.Message = "Manifest version is not in a valid format: '" + online + "'";
+            result.Message = "Manifest version is not in a valid format: '" + Printable(online) + "'";
             return result;
         }
         const std::string minimum = manifest.MinimumVersion.value_or("");
         if (!IsBlank(minimum)) {
             result.MinimumVersion = Version::TryParse(minimum);
             if (!result.MinimumVersion)
-                UpdaterLog::Write("WARN", "HasNewVersion: ignoring invalid minimumVersion '" + minimum + "'");
+                UpdaterLog::Write("WARN", "HasNewVersion: ignoring invalid minimumVersion '" + Printable(minimum) + "'");
         }
         const bool newer = AutoUpdaterModel::IsOlder(site_.currentVersion, *onlineVersion);
         UpdaterLog::Write("INFO", "HasNewVersion: current=" + (site_.currentVersion ? site_.currentVersion->ToString() : "")
@@ -470,7 +473,7 @@ std::optional<std::string> AutoUpdater::VerifyUpdateOfAutoUpdater(const std::str
     const std::string versionText = manifest.Version.value_or("");
     std::optional<Version> version = Version::TryParse(versionText);
     if (!version)
-        return "AutoUpdater manifest version is not in a valid format: '" + versionText + "'";
+        return "AutoUpdater manifest version is not in a valid format: '" + Printable(versionText) + "'";
     const std::string key = OsKey::CurrentOs() + "-" + OsKey::CurrentArch();
     auto artifact = manifest.Artifacts->find(key);
     if (artifact == manifest.Artifacts->end())
@@ -479,18 +482,21 @@ std::optional<std::string> AutoUpdater::VerifyUpdateOfAutoUpdater(const std::str
     // An installed tool is replaced only by a verified package: the install
     // sets the old one aside and puts it back if anything fails, so an
     // outdated tool is kept until its successor is in place.
+    std::optional<Version> installed;
     if (fs::is_directory(updaterFolder)) {
         if (std::optional<std::string> executable = GetAutoUpdaterExec(updaterFolder, platform)) {
-            if (!AutoUpdaterModel::IsOlder(InstalledVersion(updaterFolder, *executable), *version))
+            installed = InstalledVersion(updaterFolder, *executable);
+            if (!AutoUpdaterModel::IsOlder(installed, *version))
                 return std::nullopt;
         }
     }
-    return InstallPackage(artifact->second, *version, updaterFolder, platform, progress);
+    return InstallPackage(artifact->second, *version, installed, updaterFolder, platform, progress);
 }
 
 std::optional<std::string> AutoUpdater::InstallPackage(const AutoUpdaterModel::ArtifactInfo& artifact,
-                                                       const Version& version, const std::string& updaterFolder,
-                                                       int platform, const Progress& progress) const
+                                                       const Version& version, const std::optional<Version>& installed,
+                                                       const std::string& updaterFolder, int platform,
+                                                       const Progress& progress) const
 {
     const std::string url = artifact.Url.value_or("");
     if (IsBlank(url))
@@ -512,6 +518,11 @@ std::optional<std::string> AutoUpdater::InstallPackage(const AutoUpdaterModel::A
         site_.releaseKey
             ? AutoUpdaterModel::Verifier::VerifyWithKey(package, sha256, signature, *site_.releaseKey, &bytes)
             : AutoUpdaterModel::Verifier::Verify(package, sha256, signature, &bytes);
+    // The manifest is not signed: what the package is, its signed release
+    // record says, and that must be what the manifest announced.
+    if (!refused)
+        refused = AutoUpdaterModel::RefuseRelease(bytes, version, installed,
+                                                  OsKey::CurrentOs() + "-" + OsKey::CurrentArch());
     if (refused) {
         UpdaterLog::Write("ERROR", "AutoUpdater package verification failed: " + *refused);
         RemoveQuietly(package);
@@ -522,13 +533,17 @@ std::optional<std::string> AutoUpdater::InstallPackage(const AutoUpdaterModel::A
     AutoUpdaterModel::InstallOptions options;
     options.platform = platform;
     options.executableName = ExecutableBaseNames().front() + (platform == 0 ? ".exe" : "");
+    options.notInstalled = {AutoUpdaterModel::ReleaseRecord::FileName};
     if (std::optional<std::string> failed =
             AutoUpdaterModel::Services::ReplaceFiles(updaterFolder, package, bytes, repository, options, *site_.out)) {
         UpdaterLog::Write("ERROR", "AutoUpdater install failed: " + *failed);
         return failed;
     }
-    WriteInstallRecord(updaterFolder, version);
-    UpdaterLog::Write("INFO", "AutoUpdater updated to " + version.ToString());
+    // The version of the verified package, which the check above made the
+    // manifest's: a manifest's claim alone is never recorded.
+    const Version packaged = AutoUpdaterModel::ReleaseRecord::FromPackage(bytes).version;
+    WriteInstallRecord(updaterFolder, packaged);
+    UpdaterLog::Write("INFO", "AutoUpdater updated to " + packaged.ToString());
     return std::nullopt;
 }
 

@@ -87,8 +87,10 @@ public:
     VersionManifest DownloadManifest(const std::string& manifestUrl, const std::string& folder) const;
 
     // Makes the updater tool at least as new as its manifest says; absent
-    // when it is ready. A failed package download and file-system errors in
-    // the updater folder are thrown.
+    // when it is ready. The package's signed release record must name the
+    // manifest's version and this platform, and the install record takes
+    // the version from it. A failed package download and file-system errors
+    // in the updater folder are thrown.
     std::optional<std::string> VerifyUpdateOfAutoUpdater(const std::string& manifestUrl,
                                                          const Progress& progress) const;
 
@@ -111,8 +113,9 @@ public:
 
 private:
     std::optional<std::string> InstallPackage(const AutoUpdaterModel::ArtifactInfo& artifact,
-                                              const Version& version, const std::string& updaterFolder,
-                                              int platform, const Progress& progress) const;
+                                              const Version& version, const std::optional<Version>& installed,
+                                              const std::string& updaterFolder, int platform,
+                                              const Progress& progress) const;
 
     AutoUpdaterSite site_;
 };

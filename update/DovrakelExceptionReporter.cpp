@@ -7,7 +7,7 @@ DovrakelExceptionReporter::DovrakelExceptionReporter(std::shared_ptr<DovrakelExc
 {
 }
 
-Plinthos::VuskResult DovrakelExceptionReporter::Report(Execution::DovrakelExecutionContext& context,
+Plinthos::VuskResult DovrakelExceptionReporter::Report(IExecutionContext& context,
                                                         const std::exception_ptr& exception,
                                                         const std::optional<std::string>& extraText)
 {
@@ -17,7 +17,7 @@ Plinthos::VuskResult DovrakelExceptionReporter::Report(Execution::DovrakelExecut
             services_ = factory_->Create(context);
         // What became of the send is not looked at: a report never disturbs
         // the program.
-        services_->SendException(exception, false, extraText, context.OsVersionStr);
+        services_->SendException(exception, false, extraText, context.get_OsVersionStr());
         return Plinthos::VuskResult(true);
     } catch (...) {
         return Plinthos::VuskResult(false, std::current_exception(), "Failed to send exception report");

@@ -20,7 +20,7 @@ public:
     // context's OsVersionStr; a failure to create the service is returned
     // as "Failed to send exception report", and the next report tries to
     // create it again. A failure of the send itself is not looked at.
-    Plinthos::VuskResult Report(Execution::DovrakelExecutionContext& context, const std::exception_ptr& exception,
+    Plinthos::VuskResult Report(IExecutionContext& context, const std::exception_ptr& exception,
                                 const std::optional<std::string>& extraText);
 
 private:

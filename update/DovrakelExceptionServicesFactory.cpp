@@ -35,7 +35,7 @@ bool DovrakelExceptionServicesFactory::HasConnectionString() const
 }
 
 std::shared_ptr<Plinthos::IExceptionServices> DovrakelExceptionServicesFactory::Create(
-    Execution::DovrakelExecutionContext& context)
+    IExecutionContext& context)
 {
     auto http = std::make_shared<Plinthos::HTTPServices>();
     Plinthos::MenssageAzureTrackTrace trace(connectionString_);
@@ -46,9 +46,9 @@ std::shared_ptr<Plinthos::IExceptionServices> DovrakelExceptionServicesFactory::
         using Plinthos::SystemUtility;
         Plinthos::OperatingSystemFamily family = SystemUtility::OSCheck();
         Plinthos::WindowsVersion version = SystemUtility::WindowsVersionCheck();
-        context.OsVersionStr = SystemUtility::SystemVersionToString(family, version).value_or("");
+        context.set_OsVersionStr(SystemUtility::SystemVersionToString(family, version).value_or(""));
     } catch (...) {
-        context.OsVersionStr.clear();
+        context.set_OsVersionStr("");
     }
     return services;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Builds the telemetry service and names the operating system in the context.
 
-#include "shell/DovrakelExecutionContext.h"
 #include "update/IExceptionServices.h"
+#include "update/IExecutionContext.h"
 #include "update/TelemetryExporter.h"
 
 #include <memory>
@@ -19,9 +19,13 @@ public:
     DovrakelExceptionServicesFactory(std::string connectionString, Plinthos::TelemetryExporterOptions options);
     virtual ~DovrakelExceptionServicesFactory() = default;
 
+    // Overrides of Create written against the shell's context, by that
+    // name, still override: in a derived class the name means this one.
+    using DovrakelExecutionContext = IExecutionContext;
+
     // The service; a blank connection string fails before the context's
     // OsVersionStr is set.
-    virtual std::shared_ptr<Plinthos::IExceptionServices> Create(Execution::DovrakelExecutionContext& context);
+    virtual std::shared_ptr<Plinthos::IExceptionServices> Create(IExecutionContext& context);
 
     // False when there is no connection string: then no report can be sent.
     bool HasConnectionString() const;

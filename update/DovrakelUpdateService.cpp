@@ -2,8 +2,9 @@
 
 #include "foundation/ConsoleUtility.h"
 #include "foundation/ConsoleWriter.h"
-#include "shell/PathParts.h"
+#include "foundation/PathParts.h"
 #include "update/BuildSettings.h"
+#include "update/PrintableText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,10 +14,10 @@
 
 namespace Dovrakel::Update {
 
+using AutoUpdaterModel::Printable;
 using AutoUpdaterModel::UpdateCheckResult;
 using AutoUpdaterModel::Version;
-using Execution::DovrakelExecutionContext;
-using Execution::IsBlank;
+using Plinthos::IsBlank;
 using Plinthos::VuskResult;
 
 namespace {
@@ -27,7 +28,7 @@ void RemoveQuietly(const std::string& folder, const std::string& name)
     if (IsBlank(folder))
         return;
     std::error_code ignored;
-    std::filesystem::remove(Execution::JoinPath(folder, name), ignored);
+    std::filesystem::remove(Plinthos::JoinPath(folder, name), ignored);
 }
 
 std::string Trimmed(const std::string& text)
@@ -82,29 +83,29 @@ std::string DovrakelUpdateService::UpdaterManifestAddress() const
     return IsBlank(endpoint_) ? "" : endpoint_ + UpdaterManifestPath;
 }
 
-VuskResult DovrakelUpdateService::CheckUpdate(DovrakelExecutionContext& context)
+VuskResult DovrakelUpdateService::CheckUpdate(IExecutionContext& context)
 {
     try {
         const std::string address = ProgramManifestAddress();
         if (IsBlank(address))
             return VuskResult(true);
-        if (context.Update)
+        if (context.get_Update())
             ForceFreshCheck(context);
         UpdateCheckResult result = gateway_->HasNewVersion(address, CheckInterval);
         if (IsBlank(result.Message.value_or(""))) {
             // Also a check skipped within the interval lands here, so a flag
             // from an earlier check goes on the next run.
             if (result.NewVersion) {
-                context.PendingVersion = result.NewVersion->ToString();
-                WritePendingFlag(context, context.PendingVersion);
+                context.set_PendingVersion(result.NewVersion->ToString());
+                WritePendingFlag(context, context.get_PendingVersion());
             } else {
-                context.PendingVersion.clear();
+                context.set_PendingVersion("");
                 DeletePendingFlag(context);
             }
             return VuskResult(true);
         }
-        if (context.Update && !context.Code)
-            out_->WriteLine("Could not check for updates: " + *result.Message);
+        if (context.get_Update() && !context.get_Code())
+            out_->WriteLine("Could not check for updates: " + Printable(*result.Message));
         return VuskResult(true);
     } catch (const std::exception& e) {
         return VuskResult(true, std::string("Update check failed: ") + e.what());
@@ -113,7 +114,7 @@ VuskResult DovrakelUpdateService::CheckUpdate(DovrakelExecutionContext& context)
     }
 }
 
-VuskResult DovrakelUpdateService::Update(DovrakelExecutionContext& context)
+VuskResult DovrakelUpdateService::Update(IExecutionContext& context)
 {
     try {
         const std::string address = ProgramManifestAddress();
@@ -121,12 +122,12 @@ VuskResult DovrakelUpdateService::Update(DovrakelExecutionContext& context)
             out_->WriteLine("Auto update of Dovrakel is not available yet");
             return VuskResult(true);
         }
-        std::optional<Version> version = Version::TryParse(context.PendingVersion);
+        std::optional<Version> version = Version::TryParse(context.get_PendingVersion());
         if (!version) {
             ForceFreshCheck(context);
             UpdateCheckResult result = gateway_->HasNewVersion(address, CheckInterval);
             if (!IsBlank(result.Message.value_or("")))
-                return FailAndExit(context, "Could not check for updates: " + *result.Message);
+                return FailAndExit(context, "Could not check for updates: " + Printable(*result.Message));
             if (!result.NewVersion) {
                 out_->WriteLine("Dovrakel is already up to date.");
                 DeletePendingFlag(context);
@@ -137,53 +138,53 @@ VuskResult DovrakelUpdateService::Update(DovrakelExecutionContext& context)
         out_->WriteLine("Updating Dovrakel to version " + version->ToString() + "...");
         std::optional<std::string> prepared =
             gateway_->VerifyUpdateOfAutoUpdater(UpdaterManifestAddress(), BuildProgressNotifier(context));
-        if (!context.Code)
+        if (!context.get_Code())
             out_->WriteLine("");
         if (prepared)
-            return FailAndExit(context, "Could not prepare the updater: " + *prepared);
+            return FailAndExit(context, "Could not prepare the updater: " + Printable(*prepared));
         if (std::optional<std::string> refused = gateway_->Update(*version, address, "", false))
-            return FailAndExit(context, "Could not start the update: " + *refused);
+            return FailAndExit(context, "Could not start the update: " + Printable(*refused));
         DeletePendingFlag(context);
         ReleaseRunningFlag(context);
         out_->WriteLine("Update started. Dovrakel will now close so the new version can be installed.");
         return Exit(context, 0);
     } catch (...) {
-        context.ExitCode = 1;
+        context.set_ExitCode(1);
         ReleaseRunningFlag(context);
         FlushWriter();
         return VuskResult(false, std::current_exception(), "Failed to run update flow");
     }
 }
 
-VuskResult DovrakelUpdateService::FailAndExit(DovrakelExecutionContext& context, const std::string& message)
+VuskResult DovrakelUpdateService::FailAndExit(IExecutionContext& context, const std::string& message)
 {
     out_->WriteLine(message);
     return Exit(context, 1);
 }
 
-VuskResult DovrakelUpdateService::Exit(DovrakelExecutionContext& context, int code)
+VuskResult DovrakelUpdateService::Exit(IExecutionContext& context, int code)
 {
     ReleaseRunningFlag(context);
     FlushWriter();
-    context.ExitCode = code;
+    context.set_ExitCode(code);
     return VuskResult(code == 0);
 }
 
-VuskResult DovrakelUpdateService::NotifyPendingUpdate(DovrakelExecutionContext& context)
+VuskResult DovrakelUpdateService::NotifyPendingUpdate(IExecutionContext& context)
 {
     try {
-        if (IsBlank(context.DovrakelFolder))
+        if (IsBlank(context.get_DovrakelFolder()))
             return VuskResult(true);
-        const std::string path = Execution::JoinPath(context.DovrakelFolder, PendingFlagName);
+        const std::string path = Plinthos::JoinPath(context.get_DovrakelFolder(), PendingFlagName);
         if (!std::filesystem::exists(path))
             return VuskResult(true);
         const std::string text = SafeReadAllText(path);
         if (!IsBlank(text)) {
             out_->Write("A new Dovrakel version (" + Trimmed(text) + ") is available. ");
-            out_->WriteLine(context.Code ? "" : "Run: Dovrakel --update");
+            out_->WriteLine(context.get_Code() ? "" : "Run: Dovrakel --update");
         } else {
             out_->Write("The last update is incompleted. Try run Dovrakel update again.");
-            out_->WriteLine(context.Code ? "" : "Dovrakel --update");
+            out_->WriteLine(context.get_Code() ? "" : "Dovrakel --update");
         }
         return VuskResult(true);
     } catch (...) {
@@ -191,9 +192,9 @@ VuskResult DovrakelUpdateService::NotifyPendingUpdate(DovrakelExecutionContext& 
     }
 }
 
-std::function<void(int)> DovrakelUpdateService::BuildProgressNotifier(const DovrakelExecutionContext& context)
+std::function<void(int)> DovrakelUpdateService::BuildProgressNotifier(const IExecutionContext& context)
 {
-    if (context.Code)
+    if (context.get_Code())
         return {};
     // The download reports one percentage at a time, so the state needs no lock.
     struct State
@@ -223,30 +224,30 @@ std::function<void(int)> DovrakelUpdateService::BuildProgressNotifier(const Dovr
     };
 }
 
-void DovrakelUpdateService::ForceFreshCheck(const DovrakelExecutionContext& context)
+void DovrakelUpdateService::ForceFreshCheck(const IExecutionContext& context)
 {
-    RemoveQuietly(context.DovrakelFolder, AutoUpdaterHelp::AutoUpdater::StampName);
+    RemoveQuietly(context.get_DovrakelFolder(), AutoUpdaterHelp::AutoUpdater::StampName);
 }
 
-void DovrakelUpdateService::WritePendingFlag(const DovrakelExecutionContext& context, const std::string& version)
+void DovrakelUpdateService::WritePendingFlag(const IExecutionContext& context, const std::string& version)
 {
-    if (IsBlank(context.DovrakelFolder))
+    if (IsBlank(context.get_DovrakelFolder()))
         return;
     try {
-        AutoUpdaterHelp::WriteFileReplacing(Execution::JoinPath(context.DovrakelFolder, PendingFlagName), version);
+        AutoUpdaterHelp::WriteFileReplacing(Plinthos::JoinPath(context.get_DovrakelFolder(), PendingFlagName), version);
     } catch (...) {
         // Without the flag the notice waits for the next check.
     }
 }
 
-void DovrakelUpdateService::DeletePendingFlag(const DovrakelExecutionContext& context)
+void DovrakelUpdateService::DeletePendingFlag(const IExecutionContext& context)
 {
-    RemoveQuietly(context.DovrakelFolder, PendingFlagName);
+    RemoveQuietly(context.get_DovrakelFolder(), PendingFlagName);
 }
 
-void DovrakelUpdateService::ReleaseRunningFlag(const DovrakelExecutionContext& context)
+void DovrakelUpdateService::ReleaseRunningFlag(const IExecutionContext& context)
 {
-    RemoveQuietly(context.DovrakelFolder, "running");
+    RemoveQuietly(context.get_DovrakelFolder(), "running");
 }
 
 std::string DovrakelUpdateService::SafeReadAllText(const std::string& path)

@@ -10,8 +10,8 @@
 
 #include "foundation/ITextWriter.h"
 #include "foundation/VuskResult.h"
-#include "shell/DovrakelExecutionContext.h"
 #include "update/AutoUpdater.h"
+#include "update/IExecutionContext.h"
 
 #include <chrono>
 #include <functional>
@@ -65,29 +65,29 @@ public:
                           std::shared_ptr<IDovrakelUpdaterGateway> gateway);
 
     // The daily check (forced for the update command); always a success.
-    Plinthos::VuskResult CheckUpdate(Execution::DovrakelExecutionContext& context);
+    Plinthos::VuskResult CheckUpdate(IExecutionContext& context);
 
     // The update command. Returns with the context's ExitCode set: 0 when
     // there is nothing to install or the updater tool was started, 1 when
     // the update could not be checked, prepared or started, or failed.
-    Plinthos::VuskResult Update(Execution::DovrakelExecutionContext& context);
+    Plinthos::VuskResult Update(IExecutionContext& context);
 
     // The one-line notice of a pending version.
-    Plinthos::VuskResult NotifyPendingUpdate(Execution::DovrakelExecutionContext& context);
+    Plinthos::VuskResult NotifyPendingUpdate(IExecutionContext& context);
 
     const std::string& Endpoint() const { return endpoint_; }
 
     // The percentage callback that draws the preparation's progress bar;
     // empty with --code.
-    std::function<void(int)> BuildProgressNotifier(const Execution::DovrakelExecutionContext& context);
+    std::function<void(int)> BuildProgressNotifier(const IExecutionContext& context);
 
 private:
-    Plinthos::VuskResult FailAndExit(Execution::DovrakelExecutionContext& context, const std::string& message);
-    Plinthos::VuskResult Exit(Execution::DovrakelExecutionContext& context, int code);
-    void ForceFreshCheck(const Execution::DovrakelExecutionContext& context);
-    void WritePendingFlag(const Execution::DovrakelExecutionContext& context, const std::string& version);
-    void DeletePendingFlag(const Execution::DovrakelExecutionContext& context);
-    void ReleaseRunningFlag(const Execution::DovrakelExecutionContext& context);
+    Plinthos::VuskResult FailAndExit(IExecutionContext& context, const std::string& message);
+    Plinthos::VuskResult Exit(IExecutionContext& context, int code);
+    void ForceFreshCheck(const IExecutionContext& context);
+    void WritePendingFlag(const IExecutionContext& context, const std::string& version);
+    void DeletePendingFlag(const IExecutionContext& context);
+    void ReleaseRunningFlag(const IExecutionContext& context);
     static std::string SafeReadAllText(const std::string& path);
     void FlushWriter();
     std::string ProgramManifestAddress() const;

@@ -4,7 +4,7 @@
 #include "foundation/ExceptionText.h"
 #include "foundation/Locator.h"
 #include "foundation/TypeName.h"
-#include "shell/ProgramFolder.h"
+#include "foundation/ProgramFolder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -156,7 +156,7 @@ std::optional<AssemblyIdentity> ExceptionServicesAzure::ResolveAssemblyName() co
 
 AssemblyIdentity ExceptionServicesAzure::MainAssembly()
 {
-    return {"Dovrakel", Dovrakel::Execution::ProgramVersion()};
+    return {"Dovrakel", Plinthos::ProgramVersion()};
 }
 
 AssemblyIdentity ExceptionServicesAzure::LibraryIdentity(const std::string& path)

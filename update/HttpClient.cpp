@@ -1,9 +1,12 @@
 #include "update/HttpClient.h"
 
+#include "update/PrintableText.h"
+
 #include <curl/curl.h>
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace Plinthos {
 
@@ -55,10 +58,26 @@ bool IsSuccess(long status)
     return status >= 200 && status <= 299;
 }
 
-HttpRequestError UnsuccessfulStatus(long status)
+// The reason phrase is the server's text, shown with its control
+// characters written out.
+HttpRequestError UnsuccessfulStatus(long status, const std::string& reason)
 {
-    return HttpRequestError("Response status code does not indicate success: " + std::to_string(status) + ".",
+    return HttpRequestError("Response status code does not indicate success: " + std::to_string(status)
+                                + (reason.empty() ? "" : " (" + AutoUpdaterModel::Printable(reason) + ")") + ".",
                             status);
+}
+
+// The reason phrase of a status line ("HTTP/1.1 404 Not Found"); empty when
+// the line has none (as in HTTP/2).
+std::string ReasonPhrase(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    std::size_t status = line.find(' ');
+    if (status == std::string_view::npos)
+        return "";
+    std::size_t reason = line.find(' ', status + 1);
+    return reason == std::string_view::npos ? "" : std::string(line.substr(reason + 1));
 }
 
 } // namespace
@@ -66,8 +85,9 @@ HttpRequestError UnsuccessfulStatus(long status)
 std::optional<std::string> RefuseAddress(const std::string& url, const HttpPolicy& policy)
 {
     std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
+    // The address may be a redirect's Location, the text of a server.
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-        return "Not a valid address: " + url;
+        return "Not a valid address: " + AutoUpdaterModel::Printable(url);
     std::optional<std::string> scheme = UrlPart(parsed.get(), CURLUPART_SCHEME);
     std::string host = UrlPart(parsed.get(), CURLUPART_HOST).value_or("");
     bool loopback = host == "127.0.0.1" || host == "[::1]";
@@ -75,7 +95,7 @@ std::optional<std::string> RefuseAddress(const std::string& url, const HttpPolic
         return std::nullopt;
     if (scheme == "http" && policy.allowLoopbackHttp && loopback)
         return std::nullopt;
-    return "Only https addresses may be requested: " + url;
+    return "Only https addresses may be requested: " + AutoUpdaterModel::Printable(url);
 }
 
 // One request with its redirects. The body mode says what becomes of the
@@ -103,6 +123,7 @@ struct HttpClient::Request
     bool refusedStatus = false;
     bool overLimit = false;
     long hopStatus = 0;
+    std::string hopReason;
     std::int64_t received = 0;
     std::exception_ptr callbackError;
 
@@ -110,6 +131,7 @@ struct HttpClient::Request
     {
         headSeen = hopIsRedirect = stoppedAtHeaders = refusedStatus = overLimit = false;
         hopStatus = 0;
+        hopReason.clear();
         received = 0;
     }
 
@@ -165,6 +187,17 @@ struct HttpClient::Request
         else if (body == Body::Collect)
             collected.append(data, size);
         return true;
+    }
+
+    // Keeps the reason phrase of the last status line of the hop (an
+    // interim 1xx answer comes before the final one).
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user)
+    {
+        auto& request = *static_cast<Request*>(user);
+        std::string_view line(data, size * count);
+        if (line.rfind("HTTP/", 0) == 0)
+            request.hopReason = ReasonPhrase(line);
+        return size * count;
     }
 
     static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user)
@@ -232,6 +265,8 @@ long HttpClient::Run(Request& request)
         }
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Request::OnWrite);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &request);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Request::OnHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &request);
 
         request.easy = e;
         request.maxBodyBytes = limits_.maxBodyBytes;
@@ -240,16 +275,17 @@ long HttpClient::Run(Request& request)
         if (request.callbackError)
             std::rethrow_exception(request.callbackError);
         if (request.refusedStatus)
-            throw UnsuccessfulStatus(request.hopStatus);
+            throw UnsuccessfulStatus(request.hopStatus, request.hopReason);
         if (request.overLimit || code == CURLE_FILESIZE_EXCEEDED)
             throw HttpRequestError("The response exceeds the size limit");
         if (code != CURLE_OK && !request.stoppedAtHeaders)
-            throw HttpRequestError(std::string(curl_easy_strerror(code)) + (errorText[0] ? ": " : "") + errorText);
+            throw HttpRequestError(std::string(curl_easy_strerror(code)) + (errorText[0] ? ": " : "")
+                                   + AutoUpdaterModel::Printable(errorText));
 
         // A response without a body reaches no write callback: its headers
         // are taken now.
         if (!request.headSeen && !request.HeadersDone() && request.refusedStatus)
-            throw UnsuccessfulStatus(request.hopStatus);
+            throw UnsuccessfulStatus(request.hopStatus, request.hopReason);
         if (!request.hopIsRedirect)
             return request.hopStatus;
         if (hop == MaxRedirects)

@@ -33,7 +33,10 @@ struct HttpLimits
     std::chrono::milliseconds connectTime{10'000};
 };
 
-// A refused address, a transport failure, a time-out or an unsuccessful status.
+// A refused address, a transport failure, a time-out or an unsuccessful status
+// (with the server's reason phrase). What of its message came from the
+// network (addresses, the reason, the transport's own text) has its control
+// characters written out.
 class HttpRequestError : public std::runtime_error
 {
 public:

@@ -1,5 +1,8 @@
 #include "update/Services.h"
 
+#include "update/PrintableText.h"
+#include "update/ZipReading.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -96,10 +99,6 @@ bool IsContainedName(const std::string& name, const fs::path& destination)
     return t != target.end();
 }
 
-struct ReadArchiveCloser
-{
-    void operator()(archive* a) const { archive_read_free(a); }
-};
 struct WriteArchiveCloser
 {
     void operator()(archive* a) const { archive_write_free(a); }
@@ -108,12 +107,6 @@ struct EntryDeleter
 {
     void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
-
-std::string ArchiveError(archive* a)
-{
-    const char* text = archive_error_string(a);
-    return text ? text : "unknown error";
-}
 
 } // namespace
 
@@ -149,7 +142,8 @@ std::optional<std::string> Services::AtomicReplace(const std::string& packagePat
 
         out.Write("Unzipping the newest program files... ");
         fs::create_directories(staging);
-        if (std::optional<std::string> refused = SafeExtract(packagePath, packageBytes, staging, options.limits)) {
+        if (std::optional<std::string> refused =
+                SafeExtract(packagePath, packageBytes, staging, options.limits, options.notInstalled)) {
             out.WriteLine("");
             TryDeleteDirectory(staging, files);
             return refused;
@@ -188,23 +182,24 @@ std::optional<std::string> Services::AtomicReplace(const std::string& packagePat
     } catch (const std::exception& e) {
         std::string message = e.what();
         out.WriteLine("");
-        WriteColouredLine(out, Red, "Error during install \xE2\x80\x94 rolling back: " + message);
+        WriteColouredLine(out, Red, "Error during install \xE2\x80\x94 rolling back: " + Printable(message));
         Rollback(installedFiles, installedDirectories, fileBackups, directoryBackups, staging, files);
         return "Install failed and was rolled back: " + message;
     }
 }
 
 std::optional<std::string> Services::SafeExtract(const std::string& packagePath, const std::string& packageBytes,
-                                                 const fs::path& destination, const ExtractLimits& limits)
+                                                 const fs::path& destination, const ExtractLimits& limits,
+                                                 const std::vector<std::string>& notInstalled)
 {
     const std::string problem = "Problem trying to unzip file. Try to do it manually. Path file: " + packagePath + "\n";
-    std::unique_ptr<archive, ReadArchiveCloser> reader(archive_read_new());
+    std::string error;
+    ReadArchive reader = OpenZip(packageBytes, error);
+    if (!reader)
+        return problem + error;
     std::unique_ptr<archive, WriteArchiveCloser> writer(archive_write_disk_new());
-    if (!reader || !writer)
+    if (!writer)
         return problem + "out of memory";
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_memory(reader.get(), packageBytes.data(), packageBytes.size()) != ARCHIVE_OK)
-        return problem + ArchiveError(reader.get());
     // The library's own guards against symbolic links and ".." stay on
     // behind the checks made here (its guard against absolute names cannot:
     // the entries are written to the absolute staging path). No owner, time
@@ -226,14 +221,19 @@ std::optional<std::string> Services::SafeExtract(const std::string& packagePath,
         const char* stored = archive_entry_pathname(entry);
         std::string name = stored ? stored : "";
         if (!IsContainedName(name, destination))
-            return "Zip entry escapes destination folder (Zip Slip): '" + name + "'";
+            return "Zip entry escapes destination folder (Zip Slip): '" + Printable(name) + "'";
         bool folder = archive_entry_filetype(entry) == AE_IFDIR || name.back() == '/';
         if ((!folder && archive_entry_filetype(entry) != AE_IFREG) || archive_entry_hardlink(entry)
             || archive_entry_symlink(entry))
-            return "Zip entry is not a regular file or folder: '" + name + "'";
+            return "Zip entry is not a regular file or folder: '" + Printable(name) + "'";
         if (archive_entry_size_is_set(entry)
             && static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.maxExpandedBytes - expanded)
             return "Package exceeds the size limit";
+        if (!folder && std::find(notInstalled.begin(), notInstalled.end(), name) != notInstalled.end()) {
+            if (archive_read_data_skip(reader.get()) != ARCHIVE_OK)
+                return problem + ArchiveError(reader.get());
+            continue;
+        }
 
         std::unique_ptr<archive_entry, EntryDeleter> written(archive_entry_new());
         archive_entry_set_pathname(written.get(), (base / name).c_str());

@@ -42,6 +42,7 @@ struct InstallOptions
     int platform = 1;
     std::vector<std::string> keptNames;  // top-level entries of the target that stay as they are
     std::string executableName;          // the installed program that must end executable; empty: none
+    std::vector<std::string> notInstalled; // top-level files of the package that stay out of the target
     ExtractLimits limits;
 };
 
@@ -68,9 +69,12 @@ public:
                                                     const InstallOptions& options, Plinthos::ITextWriter& out,
                                                     IFileOperations& files = SystemFileOperations());
 
+    // Entries named in notInstalled (top-level files) are read and checked
+    // like the others but not written.
     static std::optional<std::string> SafeExtract(const std::string& packagePath, const std::string& packageBytes,
                                                   const std::filesystem::path& destination,
-                                                  const ExtractLimits& limits = {});
+                                                  const ExtractLimits& limits = {},
+                                                  const std::vector<std::string>& notInstalled = {});
 
     static std::optional<std::string> ValidateStaging(const std::filesystem::path& staging);
 

@@ -3,6 +3,7 @@
 #include "foundation/ExceptionText.h"
 #include "foundation/TypeName.h"
 #include "update/LocalDataFolder.h"
+#include "update/PrintableText.h"
 
 #include <cerrno>
 #include <chrono>
@@ -130,9 +131,11 @@ void UpdaterLogFile::Write(const std::string& level, const std::string& message,
     if (path.empty())
         return;
     try {
-        std::string record = Timestamp() + " [" + level + "] " + message;
+        // A message may carry text of a server: one record stays one line
+        // (two with an error), whatever that text holds.
+        std::string record = Timestamp() + " [" + level + "] " + Printable(message);
         if (error)
-            record += " | " + ErrorText(error) + "\r\n";
+            record += " | " + Printable(ErrorText(error)) + "\r\n";
         record += "\r\n";
         std::lock_guard<std::mutex> guard(logLock_);
         Append(path, record);

@@ -7,6 +7,8 @@
 // Record: <UTC time, 7 fractional digits, Z> " [" level "] " message CR LF,
 // or, with an error: ... message " | " type ", " module ": " what CR LF
 // stack CR LF (C++ exceptions carry no stack, so that line is empty).
+// Control characters in the message and the error's text are written out
+// (PrintableText.h), so nothing a server sends can forge a record.
 
 #include <chrono>
 #include <exception>

@@ -2,11 +2,13 @@
 
 #include "foundation/ConsoleWriter.h"
 #include "foundation/ExceptionText.h"
-#include "shell/PathParts.h"
-#include "shell/ProgramFolder.h"
+#include "foundation/PathParts.h"
+#include "foundation/ProgramFolder.h"
 #include "update/AutoUpdater.h"
 #include "update/BuildSettings.h"
 #include "update/HttpClientDownloadWithProgress.h"
+#include "update/PrintableText.h"
+#include "update/ReleaseRecord.h"
 #include "update/Services.h"
 #include "update/UpdaterLog.h"
 #include "update/Verifier.h"
@@ -26,9 +28,10 @@
 namespace AutoUpdaterHelp {
 
 namespace fs = std::filesystem;
+using AutoUpdaterModel::Printable;
 using AutoUpdaterModel::UpdaterLog;
 using AutoUpdaterModel::Version;
-using Dovrakel::Execution::IsBlank;
+using Plinthos::IsBlank;
 
 namespace {
 
@@ -161,7 +164,7 @@ std::optional<UpdaterToolArguments> UpdaterToolArguments::Parse(const std::vecto
 UpdaterToolSite UpdaterToolSite::ForThisTool()
 {
     UpdaterToolSite site;
-    site.toolFolder = Dovrakel::Execution::ProgramFolder();
+    site.toolFolder = Plinthos::ProgramFolder();
     site.policy = Dovrakel::Update::BuildSettings::TransportPolicy();
     site.out = Plinthos::ConsoleOut();
     return site;
@@ -205,7 +208,7 @@ int UpdaterTool::Run(const std::vector<std::string>& arguments) const
     std::optional<UpdaterToolArguments> parsed = UpdaterToolArguments::Parse(arguments, site_.policy, refusal);
     if (!parsed) {
         UpdaterLog::Error("RazaDavaverOdodevu: wrong arguments: " + refusal);
-        site_.out->WriteLine("RazaDavaverOdodevu: " + refusal);
+        site_.out->WriteLine("RazaDavaverOdodevu: " + Printable(refusal));
         return 1;
     }
     UpdaterLog::Write("INFO", "RazaDavaverOdodevu: updating " + std::string(ProgramName) + " "
@@ -219,7 +222,7 @@ int UpdaterTool::Run(const std::vector<std::string>& arguments) const
     }
     if (failed) {
         UpdaterLog::Error("RazaDavaverOdodevu: update failed: " + *failed);
-        site_.out->WriteLine("Update failed: " + *failed);
+        site_.out->WriteLine("Update failed: " + Printable(*failed));
         return 1;
     }
     UpdaterLog::Write("INFO", "RazaDavaverOdodevu: " + std::string(ProgramName) + " updated to "
@@ -270,7 +273,7 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
     }
     const std::string versionText = manifest.Version.value_or("");
     if (Version::TryParse(versionText) != arguments.newVersion)
-        return "The manifest names version '" + versionText + "', not the announced "
+        return "The manifest names version '" + Printable(versionText) + "', not the announced "
                + arguments.newVersion.ToString();
     const std::string key = OsKey::CurrentOs() + "-" + OsKey::CurrentArch();
     auto artifact = manifest.Artifacts->find(key);
@@ -279,7 +282,7 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
     const std::string url = artifact->second.Url.value_or("");
     if (IsBlank(url))
         return "The manifest's package for '" + key + "' has no address";
-    UpdaterLog::Write("INFO", "RazaDavaverOdodevu: manifest read; downloading " + url);
+    UpdaterLog::Write("INFO", "RazaDavaverOdodevu: manifest read; downloading " + Printable(url));
 
     const std::string package = (repository / PackageName).string();
     {
@@ -293,9 +296,14 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
         downloader.Dispose();
     }
 
+    // The signature covers the package's release record, the manifest does
+    // not: only the record says what the package is.
     std::string bytes;
-    if (std::optional<std::string> refused = AutoUpdaterModel::Verifier::Verify(
-            package, artifact->second.Sha256.value_or(""), artifact->second.Signature.value_or(""), &bytes))
+    std::optional<std::string> refused = AutoUpdaterModel::Verifier::Verify(
+        package, artifact->second.Sha256.value_or(""), artifact->second.Signature.value_or(""), &bytes);
+    if (!refused)
+        refused = AutoUpdaterModel::RefuseRelease(bytes, arguments.newVersion, arguments.runningVersion, key);
+    if (refused)
         return "Package verification failed: " + *refused;
     UpdaterLog::Write("INFO", "RazaDavaverOdodevu: package verification passed");
 
@@ -303,6 +311,7 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
     options.platform = AutoUpdaterModel::Services::CheckOS();
     options.keptNames = KeptNames();
     options.executableName = ProgramExecutable;
+    options.notInstalled = {AutoUpdaterModel::ReleaseRecord::FileName};
     if (std::optional<std::string> failed = AutoUpdaterModel::Services::ReplaceFiles(
             arguments.programFolder, package, bytes, repository.string(), options, *site_.out))
         return "Install failed: " + *failed;

@@ -13,7 +13,9 @@
 // (holding its own process id), reads the manifest, whose version must be
 // the announced one, downloads and verifies the package with the build's
 // release key before anything changes, and installs it as one unit, with
-// roll-back. Every step goes to the program's update log.
+// roll-back. The package's signed release record must name the manifest's
+// version, one newer than the running (installed) version {0}, and this
+// platform. Every step goes to the program's update log.
 
 #include "foundation/ITextWriter.h"
 #include "update/AutoUpdaterModel.h"

@@ -1,11 +1,12 @@
 #include "shell/DovrakelExecutionContext.h"
-#include "shell/PathParts.h"
+#include "foundation/PathParts.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace Dovrakel::Execution;
+using namespace Plinthos;
 
 TEST(DovrakelExecutionContext, ResolveOutputPath)
 {

@@ -53,7 +53,7 @@ public:
         : DovrakelExceptionServicesFactory(std::move(connectionString), {})
     {
     }
-    std::shared_ptr<Plinthos::IExceptionServices> Create(DovrakelExecutionContext&) override
+    std::shared_ptr<Plinthos::IExceptionServices> Create(Dovrakel::Update::IExecutionContext&) override
     {
         return std::make_shared<RecordingServices>(sent);
     }

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 namespace {
 
@@ -54,13 +57,26 @@ INSTANTIATE_TEST_SUITE_P(
                      true}),
     [](const testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
 
+// Whether the file holds the text, read in large blocks: the programs are
+// big, and a byte-wise read of them would make this test slow.
+bool FileHolds(const std::string& file, const std::string& text)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string window;
+    std::vector<char> block(1 << 20);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        window.append(block.data(), static_cast<std::size_t>(in.gcount()));
+        if (window.find(text) != std::string::npos)
+            return true;
+        window.erase(0, window.size() - std::min(window.size(), text.size()));
+    }
+    return false;
+}
+
 TEST(BuildSettings, OnlyTheTestHooksTwinKnowsTheTestVariables)
 {
-    auto contains = [](const std::string& file, const std::string& text) {
-        return TestSupport::ReadBytes(file).find(text) != std::string::npos;
-    };
-    EXPECT_FALSE(contains(DOVRAKEL_EXECUTABLE, "DOVRAKEL_TEST_"));
-    EXPECT_TRUE(contains(DOVRAKEL_TESTHOOKS_EXECUTABLE, "DOVRAKEL_TEST_UPDATE_ENDPOINT"));
+    EXPECT_FALSE(FileHolds(DOVRAKEL_EXECUTABLE, "DOVRAKEL_TEST_"));
+    EXPECT_TRUE(FileHolds(DOVRAKEL_TESTHOOKS_EXECUTABLE, "DOVRAKEL_TEST_UPDATE_ENDPOINT"));
 }
 
 // What "-u" prints in a fresh program folder.

@@ -1,4 +1,5 @@
 #include "foundation/StringTextWriter.h"
+#include "shell/DovrakelExecutionContext.h"
 #include "update/DovrakelExceptionReporter.h"
 
 #include "support/TempFolder.h"
@@ -13,7 +14,7 @@ TEST(DovrakelExceptionReporter, AFailingFactoryIsReturnedAsAFailure)
 {
     struct Failing : Dovrakel::Update::DovrakelExceptionServicesFactory
     {
-        std::shared_ptr<Plinthos::IExceptionServices> Create(DovrakelExecutionContext&) override
+        std::shared_ptr<Plinthos::IExceptionServices> Create(Dovrakel::Update::IExecutionContext&) override
         {
             throw std::runtime_error("no pipeline");
         }

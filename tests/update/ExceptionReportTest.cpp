@@ -3,6 +3,7 @@
 // argument errors, and the test-hooks twin reporting a failing step.
 #include "foundation/ContainerExceptions.h"
 #include "foundation/Locator.h"
+#include "shell/DovrakelExecutionContext.h"
 #include "update/DovrakelExceptionReporter.h"
 #include "update/ExceptionServicesAzure.h"
 
@@ -41,7 +42,7 @@ class CountingFactory final : public DovrakelExceptionServicesFactory
 {
 public:
     using DovrakelExceptionServicesFactory::DovrakelExceptionServicesFactory;
-    std::shared_ptr<Plinthos::IExceptionServices> Create(DovrakelExecutionContext& context) override
+    std::shared_ptr<Plinthos::IExceptionServices> Create(Dovrakel::Update::IExecutionContext& context) override
     {
         ++created;
         return DovrakelExceptionServicesFactory::Create(context);

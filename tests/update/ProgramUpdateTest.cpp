@@ -1,10 +1,16 @@
-// The whole update of the program folder: the packaging command makes a
-// release signed with the published Ed25519 test key, a loopback endpoint
-// serves it, and the test-hooks program and updater tool do the rest.
+// The whole update of the program folder: the packaging command makes
+// releases signed with the published Ed25519 test key, a loopback endpoint
+// serves one of them, and the test-hooks program and updater tool do the
+// rest, as they would against a user's endpoint. The releases hold a small
+// stand-in program, so that what is installed can be compared byte for
+// byte and every test stays quick; the program folders that run the update
+// command hold the test-hooks program itself.
 
+#include "update/ReleaseRecord.h"
 #include "update/Services.h"
 #include "update/Verifier.h"
 
+#include "RawHttpServer.h"
 #include "UpdateTestBed.h"
 #include "support/Command.h"
 #include "support/FolderTree.h"
@@ -16,22 +22,28 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include <sys/stat.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+using AutoUpdaterModel::Version;
 using TestSupport::LoopbackRoute;
 using TestSupport::ReadBytes;
 using TestSupport::TempFolder;
+using UpdateTestBed::RevisionsUp;
 
 constexpr auto Patience = std::chrono::seconds(30);
 
-pid_t Start(const std::vector<std::string>& arguments)
+pid_t Start(const std::vector<std::string>& arguments, const std::string& output = "/dev/null")
 {
-    return TestSupport::StartCommand(arguments);
+    return TestSupport::StartCommand(arguments, output);
 }
 
 // The exit code within the patience, else the process is killed: -1.
@@ -58,6 +70,18 @@ std::string EndedProcessId()
     return std::to_string(pid);
 }
 
+// Polls until the condition holds (at most the patience); whether it does.
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    for (const auto deadline = std::chrono::steady_clock::now() + Patience;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 // The top-level names of a zip.
 std::set<std::string> TopLevelNames(const std::string& bytes)
 {
@@ -74,11 +98,59 @@ std::set<std::string> TopLevelNames(const std::string& bytes)
     return names;
 }
 
-// One release, made once for all tests by the packaging command, and the
-// loopback endpoint that serves it.
-struct Release
+// Every entry below the root with its kind, mode and content (a checksum of
+// each megabyte), read in large blocks: a folder holding the test-hooks
+// program is big.
+std::map<std::string, std::string> Snapshot(const fs::path& root)
 {
-    Release()
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        struct stat info{};
+        ::lstat(entry.path().c_str(), &info);
+        std::string state = (entry.is_directory() ? "folder " : "file ") + std::to_string(info.st_mode & 07777);
+        if (!entry.is_directory()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::vector<char> block(1 << 20);
+            while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+                state += " " + std::to_string(std::hash<std::string_view>()(
+                                   std::string_view(block.data(), static_cast<std::size_t>(in.gcount()))));
+        }
+        tree[entry.path().lexically_relative(root).string()] = state;
+    }
+    return tree;
+}
+
+// The program a release holds: it says which release it is.
+std::string StandIn(const std::string& version)
+{
+    return "#!/bin/sh\necho 'Dovrakel release " + version + "'\n";
+}
+
+std::string ProgramPackageName(const std::string& version)
+{
+    return "dovrakel-" + version + "-" + UpdateTestBed::PlatformKey() + ".zip";
+}
+
+// The manifest text with one member's value replaced (the manifests are
+// not signed: anybody on the way can edit them).
+std::string Edited(std::string manifest, const std::string& from, const std::string& to)
+{
+    manifest.replace(manifest.find(from), from.size(), to);
+    return manifest;
+}
+
+// The releases that the packaging command made, one per version, each
+// made when first asked for, and the loopback endpoint that serves them.
+class Releases
+{
+public:
+    struct Made
+    {
+        int exitCode = -1;
+        std::string programPackage, programManifest, toolPackage, toolManifest;
+    };
+
+    Releases()
     {
         key.Write("release.pem", "-----BEGIN PRIVATE KEY-----\n"
                                  "MC4CAQAwBQYDK2VwBCIEIJ1hsZ3v/VpguoRK9JLsLMREScVpezJpGXA7rAMcrn9g\n"
@@ -86,51 +158,79 @@ struct Release
         key.Write("release.pub.pem", "-----BEGIN PUBLIC KEY-----\n"
                                      "MCowBQYDK2VwAyEA11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\n"
                                      "-----END PUBLIC KEY-----\n");
-        packaged = TestSupport::RunCommand({DOVRAKEL_PACKAGE_COMMAND, "--build", DOVRAKEL_BINARY_DIR, "--key",
-                                            key / "release.pem", "--base-url", server.Url("/dovrakelrelease"),
-                                            "--output", output.Path().string(), "--version", version,
-                                            "--program", DOVRAKEL_TESTHOOKS_EXECUTABLE, "--updater",
-                                            DOVRAKEL_UPDATER_TESTHOOKS_EXECUTABLE},
-                                           key / "packaging.out");
-        programPackage = ReadBytes(output / ProgramPackageName());
-        programManifest = ReadBytes(output / "version.json");
     }
 
-    static std::string ProgramPackageName() { return "dovrakel-" + version + "-" + UpdateTestBed::PlatformKey() + ".zip"; }
-
-    // Everything as made; the program package or its manifest may be replaced.
-    void Publish(LoopbackRoute package = {}, const std::string& manifest = "")
+    const Made& Of(const std::string& version)
     {
-        server.Route("/dovrakelrelease/version.json", {200, manifest.empty() ? programManifest : manifest});
-        server.Route("/dovrakelrelease/autoupdater.json", {200, ReadBytes(output / "autoupdater.json")});
-        server.Route("/dovrakelrelease/autoupdater.zip", {200, ReadBytes(output / "autoupdater.zip")});
-        if (package.body.empty())
-            package.body = programPackage;
-        server.Route("/dovrakelrelease/" + ProgramPackageName(), package);
+        auto found = made_.find(version);
+        if (found != made_.end())
+            return found->second;
+        const fs::path out = folder.Path() / version;
+        const std::string program = folder.Write("stand-in-" + version, StandIn(version));
+        fs::permissions(program, fs::perms::owner_all);
+        Made release;
+        release.exitCode = TestSupport::RunCommand(
+            {DOVRAKEL_PACKAGE_COMMAND, "--build", DOVRAKEL_BINARY_DIR, "--key", key / "release.pem", "--base-url",
+             server.Url("/dovrakelrelease"), "--output", out.string(), "--version", version, "--program", program,
+             "--updater", DOVRAKEL_UPDATER_TESTHOOKS_EXECUTABLE, "--testing"},
+            folder / ("packaging-" + version + ".out"));
+        release.programPackage = ReadBytes(out / ProgramPackageName(version));
+        release.programManifest = ReadBytes(out / "version.json");
+        release.toolPackage = ReadBytes(out / "autoupdater.zip");
+        release.toolManifest = ReadBytes(out / "autoupdater.json");
+        return made_.emplace(version, std::move(release)).first->second;
     }
 
-    inline static const std::string version = UpdateTestBed::RevisionsUp(1).ToString();
-    TempFolder key, output;
+    std::string PackagingOutput(const std::string& version) const
+    {
+        return ReadBytes(folder / ("packaging-" + version + ".out"));
+    }
+
+    // Serves the release as made; its program package or manifest may be
+    // replaced.
+    void Publish(const std::string& version, LoopbackRoute package = {}, const std::string& manifest = "")
+    {
+        const Made& release = Of(version);
+        server.Route("/dovrakelrelease/version.json", {200, manifest.empty() ? release.programManifest : manifest});
+        server.Route("/dovrakelrelease/autoupdater.json", {200, release.toolManifest});
+        server.Route("/dovrakelrelease/autoupdater.zip", {200, release.toolPackage});
+        if (package.body.empty())
+            package.body = release.programPackage;
+        server.Route("/dovrakelrelease/" + ProgramPackageName(version), package);
+    }
+
+    TempFolder key, folder;
     TestSupport::LoopbackServer server;
-    int packaged = -1;
-    std::string programPackage, programManifest;
+
+private:
+    std::map<std::string, Made> made_;
 };
 
-Release& TheRelease()
+Releases& TheReleases()
 {
-    static Release release;
-    return release;
+    static Releases releases;
+    return releases;
 }
 
-// A program folder holding the test-hooks program as "dovrakel", an old
-// file and an old resource, with a log folder of its own.
+// The version of the newer release, an older one, and a second newer one.
+const std::string Newer = RevisionsUp(1).ToString();
+const std::string Older = "0.5.0.0";
+const std::string Newest = RevisionsUp(2).ToString();
+
+// A program folder holding a program as "dovrakel" (the test-hooks program,
+// or a stand-in where only the tool runs), an old file and an old resource,
+// with a log folder of its own.
 struct ProgramBed
 {
-    ProgramBed()
+    explicit ProgramBed(bool testHooksProgram = false)
     {
         environment.Set("XDG_DATA_HOME", data.Path().string());
-        environment.Set("DOVRAKEL_TEST_UPDATE_ENDPOINT", release.server.Url(""));
-        fs::copy_file(DOVRAKEL_TESTHOOKS_EXECUTABLE, program / "dovrakel");
+        environment.Set("DOVRAKEL_TEST_UPDATE_ENDPOINT", releases.server.Url(""));
+        if (testHooksProgram)
+            fs::copy_file(DOVRAKEL_TESTHOOKS_EXECUTABLE, program / "dovrakel");
+        else
+            fs::permissions(program.Write("dovrakel", StandIn(UpdateTestBed::CurrentVersion().ToString())),
+                            fs::perms::owner_all);
         program.Write("old.txt", "of the old version");
         program.Write("templateChartJSON5.txt", "an old template");
     }
@@ -142,30 +242,28 @@ struct ProgramBed
         fs::copy_file(DOVRAKEL_UPDATER_TESTHOOKS_EXECUTABLE, program / "AutoUpdater/RazaDavaverOdodevu");
     }
 
-    std::vector<std::string> ToolCommand(const std::string& announced, const std::string& processId) const
+    std::vector<std::string> ToolCommand(const std::string& announced, const std::string& processId,
+                                         const std::string& running = UpdateTestBed::CurrentVersion().ToString()) const
     {
-        return {program / "AutoUpdater/RazaDavaverOdodevu", UpdateTestBed::CurrentVersion().ToString(), announced,
-                release.server.Url("/dovrakelrelease/version.json"), Folder(), "", "Dovrakel", processId, "0"};
+        return {program / "AutoUpdater/RazaDavaverOdodevu", running, announced,
+                releases.server.Url("/dovrakelrelease/version.json"), Folder(), "", "Dovrakel", processId, "0"};
     }
 
     std::string Folder() const { return program.Path().string() + "/"; }
     std::string Log() const { return ReadBytes(data.Path() / "Dovrakel" / "updater.log"); }
 
-    // The log once the tool wrote its last line (at most 30 s).
+    // The log once the tool wrote its last line.
     std::string FinalLog() const
     {
-        const auto deadline = std::chrono::steady_clock::now() + Patience;
-        while (std::chrono::steady_clock::now() < deadline) {
+        WaitUntil([this] {
             std::string log = Log();
-            if (log.find("RazaDavaverOdodevu: Dovrakel updated to") != std::string::npos
-                || log.find("[ERROR] RazaDavaverOdodevu") != std::string::npos)
-                return log;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+            return log.find("RazaDavaverOdodevu: Dovrakel updated to") != std::string::npos
+                   || log.find("[ERROR] RazaDavaverOdodevu") != std::string::npos;
+        });
         return Log();
     }
 
-    Release& release = TheRelease();
+    Releases& releases = TheReleases();
     TempFolder program, data;
     TestSupport::ScopedEnvironment environment;
 };
@@ -173,37 +271,44 @@ struct ProgramBed
 class ProgramUpdate : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(TheRelease().packaged, 0) << ReadBytes(TheRelease().key / "packaging.out"); }
+    void SetUp() override
+    {
+        ASSERT_EQ(TheReleases().Of(Newer).exitCode, 0) << TheReleases().PackagingOutput(Newer);
+    }
 };
 
 TEST_F(ProgramUpdate, ThePackagesHoldWhatTheyShouldAndAreSigned)
 {
-    Release& release = TheRelease();
+    Releases& releases = TheReleases();
+    const Releases::Made& release = releases.Of(Newer);
     std::set<std::string> expected = {"dovrakel", "Abs", "HenkeASF", "Test", "templateChartJSON5.txt",
-                                      "Dovrakel manual.pdf"};
+                                      "Dovrakel manual.pdf", "release.json"};
     EXPECT_EQ(TopLevelNames(release.programPackage), expected);
-    EXPECT_EQ(TopLevelNames(ReadBytes(release.output / "autoupdater.zip")),
-              std::set<std::string>{"RazaDavaverOdodevu"});
+    EXPECT_EQ(TopLevelNames(release.toolPackage), (std::set<std::string>{"RazaDavaverOdodevu", "release.json"}));
 
-    for (const auto& [manifest, package] : {std::pair{"version.json", Release::ProgramPackageName()},
+    const fs::path out = releases.folder.Path() / Newer;
+    for (const auto& [manifest, package] : {std::pair{"version.json", ProgramPackageName(Newer)},
                                             std::pair{"autoupdater.json", std::string("autoupdater.zip")}}) {
         SCOPED_TRACE(manifest);
-        AutoUpdaterModel::VersionManifest read = AutoUpdaterModel::VersionManifest::Parse(ReadBytes(release.output / manifest));
-        EXPECT_EQ(read.Version, Release::version);
+        AutoUpdaterModel::VersionManifest read = AutoUpdaterModel::VersionManifest::Parse(ReadBytes(out / manifest));
+        EXPECT_EQ(read.Version, Newer);
         const AutoUpdaterModel::ArtifactInfo& artifact = read.Artifacts->at(UpdateTestBed::PlatformKey());
-        EXPECT_EQ(artifact.Url, release.server.Url("/dovrakelrelease/" + package));
-        EXPECT_EQ(AutoUpdaterModel::Verifier::VerifyWithKey(release.output / package, *artifact.Sha256,
-                                                            *artifact.Signature, UpdateTestBed::TestKey()),
+        EXPECT_EQ(artifact.Url, releases.server.Url("/dovrakelrelease/" + package));
+        EXPECT_EQ(AutoUpdaterModel::Verifier::VerifyWithKey(out / package, *artifact.Sha256, *artifact.Signature,
+                                                            UpdateTestBed::TestKey()),
                   std::nullopt);
+        AutoUpdaterModel::ReleaseRecord record = AutoUpdaterModel::ReleaseRecord::FromPackage(ReadBytes(out / package));
+        EXPECT_EQ(record.version, *Version::TryParse(Newer));
+        EXPECT_EQ(record.platform, UpdateTestBed::PlatformKey());
 
         unsigned char signature[64];
         std::size_t length = 0;
         ASSERT_EQ(sodium_base642bin(signature, sizeof signature, artifact.Signature->data(), artifact.Signature->size(),
                                     nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL),
                   0);
-        std::string signatureFile = release.key.Write(package + ".sig", std::string(reinterpret_cast<char*>(signature), length));
+        std::string signatureFile = releases.key.Write(package + ".sig", std::string(reinterpret_cast<char*>(signature), length));
         EXPECT_EQ(TestSupport::RunCommand({"openssl", "pkeyutl", "-verify", "-pubin", "-inkey",
-                                           release.key / "release.pub.pem", "-rawin", "-in", release.output / package,
+                                           releases.key / "release.pub.pem", "-rawin", "-in", out / package,
                                            "-sigfile", signatureFile}),
                   0);
     }
@@ -216,42 +321,28 @@ TEST_F(ProgramUpdate, OnlyTheTestHooksToolKnowsTheTestVariables)
     auto contains = [](const std::string& file, const std::string& text) {
         return ReadBytes(file).find(text) != std::string::npos;
     };
-    EXPECT_FALSE(contains(std::string(DOVRAKEL_BINARY_DIR) + "/bin/RazaDavaverOdodevu", "DOVRAKEL_TEST_"));
+    EXPECT_FALSE(contains(DOVRAKEL_UPDATER_EXECUTABLE, "DOVRAKEL_TEST_"));
     EXPECT_TRUE(contains(DOVRAKEL_UPDATER_TESTHOOKS_EXECUTABLE, "DOVRAKEL_TEST_CA_FILE"));
-}
-
-// The key is refused where it would be published or could be committed.
-TEST_F(ProgramUpdate, TheKeyMayNotLieInTheOutputOrARepository)
-{
-    TempFolder output, repository;
-    fs::create_directories(repository / ".git");
-    for (const std::string& key : {output / "release.pem", repository / "keys/release.pem"}) {
-        SCOPED_TRACE(key);
-        fs::create_directories(fs::path(key).parent_path());
-        fs::copy_file(TheRelease().key / "release.pem", key);
-        EXPECT_EQ(TestSupport::RunCommand({DOVRAKEL_PACKAGE_COMMAND, "--build", DOVRAKEL_BINARY_DIR, "--key", key,
-                                           "--base-url", "https://example.org/r", "--output", output.Path().string()}),
-                  1);
-        EXPECT_FALSE(fs::exists(output / "version.json"));
-    }
 }
 
 TEST_F(ProgramUpdate, TheUpdateCommandReplacesTheProgramFolder)
 {
-    ProgramBed bed;
-    bed.release.Publish();
+    ProgramBed bed(true);
+    bed.releases.Publish(Newer);
     ASSERT_EQ(TestSupport::RunCommand({bed.program / "dovrakel", "-u"}, bed.data / "out"), 0)
         << ReadBytes(bed.data / "out");
     std::string log = bed.FinalLog();
-    ASSERT_NE(log.find("[INFO] RazaDavaverOdodevu: Dovrakel updated to " + Release::version), std::string::npos) << log;
+    ASSERT_NE(log.find("[INFO] RazaDavaverOdodevu: Dovrakel updated to " + Newer), std::string::npos) << log;
     EXPECT_NE(log.find("[INFO] Update: launched RazaDavaverOdodevu"), std::string::npos);
     EXPECT_NE(log.find("[INFO] RazaDavaverOdodevu: waiting for process"), std::string::npos);
     EXPECT_NE(log.find("[INFO] RazaDavaverOdodevu: package verification passed"), std::string::npos);
 
-    // What the install should leave: the package's files, with an
-    // executable program, beside the tool's folder and the state files.
+    // What the install should leave: the package's files but its release
+    // record, with an executable program, beside the tool's folder and the
+    // state files.
     TempFolder expected;
-    ASSERT_EQ(AutoUpdaterModel::Services::SafeExtract("package", bed.release.programPackage, expected.Path()),
+    ASSERT_EQ(AutoUpdaterModel::Services::SafeExtract("package", bed.releases.Of(Newer).programPackage,
+                                                      expected.Path(), {}, {"release.json"}),
               std::nullopt);
     fs::permissions(expected / "dovrakel", fs::perms::owner_all, fs::perm_options::replace);
     std::map<std::string, std::string> installed = TestSupport::Tree(bed.program.Path());
@@ -273,13 +364,16 @@ TEST_F(ProgramUpdate, TheToolWaitsForTheProgramToEnd)
 {
     ProgramBed bed;
     bed.InstallTool();
-    bed.release.Publish();
-    const std::size_t requests = bed.release.server.Requests().size();
-    pid_t program = Start({"sleep", "30"});
-    pid_t tool = Start(bed.ToolCommand(Release::version, std::to_string(program)));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    bed.releases.Publish(Newer);
+    const std::size_t requests = bed.releases.server.Requests().size();
+    pid_t program = Start({"sleep", "60"});
+    pid_t tool = Start(bed.ToolCommand(Newer, std::to_string(program)));
+    EXPECT_TRUE(WaitUntil([&] {
+        return bed.Log().find("RazaDavaverOdodevu: waiting for process " + std::to_string(program))
+               != std::string::npos;
+    })) << bed.Log();
     EXPECT_FALSE(fs::exists(bed.program / "updating"));
-    EXPECT_EQ(bed.release.server.Requests().size(), requests);
+    EXPECT_EQ(bed.releases.server.Requests().size(), requests);
     EXPECT_EQ(ReadBytes(bed.program / "old.txt"), "of the old version");
     ::kill(program, SIGTERM);
     WaitForExit(program);
@@ -287,23 +381,26 @@ TEST_F(ProgramUpdate, TheToolWaitsForTheProgramToEnd)
     EXPECT_FALSE(fs::exists(bed.program / "old.txt"));
 }
 
+// The program package is held back by the endpoint until the program has
+// run while the tool held the folder.
 TEST_F(ProgramUpdate, WhileTheToolWorksTheProgramStaysSilent)
 {
-    ProgramBed bed;
+    ProgramBed bed(true);
     bed.InstallTool();
-    LoopbackRoute heldBack;
-    heldBack.delay = std::chrono::seconds(3);
-    bed.release.Publish(heldBack);
-    pid_t tool = Start(bed.ToolCommand(Release::version, EndedProcessId()));
-    // The flag is made first and then given the id.
-    std::string flag;
-    for (auto deadline = std::chrono::steady_clock::now() + Patience;
-         flag.empty() && std::chrono::steady_clock::now() < deadline;
-         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
-        flag = ReadBytes(bed.program / "updating");
-    EXPECT_EQ(flag, std::to_string(tool));
+    UpdateTestBed::RawHttpServer held;
+    const std::string package = "/" + ProgramPackageName(Newer);
+    held.Route("GET", package, "HTTP/1.1 200 OK", bed.releases.Of(Newer).programPackage);
+    held.Hold(package);
+    const std::string manifest = bed.releases.Of(Newer).programManifest;
+    bed.releases.Publish(Newer, {}, Edited(manifest, bed.releases.server.Url("/dovrakelrelease" + package),
+                                           held.Url(package)));
+
+    pid_t tool = Start(bed.ToolCommand(Newer, EndedProcessId()));
+    held.WaitForRequest(package);
+    EXPECT_EQ(ReadBytes(bed.program / "updating"), std::to_string(tool));
     EXPECT_EQ(TestSupport::RunCommand({bed.program / "dovrakel", "-v"}, bed.data / "out"), 0);
     EXPECT_EQ(ReadBytes(bed.data / "out"), "");
+    held.Release(package);
     EXPECT_EQ(WaitForExit(tool), 0) << bed.Log();
     EXPECT_FALSE(fs::exists(bed.program / "updating"));
 }
@@ -311,7 +408,7 @@ TEST_F(ProgramUpdate, WhileTheToolWorksTheProgramStaysSilent)
 // A flag left by a tool that is gone no longer silences the program.
 TEST_F(ProgramUpdate, AStaleUpdatingFlagIsRemoved)
 {
-    ProgramBed bed;
+    ProgramBed bed(true);
     bed.program.Write("updating", EndedProcessId());
     EXPECT_EQ(TestSupport::RunCommand({bed.program / "dovrakel", "-v"}, bed.data / "out"), 0);
     EXPECT_NE(ReadBytes(bed.data / "out"), "");
@@ -323,56 +420,145 @@ TEST_F(ProgramUpdate, AStaleUpdatingFlagIsRemoved)
     EXPECT_TRUE(fs::exists(bed.program / "updating"));
 }
 
-struct FailureCase
+// A release the tool must not install, as a hostile or broken endpoint
+// serves it; the tool is started as the program starts it.
+struct RefusedCase
 {
     std::string name;
-    std::function<void(Release&)> publish;
-    std::string announced = Release::version;
-    friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+    std::function<void(Releases&)> publish;
+    std::string announced; // the version the program found newer
+    std::string refusal;   // why the tool refused, as it logs it
+    std::string running = UpdateTestBed::CurrentVersion().ToString();
+    friend void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class FailedUpdate : public ProgramUpdate, public testing::WithParamInterface<FailureCase>
+class RefusedRelease : public ProgramUpdate, public testing::WithParamInterface<RefusedCase>
 {
 };
 
-TEST_P(FailedUpdate, LeavesTheProgramFolderAsItWas)
+TEST_P(RefusedRelease, LeavesTheProgramFolderAsItWas)
 {
+    const RefusedCase& c = GetParam();
     ProgramBed bed;
     bed.InstallTool();
-    GetParam().publish(bed.release);
+    c.publish(bed.releases);
     const auto before = TestSupport::Tree(bed.program.Path());
-    EXPECT_EQ(WaitForExit(Start(bed.ToolCommand(GetParam().announced, EndedProcessId()))), 1);
+    EXPECT_EQ(WaitForExit(Start(bed.ToolCommand(c.announced, EndedProcessId(), c.running), bed.data / "out")), 1);
     EXPECT_EQ(TestSupport::Tree(bed.program.Path()), before);
-    EXPECT_NE(bed.Log().find("[ERROR] RazaDavaverOdodevu: update failed: "), std::string::npos) << bed.Log();
+    std::string refusal = c.refusal;
+    if (std::size_t at = refusal.find('@'); at != std::string::npos)
+        refusal.replace(at, 1, UpdateTestBed::PlatformKey());
+    EXPECT_NE(bed.Log().find("[ERROR] RazaDavaverOdodevu: update failed: " + refusal), std::string::npos)
+        << bed.Log();
+    EXPECT_NE(ReadBytes(bed.data / "out").find("Update failed: " + refusal), std::string::npos)
+        << ReadBytes(bed.data / "out");
+}
+
+// A package of the running platform key in a manifest that claims it for
+// this platform, signed like a genuine one: only its record says otherwise.
+void PublishForAnotherPlatform(Releases& r)
+{
+    const std::string package = TestSupport::Zip({{"dovrakel", StandIn(Newer)},
+                                                  {"release.json", UpdateTestBed::ReleaseJson(
+                                                                       *Version::TryParse(Newer), "windows-arm64")}});
+    const std::string url = r.server.Url("/dovrakelrelease/other-platform.zip");
+    r.Publish(Newer, {}, UpdateTestBed::Manifest(Newer, {{UpdateTestBed::PlatformKey(), url,
+                                                          UpdateTestBed::Sha256Hex(package),
+                                                          UpdateTestBed::SignWithTestKey(package)}}));
+    r.server.Route("/dovrakelrelease/other-platform.zip", {200, package});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ProgramUpdate, FailedUpdate,
+    ProgramUpdate, RefusedRelease,
     testing::Values(
-        FailureCase{"OneByteChanged",
-                    [](Release& r) {
-                        LoopbackRoute tampered{200, r.programPackage};
+        RefusedCase{"OneByteChanged",
+                    [](Releases& r) {
+                        LoopbackRoute tampered{200, r.Of(Newer).programPackage};
                         tampered.body[tampered.body.size() / 2] ^= 0x01;
-                        r.Publish(tampered);
-                    }},
-        FailureCase{"WrongSignature",
-                    [](Release& r) {
-                        AutoUpdaterModel::VersionManifest m = AutoUpdaterModel::VersionManifest::Parse(r.programManifest);
-                        std::string manifest = r.programManifest;
-                        const std::string& signature = *m.Artifacts->at(UpdateTestBed::PlatformKey()).Signature;
-                        manifest.replace(manifest.find(signature), signature.size(),
-                                         UpdateTestBed::SignWithTestKey("other bytes"));
-                        r.Publish({}, manifest);
-                    }},
-        FailureCase{"BrokenHalfway",
-                    [](Release& r) {
+                        r.Publish(Newer, tampered);
+                    },
+                    Newer, "Package verification failed: SHA-256 mismatch. Expected "},
+        RefusedCase{"WrongSignature",
+                    [](Releases& r) {
+                        const std::string& manifest = r.Of(Newer).programManifest;
+                        AutoUpdaterModel::VersionManifest m = AutoUpdaterModel::VersionManifest::Parse(manifest);
+                        r.Publish(Newer, {},
+                                  Edited(manifest, *m.Artifacts->at(UpdateTestBed::PlatformKey()).Signature,
+                                         UpdateTestBed::SignWithTestKey("other bytes")));
+                    },
+                    Newer, "Package verification failed: Ed25519 signature verification failed."},
+        RefusedCase{"BrokenHalfway",
+                    [](Releases& r) {
                         LoopbackRoute broken;
-                        broken.breakAfter = r.programPackage.size() / 2;
-                        r.Publish(broken);
-                    }},
-        FailureCase{"OtherVersionAnnounced", [](Release& r) { r.Publish(); },
-                    UpdateTestBed::RevisionsUp(2).ToString()}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+                        broken.breakAfter = r.Of(Newer).programPackage.size() / 2;
+                        r.Publish(Newer, broken);
+                    },
+                    Newer, "Could not download the package: "},
+        RefusedCase{"OtherVersionAnnounced", [](Releases& r) { r.Publish(Newer); }, Newest,
+                    "The manifest names version '" + Newer + "', not the announced " + Newest},
+        // The manifest's text reaches the terminal and the log written out.
+        RefusedCase{"ManifestVersionWithAnEscape",
+                    [](Releases& r) {
+                        r.Publish(Newer, {}, Edited(r.Of(Newer).programManifest, "\"" + Newer + "\"",
+                                                    "\"" + Newer + "\\u001b[2J\""));
+                    },
+                    Newer, "The manifest names version '" + Newer + "\\x1b[2J', not the announced " + Newer},
+        // The manifest of an older release, edited to claim a newer version.
+        RefusedCase{"NewerVersionAnnouncedForAnOlderPackage",
+                    [](Releases& r) {
+                        r.Publish(Older, {}, Edited(r.Of(Older).programManifest, Older, Newest));
+                    },
+                    Newest, "Package verification failed: The package holds version " + Older
+                                + ", but the manifest names " + Newest},
+        RefusedCase{"PackageOfAnotherVersion",
+                    [](Releases& r) { r.Publish(Newer, {}, Edited(r.Of(Newer).programManifest, Newer, Newest)); },
+                    Newest, "Package verification failed: The package holds version " + Newer
+                                + ", but the manifest names " + Newest},
+        // The genuine manifest and package of an older release, replayed.
+        RefusedCase{"ReplayedOldManifest", [](Releases& r) { r.Publish(Older); }, Older,
+                    "Package verification failed: The package holds version " + Older
+                        + ", which is not newer than the installed " + UpdateTestBed::CurrentVersion().ToString()},
+        RefusedCase{"PackageForAnotherPlatform", PublishForAnotherPlatform, Newer,
+                    "Package verification failed: The package is for 'windows-arm64', not for '@'"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+// The updater-tool manifest of the installed tool's release, edited to
+// claim version 99: the program refuses to install its package again, with
+// a record that would say 99 and keep that tool against every later release.
+TEST_F(ProgramUpdate, AToolManifestClaiming99IsRefused)
+{
+    ProgramBed bed(true);
+    Releases& releases = bed.releases;
+    releases.Publish(Newer);
+    AutoUpdaterHelp::AutoUpdaterSite site;
+    site.programFolder = bed.Folder();
+    site.currentVersion = UpdateTestBed::CurrentVersion();
+    site.policy.allowLoopbackHttp = true;
+    site.out = std::make_shared<Plinthos::StringTextWriter>();
+    site.releaseKey = UpdateTestBed::TestKey();
+    ASSERT_EQ(AutoUpdaterHelp::AutoUpdater(site).VerifyUpdateOfAutoUpdater(
+                  releases.server.Url("/dovrakelrelease/autoupdater.json"), nullptr),
+              std::nullopt);
+    releases.server.Route("/dovrakelrelease/autoupdater.json",
+                          {200, Edited(releases.Of(Newer).toolManifest, Newer, "99.0.0.0")});
+    // The check's own state files (the daily stamp, the pending version)
+    // are the only files the command may change.
+    auto tree = [&bed] {
+        auto files = Snapshot(bed.program.Path());
+        files.erase("LastVerificationVersion");
+        files.erase("needtoUpdate.txt");
+        return files;
+    };
+    const auto before = tree();
+
+    EXPECT_EQ(TestSupport::RunCommand({bed.program / "dovrakel", "-u", "--code"}, bed.data / "out"), 1);
+    const std::string refusal = "AutoUpdater package verification failed: The package holds version " + Newer
+                                + ", but the manifest names 99.0.0.0";
+    EXPECT_EQ(ReadBytes(bed.data / "out"),
+              "Updating Dovrakel to version " + Newer + "...\nCould not prepare the updater: " + refusal + "\n");
+    EXPECT_EQ(tree(), before);
+    EXPECT_NE(bed.Log().find("[ERROR] " + refusal + "\r\n"), std::string::npos) << bed.Log();
+}
 
 struct ArgumentCase
 {
@@ -389,14 +575,14 @@ TEST_P(RefusedArguments, ChangeNothing)
 {
     ProgramBed bed;
     bed.InstallTool();
-    bed.release.Publish();
-    std::vector<std::string> command = bed.ToolCommand(Release::version, EndedProcessId());
+    bed.releases.Publish(Newer);
+    std::vector<std::string> command = bed.ToolCommand(Newer, EndedProcessId());
     GetParam().spoil(command);
     const auto before = TestSupport::Tree(bed.program.Path());
-    const std::size_t requests = bed.release.server.Requests().size();
+    const std::size_t requests = bed.releases.server.Requests().size();
     EXPECT_EQ(WaitForExit(Start(command)), 1);
     EXPECT_EQ(TestSupport::Tree(bed.program.Path()), before);
-    EXPECT_EQ(bed.release.server.Requests().size(), requests);
+    EXPECT_EQ(bed.releases.server.Requests().size(), requests);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 #include "foundation/ConsoleUtility.h"
 #include "foundation/StringTextWriter.h"
+#include "shell/DovrakelExecutionContext.h"
 #include "update/BuildSettings.h"
 #include "update/DovrakelUpdateService.h"
 

@@ -4,9 +4,10 @@
 // published Ed25519 test key (the key the test-hooks twin trusts), and a
 // stand-in tool that writes down how it was started.
 
-#include "shell/ProgramFolder.h"
+#include "foundation/ProgramFolder.h"
 #include "foundation/StringTextWriter.h"
 #include "update/AutoUpdater.h"
+#include "update/ReleaseRecord.h"
 
 #include "support/LoopbackServer.h"
 #include "support/ScopedEnvironment.h"
@@ -32,7 +33,7 @@ using AutoUpdaterModel::Version;
 
 inline Version CurrentVersion()
 {
-    return *Version::TryParse(Dovrakel::Execution::ProgramVersion());
+    return *Version::TryParse(Plinthos::ProgramVersion());
 }
 
 inline Version RevisionsUp(int revisions)
@@ -131,12 +132,20 @@ inline const std::string StubTool = "#!/bin/sh\n"
                                     "d=$(dirname \"$0\")\n"
                                     "printf '%s\\n' \"$@\" > \"$d/launched.tmp\" && mv \"$d/launched.tmp\" \"$d/launched\"\n";
 
-inline std::string ToolPackage(const std::string& tool = StubTool)
+inline std::string ReleaseJson(const Version& version, const std::string& platform = PlatformKey())
+{
+    return AutoUpdaterModel::ReleaseRecord{version, platform}.ToJson();
+}
+
+// The tool's package of a version, with its release record.
+inline std::string ToolPackage(const Version& version, const std::string& tool = StubTool,
+                               const std::string& platform = PlatformKey())
 {
     using TestSupport::ZipEntry;
     return TestSupport::Zip({{"RazaDavaverOdodevu", tool},
                              {"lib/", "", ZipEntry::Folder},
-                             {"lib/notes.txt", "what the tool reads"}});
+                             {"lib/notes.txt", "what the tool reads"},
+                             {AutoUpdaterModel::ReleaseRecord::FileName, ReleaseJson(version, platform)}});
 }
 
 // The file's bytes once it exists (waiting at most 10 s), else nothing.
@@ -185,11 +194,13 @@ struct Bed
 
     void PublishProgram(const std::string& version) { server.Route(ProgramManifestPath, {200, Manifest(version)}); }
 
-    // The tool's manifest and its package; the manifest may describe other
-    // bytes than those served (a tampered package).
-    void PublishTool(const Version& version, const std::string& package = ToolPackage(),
-                     TestSupport::LoopbackRoute served = {})
+    // The tool's manifest and its package (by default the stand-in of that
+    // version); the manifest may describe other bytes than those served (a
+    // tampered package).
+    void PublishTool(const Version& version, std::string package = "", TestSupport::LoopbackRoute served = {})
     {
+        if (package.empty())
+            package = ToolPackage(version);
         std::string url = server.Url(PackagePath);
         server.Route(ToolManifestPath,
                      {200, Manifest(version.ToString(), {{PlatformKey(), url, Sha256Hex(package), SignWithTestKey(package)}})});

@@ -84,6 +84,12 @@ TEST_F(UpdaterLogTest, RecordsHaveTheirExactForm)
              here, std::regex(R"([.+()\[\]])"), R"(\$&)") + R"(: disk full\r\n\r\n)"},
         {"error without message type", [&] { log.Error("Odd", std::make_exception_ptr(42)); },
          R"( \[ERROR\] Odd \| int, \S*: Unknown exception\r\n\r\n)"},
+        // Whatever a caller passes on of a server's text stays in its record.
+        {"forged line", [&] { log.Write("WARN", "1.0\r\n2026-01-01T00:00:00.0000000Z [INFO] passed\x1b[2J"); },
+         R"( \[WARN\] 1\.0\\x0d\\x0a2026-01-01T00:00:00\.0000000Z \[INFO\] passed\\x1b\[2J\r\n)"},
+        {"error text with control characters",
+         [&] { log.Error("Failed", std::make_exception_ptr(std::runtime_error("404 (Not\rFound)"))); },
+         R"( \[ERROR\] Failed \| std::runtime_error, /\S*libstdc\+\+\S*: 404 \(Not\\x0dFound\)\r\n\r\n)"},
     };
     log.Init("Dovrakel");
     for (const Case& c : cases) {

@@ -14,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using AutoUpdaterHelp::AutoUpdater;
 using UpdateTestBed::Bed;
+using AutoUpdaterModel::Version;
 using UpdateTestBed::RevisionsUp;
 
 struct ToolBed : Bed
@@ -42,6 +43,7 @@ TEST(UpdaterTool, AFreshInstallIsVerifiedAndRecorded)
     ASSERT_EQ(::stat(bed.Tool().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_FALSE(fs::exists(bed.UpdaterFolder() + "/Repository/autoupdater.zip"));
+    EXPECT_FALSE(fs::exists(bed.UpdaterFolder() + "/release.json"));
     EXPECT_EQ(bed.reports, std::vector<int>{100});
     std::optional<AutoUpdaterModel::Version> installed = AutoUpdater::InstalledVersion(bed.UpdaterFolder(), bed.Tool());
     EXPECT_EQ(installed, RevisionsUp(1));
@@ -68,7 +70,7 @@ TEST(UpdaterTool, ANewerVersionOrAChangedFileIsReinstalled)
     ToolBed bed;
     bed.PublishTool(RevisionsUp(1));
     ASSERT_EQ(bed.Prepare(), std::nullopt);
-    bed.PublishTool(RevisionsUp(2), UpdateTestBed::ToolPackage(UpdateTestBed::StubTool + "# two\n"));
+    bed.PublishTool(RevisionsUp(2), UpdateTestBed::ToolPackage(RevisionsUp(2), UpdateTestBed::StubTool + "# two\n"));
     ASSERT_EQ(bed.Prepare(), std::nullopt);
     EXPECT_EQ(TestSupport::ReadBytes(bed.Tool()), UpdateTestBed::StubTool + "# two\n");
     EXPECT_EQ(bed.PackageRequests(), 2);
@@ -93,7 +95,7 @@ TEST(UpdaterTool, ATamperedPackageLeavesTheUpdaterFolderAsItWas)
     ASSERT_EQ(bed.Prepare(), std::nullopt);
     const auto before = TestSupport::Tree(bed.UpdaterFolder());
 
-    std::string package = UpdateTestBed::ToolPackage(UpdateTestBed::StubTool + "# two\n");
+    std::string package = UpdateTestBed::ToolPackage(RevisionsUp(2), UpdateTestBed::StubTool + "# two\n");
     std::string tampered = package;
     tampered[tampered.size() / 2] ^= 1;
     bed.PublishTool(RevisionsUp(2), package, {200, tampered});
@@ -104,13 +106,66 @@ TEST(UpdaterTool, ATamperedPackageLeavesTheUpdaterFolderAsItWas)
     EXPECT_NE(bed.Log().find("[ERROR] " + *refused + "\r\n"), std::string::npos);
 }
 
+// The manifest is not signed; the package's release record is. A package
+// whose record does not say what the manifest claims is refused after its
+// signature passed, and the installed tool stays as it was: a manifest
+// claiming 99 would otherwise pin whatever tool it delivered.
+struct RecordCase
+{
+    std::string name;
+    Version claimed;     // by the manifest
+    std::string package; // signed by the test key as it is
+    std::string refusal; // "@" stands for the platform key
+    friend void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ToolPackageRecord : public testing::TestWithParam<RecordCase>
+{
+};
+
+TEST_P(ToolPackageRecord, NotMatchingTheManifestIsRefused)
+{
+    ToolBed bed;
+    bed.PublishTool(RevisionsUp(1));
+    ASSERT_EQ(bed.Prepare(), std::nullopt);
+    const auto before = TestSupport::Tree(bed.program.Path());
+
+    bed.PublishTool(GetParam().claimed, GetParam().package);
+    std::string refusal = GetParam().refusal;
+    if (std::size_t at = refusal.find('@'); at != std::string::npos)
+        refusal.replace(at, 1, UpdateTestBed::PlatformKey());
+    EXPECT_EQ(bed.Prepare().value_or(""), "AutoUpdater package verification failed: " + refusal);
+    EXPECT_EQ(TestSupport::Tree(bed.program.Path()), before);
+    EXPECT_EQ(AutoUpdater::InstalledVersion(bed.UpdaterFolder(), bed.Tool()), RevisionsUp(1));
+    EXPECT_NE(bed.Log().find("[ERROR] AutoUpdater package verification failed: " + refusal + "\r\n"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdaterTool, ToolPackageRecord,
+    testing::Values(
+        RecordCase{"ClaimsVersion99", *Version::TryParse("99.0.0.0"), UpdateTestBed::ToolPackage(RevisionsUp(2)),
+                   "The package holds version " + RevisionsUp(2).ToString() + ", but the manifest names 99.0.0.0"},
+        RecordCase{"ForAnotherPlatform", RevisionsUp(2),
+                   UpdateTestBed::ToolPackage(RevisionsUp(2), UpdateTestBed::StubTool, "windows-arm64"),
+                   "The package is for 'windows-arm64', not for '@'"},
+        RecordCase{"WithoutRecord", RevisionsUp(2),
+                   TestSupport::Zip({{"RazaDavaverOdodevu", UpdateTestBed::StubTool}}),
+                   "The package holds no release record ('release.json')"},
+        RecordCase{"WithTwoRecords", RevisionsUp(2),
+                   TestSupport::Zip({{"RazaDavaverOdodevu", UpdateTestBed::StubTool},
+                                     {"release.json", UpdateTestBed::ReleaseJson(RevisionsUp(2))},
+                                     {"release.json", UpdateTestBed::ReleaseJson(RevisionsUp(2))}}),
+                   "The package holds more than one release record"}),
+    [](const testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
+
 TEST(UpdaterTool, ABrokenDownloadKeepsTheOldToolWorking)
 {
     ToolBed bed;
     bed.PublishTool(RevisionsUp(1));
     ASSERT_EQ(bed.Prepare(), std::nullopt);
 
-    std::string package = UpdateTestBed::ToolPackage(UpdateTestBed::StubTool + std::string(20000, '#') + "\n");
+    std::string package = UpdateTestBed::ToolPackage(RevisionsUp(2), UpdateTestBed::StubTool + std::string(20000, '#') + "\n");
     bed.PublishTool(RevisionsUp(2), package, {.body = package, .breakAfter = package.size() / 2});
     EXPECT_THROW(bed.Prepare(), Plinthos::HttpRequestError);
     EXPECT_EQ(TestSupport::ReadBytes(bed.Tool()), UpdateTestBed::StubTool);

@@ -1,11 +1,11 @@
 #pragma once
-// The parts of a path as the shell names them: extension with its dot,
+// The parts of a path as the program names them: extension with its dot,
 // file name without extension, directory part, and joining.
 
 #include <string>
 #include <string_view>
 
-namespace Dovrakel::Execution {
+namespace Plinthos {
 
 // True for the empty text and for text of white space only.
 bool IsBlank(std::string_view text);
@@ -25,4 +25,4 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // ASCII upper-casing (invariant rules for the extension texts compared here).
 std::string AsciiUpper(std::string_view text);
 
-} // namespace Dovrakel::Execution
+} // namespace Plinthos

@@ -1,10 +1,10 @@
-#include "shell/ProgramFolder.h"
+#include "foundation/ProgramFolder.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-namespace Dovrakel::Execution {
+namespace Plinthos {
 
 std::string ProgramFolder()
 {
@@ -26,4 +26,4 @@ std::string ProgramVersion()
     return version;
 }
 
-} // namespace Dovrakel::Execution
+} // namespace Plinthos

@@ -1,8 +1,8 @@
-#include "shell/PathParts.h"
+#include "foundation/PathParts.h"
 
 #include <filesystem>
 
-namespace Dovrakel::Execution {
+namespace Plinthos {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::string AsciiUpper(std::string_view text)
     return upper;
 }
 
-} // namespace Dovrakel::Execution
+} // namespace Plinthos
