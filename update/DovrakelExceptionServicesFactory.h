@@ -19,10 +19,6 @@ public:
     DovrakelExceptionServicesFactory(std::string connectionString, Plinthos::TelemetryExporterOptions options);
     virtual ~DovrakelExceptionServicesFactory() = default;
 
-    // Overrides of Create written against the shell's context, by that
-    // name, still override: in a derived class the name means this one.
-    using DovrakelExecutionContext = IExecutionContext;
-
     // The service; a blank connection string fails before the context's
     // OsVersionStr is set.
     virtual std::shared_ptr<Plinthos::IExceptionServices> Create(IExecutionContext& context);

@@ -18,7 +18,7 @@
 #include "shell/DovrakelInterpreterRunner.h"
 #include "shell/DovrakelPostInterpretProcessor.h"
 #include "shell/InterpretBootstrapper.h"
-#include "shell/ProgramFolder.h"
+#include "foundation/ProgramFolder.h"
 #include "update/DovrakelExceptionServicesFactory.h"
 #include "update/IExceptionServices.h"
 
@@ -107,7 +107,7 @@ public:
 class NoTelemetry final : public Dovrakel::Update::DovrakelExceptionServicesFactory {
 public:
     NoTelemetry() : DovrakelExceptionServicesFactory(std::string(), {}) {}
-    std::shared_ptr<Plinthos::IExceptionServices> Create(DovrakelExecutionContext&) override
+    std::shared_ptr<Plinthos::IExceptionServices> Create(Dovrakel::Update::IExecutionContext&) override
     {
         return std::make_shared<SilentReports>();
     }
@@ -132,7 +132,7 @@ void RunScript(const std::string& bytes, bool withData)
         WriteFile(work.Path() / "data.xye", SmallPattern);
 
     DovrakelExecutionContext context;
-    context.DovrakelFolder = Dovrakel::Execution::ProgramFolder();
+    context.DovrakelFolder = Plinthos::ProgramFolder();
     context.Platform = 1;
     context.Interpret = true;
     Dovrakel::Execution::Helpers::DovrakelFileLoader loader;
