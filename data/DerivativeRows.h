@@ -67,6 +67,11 @@ public:
     // derivative; the variable's step is then put back as it was before the pass).
     bool Take(std::int32_t key, std::span<double> row, bool& zero);
 
+    // Whether the row of `key` is still to be handed out (computed, not taken).
+    bool Pending(std::int32_t key) const;
+    // The keys of the pass whose rows have not been handed out yet, in order.
+    std::vector<std::int32_t> PendingKeys() const;
+
     // Forgets the rows of the last pass.
     void Clear();
 
