@@ -23,7 +23,10 @@
 // written only by its task. A task writes the part of a variable straight into
 // the variable's row when the variable reaches one contributor, else into its
 // own slot; the slots of a row are then added in contributor order. Nothing
-// depends on the number of threads or the order the tasks run in.
+// depends on the number of threads or the order the tasks run in. Before the
+// tasks run, every contributor some variable reaches is made Ready, in
+// parallel (a phase's intensity group draws its curves there); a contributor
+// that GivesDifference forms each of its parts itself from the two steps.
 //
 // A row that cannot be taken this way is left to the whole-pattern derivative
 // (Take answers false): the variable reaches values outside the contributors,
