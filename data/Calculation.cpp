@@ -4,7 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "crystal/Cell.h"
 #include "data/DataXYE.h"
+#include "data/ExperimentalBase.h"
 #include "data/refinement/UncertaintyPropagation.h"
 #include "foundation/CollectionExtensions.h"
 #include "language/IPools.h"
@@ -374,16 +376,47 @@ bool Calculation::SavedPatternCurrent()
     return RecalculeObjects();
 }
 
+std::int64_t Calculation::ListGenerations() const
+{
+    std::int64_t count = 0;
+    if (dataObjects_ == nullptr) return count;
+    for (const auto& data : *dataObjects_)
+        if (const auto* experimental = dynamic_cast<const Data::ExperimentalBase*>(data.get()))
+            for (const auto& phase : experimental->phases)
+                if (phase && phase->cell) count += phase->cell->GenerationCount;
+    return count;
+}
+
 void Calculation::PrepareDerivatives(const std::vector<std::int32_t>& keys)
 {
     rows_.Clear();
     if (dataObjects_ == nullptr || keys.empty() || !SavedPatternCurrent()) return;
+    // The phases' intensity groups read the pattern as the objects hold it: a
+    // derivative pass since the last calculation leaves it at other values.
+    const auto exact = [](const std::shared_ptr<Data::DataXYE>& data) {
+        const auto* experimental = dynamic_cast<const Data::ExperimentalBase*>(data.get());
+        return experimental == nullptr || experimental->PatternExact();
+    };
+    if (!std::all_of(dataObjects_->begin(), dataObjects_->end(), exact) && !RecalculeObjects()) return;
     rows_.Compute(*dataObjects_, keys, get_Boolean(DerivationBothSide), Pools());
+    generations_ = ListGenerations();
 }
 
 bool Calculation::CalculateDerivative(std::int32_t key, std::span<double> row)
 {
     if (dataObjects_ == nullptr) return true;
+    // A whole-pattern derivative earlier in the pass may have made a cell
+    // generate its reflection list again (its lattice moved far enough from the
+    // last generation): every later derivative of the pass, also one taken the
+    // whole-pattern way, sees the new list. The rows still to hand out are
+    // made again from the pattern of the new list at the present values.
+    if (rows_.Pending(key) && ListGenerations() != generations_) {
+        const std::vector<std::int32_t> remaining = rows_.PendingKeys();
+        rows_.Clear();
+        if (!RecalculeObjects()) return true;
+        rows_.Compute(*dataObjects_, remaining, get_Boolean(DerivationBothSide), Pools());
+        generations_ = ListGenerations();
+    }
     if (bool zero = true; rows_.Take(key, row, zero)) return zero;
     if (!SavedPatternCurrent()) return true;
     const bool bothSides = get_Boolean(DerivationBothSide);

@@ -149,6 +149,10 @@ private:
     std::vector<std::pair<std::int32_t, double>> savedValues_;  // FitValues at the last pattern
     bool savedPatternKnown_ = false;
     Data::DerivativeRows rows_;  // of the Jacobian pass in progress
+    // How often the phases' cells have generated their reflection lists: at the
+    // computation of rows_, and now.
+    std::int64_t ListGenerations() const;
+    std::int64_t generations_ = 0;
 };
 
 }  // namespace Dovrakel::Objects

@@ -7,6 +7,7 @@
 // side is dropped when its pattern gives NaN or charges an error to a
 // refinable variable; the other side then stands alone.
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -51,6 +52,21 @@ bool CopyUntilNaN(const Segments& source, Segments& target)
             if (std::isnan(source[i][j])) return false;
             target[i][j] = source[i][j];
         }
+    return true;
+}
+
+// `target` shaped like `shape`, every value 0, in the storage it already has.
+void Zeroed(Segments& target, const Segments& shape)
+{
+    target.resize(shape.size());
+    for (std::size_t i = 0; i < shape.size(); ++i) target[i].assign(shape[i].size(), 0.0);
+}
+
+bool SameShape(const Segments& a, const Segments& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].size() != b[i].size()) return false;
     return true;
 }
 
@@ -114,9 +130,12 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
     Side side = Side::None;
     double d = 0.0;
     const Segments& xs = *points.xValues;
-    Segments yPlus = ZeroSegments(xs);
-    Segments yMinus = ZeroSegments(xs);
-    work = ZeroSegments(xs);
+    // The two sides and the work array keep their storage from one derivative to the next.
+    thread_local Segments yPlus, yMinus;
+    Zeroed(yPlus, xs);
+    Zeroed(yMinus, xs);
+    if (!work) work.emplace();
+    Zeroed(*work, xs);
     const std::int32_t p0 = pools()->VariablesProblemCount();
 
     // The backward step is computed once from the forward one, so an imposed
@@ -218,7 +237,15 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
             result[i][j] = (yPlus[i][j] - (*minus)[i][j]) / d;
             if (result[i][j] != 0) allZero = false;
         }
-    Derivatives[key] = std::make_shared<const Segments>(result);
+    // The arrays of the last derivative of this variable are written again
+    // when nobody holds them any more (the driver has taken its row).
+    std::shared_ptr<const Segments>& slot = Derivatives[key];
+    if (slot && slot.use_count() == 1 && SameShape(*slot, result)) {
+        Segments& kept = const_cast<Segments&>(*slot);  // made non-const below
+        for (std::size_t i = 0; i < result.size(); ++i) std::copy(result[i].begin(), result[i].end(), kept[i].begin());
+    } else {
+        slot = std::make_shared<Segments>(result);
+    }
     return allZero;
 }
 

@@ -65,6 +65,20 @@ bool Evaluate(PatternContributor& contributor, Segments& target, PointRange rang
 
 }  // namespace
 
+bool DerivativeRows::Pending(std::int32_t key) const
+{
+    const auto found = std::find(keys_.begin(), keys_.end(), key);
+    return found != keys_.end() && !plans_[static_cast<std::size_t>(found - keys_.begin())].taken;
+}
+
+std::vector<std::int32_t> DerivativeRows::PendingKeys() const
+{
+    std::vector<std::int32_t> keys;
+    for (std::size_t r = 0; r < keys_.size(); ++r)
+        if (!plans_[r].taken) keys.push_back(keys_[r]);
+    return keys;
+}
+
 void DerivativeRows::Clear()
 {
     keys_.clear();
@@ -158,15 +172,16 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     for (const auto& object : objects) {
         const std::size_t offset = points_;
         for (const auto& segment : *object->points.xValues) points_ += segment.size();
+        // The contributors first: an object decides there which of its parts
+        // are contributors, and so what lies outside them.
+        contributors_.push_back(object->Contributors());
         for (const std::int32_t key : object->VariablesOutsideContributors())
             refinedBehind(key, [&](std::size_t r) { outside[r] = true; });
-        contributors_.push_back(object->Contributors());
         for (const auto& contributor : contributors_.back()) {
             Task task;
             task.contributor = contributor.get();
             task.shape = &*object->points.xValues;
             task.offset = offset;
-            task.points = contributor->Points();
             std::vector<bool> reached(p, false);
             for (const std::int32_t key : contributor->VariablesDependent())
                 refinedBehind(key, [&](std::size_t r) { reached[r] = true; });
@@ -179,6 +194,9 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
             if (!task.parts.empty()) tasks_.push_back(std::move(task));
         }
     }
+    Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), tasks_.size(),
+                                     [&](std::size_t t) { tasks_[t].contributor->Ready(); });
+    for (Task& task : tasks_) task.points = task.contributor->Points();
     for (const Task& task : tasks_)
         for (const std::size_t i : task.parts) ++plans_[parts_[i].row].contributors;
 
@@ -242,8 +260,10 @@ void DerivativeRows::RunTask(std::size_t t, IPools& pools)
     Task& task = tasks_[t];
     Scratch& scratch = scratch_[t];
     PatternContributor& contributor = *task.contributor;
-    Shape(scratch.plus, *task.shape);
-    Shape(scratch.minus, *task.shape);
+    if (!contributor.GivesDifference()) {
+        Shape(scratch.plus, *task.shape);
+        Shape(scratch.minus, *task.shape);
+    }
     bool baseDone = false;
     bool baseOk = false;
     const auto base = [&]() -> const Segments* {
@@ -258,6 +278,15 @@ void DerivativeRows::RunTask(std::size_t t, IPools& pools)
         Part& part = parts_[i];
         const Plan& plan = plans_[part.row];
         if (plan.wholePattern) continue;
+        if (contributor.GivesDifference()) {
+            // A one-sided difference is taken against the present values.
+            const std::optional<double> plus = plan.side == Side::Backward ? std::nullopt : std::optional(plan.sPlus);
+            const std::optional<double> minus = plan.side == Side::Forward ? std::nullopt : std::optional(plan.sMinus);
+            part.failed = !contributor.Difference(plan.variable, plus, minus, plan.d,
+                                                  std::span<double>(part.destination, task.points.size())) ||
+                          pools.CancelAsyncRead();
+            continue;
+        }
         const auto displaced = [&](double step, Segments& target) -> const Segments* {
             return Evaluate(contributor, target, task.points, plan.variable, step, pools) ? &target : nullptr;
         };

@@ -23,7 +23,10 @@
 // written only by its task. A task writes the part of a variable straight into
 // the variable's row when the variable reaches one contributor, else into its
 // own slot; the slots of a row are then added in contributor order. Nothing
-// depends on the number of threads or the order the tasks run in.
+// depends on the number of threads or the order the tasks run in. Before the
+// tasks run, every contributor some variable reaches is made Ready, in
+// parallel (a phase's intensity group draws its curves there); a contributor
+// that GivesDifference forms each of its parts itself from the two steps.
 //
 // A row that cannot be taken this way is left to the whole-pattern derivative
 // (Take answers false): the variable reaches values outside the contributors,
@@ -66,6 +69,11 @@ public:
     // (not in the pass, already taken, or left to the whole-pattern
     // derivative; the variable's step is then put back as it was before the pass).
     bool Take(std::int32_t key, std::span<double> row, bool& zero);
+
+    // Whether the row of `key` is still to be handed out (computed, not taken).
+    bool Pending(std::int32_t key) const;
+    // The keys of the pass whose rows have not been handed out yet, in order.
+    std::vector<std::int32_t> PendingKeys() const;
 
     // Forgets the rows of the last pass.
     void Clear();

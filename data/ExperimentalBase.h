@@ -20,6 +20,7 @@
 
 #include "crystal/IAtomServices.h"
 #include "data/DataXYE.h"
+#include "data/PhaseIntensityGroups.h"
 #include "diffraction/CorrectionObjects.h"
 #include "diffraction/Phase.h"
 #include "diffraction/Radiation.h"
@@ -113,9 +114,18 @@ public:
     void CalculeAtomicInfos();
     // The pre-calculation of every phase, in parallel.
     void PreCalculePhases();
-    // Beside what the data object lists, the variables of the phases' cells:
-    // a phase is no contributor, so its variables take the whole pattern.
+    // Beside the functions, the intensity groups of every phase that can be
+    // differentiated from its drawn curves (PhaseIntensityGroups); decided
+    // again at every call, so once per Jacobian pass.
+    ContributorList Contributors() override;
+    // Every variable of the object and its children but those only the
+    // contributors read: the functions' and, for a phase with intensity
+    // groups, its scale's and its atoms'. Those of the other phases (their
+    // cells included) take the whole pattern. Valid after Contributors.
     std::vector<std::int32_t> VariablesOutsideContributors() const override;
+    // The pattern in yCalculated is the one of the present values: the last
+    // calculation was complete and no derivative pass has run since.
+    bool PatternExact() const { return patternExact_; }
 
     // ---- children ----
     Diffraction::Capillary* GetCapillary() const;
@@ -164,6 +174,10 @@ private:
     // profile terms sample the peaks.
     void CopyDataGrids();
     void BindScatteringFactor(Atoms::AtomInfo& record, Diffraction::ScatteringFactor& factor);
+
+    // Per phase, its intensity groups of the last Contributors; kept for their storage.
+    std::vector<std::unique_ptr<PhaseIntensityGroups>> phaseGroups_;
+    bool patternExact_ = false;
 };
 
 }  // namespace Dovrakel::Objects::Data

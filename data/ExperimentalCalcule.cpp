@@ -28,6 +28,7 @@ Math::Nodes::Node* IntensityNode(const Diffraction::Radiation& radiation)
 
 void ExperimentalBase::PreCalcule()
 {
+    patternExact_ = false;
     if (IsCancelled()) return;
     for (const auto& radiation : radiations) radiation->PreCalcule(&carrier.CarrierToCalcule);
     if (IsCancelled()) return;
@@ -70,24 +71,60 @@ void ExperimentalBase::CalculeYc(bool forDerivative)
     // functions and, outside a derivative, the background to the peaks.
     std::optional<Segments>& target = forDerivative ? work : yCalculated;
     if (!target) target = ZeroSegments(*points.xValues);
+    patternExact_ = false;
     for (const auto& phase : phases) {
         if (phase) phase->CalculeYc(*target, carrier);
         if (!forDerivative && IsCancelled()) return;
     }
     DataXYE::CalculeYc(forDerivative);
+    // The search for problem variables draws no profile: its pattern is none of any values.
+    patternExact_ = !forDerivative && !IsCancelled() && !pools()->get_IsSearchingProblems();
+}
+
+ContributorList ExperimentalBase::Contributors()
+{
+    ContributorList list = DataXYE::Contributors();
+    while (phaseGroups_.size() < phases.size()) phaseGroups_.push_back(std::make_unique<PhaseIntensityGroups>());
+    phaseGroups_.resize(phases.size());
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+        PhaseIntensityGroups& groups = *phaseGroups_[i];
+        // The curves are those of the pattern at the present values, or none.
+        if (phases[i] && patternExact_ && points.xValues &&
+            groups.Prepare(*phases[i], carrier, *points.xValues, PhaseIntensityGroups::CurveBudget / phases.size()))
+            groups.AppendContributors(list);
+        else
+            groups.Clear();
+    }
+    return list;
 }
 
 std::vector<std::int32_t> ExperimentalBase::VariablesOutsideContributors() const
 {
-    std::vector<std::int32_t> keys = DataXYE::VariablesOutsideContributors();
-    // The cell is no published child of its phase: its lattice, atoms and
-    // reflections are reached here. The phases are computed only the
-    // whole-pattern way, one derivative after the other on the calling
-    // thread, so no two derivatives ever write the same phase at once.
-    for (const auto& phase : phases) {
-        if (!phase || !phase->cell) continue;
-        for (const std::int32_t key : phase->cell->GetAllVariablesDependent())
+    std::vector<std::int32_t> keys = GetOwnVariablesDependent();
+    const auto add = [&keys](const std::vector<std::int32_t>& more) {
+        for (const std::int32_t key : more)
             if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    };
+    for (const auto& child : Children)
+        if (child) add(child->GetAllVariablesDependent());
+    for (std::size_t list = 0; list < ChildrenList.size(); ++list) {
+        if (list == static_cast<std::size_t>(FunctionsList) || list == static_cast<std::size_t>(PhasesList) ||
+            !ChildrenList[list])
+            continue;
+        for (const auto& child : *ChildrenList[list])
+            if (child) add(child->GetAllVariablesDependent());
+    }
+    // A phase with intensity groups leaves its scale and atoms to them; the
+    // cell is no published child of its phase, so it is reached here.
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+        const Diffraction::Phase* phase = phases[i].get();
+        if (phase == nullptr) continue;
+        if (i < phaseGroups_.size() && phaseGroups_[i]->Eligible()) {
+            add(PhaseIntensityGroups::OtherVariables(*phase));
+            continue;
+        }
+        add(phase->GetAllVariablesDependent());
+        if (phase->cell) add(phase->cell->GetAllVariablesDependent());
     }
     return keys;
 }

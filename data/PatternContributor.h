@@ -28,7 +28,13 @@
 //     contributor on one task at a time, and contributors in parallel.
 //  3. Refresh puts that derived state back at the current values once the pass
 //     is over, so the object reads as if no derivative had been taken.
-//  4. The owner lists it in DataXYE::Contributors. Whatever the owner computes
+//  4. Optionally, a contributor that can form the difference of its part
+//     between two steps of one variable more cheaply than by two AddPattern
+//     calls answers GivesDifference and forms it in Difference (the phases'
+//     intensity groups: only intensities change, the drawn curves are kept).
+//     Ready is called once per pass, in parallel over the contributors some
+//     variable reaches, before Points is read.
+//  5. The owner lists it in DataXYE::Contributors. Whatever the owner computes
 //     outside its contributors and depends on variables (its own properties,
 //     its children other than the contributors) is answered by
 //     DataXYE::VariablesOutsideContributors: a derivative with respect to such
@@ -37,9 +43,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "data/DataPoints.h"
+
+namespace Dovrakel::Math::Nodes {
+class Variable;
+}
 
 namespace Dovrakel::Objects::Data {
 
@@ -58,6 +70,19 @@ public:
     virtual PointRange Points() const = 0;
     virtual void AddPattern(Segments& target) = 0;
     virtual void Refresh() = 0;
+
+    virtual void Ready() {}
+    virtual bool GivesDifference() const { return false; }
+    // out[k], over Points(), = (part(v + plus) − part(v + minus)) / d, each
+    // step taken for the calling thread only (ThreadDisplacement); a missing
+    // step stands for the present values. False when a side cannot be used
+    // (it reported, gave NaN): the row then takes the whole-pattern way.
+    virtual bool Difference(const Math::Nodes::Variable* variable, std::optional<double> plus,
+                            std::optional<double> minus, double d, std::span<double> out)
+    {
+        (void)variable, (void)plus, (void)minus, (void)d, (void)out;
+        return false;
+    }
 };
 
 using ContributorList = std::vector<std::unique_ptr<PatternContributor>>;

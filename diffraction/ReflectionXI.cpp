@@ -209,6 +209,11 @@ void ReflectionXI::CalculeYc(PatternSegments& yc, const CarrierExperimental& exp
         if (peak->get_Intensity() > 1e-12) peak->CalculeYc(yc, experimental, carrierProfile_.get());
 }
 
+Peak::Drawing ReflectionXI::DrawPeak(std::size_t index, PatternSegments& yc, const CarrierExperimental& experimental)
+{
+    return index < peaks_.size() ? peaks_[index]->CalculeYc(yc, experimental, carrierProfile_.get()) : Peak::Drawing::None;
+}
+
 bool ReflectionXI::VerifyProfilesWithSubcomponents(const CarrierExperimental& experimental,
                                                    const CarrierPhase* phase)
 {

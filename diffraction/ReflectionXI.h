@@ -97,6 +97,8 @@ public:
     void PreCalcule(const CarrierExperimental& experimental, const CarrierPhase* phase, double scale);
     // The sub-reflections' peaks when split, else every peak with an intensity above 1e-12.
     void CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental, const CarrierPhase* phase);
+    // Adds peak `index` alone into `yc` with its intensity, as CalculeYc does.
+    Peak::Drawing DrawPeak(std::size_t index, PatternSegments& yc, const CarrierExperimental& experimental);
 
     // ---- the steps of PreCalcule ----
     bool VerifyProfilesWithSubcomponents(const CarrierExperimental& experimental, const CarrierPhase* phase);
@@ -114,6 +116,19 @@ public:
     // x0 plus the shift; a NaN shift is worked out first.
     double CalculeXPeak(const CarrierExperimental& experimental, Math::Nodes::Node* x0, double shift) const;
     void calculeIPeaks(double scale, const CarrierExperimental& experimental);
+    // The factors of the last intensity calculation that do not depend on the
+    // scale and |F|²: I0 = ((S·LP)·A)·((F²·M)·P). Valid only when that
+    // calculation wrote the intensities.
+    struct IntensityFactors {
+        double LP = 0.0, A = 0.0, M = 0.0, P = 0.0;
+        bool Valid = false;
+    };
+    const IntensityFactors& get_IntensityFactors() const { return factors_; }
+    // I0 for another scale and |F|², multiplied in the order calculeIPeaks uses.
+    double IntensityWith(double scale, double f2) const
+    {
+        return ((scale * factors_.LP) * factors_.A) * ((f2 * factors_.M) * factors_.P);
+    }
     double CalculeAbsorption(const CarrierExperimental& experimental, double twoTheta) const;
     double CalculePolarization(const CarrierExperimental& experimental, double twoTheta) const;
 
@@ -163,6 +178,7 @@ private:
     std::optional<SubReflections> subReflections_;
     std::shared_ptr<Profiles::ReflectionToSubcomponent> subcomponent_;
     PeakList peaks_;
+    IntensityFactors factors_;
     double d_ = std::numeric_limits<double>::quiet_NaN();
 };
 

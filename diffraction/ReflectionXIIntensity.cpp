@@ -91,6 +91,7 @@ double ReflectionXI::CalculeAbsorption(const CarrierExperimental& experimental, 
 
 void ReflectionXI::calculeIPeaks(double scale, const CarrierExperimental& experimental)
 {
+    factors_.Valid = false;
     if (IsCancelled() || peaks_.empty()) return;
     const double twoTheta = peaks_.front()->get_Position();
     const double LP = CalculePolarization(experimental, twoTheta);
@@ -101,6 +102,7 @@ void ReflectionXI::calculeIPeaks(double scale, const CarrierExperimental& experi
     if (Math::Nodes::Node* inten = nI()) P *= Value(experimental, inten);
     const double I0 = ((scale * LP) * A) * ((F2 * M) * P);
     peaks_.front()->set_Intensity(I0);
+    factors_ = {LP, A, M, P, true};
 
     const std::string source = reflectionUser_ ? reflectionUser_->ObjectClass()
                                : reflectionHKL_ ? std::string("ReflectionHKL")

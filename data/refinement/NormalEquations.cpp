@@ -60,16 +60,20 @@ void LeastSquares::NonLinearLeastSquares()
         static const bool eigenReady = (Eigen::initParallel(), true);
         (void)eigenReady;
         const Eigen::Index blocks = (n + NormalBlock - 1) / NormalBlock;
-        std::vector<Eigen::MatrixXd> partial(static_cast<size_t>(blocks));
+        // The blocks' sums and each thread's scaled rows keep their storage from
+        // one step to the next: no large array is made per step.
+        std::vector<Eigen::MatrixXd>& partial = normalBlocks_;
+        partial.resize(static_cast<size_t>(blocks));
         Plinthos::Threading::ParallelFor(pools_.get_ThreadCount(), partial.size(), [&](size_t b) {
             const Eigen::Index start = static_cast<Eigen::Index>(b) * NormalBlock;
             const Eigen::Index length = std::min(NormalBlock, n - start);
-            const RowMatrix scaledRows =
-                jacobian.middleCols(start, length) * sqrtW.segment(start, length).asDiagonal();
-            partial[b] = Eigen::MatrixXd::Zero(p, p);
+            thread_local RowMatrix scaledRows;
+            scaledRows.resize(p, length);
+            scaledRows.noalias() = jacobian.middleCols(start, length) * sqrtW.segment(start, length).asDiagonal();
+            partial[b].setZero(p, p);
             partial[b].selfadjointView<Eigen::Lower>().rankUpdate(scaledRows);
         });
-        normalMatrix = Eigen::MatrixXd::Zero(p, p);
+        normalMatrix.setZero(p, p);
         for (const Eigen::MatrixXd& block : partial) normalMatrix.triangularView<Eigen::Lower>() += block;
         normalMatrix.triangularView<Eigen::StrictlyUpper>() = normalMatrix.transpose();
         rightHandSide = jacobian * weightedResidual;

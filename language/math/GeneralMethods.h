@@ -42,6 +42,20 @@ public:
     // std::out_of_range.
     static void GetIndexX(std::span<const double> grid, double x, int& i);
 
+    // The same index as the walk above for an evenly spaced ascending grid (grid[k] = grid[0] +
+    // k·step to rounding), from any start: one division, then the rounding of the quotient
+    // settled against the grid's own values. A NaN x leaves i as it is.
+    static void GetIndexX(std::span<const double> grid, double step, double x, int& i)
+    {
+        const auto n = static_cast<int>(grid.size());
+        if (!(x == x)) return;
+        const double q = (x - grid[0]) / step;
+        int k = !(q > 0.0) ? 0 : q >= static_cast<double>(n - 1) ? n - 1 : static_cast<int>(q);
+        while (k + 1 < n && !(grid[static_cast<std::size_t>(k) + 1] > x)) ++k;
+        while (k > 0 && grid[static_cast<std::size_t>(k)] > x) --k;
+        i = k;
+    }
+
     // Index in grids[row], guessed from steps[row] when there is such an entry that is not
     // NaN (an evenly spaced grid), else as the bisection form; then the snap. An empty steps
     // span means no steps.

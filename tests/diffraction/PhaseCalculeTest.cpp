@@ -320,7 +320,7 @@ protected:
     }
 };
 
-TEST_F(PhaseDerivatives, EveryVariableOfAPhaseTakesTheWholePatternAndItsCentralDifference)
+TEST_F(PhaseDerivatives, EveryVariableOfAPhaseGivesItsCentralDifference)
 {
     const std::vector<std::string> names{"s", "a", "w", "z", "u"};
     std::vector<std::int32_t> keys;
@@ -332,8 +332,10 @@ TEST_F(PhaseDerivatives, EveryVariableOfAPhaseTakesTheWholePatternAndItsCentralD
         DataTest::Variable& v = *Find(names[i]);
         std::vector<double> row(X().size());
         bool zero = false;
-        // None is left to a contributor: a phase is calculated only as a whole.
-        EXPECT_FALSE(rows.Take(v.Key, row, zero));
+        // The scale and the atom reach only intensities: their rows come from
+        // the drawn peaks; a position or a width takes the whole pattern.
+        const bool fromCurves = names[i] == "s" || names[i] == "u";
+        EXPECT_EQ(rows.Take(v.Key, row, zero), fromCurves);
 
         ASSERT_FALSE(Pattern().CalculeYDeriv(v.Key, true));
         ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
@@ -348,8 +350,10 @@ TEST_F(PhaseDerivatives, EveryVariableOfAPhaseTakesTheWholePatternAndItsCentralD
         double scale = 0.0;
         for (double d : jacobian) scale = std::max(scale, std::fabs(d));
         ASSERT_GT(scale, 0.0);
-        for (std::size_t j = 0; j < jacobian.size(); ++j)
+        for (std::size_t j = 0; j < jacobian.size(); ++j) {
             ASSERT_NEAR(jacobian[j], (plus[j] - minus[j]) / (sPlus - sMinus), 1e-9 * scale) << "point " << j;
+            if (fromCurves) ASSERT_NEAR(row[j], jacobian[j], 1e-9 * scale) << "point " << j;
+        }
     }
 }
 

@@ -49,6 +49,33 @@ TEST(GeneralMethods_GetIndexX, WalkingFromAStartIndex)
     EXPECT_THROW(GeneralMethods::GetIndexX(Grid, 1.0, outside), std::out_of_range);
 }
 
+// On an evenly spaced grid (the convolution grid: offsets k·δ about 0) the one-division form
+// gives the walk's index from every start, on the points, between them, beyond both ends.
+TEST(GeneralMethods_GetIndexX, DivisionOnAnEvenGridEqualsTheWalk)
+{
+    const int m = 50;
+    const double delta = 0.025;
+    std::vector<double> offsets;
+    for (int k = -m; k <= m; ++k) offsets.push_back(k * delta);
+    std::vector<double> xs = {-5.0, 5.0, offsets.front() - 1e-15, offsets.back() + 1e-15};
+    for (const double o : offsets) {
+        xs.push_back(o);
+        xs.push_back(std::nextafter(o, -1.0));
+        xs.push_back(std::nextafter(o, 1.0));
+        xs.push_back(o + 0.3 * delta);
+    }
+    for (const int start : {0, m, 2 * m, 17})
+        for (const double x : xs) {
+            int walked = start, divided = start;
+            GeneralMethods::GetIndexX(offsets, x, walked);
+            GeneralMethods::GetIndexX(offsets, delta, x, divided);
+            ASSERT_EQ(divided, walked) << "start " << start << ", x = " << x;
+        }
+    int kept = 7;
+    GeneralMethods::GetIndexX(offsets, delta, NaN, kept);
+    EXPECT_EQ(kept, 7);
+}
+
 // With a step the search starts from a guess and walks; on an evenly spaced grid it must agree
 // with the bisection everywhere inside the grid, on points and within the snap distance of them.
 TEST(GeneralMethods_GetIndexX, StepGuessAgreesWithBisectionInsideTheGrid)

@@ -1,0 +1,114 @@
+#include "crystal/DisplacedStructureFactors.h"
+
+#include <array>
+#include <cmath>
+
+#include "crystal/AtomBase.h"
+#include "crystal/AtomMethods.h"
+#include "crystal/Cell.h"
+#include "language/nodes/Node.h"
+#include "language/objects/PropertyDecimal.h"
+
+namespace Dovrakel::Objects::Crystallography {
+
+namespace {
+
+using Atoms::AtomBase;
+
+bool Differs(double value, double current) { return !(value == current); }
+
+// A coordinate the cell would treat as special: on a special fraction, or a
+// third or sixth written with a few decimals.
+bool Special(double x) { return Atoms::AtomMethods::IsSpecialPosition(x) || Atoms::AtomMethods::IsRepeatingDecimalPosition(x); }
+
+// T = exp(−8 (π s)² Uiso), the isotropic form of CellMethods::CalculeAtomicDisplacement,
+// written the same way so that equal inputs give equal bits.
+double Displacement(double s, double uiso)
+{
+    const double ps = s * CellMethods::Pi;
+    return std::exp(ps * ps * -8.0 * uiso);
+}
+
+}  // namespace
+
+bool DisplacedStructureFactors::KeptTermsCurrent(const Cell& cell, const ReflectionHKL& record)
+{
+    if (!cell.Atoms || cell.Atoms->empty() || !record.Terms) return false;
+    const StructureFactorTerms& terms = *record.Terms;
+    if (terms.HKL != record.HKL() || !(terms.D == record.D) || terms.Atoms.size() != cell.Atoms->size()) return false;
+    return CellMethods::SumTerms(terms.Atoms, *cell.Atoms, cell.UseAnomalous, cell.Centro()) == record.F2;
+}
+
+DisplacedStructureFactors::State DisplacedStructureFactors::Prepare(const Cell& cell,
+                                                                    const Math::CarrierToCalcule* data)
+{
+    cell_ = &cell;
+    movedCount_ = 0;
+    if (!cell.Atoms) return State::Unchanged;
+    const auto& atoms = *cell.Atoms;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const AtomBase& atom = *atoms[i];
+        const std::array<Math::Nodes::Node*, 3> nodes = {atom.nX(), atom.nY(), atom.nZ()};
+        if (nodes[0] == nullptr || nodes[1] == nullptr || nodes[2] == nullptr || atom.nOccupation() == nullptr ||
+            atom.nUiso() == nullptr)
+            return State::Refused;
+        const std::array<double, 3> current = {atom.PosX, atom.PosY, atom.PosZ};
+        std::array<double, 3> position{};
+        bool positionsMoved = false;
+        for (std::size_t c = 0; c < 3; ++c) {
+            position[c] = Atoms::AtomMethods::RoundSpecialPosition(nodes[c]->GetValue(data, nullptr, nullptr));
+            if (!Differs(position[c], current[c])) continue;
+            // The site would be searched again, and a fixed coordinate is refused by the atom.
+            const bool fixed = atom.WyckoffSite != nullptr ? atom.SiteMatch.Fixed[c] : Special(current[c]);
+            if (std::isnan(position[c]) || fixed || Special(position[c]) || Special(current[c])) return State::Refused;
+            positionsMoved = true;
+        }
+        const double occupation = atom.nOccupation()->GetValue(data, nullptr, nullptr);
+        const double uiso = atom.nUiso()->GetValue(data, nullptr, nullptr);
+        const bool valuesMoved = Differs(occupation, atom.Occupation) || Differs(uiso, atom.Uiso);
+        if (!positionsMoved && !valuesMoved) continue;
+        if (atom.Uanis() != nullptr || std::isnan(occupation) || std::isnan(uiso)) return State::Refused;
+        // The limits of the moved values, checked as the atom's pre-calculation checks them: a
+        // value outside reports, and the displacement that reports is refused by its caller.
+        if (atom.Parameters)
+            for (const auto& parameter : *atom.Parameters)
+                if (auto* decimal = dynamic_cast<PropertyDecimal*>(parameter.get()))
+                    decimal->VerifyPreCalcule(data, nullptr, nullptr);
+        if (positionsMoved && atom.WyckoffSite == nullptr && atom.WyckoffInfos) return State::Refused;
+
+        if (moved_.size() <= movedCount_) moved_.emplace_back();
+        MovedAtom& m = moved_[movedCount_++];
+        m.index = i;
+        m.occupation = occupation;
+        m.uiso = uiso;
+        m.positionsMoved = positionsMoved;
+        m.valuesMoved = valuesMoved;
+        if (positionsMoved) {
+            const std::array<double, 3> at = atom.WyckoffSite != nullptr
+                                                 ? atom.SiteMatch.Coordinates(position[0], position[1], position[2])
+                                                 : position;
+            Dovrakel::Crystallography::SGMethods::CalculeAtomsPositions(cell.OperatorsOrNull(), at[0], at[1], at[2],
+                                                                        m.positions);
+            if (m.positions.size() != atom.Positions.size()) return State::Refused;
+        }
+    }
+    return movedCount_ == 0 ? State::Unchanged : State::Changed;
+}
+
+double DisplacedStructureFactors::F2(const ReflectionHKL& record)
+{
+    const Cell& cell = *cell_;
+    const auto& kept = record.Terms->Atoms;
+    row_.assign(kept.begin(), kept.end());
+    const HKLTriple& hkl = record.HKL();
+    const double s = 1.0 / (2.0 * record.D);
+    for (std::size_t k = 0; k < movedCount_; ++k) {
+        const MovedAtom& m = moved_[k];
+        AtomReflectionTerms& t = row_[m.index];
+        if (m.positionsMoved) CellMethods::PositionSums(hkl, m.positions, t.C, t.S);
+        if (m.valuesMoved) t.OccupancyT = m.occupation * Displacement(s, m.uiso);
+    }
+    return CellMethods::SumTerms(row_, *cell.Atoms, cell.UseAnomalous, cell.Centro());
+}
+
+}  // namespace Dovrakel::Objects::Crystallography

@@ -1,0 +1,64 @@
+#pragma once
+// |F|² of a cell's reflections at the atom values the calling thread sees (a
+// derivative step under a ThreadDisplacement), without touching the cell: the
+// atoms' parameters are evaluated afresh, and every reflection is summed from
+// the terms the cell's structure-factor step kept for it, with only the atoms
+// whose values moved formed again. A derivative with respect to a coordinate,
+// an occupancy or a Uiso then costs the terms of one atom per reflection.
+//
+// The kept terms must be those of the values the cell was last calculated
+// with (KeptTermsCurrent tells). A move the cell would answer otherwise than
+// with new |F|² (a coordinate that its site fixes, a value that lands on or
+// leaves a special position, a change of the number of equivalent positions:
+// the cell would look for the site again and may build a new list) is
+// refused, and the caller computes that derivative the whole-pattern way.
+//
+// Threads: Prepare and F2 write only this object; the cell, its atoms and its
+// records are read. One object per thread.
+
+#include <cstddef>
+#include <vector>
+
+#include "crystal/CellMethods.h"
+
+namespace Dovrakel::Math {
+class CarrierToCalcule;
+}
+
+namespace Dovrakel::Objects::Crystallography {
+
+class Cell;
+
+class DisplacedStructureFactors {
+public:
+    enum class State { Unchanged, Changed, Refused };
+
+    // Evaluates every atom's coordinates, occupancy and Uiso with `data` on the
+    // calling thread and notes those that differ from the cell's values.
+    State Prepare(const Cell& cell, const Math::CarrierToCalcule* data);
+
+    // |F|² of a record of the cell at the prepared values; the record's kept
+    // terms must be current (KeptTermsCurrent). Only after Prepare answered Changed.
+    double F2(const ReflectionHKL& record);
+
+    // The record's kept terms are those of its indices, its d and the atoms'
+    // present values: they sum to its |F|² exactly.
+    static bool KeptTermsCurrent(const Cell& cell, const ReflectionHKL& record);
+
+private:
+    struct MovedAtom {
+        std::size_t index = 0;
+        std::vector<Dovrakel::Crystallography::Position> positions;
+        double occupation = 0.0;
+        double uiso = 0.0;
+        bool positionsMoved = false;
+        bool valuesMoved = false;
+    };
+
+    const Cell* cell_ = nullptr;
+    std::vector<MovedAtom> moved_;
+    std::size_t movedCount_ = 0;  // the entries of moved_ in use (kept for their storage)
+    std::vector<AtomReflectionTerms> row_;
+};
+
+}  // namespace Dovrakel::Objects::Crystallography

@@ -1,0 +1,370 @@
+#include "data/PhaseIntensityGroups.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "crystal/Cell.h"
+#include "diffraction/Phase.h"
+#include "diffraction/ReflectionXI.h"
+#include "language/CarrierExperimental.h"
+#include "language/nodes/Node.h"
+#include "language/nodes/ThreadDisplacement.h"
+#include "language/nodes/Variable.h"
+#include "language/objects/PropertyArrayDecimal.h"
+#include "language/objects/PropertyDecimal.h"
+#include "profiles/ProfileBase.h"
+
+namespace Dovrakel::Objects::Data {
+
+namespace {
+
+using Diffraction::Phase;
+using Diffraction::ReflectionXI;
+using Math::Nodes::Node;
+using Math::Nodes::ThreadDisplacement;
+using Math::Nodes::Variable;
+
+// A peak of no more than this is not drawn (ReflectionXI::CalculeYc).
+constexpr double DrawnIntensity = 1e-12;
+
+void AddKeys(std::vector<std::int32_t>& keys, const std::vector<std::int32_t>& more)
+{
+    for (const std::int32_t key : more)
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+}
+
+void AddNodeKeys(std::vector<std::int32_t>& keys, const Node* node)
+{
+    if (node == nullptr || !node->VariablesDependet) return;
+    for (const Variable* v : *node->VariablesDependet)
+        if (v != nullptr && std::find(keys.begin(), keys.end(), v->Key) == keys.end()) keys.push_back(v->Key);
+}
+
+bool ReadsPeakIntensity(const PropertyBase* holder)
+{
+    if (const auto* decimal = dynamic_cast<const PropertyDecimal*>(holder)) {
+        const Node* node = decimal->get_Value();
+        return node != nullptr && node->get_IsIPeakDependent();
+    }
+    if (const auto* array = dynamic_cast<const PropertyArrayDecimal*>(holder))
+        for (const Node* node : array->ElementNodes())
+            if (node != nullptr && node->get_IsIPeakDependent()) return true;
+    return false;
+}
+
+// Whether an expression of the object or of any of its children reads IPEAK.
+bool ReadsPeakIntensity(const ObjectBase& object)
+{
+    if (object.Parameters)
+        for (const auto& parameter : *object.Parameters)
+            if (ReadsPeakIntensity(parameter.get())) return true;
+    for (const auto& property : object.Properties)
+        if (ReadsPeakIntensity(property.get())) return true;
+    for (const auto& child : object.Children)
+        if (child && ReadsPeakIntensity(*child)) return true;
+    for (const auto& list : object.ChildrenList)
+        if (list)
+            for (const auto& child : *list)
+                if (child && ReadsPeakIntensity(*child)) return true;
+    return false;
+}
+
+template <class List>
+bool AnyReadsPeakIntensity(const List* list)
+{
+    if (list == nullptr) return false;
+    for (const auto& item : *list)
+        if (item && ReadsPeakIntensity(*item)) return true;
+    return false;
+}
+
+// The record whose main profile a peak was drawn with.
+const Profiles::ProfileInfo* DrawnRecord(const ReflectionXI& reflection, const Diffraction::Peak& peak)
+{
+    const Diffraction::CarrierProfile* record =
+        peak.get_CarrierProfile() != nullptr ? peak.get_CarrierProfile() : reflection.get_CarrierProfile();
+    return record != nullptr && record->Info ? record->Info.get() : nullptr;
+}
+
+// A group's part of one variable: the difference of its lines between the two steps.
+class GroupContributor final : public PatternContributor {
+public:
+    GroupContributor(const PhaseIntensityGroups& owner, PhaseIntensityGroups::Group& group,
+                     const std::vector<std::int32_t>& keys)
+        : owner_(owner), group_(group), keys_(keys)
+    {
+    }
+
+    void Ready() override { owner_.Ready(group_); }
+    std::vector<std::int32_t> VariablesDependent() const override { return keys_; }
+    PointRange Points() const override { return group_.points; }
+
+    void AddPattern(Segments& target) override
+    {
+        // At the values the calling thread sees; a line that cannot be used adds NaN, which the caller refuses.
+        std::vector<double> intensities;
+        const bool usable = group_.usable && owner_.Intensities(group_, intensities);
+        std::vector<double> row(group_.points.size(), 0.0);
+        PhaseIntensityGroups::AddCurves(group_, intensities, nullptr, 1.0, row);
+        std::size_t flat = 0;
+        for (std::size_t s = 0; s < target.size(); ++s) {
+            const std::size_t n = target[s].size();
+            for (std::size_t j = 0; j < n; ++j, ++flat)
+                if (flat >= group_.points.begin && flat < group_.points.end)
+                    target[s][j] += usable ? row[flat - group_.points.begin] : std::nan("");
+        }
+    }
+
+    void Refresh() override {}
+
+    bool GivesDifference() const override { return true; }
+
+    bool Difference(const Variable* variable, std::optional<double> plus, std::optional<double> minus, double d,
+                    std::span<double> out) override
+    {
+        const auto side = [&](std::optional<double> step, std::vector<double>& intensities) {
+            if (!step) {
+                intensities.resize(group_.lines.size());
+                for (std::size_t k = 0; k < group_.lines.size(); ++k) intensities[k] = group_.lines[k].intensity;
+                return true;
+            }
+            const ThreadDisplacement displacement(variable, *step);
+            const bool usable = owner_.Intensities(group_, intensities);
+            return usable && !displacement.Failed();
+        };
+        if (!group_.usable || !side(plus, group_.plus) || !side(minus, group_.minus)) return false;
+        std::fill(out.begin(), out.end(), 0.0);
+        PhaseIntensityGroups::AddCurves(group_, group_.plus, &group_.minus, 1.0 / d, out);
+        return std::none_of(out.begin(), out.end(), [](double y) { return std::isnan(y); });
+    }
+
+private:
+    const PhaseIntensityGroups& owner_;
+    PhaseIntensityGroups::Group& group_;
+    const std::vector<std::int32_t>& keys_;
+};
+
+}  // namespace
+
+std::vector<std::int32_t> PhaseIntensityGroups::IntensityVariables() const
+{
+    std::vector<std::int32_t> keys;
+    if (phase_ == nullptr) return keys;
+    AddNodeKeys(keys, phase_->get_nScale());
+    if (phase_->cell && phase_->cell->Atoms)
+        for (const auto& atom : *phase_->cell->Atoms)
+            if (atom) AddKeys(keys, atom->GetAllVariablesDependent());
+    return keys;
+}
+
+std::vector<std::int32_t> PhaseIntensityGroups::OtherVariables(const Phase& phase)
+{
+    std::vector<std::int32_t> keys;
+    if (const auto nodes = phase.GetNodesFromParameters(0))
+        for (const Node* node : *nodes) AddNodeKeys(keys, node);
+    // Property 0 is the scale.
+    for (std::size_t i = 1; i < phase.Properties.size(); ++i)
+        if (const auto* decimal = dynamic_cast<const PropertyDecimal*>(phase.Properties[i].get()))
+            AddNodeKeys(keys, decimal->get_Value());
+    const auto addChildren = [&keys](const ObjectBase& object, std::size_t skipList) {
+        for (const auto& child : object.Children)
+            if (child) AddKeys(keys, child->GetAllVariablesDependent());
+        for (std::size_t l = 0; l < object.ChildrenList.size(); ++l) {
+            if (l == skipList || !object.ChildrenList[l]) continue;
+            for (const auto& child : *object.ChildrenList[l])
+                if (child) AddKeys(keys, child->GetAllVariablesDependent());
+        }
+    };
+    addChildren(phase, phase.ChildrenList.size());
+    if (phase.cell) {
+        AddKeys(keys, phase.cell->GetOwnVariablesDependent());
+        // Child list 0 of a cell is its atoms.
+        addChildren(*phase.cell, 0);
+    }
+    return keys;
+}
+
+bool PhaseIntensityGroups::Prepare(Phase& phase, const AllCarriers::CarrierExperimental& experimental,
+                                   const Segments& shape, std::size_t budget)
+{
+    eligible_ = false;
+    groupCount_ = 0;
+    phase_ = &phase;
+    experimental_ = &experimental;
+    const Crystallography::Cell* cell = phase.cell.get();
+    if (cell == nullptr || !cell->Lattice || !cell->Atoms || cell->Atoms->empty() || !phase.refCell) return false;
+    if (phase.refUser && phase.refUser->Count() > 0) return false;
+    if (cell->UserReflections && cell->UserReflections->Count() > 0) return false;
+    if (AnyReadsPeakIntensity(experimental.Profiles.get()) || AnyReadsPeakIntensity(phase.profiles.get()) ||
+        (phase.preferredOrientations && AnyReadsPeakIntensity(&*phase.preferredOrientations)))
+        return false;
+    for (const auto& line : experimental.Radiations)
+        if (!line || AnyReadsPeakIntensity(line->Profiles.get())) return false;
+    const double first = experimental.Radiations.empty() ? 0.0 : experimental.Radiations.front()->Values[1];
+
+    // Every reflection must be drawn from what the curves keep, its intensities
+    // those the kept factors and terms give.
+    std::vector<ReflectionXI*> members;
+    members.reserve(phase.refCellOrdered.size());
+    for (const auto& [key, r] : phase.refCellOrdered) {
+        if (!r) continue;
+        const auto& record = r->get_ReflectionHKL();
+        if (r->get_SubReflections() != nullptr || r->IsUser() || !record || record->link != nullptr ||
+            r->Peaks().empty() || !r->get_IntensityFactors().Valid ||
+            !Crystallography::DisplacedStructureFactors::KeptTermsCurrent(*cell, *record))
+            return false;
+        const double i0 = r->IntensityWith(phase.scale, record->F2);
+        if (!(i0 == r->Peaks().front()->get_Intensity())) return false;
+        if (!experimental.Radiations.empty()) {
+            if (r->Peaks().size() != experimental.Radiations.size()) return false;
+            for (std::size_t i = 1; i < r->Peaks().size(); ++i)
+                if (!(r->Peaks()[i]->get_Intensity() == experimental.Radiations[i]->Values[1] * i0 / first))
+                    return false;
+        } else if (r->Peaks().size() != 1) {
+            return false;
+        }
+        members.push_back(r.get());
+    }
+    // Neighbouring peaks together, so that a group touches few points; the
+    // key breaks ties, and nothing depends on the threads.
+    std::stable_sort(members.begin(), members.end(),
+                     [](const ReflectionXI* a, const ReflectionXI* b) { return a->GetxPeak() < b->GetxPeak(); });
+
+    segmentOffsets_.assign(shape.size() + 1, 0);
+    for (std::size_t s = 0; s < shape.size(); ++s) segmentOffsets_[s + 1] = segmentOffsets_[s] + shape[s].size();
+
+    groupCount_ = (members.size() + GroupSize - 1) / GroupSize;
+    while (groups_.size() < groupCount_) groups_.push_back(std::make_unique<Group>());
+    for (std::size_t g = 0; g < groupCount_; ++g) {
+        Group& group = *groups_[g];
+        group.members.clear();
+        group.lines.clear();
+        const std::size_t end = std::min(members.size(), (g + 1) * GroupSize);
+        for (std::size_t m = g * GroupSize; m < end; ++m) {
+            ReflectionXI* r = members[m];
+            group.members.push_back({r, group.lines.size(), r->Peaks().size()});
+            group.lines.resize(group.lines.size() + r->Peaks().size());
+        }
+    }
+
+    // The curves are drawn by each group's Ready, on its own task: each group
+    // draws only its own reflections. Each group has an equal share of the budget.
+    share_ = groupCount_ == 0 ? 0 : budget / groupCount_;
+    shape_ = &shape;
+    for (std::size_t g = 0; g < groupCount_; ++g) groups_[g]->usable = false;
+    eligible_ = true;
+    return true;
+}
+
+void PhaseIntensityGroups::Ready(Group& group) const
+{
+    thread_local Segments scratch;
+    const Segments& shape = *shape_;
+    if (scratch.size() != shape.size()) scratch.resize(shape.size());
+    for (std::size_t s = 0; s < shape.size(); ++s)
+        if (scratch[s].size() != shape[s].size()) scratch[s].assign(shape[s].size(), 0.0);
+    group.usable = Draw(group, scratch) && group.values.size() * sizeof(double) <= share_;
+}
+
+bool PhaseIntensityGroups::Draw(Group& group, Segments& scratch) const
+{
+    const AllCarriers::CarrierExperimental& experimental = *experimental_;
+    group.values.clear();
+    std::size_t lo = segmentOffsets_.back(), hi = 0;
+    for (const Member& member : group.members) {
+        ReflectionXI& r = *member.reflection;
+        for (std::size_t j = 0; j < member.lineCount; ++j) {
+            Line& line = group.lines[member.firstLine + j];
+            const Diffraction::Peak& peak = *r.Peaks()[j];
+            line = Line{peak.get_Intensity(), 0, 0, group.values.size()};
+            if (!(line.intensity > DrawnIntensity)) continue;
+            if (r.DrawPeak(j, scratch, experimental) == Diffraction::Peak::Drawing::None) continue;
+            const Profiles::ProfileInfo* info = DrawnRecord(r, peak);
+            if (info == nullptr || info->IndexSegment < 0 ||
+                static_cast<std::size_t>(info->IndexSegment) >= scratch.size())
+                return false;
+            const auto segment = static_cast<std::size_t>(info->IndexSegment);
+            std::vector<double>& y = scratch[segment];
+            const auto n = static_cast<std::int64_t>(y.size());
+            // A peak is added as one run of points around its centre: the walks
+            // of the transfers go out from the centre and stop at the first point
+            // they leave out, and every point they add is above 0 (or NaN).
+            std::int64_t at = -1;
+            for (std::int64_t c = info->IndexX - 2; c <= info->IndexX + 2 && at < 0; ++c)
+                if (c >= 0 && c < n && y[static_cast<std::size_t>(c)] != 0.0) at = c;
+            if (at < 0) continue;
+            std::int64_t b = at, e = at;
+            while (b > 0 && y[static_cast<std::size_t>(b - 1)] != 0.0) --b;
+            while (e + 1 < n && y[static_cast<std::size_t>(e + 1)] != 0.0) ++e;
+            line.begin = segmentOffsets_[segment] + static_cast<std::size_t>(b);
+            line.count = static_cast<std::size_t>(e - b + 1);
+            for (std::int64_t i = b; i <= e; ++i) {
+                group.values.push_back(y[static_cast<std::size_t>(i)] / line.intensity);
+                y[static_cast<std::size_t>(i)] = 0.0;
+            }
+            lo = std::min(lo, line.begin);
+            hi = std::max(hi, line.begin + line.count);
+        }
+    }
+    group.points = lo < hi ? PointRange{lo, hi} : PointRange{0, 0};
+    return true;
+}
+
+bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out) const
+{
+    Phase& phase = *phase_;
+    const AllCarriers::CarrierExperimental& experimental = *experimental_;
+    const Math::CarrierToCalcule* data = &experimental.CarrierToCalcule;
+    // The scale as the phase takes it, with its property's check of its limit.
+    double scale = 1.0;
+    if (Node* node = phase.get_nScale()) {
+        phase.Properties[0]->PreCalcule(data, nullptr, nullptr);
+        scale = node->GetValue(data, nullptr, nullptr);
+    }
+    if (!std::isfinite(scale)) return false;
+    const auto state = group.factors.Prepare(*phase.cell, data);
+    if (state == Crystallography::DisplacedStructureFactors::State::Refused) return false;
+    const bool changed = state == Crystallography::DisplacedStructureFactors::State::Changed;
+    const double first = experimental.Radiations.empty() ? 0.0 : experimental.Radiations.front()->Values[1];
+    out.resize(group.lines.size());
+    for (const Member& member : group.members) {
+        const ReflectionXI& r = *member.reflection;
+        const Crystallography::ReflectionHKL& record = *r.get_ReflectionHKL();
+        const double f2 = changed ? group.factors.F2(record) : record.F2;
+        // The same tests as the intensity calculation: such a value is reported there.
+        const double i0 = r.IntensityWith(scale, f2);
+        if (std::isnan(i0) || i0 == HUGE_VAL || i0 < 0.0) return false;
+        for (std::size_t j = 0; j < member.lineCount; ++j) {
+            const std::size_t k = member.firstLine + j;
+            const double intensity = j == 0 ? i0 : experimental.Radiations[j]->Values[1] * i0 / first;
+            // A peak that crosses the drawing threshold has no curve on one side.
+            if ((intensity > DrawnIntensity) != (group.lines[k].intensity > DrawnIntensity)) return false;
+            out[k] = intensity;
+        }
+    }
+    return true;
+}
+
+void PhaseIntensityGroups::AddCurves(const Group& group, const std::vector<double>& plus,
+                                     const std::vector<double>* minus, double factor, std::span<double> out)
+{
+    for (std::size_t k = 0; k < group.lines.size(); ++k) {
+        const Line& line = group.lines[k];
+        if (line.count == 0) continue;
+        const double coefficient = (minus != nullptr ? plus[k] - (*minus)[k] : plus[k]) * factor;
+        if (coefficient == 0.0) continue;
+        const double* curve = group.values.data() + line.values;
+        double* y = out.data() + (line.begin - group.points.begin);
+        for (std::size_t i = 0; i < line.count; ++i) y[i] += coefficient * curve[i];
+    }
+}
+
+void PhaseIntensityGroups::AppendContributors(ContributorList& list)
+{
+    if (!eligible_) return;
+    keys_ = IntensityVariables();
+    for (std::size_t g = 0; g < groupCount_; ++g)
+        list.push_back(std::make_unique<GroupContributor>(*this, *groups_[g], keys_));
+}
+
+}  // namespace Dovrakel::Objects::Data

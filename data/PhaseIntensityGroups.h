@@ -1,0 +1,128 @@
+#pragma once
+// The peaks of a phase as contributors of its experimental pattern
+// (PatternContributor.h) for the variables that reach only their
+// intensities: the phase's scale and its atoms (coordinates, occupancies,
+// Uiso). Such a variable moves no peak and changes no shape, so its central
+// difference is
+//     Σₖ (Iₖ(p + s₊) − Iₖ(p + s₋)) / (s₊ − s₋) · curveₖ
+// with curveₖ peak k as drawn at p, per unit intensity: only the intensities
+// are computed at the two steps (scale, structure factors from the kept
+// per-atom terms, the stored instrument factors), and no profile is drawn
+// again. The curves are those the pattern was made of, taken by drawing each
+// peak once per Jacobian pass.
+//
+// The reflections are split into groups of neighbouring peaks, each a
+// contributor of its own, so that the groups of one variable run in parallel
+// and each touches only the points its peaks reach. A phase whose pattern the
+// curves cannot stand for is no contributor and all its variables take the
+// whole pattern: user reflections (REFLECTIONXI, PEAKXI, REFLECTIONHKL), fault
+// sub-reflections, a profile or orientation expression that reads the peak
+// intensity, kept structure-factor terms or intensity factors that do not give
+// the calculated intensities, a pattern not calculated at the present values,
+// or curves beyond their memory budget.
+//
+// Threads: Prepare runs on the calling thread (the drawing in parallel over
+// the groups, each group drawing only its own reflections); a group's
+// contributor is then run by one task at a time.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "crystal/DisplacedStructureFactors.h"
+#include "data/DataPoints.h"
+#include "data/PatternContributor.h"
+
+namespace Dovrakel::Math::Nodes {
+class Variable;
+}
+namespace Dovrakel::Objects::AllCarriers {
+class CarrierExperimental;
+}
+namespace Dovrakel::Objects::Diffraction {
+class Phase;
+class ReflectionXI;
+}  // namespace Dovrakel::Objects::Diffraction
+
+namespace Dovrakel::Objects::Data {
+
+class PhaseIntensityGroups {
+public:
+    // Reflections per group: enough work per task, and groups enough for the threads.
+    static constexpr std::size_t GroupSize = 32;
+    // Bytes of drawn curves kept for all phases of a pattern at most; above it
+    // the phases are differentiated the whole-pattern way.
+    static constexpr std::size_t CurveBudget = std::size_t{256} << 20;
+
+    // Checks that the phase can be differentiated from its curves and makes
+    // its groups, each of which may keep curves of budget / groups bytes. False
+    // when it cannot; it then lists no contributor. The curves are drawn by the
+    // contributors' Ready.
+    bool Prepare(Diffraction::Phase& phase, const AllCarriers::CarrierExperimental& experimental,
+                 const Segments& shape, std::size_t budget);
+    bool Eligible() const { return eligible_; }
+    // No contributor until the next Prepare.
+    void Clear()
+    {
+        eligible_ = false;
+        groupCount_ = 0;
+    }
+
+    // The variables the intensities depend on: the scale's and the atoms'.
+    std::vector<std::int32_t> IntensityVariables() const;
+    // The phase's other variables: its label, its terms, orientation models and
+    // user reflections, the cell's lattice, properties and REFLECTIONHKL objects.
+    static std::vector<std::int32_t> OtherVariables(const Diffraction::Phase& phase);
+
+    // One contributor per group, valid until the next Prepare.
+    void AppendContributors(ContributorList& list);
+
+    // ---- for the contributors ----
+    struct Line {
+        double intensity = 0.0;       // at the present values
+        std::size_t begin = 0;        // first flat point of the curve
+        std::size_t count = 0;        // points of the curve; 0 for a peak not drawn
+        std::size_t values = 0;       // offset of the curve in the group's values
+    };
+    struct Member {
+        Diffraction::ReflectionXI* reflection = nullptr;
+        std::size_t firstLine = 0;
+        std::size_t lineCount = 0;
+    };
+    struct Group {
+        std::vector<Member> members;
+        std::vector<Line> lines;
+        std::vector<double> values;   // the curves per unit intensity
+        PointRange points;
+        Crystallography::DisplacedStructureFactors factors;
+        std::vector<double> plus, minus;  // intensities of the lines at two steps
+        bool usable = false;              // its curves are drawn and within their share
+    };
+    // Draws the group's curves (on the calling thread).
+    void Ready(Group& group) const;
+
+    // The intensities of a group's lines at the values the calling thread sees;
+    // false when one is not usable (NaN, infinite, negative, a scale at its
+    // limit, a limit check that reported, a peak crossing the drawing threshold).
+    bool Intensities(Group& group, std::vector<double>& out) const;
+    // out[k] over the group's points = Σ (plus − minus) / d · curve.
+    static void AddCurves(const Group& group, const std::vector<double>& plus, const std::vector<double>* minus,
+                          double factor, std::span<double> out);
+
+private:
+    bool Draw(Group& group, Segments& scratch) const;
+
+    Diffraction::Phase* phase_ = nullptr;
+    const AllCarriers::CarrierExperimental* experimental_ = nullptr;
+    std::vector<std::size_t> segmentOffsets_;
+    std::vector<std::int32_t> keys_;  // IntensityVariables, for the contributors
+    std::vector<std::unique_ptr<Group>> groups_;
+    std::size_t groupCount_ = 0;  // groups in use (the others kept for their storage)
+    std::size_t share_ = 0;       // bytes of curves a group may keep
+    const Segments* shape_ = nullptr;
+    bool eligible_ = false;
+};
+
+}  // namespace Dovrakel::Objects::Data

@@ -1,0 +1,145 @@
+// Derivative rows of the variables that reach only a phase's intensities (the
+// scale, an atom coordinate, a Uiso) made from the peaks as drawn, and of a
+// Chebyshev coefficient made from the background alone, against the
+// derivative of the whole pattern, on the anglesite example; and the variables
+// that move or shape the peaks, which the rows leave to the whole pattern.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "ExperimentalFixture.h"
+#include "data/DerivativeRows.h"
+
+namespace DataTest {
+namespace {
+
+using Dovrakel::Objects::Data::DerivativeRows;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+constexpr const char* Script = R"(s = @0.0028
+px = @0.188
+u = @0.01
+c1 = @0
+zero = @0
+a = @8.47
+w = @0.01
+CALCULATION
+    Cycles 3
+EXPERIMENTAL "pbso4.xye"
+    Zero zero
+    MonochromatorTwoTheta 26.6
+    Polarization 0
+    RADIATION 1.540593 1
+    RADIATION 1.544427 0.5
+    CHEBYSHEV 150 c1 0 0 0 0
+    PHASE "anglesite"
+        Scale s
+        PSVOIGT 0.02 -0.02 w 0 0.5 0 0
+        CELL "P N M A" a 5.39 6.95
+            PB "Pb" px 0.25 0.167 1 u
+            S "S" 0.063 0.25 0.684 1 0.01
+            O "O1" 0.908 0.25 0.596 1 0.01
+            O "O2" 0.194 0.25 0.543 1 0.01
+            O "O3" 0.081 0.027 0.809 1 0.01
+)";
+
+class PhaseIntensityRows : public ExperimentalFixture {
+protected:
+    void SetUp() override
+    {
+        Write("pbso4.xye", ReadFile(std::string(DOVRAKEL_SOURCE_DIR) + "/examples/anglesite/pbso4.xye"));
+        LoadPatterns(Script);
+        ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+        Calculate();
+        ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+        objects[0]->SaveYcBeforeOptimization();
+        for (const auto& segment : *objects[0]->yCalculated)
+            for (const double y : segment) scale = std::max(scale, std::fabs(y));
+        pools.CountThreadsWrite(4);
+        for (const char* name : {"s", "px", "u", "c1", "zero", "a", "w"}) keys.push_back(Find(name)->Key);
+    }
+
+    std::size_t Points() const { return (*objects[0]->points.xValues)[0].size(); }
+
+    double scale = 0.0;
+    std::vector<std::int32_t> keys;
+    DerivativeRows rows;
+};
+
+struct RowCase {
+    const char* name;
+    const char* variable;
+    bool bothSides;
+};
+
+void PrintTo(const RowCase& c, std::ostream* out) { *out << c.name; }
+
+class FromDrawnPeaks : public PhaseIntensityRows, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(FromDrawnPeaks, EqualsTheWholePatternDerivative)
+{
+    const RowCase& c = GetParam();
+    Variable& v = *Find(c.variable);
+    rows.Compute(objects, keys, c.bothSides, pools);
+    std::vector<double> row(Points(), -1.0);
+    bool zero = true;
+    ASSERT_TRUE(rows.Take(v.Key, row, zero)) << "the row was left to the whole pattern";
+    EXPECT_FALSE(zero);
+    EXPECT_EQ(Errors(), std::vector<ErrorRow>{});
+
+    // The whole-pattern derivative redraws every peak at both steps.
+    objects[0]->CalculeYDeriv(v.Key, c.bothSides);
+    ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+    const std::vector<double>& whole = (*objects[0]->Derivatives.at(v.Key))[0];
+    double largest = 0.0;
+    for (const double y : whole) largest = std::max(largest, std::fabs(y));
+    // The whole-pattern difference itself carries the rounding of the pattern
+    // over the step: the scale of the row is the larger of the pattern's and its own.
+    const double tolerance = 1e-10 * std::max(scale, largest);
+    for (std::size_t j = 0; j < whole.size(); ++j) ASSERT_NEAR(row[j], whole[j], tolerance) << "point " << j;
+    EXPECT_GT(largest, 1e3 * tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FromDrawnPeaks,
+                         ::testing::Values(RowCase{"Scale", "s", true}, RowCase{"ScaleForward", "s", false},
+                                           RowCase{"AtomCoordinate", "px", true}, RowCase{"Uiso", "u", true},
+                                           RowCase{"Chebyshev", "c1", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhaseIntensityRows, PositionsAndShapesTakeTheWholePattern)
+{
+    rows.Compute(objects, keys, true, pools);
+    std::vector<double> row(Points());
+    bool zero = false;
+    for (const char* name : {"zero", "a", "w"}) EXPECT_FALSE(rows.Take(Find(name)->Key, row, zero)) << name;
+}
+
+TEST_F(PhaseIntensityRows, AVariableAlsoReachingAShapeTakesTheWholePattern)
+{
+    // The scale's variable also sets a width: its row cannot come from the drawn peaks.
+    std::string shared = Script;
+    const std::string width = "PSVOIGT 0.02 -0.02 w";
+    shared.replace(shared.find(width), width.size(), "PSVOIGT 0.02 -0.02 (w + s - 0.0028)");
+    BuildPatterns(shared);
+    Calculate();
+    ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+    rows.Compute(objects, keys, true, pools);
+    std::vector<double> row(Points());
+    bool zero = false;
+    EXPECT_FALSE(rows.Take(Find("s")->Key, row, zero));
+    EXPECT_TRUE(rows.Take(Find("px")->Key, row, zero));
+}
+
+}  // namespace
+}  // namespace DataTest

@@ -1,0 +1,91 @@
+// Four cycles of the anglesite refinement (a phase whose scale and atoms take
+// their derivative rows from the drawn peaks in parallel groups, beside a
+// background and whole-pattern variables) on one thread and on eight: the
+// values, their uncertainties and the statistics lines are the same to the bit.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "foundation/NumberServices.h"
+#include "interpreter/Interpreter.h"
+#include "language/DovrakelTextServices.h"
+#include "language/Pools.h"
+#include "language/ProcessTextServices.h"
+#include "language/nodes/Variable.h"
+#include "shell/InterpretBootstrapper.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+std::string Example(const std::string& name)
+{
+    std::ifstream in(std::string(DOVRAKEL_SOURCE_DIR) + "/examples/anglesite/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Outcome {
+    std::string statistics;  // the statistics lines, timings aside
+    std::map<std::string, std::pair<double, double>> values;  // identifier and line -> value, uncertainty
+};
+
+Outcome Refine(int threads)
+{
+    static const Dovrakel::InterpretBootstrapper services;  // the program's services, the atom data among them
+    TestSupport::TempFolder work;
+    work.Write("pbso4.xye", Example("pbso4.xye"));
+    std::string script = Example("anglesite.dvk");
+    script.replace(script.find("Cycles 30"), 9, "Cycles 4");
+    Dovrakel::Interpreter interpreter(std::make_unique<Dovrakel::Pools>(
+        std::make_shared<Dovrakel::ProcessCodeBasic::ProcessTextServices>(),
+        std::make_shared<Dovrakel::Objects::DovrakelTextServices>(),
+        std::make_shared<Plinthos::Numbers::NumberServices>()));
+    interpreter.get_Pools().CountThreadsWrite(threads);
+    std::mutex lock;
+    std::string terminal;
+    interpreter.SetTerminalSink([&](const std::string& text) {
+        const std::lock_guard guard(lock);
+        terminal += text;
+    });
+    interpreter.SetProgramFolder(std::string(DOVRAKEL_SOURCE_DIR) + "/resources/");
+    interpreter.SetWorkFolder(work.Path().string(), "anglesite");
+    interpreter.ExecuteTaskAsync('W', script).get();
+    Outcome outcome;
+    for (const Dovrakel::Error& error : interpreter.get_Pools().ErrorsRead()) outcome.statistics += error.ErrorToString();
+    // Which reflection reports a problem first depends on the threads; the statistics do not.
+    const std::regex line("((Statistical factors: )?Chi2 [^\\r\\n]*|CONVERGED|DIVERGED|LAMBDA OUT)");
+    for (std::sregex_iterator m(terminal.begin(), terminal.end(), line), end; m != end; ++m)
+        outcome.statistics += m->str() + "\n";
+    for (const auto& [key, variable] : interpreter.get_Pools().VariablesRead())
+        if (variable)
+            outcome.values[variable->Identifier + " " + std::to_string(variable->Line) + " " + std::to_string(key)] = {
+                variable->Value, variable->ESD};
+    return outcome;
+}
+
+TEST(PhaseParallelRefinement, OneAndEightThreadsGiveTheSameRefinement)
+{
+    const Outcome one = Refine(1);
+    const Outcome eight = Refine(8);
+    ASSERT_NE(one.statistics.find("Statistical factors"), std::string::npos) << one.statistics;
+    EXPECT_EQ(one.statistics, eight.statistics);
+    ASSERT_EQ(one.values.size(), eight.values.size());
+    ASSERT_GE(one.values.size(), 32u);
+    for (const auto& [name, value] : one.values) {
+        const auto& other = eight.values.at(name);
+        EXPECT_EQ(std::memcmp(&value, &other, sizeof value), 0)
+            << name << " " << value.first << " " << other.first << " " << value.second << " " << other.second;
+    }
+}
+
+}  // namespace
