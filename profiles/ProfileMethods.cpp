@@ -85,6 +85,161 @@ double WalkValue(std::span<const std::complex<double>> f, std::span<const double
     return (a + (f[hi].real() - a) * (ds - g[lo]) / (g[hi] - g[lo])) * scale;
 }
 
+// The integral over s1 ≤ s ≤ s2 (s units) of the line through the FFT-grid
+// samples of Re f that the transfers read, the window kept within the grid.
+double FourierWindowArea(std::span<const std::complex<double>> f, std::span<const double> g, double s1, double s2)
+{
+    const auto n = static_cast<std::int64_t>(g.size());
+    if (n < 4) return 0.0;
+    // Ascending positions m = −N/2 … N/2 − 1 hold the FFT indices m mod N.
+    const auto index = [n](std::int64_t m) { return static_cast<std::size_t>(m < 0 ? m + n : m); };
+    const std::int64_t first = -(n / 2);
+    const std::int64_t last = n / 2 - 1;
+    s1 = std::max(s1, g[index(first)]);
+    s2 = std::min(s2, g[index(last)]);
+    if (!(s2 > s1)) return 0.0;
+    const double step = g[1] - g[0];
+    auto m = std::clamp(static_cast<std::int64_t>(std::floor(s1 / step)), first, last - 1);
+    while (m > first && g[index(m)] > s1) --m;
+    double area = 0.0;
+    for (; m < last && g[index(m)] < s2; ++m) {
+        const double a = g[index(m)];
+        const double b = g[index(m + 1)];
+        const double lo = std::max(s1, a);
+        const double hi = std::min(s2, b);
+        if (!(hi > lo)) continue;
+        const double fa = f[index(m)].real();
+        const double slope = (f[index(m + 1)].real() - fa) / (b - a);
+        area += (hi - lo) * (fa + slope * ((lo + hi) / 2.0 - a));
+    }
+    return area;
+}
+
+// What the two walks of TransposeFT2X share.
+struct FourierReading {
+    std::span<const std::complex<double>> f;
+    std::span<const double> s;
+    std::span<const double> x;
+    double x0;
+    double k;      // s units per degree
+    double limit;  // ProfileXMax
+    double scale;
+    double cutoff;
+};
+
+// One side of TransposeFT2X: the points from `start` outward, left
+// (descending lookups from index N − 1) or right (ascending from 0).
+class FourierWalk {
+public:
+    FourierWalk(const FourierReading& reading, std::int32_t start, bool right)
+        : r_(reading), start_(start), step_(right ? 1 : -1), right_(right), j_(right ? 0 : Last())
+    {
+    }
+
+    // Adds the points while their values exceed the cutoff and they lie
+    // within the limit; remembers the first one that does not.
+    void Run(std::span<double> yc)
+    {
+        for (std::int32_t i = start_; Inside(i); i += step_) {
+            const double v = Value(i, j_);
+            if (Far(i)) return;
+            // A NaN value is added: it shows in the pattern.
+            if (v <= r_.cutoff) {
+                stop_ = i;
+                stopValue_ = v;
+                return;
+            }
+            Add(yc, i, v);
+        }
+    }
+
+    // A walk stopped by a value goes on through the negative lobe that
+    // follows it on its side of the FFT grid, if any: every point up to the
+    // offset of the lobe's outermost sample below −floor is added.
+    void Through(std::span<double> yc, double floor)
+    {
+        if (stop_ < 0) return;
+        const double end = LobeEnd(floor);
+        if (std::isnan(end)) return;
+        // The point the walk stopped on has its value already: a second
+        // lookup from the index it left would not find the same pair.
+        for (std::int32_t i = stop_; Inside(i) && !Far(i); i += step_) {
+            const double ds = Offset(i);
+            if (right_ ? ds > end : ds < end) break;
+            Add(yc, i, i == stop_ ? stopValue_ : Value(i, j_));
+        }
+        stop_ = -1;
+    }
+
+    // Adds `change` × the value of every point the walk added once more.
+    void Repeat(std::span<double> yc, double change) const
+    {
+        if (outer_ < 0) return;
+        std::int32_t j = right_ ? 0 : Last();
+        for (std::int32_t i = start_;; i += step_) {
+            yc[static_cast<std::size_t>(i)] += change * Value(i, j);
+            if (i == outer_) return;
+        }
+    }
+
+    std::int32_t Index() const { return j_; }
+    std::int32_t Outer() const { return outer_; }
+    double Drawn() const { return drawn_; }
+    double Absolute() const { return absolute_; }
+    double Top() const { return top_; }
+
+private:
+    std::int32_t Last() const { return static_cast<std::int32_t>(r_.s.size()) - 1; }
+    bool Inside(std::int32_t i) const { return i >= 0 && i < static_cast<std::int32_t>(r_.x.size()); }
+    bool Far(std::int32_t i) const { return std::fabs(r_.x[static_cast<std::size_t>(i)] - r_.x0) > r_.limit; }
+    double Offset(std::int32_t i) const { return (r_.x[static_cast<std::size_t>(i)] - r_.x0) * r_.k; }
+    double Value(std::int32_t i, std::int32_t& j) const { return WalkValue(r_.f, r_.s, Offset(i), j, right_, r_.scale); }
+
+    void Add(std::span<double> yc, std::int32_t i, double v)
+    {
+        yc[static_cast<std::size_t>(i)] += v;
+        const auto [lo, hi] = ProfileMethods::PointBin(r_.x, static_cast<std::size_t>(i));
+        drawn_ += v * (hi - lo);
+        absolute_ += std::fabs(v) * (hi - lo);
+        top_ = std::max(top_, v);
+        outer_ = i;
+    }
+
+    // The offset of the outermost FFT sample beyond the current index on
+    // this side, within the limit, whose value lies below −floor; NaN for none.
+    double LobeEnd(double floor) const
+    {
+        const auto n = static_cast<std::int32_t>(r_.s.size());
+        const double reach = r_.limit * r_.k;
+        double end = std::numeric_limits<double>::quiet_NaN();
+        const auto scan = [&](std::int32_t from, std::int32_t to, std::int32_t by) {
+            for (std::int32_t m = from; m != to + by; m += by) {
+                const auto at = static_cast<std::size_t>(m);
+                if (std::fabs(r_.s[at]) > reach) return;
+                if (r_.f[at].real() * r_.scale < -floor) end = r_.s[at];
+            }
+        };
+        if (right_) {
+            if (j_ >= 0 && j_ < n / 2) scan(j_, n / 2 - 1, 1);
+        } else if (j_ >= n / 2) {
+            scan(j_, n / 2, -1);
+        }
+        return end;
+    }
+
+    const FourierReading& r_;
+    std::int32_t start_;
+    std::int32_t step_;
+    bool right_;
+    std::int32_t j_;
+    std::int32_t stop_ = -1;
+    double stopValue_ = 0.0;
+    std::int32_t outer_ = -1;
+    double drawn_ = 0.0;
+    double absolute_ = 0.0;
+    double top_ = 0.0;
+};
+
 // The record's peak has a point of the segment: a record never located
 // (getCenter not run) has none, and is passed over.
 bool Located(const ProfileInfo& info, std::span<const double> x)
@@ -242,27 +397,44 @@ void ProfileMethods::TransposeFT2X(std::span<double> yc, std::span<const double>
     if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
     if (std::isnan(cutoff)) cutoff = 0.0;
     const double k = DegreesToReciprocal(experimental, info);
-    const double limit = MaxDistance(experimental);
     const std::span<const Complex> f = std::as_const(info.YFT).span();
-    const auto n = static_cast<std::int32_t>(s.size());
+    const auto size = static_cast<std::int32_t>(x.size());
 
-    std::int32_t j = n - 1;
-    for (std::int32_t i = info.IndexX - 1; i >= 0; --i) {
-        const double distance = x[static_cast<std::size_t>(i)] - x0;
-        const double v = WalkValue(f, s, distance * k, j, false, scale);
-        if (std::fabs(distance) > limit || v <= cutoff) break;
-        yc[static_cast<std::size_t>(i)] += v;
-    }
-    info.IndexMin = j - 1;
+    // The first point above the peak: the left walk reads the points at or
+    // below it between the sample at or below each offset and the next, the
+    // right walk the others.
+    std::int32_t above = std::clamp(info.IndexX, 0, size - 1);
+    while (above < size && x[static_cast<std::size_t>(above)] <= x0) ++above;
+    while (above > 0 && x[static_cast<std::size_t>(above) - 1] > x0) --above;
 
-    j = 0;
-    for (std::int32_t i = info.IndexX; i < static_cast<std::int32_t>(x.size()); ++i) {
-        const double distance = x[static_cast<std::size_t>(i)] - x0;
-        const double v = WalkValue(f, s, distance * k, j, true, scale);
-        if (std::fabs(distance) > limit || v <= cutoff) break;
-        yc[static_cast<std::size_t>(i)] += v;
+    const FourierReading reading{f, s, x, x0, k, MaxDistance(experimental), scale, cutoff};
+    FourierWalk left(reading, above - 1, false);
+    FourierWalk right(reading, above, true);
+    left.Run(yc);
+    right.Run(yc);
+    const double floor = std::max(cutoff, 1e-9 * std::max(left.Top(), right.Top()));
+    left.Through(yc, floor);
+    right.Through(yc, floor);
+    info.IndexMin = left.Index() - 1;
+    info.IndexMax = right.Index() + 1;
+
+    // The area the drawn points should hold: the profile's over their bins.
+    const std::int32_t lo = left.Outer() >= 0 ? left.Outer() : std::max(above - 1, 0);
+    const std::int32_t hi = right.Outer() >= 0 ? right.Outer() : std::min(above, size - 1);
+    const double from = (PointBin(x, static_cast<std::size_t>(lo)).first - x0) * k;
+    const double to = (PointBin(x, static_cast<std::size_t>(hi)).second - x0) * k;
+    const double expected = FourierWindowArea(f, s, from, to) * scale / k;
+    const double factor =
+        AreaFactor(left.Drawn() + right.Drawn(), left.Absolute() + right.Absolute(), expected);
+    if (factor == 1.0) return;
+    const double change = std::isnan(factor) ? -1.0 : factor - 1.0;
+    left.Repeat(yc, change);
+    right.Repeat(yc, change);
+    if (!std::isnan(factor)) return;
+    for (std::int32_t i = lo; i <= hi; ++i) {
+        const auto [a, b] = PointBin(x, static_cast<std::size_t>(i));
+        yc[static_cast<std::size_t>(i)] += FourierWindowArea(f, s, (a - x0) * k, (b - x0) * k) * scale / k / (b - a);
     }
-    info.IndexMax = j + 1;
 }
 
 void ProfileMethods::TransposeFT2XCN(std::span<double> target, std::span<const double> xc, std::span<const double> s,
@@ -332,6 +504,41 @@ void ProfileMethods::TransposeXNC2X(std::span<double> yc, std::span<const double
     for (std::int32_t i = info.IndexX; i < static_cast<std::int32_t>(x.size()) && add(i); ++i) {
     }
     info.IndexMax = j + 1 >= size ? size - 1 : j + 1;
+}
+
+std::pair<double, double> ProfileMethods::PointBin(std::span<const double> x, std::size_t i)
+{
+    const std::size_t n = x.size();
+    if (n < 2) return {x[i], x[i]};
+    const double lo = i > 0 ? (x[i - 1] + x[i]) / 2.0 : x[0] - (x[1] - x[0]) / 2.0;
+    const double hi = i + 1 < n ? (x[i] + x[i + 1]) / 2.0 : x[n - 1] + (x[n - 1] - x[n - 2]) / 2.0;
+    return {lo, hi};
+}
+
+double ProfileMethods::AreaFactor(double drawn, double absolute, double expected)
+{
+    if (!(expected > 0.0) || std::isnan(drawn)) return 1.0;
+    const double low = expected * (1.0 - AreaTolerance);
+    const double high = expected * (1.0 + AreaTolerance);
+    if (drawn >= low && drawn <= high) return 1.0;
+    // Scaled to the band's edge rather than to `expected`, so that a peak
+    // whose sampling drifts out of the band changes continuously.
+    const double factor = (drawn < low ? low : high) / drawn;
+    const bool cancels = absolute > drawn * (1.0 + AreaTolerance);
+    return drawn > 0.0 && std::isfinite(factor) && !cancels ? factor : NaN;
+}
+
+double ProfileMethods::SampledAreaFactor(std::span<const double> y, std::span<const double> x, std::int32_t lo,
+                                         std::int32_t hi, double expected)
+{
+    double drawn = 0.0;
+    double absolute = 0.0;
+    for (std::int32_t i = lo; i <= hi; ++i) {
+        const auto [a, b] = PointBin(x, static_cast<std::size_t>(i));
+        drawn += y[static_cast<std::size_t>(i)] * (b - a);
+        absolute += std::fabs(y[static_cast<std::size_t>(i)]) * (b - a);
+    }
+    return AreaFactor(drawn, absolute, expected);
 }
 
 void ProfileMethods::ConvolutionFFT(const InfoList& infos, std::span<Complex> result)
