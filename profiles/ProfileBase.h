@@ -52,6 +52,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,17 @@ public:
     // when never located, else walked from the current index.
     static void getCenter(const CarrierExperimental& experimental, ProfileInfo& info);
 
+    // ---- the area of a sampled shape ----
+    // The narrowest width (degrees 2θ) on which the record's shape changes.
+    // A shape sampled with steps above a quarter of it has its sampled area
+    // checked against CalculeAreaBetween over the bins of its samples, and
+    // scaled back within ProfileMethods::AreaTolerance of it (CalculeYc,
+    // CalculeYNC). NaN (the base): never checked.
+    virtual double SampledWidth(const ProfileInfo& info) const;
+    // The analytic area of the record's shape between the offsets u1 ≤ u2
+    // (degrees 2θ from the peak); NaN (the base) for a shape without one.
+    virtual double CalculeAreaBetween(const ProfileInfo& info, double u1, double u2) const;
+
     // ---- per-peak operations of the families (none in the base) ----
     virtual double CalculeProfile(const CarrierExperimental& experimental, const CarrierPhase* phase,
                                   const CarrierReflection* reflection, const ProfileInfo& info, double x) const;
@@ -216,6 +228,11 @@ public:
 protected:
     // The run is cancelled (no run state counts as not cancelled).
     bool IsCancelled() const;
+    // The samples Y[lo … hi] on the ascending abscissae x (the peak at x0,
+    // beside the point `centre`) of a shape narrower than four steps of x
+    // there keep its analytic area over their bins (ProfileMethods::KeepArea).
+    void KeepSampledArea(ProfileInfo& info, std::span<const double> x, double x0, std::int32_t lo, std::int32_t hi,
+                         std::int32_t centre) const;
     [[noreturn]] void NotSupplied(const char* operation) const;
 };
 

@@ -113,6 +113,17 @@ void psVoigtBase::CalculeIntensity(const CarrierExperimental&, const CarrierPhas
     info.Height = info.HeightLeft * info.ExtraValues[0];
 }
 
+double psVoigtBase::CalculeAreaBetween(const ProfileInfo& info, double u1, double u2) const
+{
+    const double eta = info.Eta;
+    const auto mixed = [eta](double a, double b, double w) {
+        return eta * DiffractionMethods::LorentzArea(a, b, w) + (1.0 - eta) * DiffractionMethods::GaussianArea(a, b, w);
+    };
+    const bool split = info.Asymmetry != 0.0 && info.ExtraValues.size() >= 2;
+    return BellLaws::SplitArea(mixed, info, u1, u2, split ? info.ExtraValues[0] : 1.0,
+                               split ? info.ExtraValues[1] : 1.0);
+}
+
 void psVoigtBase::CalculeBeta(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
                               ProfileInfo& info) const
 {

@@ -48,6 +48,9 @@ public:
                           const CarrierReflection* reflection, ProfileInfo& info) const override;
     void CalculeBeta(const CarrierExperimental& experimental, const CarrierPhase* phase,
                      const CarrierReflection* reflection, ProfileInfo& info) const override;
+    // η times the Lorentzian's area plus 1 − η times the Gaussian's, half by
+    // half under an asymmetry (after CalculeIntensity).
+    double CalculeAreaBetween(const ProfileInfo& info, double u1, double u2) const override;
 
 protected:
     // H and η into the record and their split into ShapeValues.
