@@ -158,6 +158,10 @@ public:
     virtual Space get_SpaceDefault() const = 0;
     virtual bool get_NeedSubFamilyReflection() const { return false; }
     virtual bool get_NeedLatticeAndLaue() const { return false; }
+    // The term's transform need not be that of a positive kernel, so a peak
+    // drawn from Fourier space may dip below zero beside its maximum
+    // (SPLITFT, user transforms): the transfer then walks on through the dip.
+    virtual bool get_CanBeNegative() const { return false; }
 
     // ---- sampling (the base forms serve every family that does not replace them) ----
     // Y on the data segment of the peak, walking out from the peak until the
@@ -187,7 +191,7 @@ public:
 
     // ---- the area of a sampled shape ----
     // The narrowest width (degrees 2θ) on which the record's shape changes.
-    // A shape sampled with steps above a quarter of it has its sampled area
+    // A shape sampled with steps above a third of it has its sampled area
     // checked against CalculeAreaBetween over the bins of its samples, and
     // scaled back within ProfileMethods::AreaTolerance of it (CalculeYc,
     // CalculeYNC). NaN (the base): never checked.
@@ -229,7 +233,7 @@ protected:
     // The run is cancelled (no run state counts as not cancelled).
     bool IsCancelled() const;
     // The samples Y[lo … hi] on the ascending abscissae x (the peak at x0,
-    // beside the point `centre`) of a shape narrower than four steps of x
+    // beside the point `centre`) of a shape narrower than three steps of x
     // there keep its analytic area over their bins (ProfileMethods::KeepArea).
     void KeepSampledArea(ProfileInfo& info, std::span<const double> x, double x0, std::int32_t lo, std::int32_t hi,
                          std::int32_t centre) const;

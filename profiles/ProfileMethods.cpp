@@ -85,34 +85,58 @@ double WalkValue(std::span<const std::complex<double>> f, std::span<const double
     return (a + (f[hi].real() - a) * (ds - g[lo]) / (g[hi] - g[lo])) * scale;
 }
 
+// The real parts of an FFT-grid profile by ascending position m = −N/2 …
+// N/2 − 1 (FFT index m mod N).
+struct Ascending {
+    std::span<const std::complex<double>> f;
+    std::int64_t n;
+
+    double operator()(std::int64_t m) const { return f[static_cast<std::size_t>(m < 0 ? m + n : m)].real(); }
+    // Σ of the values at the positions from … to (inclusive), in two contiguous runs.
+    double Sum(std::int64_t from, std::int64_t to) const
+    {
+        double sum = 0.0;
+        for (std::int64_t m = from; m <= std::min<std::int64_t>(to, -1); ++m) sum += f[static_cast<std::size_t>(m + n)].real();
+        for (std::int64_t m = std::max<std::int64_t>(from, 0); m <= to; ++m) sum += f[static_cast<std::size_t>(m)].real();
+        return sum;
+    }
+};
+
 // The integral over s1 ≤ s ≤ s2 (s units) of the line through the FFT-grid
 // samples of Re f that the transfers read, the window kept within the grid.
 double FourierWindowArea(std::span<const std::complex<double>> f, std::span<const double> g, double s1, double s2)
 {
     const auto n = static_cast<std::int64_t>(g.size());
     if (n < 4) return 0.0;
-    // Ascending positions m = −N/2 … N/2 − 1 hold the FFT indices m mod N.
-    const auto index = [n](std::int64_t m) { return static_cast<std::size_t>(m < 0 ? m + n : m); };
+    const Ascending value{f, n};
     const std::int64_t first = -(n / 2);
     const std::int64_t last = n / 2 - 1;
-    s1 = std::max(s1, g[index(first)]);
-    s2 = std::min(s2, g[index(last)]);
-    if (!(s2 > s1)) return 0.0;
     const double step = g[1] - g[0];
-    auto m = std::clamp(static_cast<std::int64_t>(std::floor(s1 / step)), first, last - 1);
-    while (m > first && g[index(m)] > s1) --m;
-    double area = 0.0;
-    for (; m < last && g[index(m)] < s2; ++m) {
-        const double a = g[index(m)];
-        const double b = g[index(m + 1)];
-        const double lo = std::max(s1, a);
-        const double hi = std::min(s2, b);
-        if (!(hi > lo)) continue;
-        const double fa = f[index(m)].real();
-        const double slope = (f[index(m + 1)].real() - fa) / (b - a);
-        area += (hi - lo) * (fa + slope * ((lo + hi) / 2.0 - a));
-    }
-    return area;
+    // Positions in steps, within the grid.
+    const double p1 = std::max(s1 / step, static_cast<double>(first));
+    const double p2 = std::min(s2 / step, static_cast<double>(last));
+    if (!(p2 > p1)) return 0.0;
+    const auto m1 = std::min(static_cast<std::int64_t>(std::floor(p1)), last - 1);
+    const auto m2 = std::min(static_cast<std::int64_t>(std::floor(p2)), last - 1);
+    const auto at = [&](double p, std::int64_t m) { return value(m) + (value(m + 1) - value(m)) * (p - static_cast<double>(m)); };
+    const double v1 = at(p1, m1);
+    const double v2 = at(p2, m2);
+    if (m1 == m2) return (p2 - p1) * (v1 + v2) / 2.0 * step;
+    // The partial segments at the ends, then the whole ones between (trapezoids).
+    double area = (static_cast<double>(m1 + 1) - p1) * (v1 + value(m1 + 1)) / 2.0;
+    area += (p2 - static_cast<double>(m2)) * (value(m2) + v2) / 2.0;
+    if (m2 > m1 + 1) area += (value(m1 + 1) + value(m2)) / 2.0 + value.Sum(m1 + 2, m2 - 1);
+    return area * step;
+}
+
+// The width of the bin of point i (ProfileMethods::PointBin).
+double BinWidth(std::span<const double> x, std::size_t i)
+{
+    const std::size_t last = x.size() - 1;
+    if (last == 0) return 0.0;
+    if (i == 0) return x[1] - x[0];
+    if (i == last) return x[last] - x[last - 1];
+    return (x[i + 1] - x[i - 1]) / 2.0;
 }
 
 // What the two walks of TransposeFT2X share.
@@ -125,6 +149,7 @@ struct FourierReading {
     double limit;  // ProfileXMax
     double scale;
     double cutoff;
+    double step;  // of an evenly spaced segment, else NaN
 };
 
 // One side of TransposeFT2X: the points from `start` outward, left
@@ -141,8 +166,9 @@ public:
     void Run(std::span<double> yc)
     {
         for (std::int32_t i = start_; Inside(i); i += step_) {
-            const double v = Value(i, j_);
-            if (Far(i)) return;
+            const double distance = r_.x[static_cast<std::size_t>(i)] - r_.x0;
+            const double v = WalkValue(r_.f, r_.s, distance * r_.k, j_, right_, r_.scale);
+            if (std::fabs(distance) > r_.limit) return;
             // A NaN value is added: it shows in the pattern.
             if (v <= r_.cutoff) {
                 stop_ = i;
@@ -174,18 +200,20 @@ public:
     // Adds `change` × the value of every point the walk added once more.
     void Repeat(std::span<double> yc, double change) const
     {
-        if (outer_ < 0) return;
-        std::int32_t j = right_ ? 0 : Last();
-        for (std::int32_t i = start_;; i += step_) {
-            yc[static_cast<std::size_t>(i)] += change * Value(i, j);
-            if (i == outer_) return;
-        }
+        Again([&](std::int32_t i, double v) { yc[static_cast<std::size_t>(i)] += change * v; });
+    }
+    // Σ |value| × bin over the points added, the measure of their cancelling.
+    double Absolute() const
+    {
+        double sum = 0.0;
+        Again([&](std::int32_t i, double v) { sum += std::fabs(v) * BinWidth(r_.x, static_cast<std::size_t>(i)); });
+        return sum;
     }
 
     std::int32_t Index() const { return j_; }
     std::int32_t Outer() const { return outer_; }
-    double Drawn() const { return drawn_; }
-    double Absolute() const { return absolute_; }
+    // Σ value × bin over the points added.
+    double Drawn() const { return r_.step > 0.0 ? drawn_ * r_.step : drawn_; }
     double Top() const { return top_; }
 
 private:
@@ -198,11 +226,22 @@ private:
     void Add(std::span<double> yc, std::int32_t i, double v)
     {
         yc[static_cast<std::size_t>(i)] += v;
-        const auto [lo, hi] = ProfileMethods::PointBin(r_.x, static_cast<std::size_t>(i));
-        drawn_ += v * (hi - lo);
-        absolute_ += std::fabs(v) * (hi - lo);
+        // On an evenly spaced segment the bins are the step, applied once in Drawn.
+        drawn_ += r_.step > 0.0 ? v : v * BinWidth(r_.x, static_cast<std::size_t>(i));
         top_ = std::max(top_, v);
         outer_ = i;
+    }
+
+    // Calls use(i, value) for the points added, in order, read afresh.
+    template <class Use>
+    void Again(const Use& use) const
+    {
+        if (outer_ < 0) return;
+        std::int32_t j = right_ ? 0 : Last();
+        for (std::int32_t i = start_;; i += step_) {
+            use(i, Value(i, j));
+            if (i == outer_) return;
+        }
     }
 
     // The offset of the outermost FFT sample beyond the current index on
@@ -210,21 +249,29 @@ private:
     double LobeEnd(double floor) const
     {
         const auto n = static_cast<std::int32_t>(r_.s.size());
-        const double reach = r_.limit * r_.k;
-        double end = std::numeric_limits<double>::quiet_NaN();
-        const auto scan = [&](std::int32_t from, std::int32_t to, std::int32_t by) {
-            for (std::int32_t m = from; m != to + by; m += by) {
-                const auto at = static_cast<std::size_t>(m);
-                if (std::fabs(r_.s[at]) > reach) return;
-                if (r_.f[at].real() * r_.scale < -floor) end = r_.s[at];
-            }
-        };
-        if (right_) {
-            if (j_ >= 0 && j_ < n / 2) scan(j_, n / 2 - 1, 1);
-        } else if (j_ >= n / 2) {
-            scan(j_, n / 2, -1);
+        // The FFT indices of this side beyond the walk, within the limit.
+        const double steps = std::floor(r_.limit * r_.k / r_.s[1]);
+        const auto within = static_cast<std::int32_t>(steps >= 0.0 ? std::min(steps, static_cast<double>(n / 2)) : n / 2);
+        std::int32_t lo = 0;
+        std::int32_t hi = -1;
+        if (right_ && j_ >= 0 && j_ < n / 2) {
+            lo = j_;
+            hi = std::min(n / 2 - 1, within);
+        } else if (!right_ && j_ >= n / 2) {
+            lo = std::max(n / 2, n - within);
+            hi = j_;
         }
-        return end;
+        const auto value = [&](std::int32_t m) { return r_.f[static_cast<std::size_t>(m)].real() * r_.scale; };
+        // Most profiles have no such sample: one pass finds that out.
+        double lowest = std::numeric_limits<double>::infinity();
+        for (std::int32_t m = lo; m <= hi; ++m) lowest = std::min(lowest, value(m));
+        if (!(lowest < -floor)) return std::numeric_limits<double>::quiet_NaN();
+        if (right_) {
+            for (std::int32_t m = hi;; --m)
+                if (value(m) < -floor) return r_.s[static_cast<std::size_t>(m)];
+        }
+        for (std::int32_t m = lo;; ++m)
+            if (value(m) < -floor) return r_.s[static_cast<std::size_t>(m)];
     }
 
     const FourierReading& r_;
@@ -236,7 +283,6 @@ private:
     double stopValue_ = 0.0;
     std::int32_t outer_ = -1;
     double drawn_ = 0.0;
-    double absolute_ = 0.0;
     double top_ = 0.0;
 };
 
@@ -390,7 +436,7 @@ void ProfileMethods::GetIndexXRef(double v, std::span<const double> g, std::int3
 
 void ProfileMethods::TransposeFT2X(std::span<double> yc, std::span<const double> x, std::span<const double> s,
                                    ProfileInfo& info, const CarrierExperimental& experimental, double scale,
-                                   double cutoff)
+                                   double cutoff, bool negativeLobes)
 {
     if (x.empty()) return;
     const double x0 = info.X;
@@ -407,14 +453,19 @@ void ProfileMethods::TransposeFT2X(std::span<double> yc, std::span<const double>
     while (above < size && x[static_cast<std::size_t>(above)] <= x0) ++above;
     while (above > 0 && x[static_cast<std::size_t>(above) - 1] > x0) --above;
 
-    const FourierReading reading{f, s, x, x0, k, MaxDistance(experimental), scale, cutoff};
+    const auto& steps = experimental.CarrierToCalcule.Steps;
+    const auto segment = static_cast<std::size_t>(info.IndexSegment);
+    const double step = info.IndexSegment >= 0 && segment < steps.size() ? steps[segment] : NaN;
+    const FourierReading reading{f, s, x, x0, k, MaxDistance(experimental), scale, cutoff, step};
     FourierWalk left(reading, above - 1, false);
     FourierWalk right(reading, above, true);
     left.Run(yc);
     right.Run(yc);
-    const double floor = std::max(cutoff, 1e-9 * std::max(left.Top(), right.Top()));
-    left.Through(yc, floor);
-    right.Through(yc, floor);
+    if (negativeLobes) {
+        const double floor = std::max(cutoff, 1e-9 * std::max(left.Top(), right.Top()));
+        left.Through(yc, floor);
+        right.Through(yc, floor);
+    }
     info.IndexMin = left.Index() - 1;
     info.IndexMax = right.Index() + 1;
 
@@ -424,16 +475,17 @@ void ProfileMethods::TransposeFT2X(std::span<double> yc, std::span<const double>
     const double from = (PointBin(x, static_cast<std::size_t>(lo)).first - x0) * k;
     const double to = (PointBin(x, static_cast<std::size_t>(hi)).second - x0) * k;
     const double expected = FourierWindowArea(f, s, from, to) * scale / k;
-    const double factor =
-        AreaFactor(left.Drawn() + right.Drawn(), left.Absolute() + right.Absolute(), expected);
-    if (factor == 1.0) return;
+    const double drawn = left.Drawn() + right.Drawn();
+    // Whether the values cancel is asked only of a peak outside the tolerance.
+    if (AreaFactor(drawn, drawn, expected) == 1.0) return;
+    const double factor = AreaFactor(drawn, left.Absolute() + right.Absolute(), expected);
     const double change = std::isnan(factor) ? -1.0 : factor - 1.0;
     left.Repeat(yc, change);
     right.Repeat(yc, change);
     if (!std::isnan(factor)) return;
     for (std::int32_t i = lo; i <= hi; ++i) {
         const auto [a, b] = PointBin(x, static_cast<std::size_t>(i));
-        yc[static_cast<std::size_t>(i)] += FourierWindowArea(f, s, (a - x0) * k, (b - x0) * k) * scale / k / (b - a);
+        if (b > a) yc[static_cast<std::size_t>(i)] += FourierWindowArea(f, s, (a - x0) * k, (b - x0) * k) * scale / k / (b - a);
     }
 }
 
@@ -531,13 +583,16 @@ double ProfileMethods::AreaFactor(double drawn, double absolute, double expected
 double ProfileMethods::SampledAreaFactor(std::span<const double> y, std::span<const double> x, std::int32_t lo,
                                          std::int32_t hi, double expected)
 {
-    double drawn = 0.0;
+    const auto at = [&](std::int32_t i) { return static_cast<std::size_t>(i); };
+    // Σ y × bin: the inner bins are half the span of their neighbours.
+    double inner = 0.0;
+    for (std::int32_t i = lo + 1; i < hi; ++i) inner += y[at(i)] * (x[at(i) + 1] - x[at(i) - 1]);
+    double drawn = inner / 2.0 + y[at(lo)] * BinWidth(x, at(lo));
+    if (hi > lo) drawn += y[at(hi)] * BinWidth(x, at(hi));
+    // Whether the samples cancel is asked only of a peak outside the tolerance.
+    if (AreaFactor(drawn, drawn, expected) == 1.0) return 1.0;
     double absolute = 0.0;
-    for (std::int32_t i = lo; i <= hi; ++i) {
-        const auto [a, b] = PointBin(x, static_cast<std::size_t>(i));
-        drawn += y[static_cast<std::size_t>(i)] * (b - a);
-        absolute += std::fabs(y[static_cast<std::size_t>(i)]) * (b - a);
-    }
+    for (std::int32_t i = lo; i <= hi; ++i) absolute += std::fabs(y[at(i)]) * BinWidth(x, at(i));
     return AreaFactor(drawn, absolute, expected);
 }
 

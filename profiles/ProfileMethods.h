@@ -68,16 +68,17 @@ public:
     // value exceeds `cutoff` (NaN counts as 0) and the point lies within
     // ProfileXMax (0: no limit); the left walk takes the points at or below
     // X, the right walk those above it, each value read on the line through
-    // the two FFT samples around its offset. A walk that stops where a
+    // the two FFT samples around its offset. With `negativeLobes` (the
+    // profile has a term that may dip below zero) a walk that stops where a
     // negative lobe follows (a sample below −cutoff, or below 10⁻⁹ of the
     // largest value drawn, further out on its side) goes on through the
     // lobe to its last such sample. The drawn points keep the area of the
-    // FFT-grid profile over their bins within 0.1 % (KeepArea). A peak
-    // outside the segment adds nothing. Writes IndexMin and IndexMax
-    // (FFT-grid indices of the walks' ends).
+    // FFT-grid profile over their bins within AreaTolerance. A peak outside
+    // the segment adds nothing. Writes IndexMin and IndexMax (FFT-grid
+    // indices of the walks' ends).
     static void TransposeFT2X(std::span<double> yc, std::span<const double> x, std::span<const double> s,
                               ProfileInfo& info, const CarrierExperimental& experimental, double scale,
-                              double cutoff);
+                              double cutoff, bool negativeLobes = false);
     // The same onto the numerical-convolution grid xc (target of its length),
     // from its centre, with the experimental's Cutoff as the cutoff value.
     static void TransposeFT2XCN(std::span<double> target, std::span<const double> xc, std::span<const double> s,
@@ -125,7 +126,7 @@ public:
                 v *= factor;
             } else {
                 const auto [a, b] = PointBin(x, static_cast<std::size_t>(i));
-                v = binArea(a, b) / (b - a);
+                v = b > a ? binArea(a, b) / (b - a) : 0.0;
             }
         }
     }

@@ -43,11 +43,12 @@ void Fit(std::vector<double>& y, std::size_t n)
 void ProfileBase::KeepSampledArea(ProfileInfo& info, std::span<const double> x, double x0, std::int32_t lo,
                                   std::int32_t hi, std::int32_t centre) const
 {
-    // Decided once per peak: four steps across its narrowest width sample
-    // the area of every smooth shape far better than the tolerance.
+    // Decided once per peak. Sampled at three points per FWHM or more, a
+    // smooth bell holds its area far within the tolerance (a Lorentzian's,
+    // the worst, within 2 exp(−3π) ≈ 1.6·10⁻⁴), so wider ones are not looked at.
     const auto at = static_cast<std::size_t>(centre);
     const double step = at + 1 < x.size() ? x[at + 1] - x[at] : x[at] - x[at - 1];
-    if (!(SampledWidth(info) < 4.0 * step)) return;
+    if (!(SampledWidth(info) < 3.0 * step)) return;
     const double from = ProfileMethods::PointBin(x, static_cast<std::size_t>(lo)).first;
     const double to = ProfileMethods::PointBin(x, static_cast<std::size_t>(hi)).second;
     ProfileMethods::KeepArea(info.Y, x, lo, hi, CalculeAreaBetween(info, from - x0, to - x0),

@@ -222,7 +222,7 @@ TEST_F(Transfers, AWalkGoesOnThroughANegativeLobe)
             info->YFT[m] = {Gauss(u, H) - 0.3 * Gauss(u + 0.25, H), 0.0};
         }
         std::vector<double> yc(x.size(), 0.0);
-        ProfileMethods::TransposeFT2X(yc, x, e.SGrid, *info, e, scale, 1e-3 * top);
+        ProfileMethods::TransposeFT2X(yc, x, e.SGrid, *info, e, scale, 1e-3 * top, true);
         double area = 0.0;
         for (double v : yc) area += v * 0.01;
         EXPECT_NEAR(area, 0.7 * scale, 1e-3 * 0.7 * scale) << side;

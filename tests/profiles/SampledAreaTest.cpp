@@ -200,7 +200,7 @@ TEST_F(BellFixture, AHalfNarrowerThanTheStepKeepsTheArea)
 // A peak whose samples already hold its area within the tolerance keeps them exactly.
 TEST_F(BellFixture, APeakSampledWellEnoughIsLeftAsItIs)
 {
-    for (const char* block : {"GAUSS 0.025\n", "PSVOIGT 0.035 0.4\n", "GAUSS 0.2\n"}) {
+    for (const char* block : {"GAUSS 0.025\n", "PSVOIGT 0.028 0.4\n", "GAUSS 0.2\n"}) {
         SCOPED_TRACE(block);
         const auto bell = Make(block);
         ASSERT_NE(bell, nullptr);
