@@ -232,11 +232,16 @@ public:
 protected:
     // The run is cancelled (no run state counts as not cancelled).
     bool IsCancelled() const;
-    // The samples Y[lo … hi] on the ascending abscissae x (the peak at x0,
-    // beside the point `centre`) of a shape narrower than three steps of x
-    // there keep its analytic area over their bins (ProfileMethods::KeepArea).
-    void KeepSampledArea(ProfileInfo& info, std::span<const double> x, double x0, std::int32_t lo, std::int32_t hi,
-                         std::int32_t centre) const;
+    // The record's shape is narrower than three steps of x at the point
+    // `centre`, so that its samples there may hold too much or too little
+    // area; decided once per peak. From three points per FWHM up a smooth
+    // bell holds its area far within the tolerance (a Lorentzian's, the
+    // worst, within 2 exp(−3π) ≈ 1.6·10⁻⁴).
+    bool MaySampleBadly(const ProfileInfo& info, std::span<const double> x, std::int32_t centre) const;
+    // The samples Y[lo … hi] on the ascending abscissae x (the peak at x0)
+    // keep the shape's analytic area over their bins (ProfileMethods::KeepArea).
+    void KeepSampledArea(ProfileInfo& info, std::span<const double> x, double x0, std::int32_t lo,
+                         std::int32_t hi) const;
     [[noreturn]] void NotSupplied(const char* operation) const;
 };
 

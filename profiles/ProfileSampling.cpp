@@ -40,15 +40,16 @@ void Fit(std::vector<double>& y, std::size_t n)
 
 }  // namespace
 
-void ProfileBase::KeepSampledArea(ProfileInfo& info, std::span<const double> x, double x0, std::int32_t lo,
-                                  std::int32_t hi, std::int32_t centre) const
+bool ProfileBase::MaySampleBadly(const ProfileInfo& info, std::span<const double> x, std::int32_t centre) const
 {
-    // Decided once per peak. Sampled at three points per FWHM or more, a
-    // smooth bell holds its area far within the tolerance (a Lorentzian's,
-    // the worst, within 2 exp(−3π) ≈ 1.6·10⁻⁴), so wider ones are not looked at.
     const auto at = static_cast<std::size_t>(centre);
     const double step = at + 1 < x.size() ? x[at + 1] - x[at] : x[at] - x[at - 1];
-    if (!(SampledWidth(info) < 3.0 * step)) return;
+    return SampledWidth(info) < 3.0 * step;
+}
+
+void ProfileBase::KeepSampledArea(ProfileInfo& info, std::span<const double> x, double x0, std::int32_t lo,
+                                  std::int32_t hi) const
+{
     const double from = ProfileMethods::PointBin(x, static_cast<std::size_t>(lo)).first;
     const double to = ProfileMethods::PointBin(x, static_cast<std::size_t>(hi)).second;
     ProfileMethods::KeepArea(info.Y, x, lo, hi, CalculeAreaBetween(info, from - x0, to - x0),
@@ -122,7 +123,7 @@ void ProfileBase::CalculeYc(const CarrierExperimental& experimental, const Carri
     if (IsCancelled()) return;
     info.IndexMin = i;
     info.IndexMax = j;
-    if (x.size() > 1) KeepSampledArea(info, x, info.X, i, j, info.IndexX);
+    if (x.size() > 1 && MaySampleBadly(info, x, info.IndexX)) KeepSampledArea(info, x, info.X, i, j);
 
     // What a wider earlier pass left beside the window.
     if (i > 0) {
@@ -177,9 +178,9 @@ void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const Carr
         }
     }
     at(n - 1) = value(n - 1);
-    if (n > 1) {
+    if (n > 1 && MaySampleBadly(info, grid, c)) {
         const std::int32_t reach = stoppedAt >= 0 ? stoppedAt : c;
-        KeepSampledArea(info, grid, 0.0, std::max(c - reach, 0), std::min(c + reach, n - 1), c);
+        KeepSampledArea(info, grid, 0.0, std::max(c - reach, 0), std::min(c + reach, n - 1));
     }
     if (stoppedAt >= 0) {
         for (std::int32_t k = stoppedAt + 1;; ++k) {
