@@ -160,7 +160,7 @@ public:
     virtual bool get_NeedLatticeAndLaue() const { return false; }
     // The term's transform need not be that of a positive kernel, so a peak
     // drawn from Fourier space may dip below zero beside its maximum
-    // (SPLITFT, user transforms): the transfer then walks on through the dip.
+    // (SPLITFT): the transfer then walks on through the dip.
     virtual bool get_CanBeNegative() const { return false; }
 
     // ---- sampling (the base forms serve every family that does not replace them) ----

@@ -66,8 +66,6 @@ public:
     // point of the Fourier grid gives.
     void PreCalcule(const Math::CarrierToCalcule*, const CarrierReflection*) override {}
 
-    // A user transform may be that of any kernel.
-    bool get_CanBeNegative() const override { return true; }
     // (FunctionReal, FunctionImag or 0) evaluated at XL = L, every L afresh.
     Complex CalculeProfileFT(const CarrierExperimental& experimental, const CarrierPhase* phase,
                              const CarrierReflection* reflection, const ProfileInfo& info, double L) const override;

@@ -165,18 +165,38 @@ public:
     // within the limit; remembers the first one that does not.
     void Run(std::span<double> yc)
     {
-        for (std::int32_t i = start_; Inside(i); i += step_) {
-            const double distance = r_.x[static_cast<std::size_t>(i)] - r_.x0;
-            const double v = WalkValue(r_.f, r_.s, distance * r_.k, j_, right_, r_.scale);
-            if (std::fabs(distance) > r_.limit) return;
+        // Locals, which the stores into the pattern cannot touch.
+        const std::span<const double> x = r_.x;
+        const double x0 = r_.x0;
+        const double k = r_.k;
+        const double limit = r_.limit;
+        const double scale = r_.scale;
+        const double cutoff = r_.cutoff;
+        const bool even = r_.step > 0.0;
+        const auto size = static_cast<std::int32_t>(x.size());
+        std::int32_t j = j_;
+        double drawn = 0.0;
+        double top = top_;
+        std::int32_t i = start_;
+        for (; i >= 0 && i < size; i += step_) {
+            const double distance = x[static_cast<std::size_t>(i)] - x0;
+            const double v = WalkValue(r_.f, r_.s, distance * k, j, right_, scale);
+            if (std::fabs(distance) > limit) break;
             // A NaN value is added: it shows in the pattern.
-            if (v <= r_.cutoff) {
+            if (v <= cutoff) {
                 stop_ = i;
                 stopValue_ = v;
-                return;
+                break;
             }
-            Add(yc, i, v);
+            yc[static_cast<std::size_t>(i)] += v;
+            // On an evenly spaced segment the bins are the step, applied once in Drawn.
+            drawn += even ? v : v * BinWidth(x, static_cast<std::size_t>(i));
+            top = std::max(top, v);
+            outer_ = i;
         }
+        j_ = j;
+        drawn_ += drawn;
+        top_ = top;
     }
 
     // A walk stopped by a value goes on through the negative lobe that
@@ -469,13 +489,22 @@ void ProfileMethods::TransposeFT2X(std::span<double> yc, std::span<const double>
     info.IndexMin = left.Index() - 1;
     info.IndexMax = right.Index() + 1;
 
-    // The area the drawn points should hold: the profile's over their bins.
+    // Decided once per peak: drawn values whose integral breadth spans five
+    // points or more resolve a smooth peak, whose area they then hold far
+    // within the tolerance (a Lorentzian of three points per FWHM, the worst,
+    // spans 4.7). Narrower ones, and peaks that may dip below zero, are measured.
     const std::int32_t lo = left.Outer() >= 0 ? left.Outer() : std::max(above - 1, 0);
     const std::int32_t hi = right.Outer() >= 0 ? right.Outer() : std::min(above, size - 1);
+    const double drawn = left.Drawn() + right.Drawn();
+    const double top = std::max(left.Top(), right.Top());
+    if (!negativeLobes && drawn >= 5.0 * top * BinWidth(x, static_cast<std::size_t>(std::min(above, size - 1))) &&
+        top > 0.0)
+        return;
+
+    // The area the drawn points should hold: the profile's over their bins.
     const double from = (PointBin(x, static_cast<std::size_t>(lo)).first - x0) * k;
     const double to = (PointBin(x, static_cast<std::size_t>(hi)).second - x0) * k;
     const double expected = FourierWindowArea(f, s, from, to) * scale / k;
-    const double drawn = left.Drawn() + right.Drawn();
     // Whether the values cancel is asked only of a peak outside the tolerance.
     if (AreaFactor(drawn, drawn, expected) == 1.0) return;
     const double factor = AreaFactor(drawn, left.Absolute() + right.Absolute(), expected);
