@@ -72,8 +72,10 @@ public:
     // profile has a term that may dip below zero) a walk that stops where a
     // negative lobe follows (a sample below −cutoff, or below 10⁻⁹ of the
     // largest value drawn, further out on its side) goes on through the
-    // lobe to its last such sample. The drawn points keep the area of the
-    // FFT-grid profile over their bins within AreaTolerance. A peak outside
+    // lobe to its last such sample. The drawn points of a peak narrower than
+    // five points (its drawn integral breadth) or with such lobes keep the
+    // area of the FFT-grid profile over their bins within AreaTolerance:
+    // scaled, or drawn as the profile's averages over the bins. A peak outside
     // the segment adds nothing. Writes IndexMin and IndexMax (FFT-grid
     // indices of the walks' ends).
     static void TransposeFT2X(std::span<double> yc, std::span<const double> x, std::span<const double> s,
