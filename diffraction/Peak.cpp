@@ -1,5 +1,6 @@
 #include "diffraction/Peak.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "language/CarrierExperimental.h"
@@ -181,7 +182,11 @@ Peak::Drawing Peak::CalculeYc(PatternSegments& yc, const CarrierExperimental& ex
         return Drawing::Direct;
     }
     if (hasFT && !hasNC) {
-        ProfileMethods::TransposeFT2X(y, x, experimental.SGrid, info, experimental, scale, experimental.Cutoff * I);
+        const auto& terms = *record->TermsFT;
+        const bool negativeLobes = std::any_of(terms.begin(), terms.end(),
+                                               [](const auto& term) { return term && term->get_CanBeNegative(); });
+        ProfileMethods::TransposeFT2X(y, x, experimental.SGrid, info, experimental, scale, experimental.Cutoff * I,
+                                      negativeLobes);
         return Drawing::FFT;
     }
     if (hasNC) {

@@ -90,6 +90,11 @@ void BellLaws::ZeroShapeValues(ProfileInfo& info)
 
 // ---------------------------------------------------------------- flags
 
+double BellBase::SampledWidth(const ProfileInfo& info) const
+{
+    return info.H * (1.0 - std::fabs(info.Asymmetry));
+}
+
 bool BellBase::get_CanFFTSpace() const
 {
     if (CanFFTSpaceOverride) return *CanFFTSpaceOverride;

@@ -65,6 +65,20 @@ void SplitHeights(ProfileInfo& info, double c);
 // The record's ShapeValues as two zeros, reallocated only when it has another length.
 void ZeroShapeValues(ProfileInfo& info);
 
+// The area between the offsets u1 ≤ u2 of a bell whose unit-area shape of
+// FWHM w has the area area(u1, u2, w) there; under the record's asymmetry a
+// the halves H(1 − a) and H(1 + a) wide are scaled by `left` and `right`.
+template <class Area>
+double SplitArea(const Area& area, const ProfileInfo& info, double u1, double u2, double left, double right)
+{
+    const double a = info.Asymmetry;
+    if (a == 0.0) return area(u1, u2, info.H);
+    double sum = 0.0;
+    if (u1 < 0.0) sum += left * area(u1, u2 < 0.0 ? u2 : 0.0, info.H * (1.0 - a));
+    if (u2 > 0.0) sum += right * area(u1 > 0.0 ? u1 : 0.0, u2, info.H * (1.0 + a));
+    return sum;
+}
+
 }  // namespace BellLaws
 
 class BellBase : public ProfileBase {
@@ -111,6 +125,8 @@ public:
     {
         info.Fwhm = info.H;
     }
+    // H, or under an asymmetry the narrower half's H (1 − |a|).
+    double SampledWidth(const ProfileInfo& info) const override;
 
     // Records the reports of CheckWidths in the term's run state (terminal level 3).
     void VerifyInfo(ProfileInfo& info) const override;

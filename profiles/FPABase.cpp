@@ -3,6 +3,7 @@
 
 #include "profiles/FPABase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -120,6 +121,14 @@ void BoxBase::CalculeFwhm(const CarrierExperimental&, const CarrierPhase*, const
                           ProfileInfo& info) const
 {
     info.Fwhm = info.H;
+}
+
+double BoxBase::CalculeAreaBetween(const ProfileInfo& info, double u1, double u2) const
+{
+    const double h = info.H;
+    if (!(h > 0.0) || std::isinf(h)) return NaN;
+    const double inside = std::min(u2, h / 2.0) - std::max(u1, -h / 2.0);
+    return inside > 0.0 ? inside / h : 0.0;
 }
 
 void BoxBase::NumericalConvolution(const CarrierExperimental& experimental, ProfileInfo& info,

@@ -85,6 +85,10 @@ public:
                      ProfileInfo& info) const override;
     void CalculeFwhm(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
                      ProfileInfo& info) const override;
+    // 0: the edges of a box are steps, so its samples are always checked.
+    double SampledWidth(const ProfileInfo&) const override { return 0.0; }
+    // The share of the box inside [u1, u2]; NaN for a width that is not positive and finite.
+    double CalculeAreaBetween(const ProfileInfo& info, double u1, double u2) const override;
 
     // The profile averaged over the box, the profile taken as linear between
     // grid points; a box of width 0, negative, NaN or infinite leaves it as it is.

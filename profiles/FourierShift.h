@@ -37,6 +37,8 @@ public:
     // HS := H, without conversion (unchanged without radiation lines).
     void CalculeHS(const CarrierExperimental& experimental, const CarrierPhase* phase,
                    const CarrierReflection* reflection, ProfileInfo& info) const override;
+    // Its odd kernel gives one flank of the peak a negative lobe.
+    bool get_CanBeNegative() const override { return true; }
     // 1 - i·a/(1 + a²) with a = HS·L.
     Complex CalculeProfileFT(const CarrierExperimental& experimental, const CarrierPhase* phase,
                              const CarrierReflection* reflection, const ProfileInfo& info, double L) const override;

@@ -56,6 +56,14 @@ void GaussBase::CalculeIntensity(const CarrierExperimental&, const CarrierPhase*
     BellLaws::SplitHeights(info, HeightFactor);
 }
 
+double GaussBase::CalculeAreaBetween(const ProfileInfo& info, double u1, double u2) const
+{
+    const bool split = info.Asymmetry != 0.0;
+    return BellLaws::SplitArea(Math::DiffractionMethods::GaussianArea, info, u1, u2,
+                               split ? info.Height / info.HeightLeft : 1.0,
+                               split ? info.Height / info.HeightRight : 1.0);
+}
+
 void GaussBase::CalculeBeta(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
                             ProfileInfo& info) const
 {

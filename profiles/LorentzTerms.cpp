@@ -54,6 +54,14 @@ void LorentzBase::CalculeIntensity(const CarrierExperimental&, const CarrierPhas
     BellLaws::SplitHeights(info, HeightFactor);
 }
 
+double LorentzBase::CalculeAreaBetween(const ProfileInfo& info, double u1, double u2) const
+{
+    const bool split = info.Asymmetry != 0.0;
+    return BellLaws::SplitArea(Math::DiffractionMethods::LorentzArea, info, u1, u2,
+                               split ? info.Height / info.HeightLeft : 1.0,
+                               split ? info.Height / info.HeightRight : 1.0);
+}
+
 void LorentzBase::CalculeBeta(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
                               ProfileInfo& info) const
 {

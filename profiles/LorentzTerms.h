@@ -30,6 +30,8 @@ public:
                           const CarrierReflection* reflection, ProfileInfo& info) const override;
     void CalculeBeta(const CarrierExperimental& experimental, const CarrierPhase* phase,
                      const CarrierReflection* reflection, ProfileInfo& info) const override;
+    // The arctangent area, half by half under an asymmetry (after CalculeIntensity).
+    double CalculeAreaBetween(const ProfileInfo& info, double u1, double u2) const override;
 
 protected:
     // H into the record with ShapeValues = (0, H).

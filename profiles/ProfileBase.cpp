@@ -241,6 +241,13 @@ void ProfileBase::CalculeArea(const CarrierExperimental&, const CarrierPhase*, c
     NotSupplied("CalculeArea");
 }
 
+double ProfileBase::SampledWidth(const ProfileInfo&) const { return std::numeric_limits<double>::quiet_NaN(); }
+
+double ProfileBase::CalculeAreaBetween(const ProfileInfo&, double, double) const
+{
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
 void ProfileBase::CalculeBeta(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
                               ProfileInfo&) const
 {

@@ -52,6 +52,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,10 @@ public:
     virtual Space get_SpaceDefault() const = 0;
     virtual bool get_NeedSubFamilyReflection() const { return false; }
     virtual bool get_NeedLatticeAndLaue() const { return false; }
+    // The term's transform need not be that of a positive kernel, so a peak
+    // drawn from Fourier space may dip below zero beside its maximum
+    // (SPLITFT): the transfer then walks on through the dip.
+    virtual bool get_CanBeNegative() const { return false; }
 
     // ---- sampling (the base forms serve every family that does not replace them) ----
     // Y on the data segment of the peak, walking out from the peak until the
@@ -183,6 +188,17 @@ public:
     // IndexSegment and IndexX of the record at X: searched in the data grids
     // when never located, else walked from the current index.
     static void getCenter(const CarrierExperimental& experimental, ProfileInfo& info);
+
+    // ---- the area of a sampled shape ----
+    // The narrowest width (degrees 2θ) on which the record's shape changes.
+    // A shape sampled with steps above a third of it has its sampled area
+    // checked against CalculeAreaBetween over the bins of its samples, and
+    // scaled back within ProfileMethods::AreaTolerance of it (CalculeYc,
+    // CalculeYNC). NaN (the base): never checked.
+    virtual double SampledWidth(const ProfileInfo& info) const;
+    // The analytic area of the record's shape between the offsets u1 ≤ u2
+    // (degrees 2θ from the peak); NaN (the base) for a shape without one.
+    virtual double CalculeAreaBetween(const ProfileInfo& info, double u1, double u2) const;
 
     // ---- per-peak operations of the families (none in the base) ----
     virtual double CalculeProfile(const CarrierExperimental& experimental, const CarrierPhase* phase,
@@ -216,6 +232,16 @@ public:
 protected:
     // The run is cancelled (no run state counts as not cancelled).
     bool IsCancelled() const;
+    // The record's shape is narrower than three steps of x at the point
+    // `centre`, so that its samples there may hold too much or too little
+    // area; decided once per peak. From three points per FWHM up a smooth
+    // bell holds its area far within the tolerance (a Lorentzian's, the
+    // worst, within 2 exp(−3π) ≈ 1.6·10⁻⁴).
+    bool MaySampleBadly(const ProfileInfo& info, std::span<const double> x, std::int32_t centre) const;
+    // The samples Y[lo … hi] on the ascending abscissae x (the peak at x0)
+    // keep the shape's analytic area over their bins (ProfileMethods::KeepArea).
+    void KeepSampledArea(ProfileInfo& info, std::span<const double> x, double x0, std::int32_t lo,
+                         std::int32_t hi) const;
     [[noreturn]] void NotSupplied(const char* operation) const;
 };
 

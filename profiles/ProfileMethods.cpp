@@ -85,6 +85,227 @@ double WalkValue(std::span<const std::complex<double>> f, std::span<const double
     return (a + (f[hi].real() - a) * (ds - g[lo]) / (g[hi] - g[lo])) * scale;
 }
 
+// The real parts of an FFT-grid profile by ascending position m = −N/2 …
+// N/2 − 1 (FFT index m mod N).
+struct Ascending {
+    std::span<const std::complex<double>> f;
+    std::int64_t n;
+
+    double operator()(std::int64_t m) const { return f[static_cast<std::size_t>(m < 0 ? m + n : m)].real(); }
+    // Σ of the values at the positions from … to (inclusive), in two contiguous runs.
+    double Sum(std::int64_t from, std::int64_t to) const
+    {
+        double sum = 0.0;
+        for (std::int64_t m = from; m <= std::min<std::int64_t>(to, -1); ++m) sum += f[static_cast<std::size_t>(m + n)].real();
+        for (std::int64_t m = std::max<std::int64_t>(from, 0); m <= to; ++m) sum += f[static_cast<std::size_t>(m)].real();
+        return sum;
+    }
+};
+
+// The integral over s1 ≤ s ≤ s2 (s units) of the line through the FFT-grid
+// samples of Re f that the transfers read, the window kept within the grid.
+double FourierWindowArea(std::span<const std::complex<double>> f, std::span<const double> g, double s1, double s2)
+{
+    const auto n = static_cast<std::int64_t>(g.size());
+    if (n < 4) return 0.0;
+    const Ascending value{f, n};
+    const std::int64_t first = -(n / 2);
+    const std::int64_t last = n / 2 - 1;
+    const double step = g[1] - g[0];
+    // Positions in steps, within the grid.
+    const double p1 = std::max(s1 / step, static_cast<double>(first));
+    const double p2 = std::min(s2 / step, static_cast<double>(last));
+    if (!(p2 > p1)) return 0.0;
+    const auto m1 = std::min(static_cast<std::int64_t>(std::floor(p1)), last - 1);
+    const auto m2 = std::min(static_cast<std::int64_t>(std::floor(p2)), last - 1);
+    const auto at = [&](double p, std::int64_t m) { return value(m) + (value(m + 1) - value(m)) * (p - static_cast<double>(m)); };
+    const double v1 = at(p1, m1);
+    const double v2 = at(p2, m2);
+    if (m1 == m2) return (p2 - p1) * (v1 + v2) / 2.0 * step;
+    // The partial segments at the ends, then the whole ones between (trapezoids).
+    double area = (static_cast<double>(m1 + 1) - p1) * (v1 + value(m1 + 1)) / 2.0;
+    area += (p2 - static_cast<double>(m2)) * (value(m2) + v2) / 2.0;
+    if (m2 > m1 + 1) area += (value(m1 + 1) + value(m2)) / 2.0 + value.Sum(m1 + 2, m2 - 1);
+    return area * step;
+}
+
+// The width of the bin of point i (ProfileMethods::PointBin).
+double BinWidth(std::span<const double> x, std::size_t i)
+{
+    const std::size_t last = x.size() - 1;
+    if (last == 0) return 0.0;
+    if (i == 0) return x[1] - x[0];
+    if (i == last) return x[last] - x[last - 1];
+    return (x[i + 1] - x[i - 1]) / 2.0;
+}
+
+// What the two walks of TransposeFT2X share.
+struct FourierReading {
+    std::span<const std::complex<double>> f;
+    std::span<const double> s;
+    std::span<const double> x;
+    double x0;
+    double k;      // s units per degree
+    double limit;  // ProfileXMax
+    double scale;
+    double cutoff;
+    double step;  // of an evenly spaced segment, else NaN
+};
+
+// One side of TransposeFT2X: the points from `start` outward, left
+// (descending lookups from index N − 1) or right (ascending from 0).
+class FourierWalk {
+public:
+    FourierWalk(const FourierReading& reading, std::int32_t start, bool right)
+        : r_(reading), start_(start), step_(right ? 1 : -1), right_(right), j_(right ? 0 : Last())
+    {
+    }
+
+    // Adds the points while their values exceed the cutoff and they lie
+    // within the limit; remembers the first one that does not.
+    void Run(std::span<double> yc)
+    {
+        // Locals, which the stores into the pattern cannot touch.
+        const std::span<const double> x = r_.x;
+        const double x0 = r_.x0;
+        const double k = r_.k;
+        const double limit = r_.limit;
+        const double scale = r_.scale;
+        const double cutoff = r_.cutoff;
+        const bool even = r_.step > 0.0;
+        const auto size = static_cast<std::int32_t>(x.size());
+        std::int32_t j = j_;
+        double drawn = 0.0;
+        double top = top_;
+        std::int32_t i = start_;
+        for (; i >= 0 && i < size; i += step_) {
+            const double distance = x[static_cast<std::size_t>(i)] - x0;
+            const double v = WalkValue(r_.f, r_.s, distance * k, j, right_, scale);
+            if (std::fabs(distance) > limit) break;
+            // A NaN value is added: it shows in the pattern.
+            if (v <= cutoff) {
+                stop_ = i;
+                stopValue_ = v;
+                break;
+            }
+            yc[static_cast<std::size_t>(i)] += v;
+            // On an evenly spaced segment the bins are the step, applied once in Drawn.
+            drawn += even ? v : v * BinWidth(x, static_cast<std::size_t>(i));
+            top = std::max(top, v);
+            outer_ = i;
+        }
+        j_ = j;
+        drawn_ += drawn;
+        top_ = top;
+    }
+
+    // A walk stopped by a value goes on through the negative lobe that
+    // follows it on its side of the FFT grid, if any: every point up to the
+    // offset of the lobe's outermost sample below −floor is added.
+    void Through(std::span<double> yc, double floor)
+    {
+        if (stop_ < 0) return;
+        const double end = LobeEnd(floor);
+        if (std::isnan(end)) return;
+        // The point the walk stopped on has its value already: a second
+        // lookup from the index it left would not find the same pair.
+        for (std::int32_t i = stop_; Inside(i) && !Far(i); i += step_) {
+            const double ds = Offset(i);
+            if (right_ ? ds > end : ds < end) break;
+            Add(yc, i, i == stop_ ? stopValue_ : Value(i, j_));
+        }
+        stop_ = -1;
+    }
+
+    // Adds `change` × the value of every point the walk added once more.
+    void Repeat(std::span<double> yc, double change) const
+    {
+        Again([&](std::int32_t i, double v) { yc[static_cast<std::size_t>(i)] += change * v; });
+    }
+    // Σ |value| × bin over the points added, the measure of their cancelling.
+    double Absolute() const
+    {
+        double sum = 0.0;
+        Again([&](std::int32_t i, double v) { sum += std::fabs(v) * BinWidth(r_.x, static_cast<std::size_t>(i)); });
+        return sum;
+    }
+
+    std::int32_t Index() const { return j_; }
+    std::int32_t Outer() const { return outer_; }
+    // Σ value × bin over the points added.
+    double Drawn() const { return r_.step > 0.0 ? drawn_ * r_.step : drawn_; }
+    double Top() const { return top_; }
+
+private:
+    std::int32_t Last() const { return static_cast<std::int32_t>(r_.s.size()) - 1; }
+    bool Inside(std::int32_t i) const { return i >= 0 && i < static_cast<std::int32_t>(r_.x.size()); }
+    bool Far(std::int32_t i) const { return std::fabs(r_.x[static_cast<std::size_t>(i)] - r_.x0) > r_.limit; }
+    double Offset(std::int32_t i) const { return (r_.x[static_cast<std::size_t>(i)] - r_.x0) * r_.k; }
+    double Value(std::int32_t i, std::int32_t& j) const { return WalkValue(r_.f, r_.s, Offset(i), j, right_, r_.scale); }
+
+    void Add(std::span<double> yc, std::int32_t i, double v)
+    {
+        yc[static_cast<std::size_t>(i)] += v;
+        // On an evenly spaced segment the bins are the step, applied once in Drawn.
+        drawn_ += r_.step > 0.0 ? v : v * BinWidth(r_.x, static_cast<std::size_t>(i));
+        top_ = std::max(top_, v);
+        outer_ = i;
+    }
+
+    // Calls use(i, value) for the points added, in order, read afresh.
+    template <class Use>
+    void Again(const Use& use) const
+    {
+        if (outer_ < 0) return;
+        std::int32_t j = right_ ? 0 : Last();
+        for (std::int32_t i = start_;; i += step_) {
+            use(i, Value(i, j));
+            if (i == outer_) return;
+        }
+    }
+
+    // The offset of the outermost FFT sample beyond the current index on
+    // this side, within the limit, whose value lies below −floor; NaN for none.
+    double LobeEnd(double floor) const
+    {
+        const auto n = static_cast<std::int32_t>(r_.s.size());
+        // The FFT indices of this side beyond the walk, within the limit.
+        const double steps = std::floor(r_.limit * r_.k / r_.s[1]);
+        const auto within = static_cast<std::int32_t>(steps >= 0.0 ? std::min(steps, static_cast<double>(n / 2)) : n / 2);
+        std::int32_t lo = 0;
+        std::int32_t hi = -1;
+        if (right_ && j_ >= 0 && j_ < n / 2) {
+            lo = j_;
+            hi = std::min(n / 2 - 1, within);
+        } else if (!right_ && j_ >= n / 2) {
+            lo = std::max(n / 2, n - within);
+            hi = j_;
+        }
+        const auto value = [&](std::int32_t m) { return r_.f[static_cast<std::size_t>(m)].real() * r_.scale; };
+        // Most profiles have no such sample: one pass finds that out.
+        double lowest = std::numeric_limits<double>::infinity();
+        for (std::int32_t m = lo; m <= hi; ++m) lowest = std::min(lowest, value(m));
+        if (!(lowest < -floor)) return std::numeric_limits<double>::quiet_NaN();
+        if (right_) {
+            for (std::int32_t m = hi;; --m)
+                if (value(m) < -floor) return r_.s[static_cast<std::size_t>(m)];
+        }
+        for (std::int32_t m = lo;; ++m)
+            if (value(m) < -floor) return r_.s[static_cast<std::size_t>(m)];
+    }
+
+    const FourierReading& r_;
+    std::int32_t start_;
+    std::int32_t step_;
+    bool right_;
+    std::int32_t j_;
+    std::int32_t stop_ = -1;
+    double stopValue_ = 0.0;
+    std::int32_t outer_ = -1;
+    double drawn_ = 0.0;
+    double top_ = 0.0;
+};
+
 // The record's peak has a point of the segment: a record never located
 // (getCenter not run) has none, and is passed over.
 bool Located(const ProfileInfo& info, std::span<const double> x)
@@ -235,34 +456,66 @@ void ProfileMethods::GetIndexXRef(double v, std::span<const double> g, std::int3
 
 void ProfileMethods::TransposeFT2X(std::span<double> yc, std::span<const double> x, std::span<const double> s,
                                    ProfileInfo& info, const CarrierExperimental& experimental, double scale,
-                                   double cutoff)
+                                   double cutoff, bool negativeLobes)
 {
     if (x.empty()) return;
     const double x0 = info.X;
     if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
     if (std::isnan(cutoff)) cutoff = 0.0;
     const double k = DegreesToReciprocal(experimental, info);
-    const double limit = MaxDistance(experimental);
     const std::span<const Complex> f = std::as_const(info.YFT).span();
-    const auto n = static_cast<std::int32_t>(s.size());
+    const auto size = static_cast<std::int32_t>(x.size());
 
-    std::int32_t j = n - 1;
-    for (std::int32_t i = info.IndexX - 1; i >= 0; --i) {
-        const double distance = x[static_cast<std::size_t>(i)] - x0;
-        const double v = WalkValue(f, s, distance * k, j, false, scale);
-        if (std::fabs(distance) > limit || v <= cutoff) break;
-        yc[static_cast<std::size_t>(i)] += v;
-    }
-    info.IndexMin = j - 1;
+    // The first point above the peak: the left walk reads the points at or
+    // below it between the sample at or below each offset and the next, the
+    // right walk the others.
+    std::int32_t above = std::clamp(info.IndexX, 0, size - 1);
+    while (above < size && x[static_cast<std::size_t>(above)] <= x0) ++above;
+    while (above > 0 && x[static_cast<std::size_t>(above) - 1] > x0) --above;
 
-    j = 0;
-    for (std::int32_t i = info.IndexX; i < static_cast<std::int32_t>(x.size()); ++i) {
-        const double distance = x[static_cast<std::size_t>(i)] - x0;
-        const double v = WalkValue(f, s, distance * k, j, true, scale);
-        if (std::fabs(distance) > limit || v <= cutoff) break;
-        yc[static_cast<std::size_t>(i)] += v;
+    const auto& steps = experimental.CarrierToCalcule.Steps;
+    const auto segment = static_cast<std::size_t>(info.IndexSegment);
+    const double step = info.IndexSegment >= 0 && segment < steps.size() ? steps[segment] : NaN;
+    const FourierReading reading{f, s, x, x0, k, MaxDistance(experimental), scale, cutoff, step};
+    FourierWalk left(reading, above - 1, false);
+    FourierWalk right(reading, above, true);
+    left.Run(yc);
+    right.Run(yc);
+    if (negativeLobes) {
+        const double floor = std::max(cutoff, 1e-9 * std::max(left.Top(), right.Top()));
+        left.Through(yc, floor);
+        right.Through(yc, floor);
     }
-    info.IndexMax = j + 1;
+    info.IndexMin = left.Index() - 1;
+    info.IndexMax = right.Index() + 1;
+
+    // Decided once per peak: drawn values whose integral breadth spans five
+    // points or more resolve a smooth peak, whose area they then hold far
+    // within the tolerance (a Lorentzian of three points per FWHM, the worst,
+    // spans 4.7). Narrower ones, and peaks that may dip below zero, are measured.
+    const std::int32_t lo = left.Outer() >= 0 ? left.Outer() : std::max(above - 1, 0);
+    const std::int32_t hi = right.Outer() >= 0 ? right.Outer() : std::min(above, size - 1);
+    const double drawn = left.Drawn() + right.Drawn();
+    const double top = std::max(left.Top(), right.Top());
+    if (!negativeLobes && drawn >= 5.0 * top * BinWidth(x, static_cast<std::size_t>(std::min(above, size - 1))) &&
+        top > 0.0)
+        return;
+
+    // The area the drawn points should hold: the profile's over their bins.
+    const double from = (PointBin(x, static_cast<std::size_t>(lo)).first - x0) * k;
+    const double to = (PointBin(x, static_cast<std::size_t>(hi)).second - x0) * k;
+    const double expected = FourierWindowArea(f, s, from, to) * scale / k;
+    // Whether the values cancel is asked only of a peak outside the tolerance.
+    if (AreaFactor(drawn, drawn, expected) == 1.0) return;
+    const double factor = AreaFactor(drawn, left.Absolute() + right.Absolute(), expected);
+    const double change = std::isnan(factor) ? -1.0 : factor - 1.0;
+    left.Repeat(yc, change);
+    right.Repeat(yc, change);
+    if (!std::isnan(factor)) return;
+    for (std::int32_t i = lo; i <= hi; ++i) {
+        const auto [a, b] = PointBin(x, static_cast<std::size_t>(i));
+        if (b > a) yc[static_cast<std::size_t>(i)] += FourierWindowArea(f, s, (a - x0) * k, (b - x0) * k) * scale / k / (b - a);
+    }
 }
 
 void ProfileMethods::TransposeFT2XCN(std::span<double> target, std::span<const double> xc, std::span<const double> s,
@@ -332,6 +585,44 @@ void ProfileMethods::TransposeXNC2X(std::span<double> yc, std::span<const double
     for (std::int32_t i = info.IndexX; i < static_cast<std::int32_t>(x.size()) && add(i); ++i) {
     }
     info.IndexMax = j + 1 >= size ? size - 1 : j + 1;
+}
+
+std::pair<double, double> ProfileMethods::PointBin(std::span<const double> x, std::size_t i)
+{
+    const std::size_t n = x.size();
+    if (n < 2) return {x[i], x[i]};
+    const double lo = i > 0 ? (x[i - 1] + x[i]) / 2.0 : x[0] - (x[1] - x[0]) / 2.0;
+    const double hi = i + 1 < n ? (x[i] + x[i + 1]) / 2.0 : x[n - 1] + (x[n - 1] - x[n - 2]) / 2.0;
+    return {lo, hi};
+}
+
+double ProfileMethods::AreaFactor(double drawn, double absolute, double expected)
+{
+    if (!(expected > 0.0) || std::isnan(drawn)) return 1.0;
+    const double low = expected * (1.0 - AreaTolerance);
+    const double high = expected * (1.0 + AreaTolerance);
+    if (drawn >= low && drawn <= high) return 1.0;
+    // Scaled to the band's edge rather than to `expected`, so that a peak
+    // whose sampling drifts out of the band changes continuously.
+    const double factor = (drawn < low ? low : high) / drawn;
+    const bool cancels = absolute > drawn * (1.0 + AreaTolerance);
+    return drawn > 0.0 && std::isfinite(factor) && !cancels ? factor : NaN;
+}
+
+double ProfileMethods::SampledAreaFactor(std::span<const double> y, std::span<const double> x, std::int32_t lo,
+                                         std::int32_t hi, double expected)
+{
+    const auto at = [&](std::int32_t i) { return static_cast<std::size_t>(i); };
+    // Σ y × bin: the inner bins are half the span of their neighbours.
+    double inner = 0.0;
+    for (std::int32_t i = lo + 1; i < hi; ++i) inner += y[at(i)] * (x[at(i) + 1] - x[at(i) - 1]);
+    double drawn = inner / 2.0 + y[at(lo)] * BinWidth(x, at(lo));
+    if (hi > lo) drawn += y[at(hi)] * BinWidth(x, at(hi));
+    // Whether the samples cancel is asked only of a peak outside the tolerance.
+    if (AreaFactor(drawn, drawn, expected) == 1.0) return 1.0;
+    double absolute = 0.0;
+    for (std::int32_t i = lo; i <= hi; ++i) absolute += std::fabs(y[at(i)]) * BinWidth(x, at(i));
+    return AreaFactor(drawn, absolute, expected);
 }
 
 void ProfileMethods::ConvolutionFFT(const InfoList& infos, std::span<Complex> result)

@@ -12,10 +12,12 @@
 // here records an error or allocates. A reciprocal offset Δs at a peak at
 // 2θ₀ is the 2θ offset Δ · cos θ₀ · π / (180 λ), λ the peak's line.
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "profiles/ProfileInfo.h"
@@ -62,13 +64,23 @@ public:
     static double CalculeNumericFwhm(const ProfileInfo& info, const CarrierExperimental& experimental);
 
     // Adds scale × the record's FFT-grid profile (YFT, peak at X) into the
-    // calculated pattern yc of segment x, walking out from IndexX while the
+    // calculated pattern yc of segment x, walking out from the peak while the
     // value exceeds `cutoff` (NaN counts as 0) and the point lies within
-    // ProfileXMax (0: no limit). A peak outside the segment adds nothing.
-    // Writes IndexMin and IndexMax (FFT-grid indices of the walks' ends).
+    // ProfileXMax (0: no limit); the left walk takes the points at or below
+    // X, the right walk those above it, each value read on the line through
+    // the two FFT samples around its offset. With `negativeLobes` (the
+    // profile has a term that may dip below zero) a walk that stops where a
+    // negative lobe follows (a sample below −cutoff, or below 10⁻⁹ of the
+    // largest value drawn, further out on its side) goes on through the
+    // lobe to its last such sample. The drawn points of a peak narrower than
+    // five points (its drawn integral breadth) or with such lobes keep the
+    // area of the FFT-grid profile over their bins within AreaTolerance:
+    // scaled, or drawn as the profile's averages over the bins. A peak outside
+    // the segment adds nothing. Writes IndexMin and IndexMax (FFT-grid
+    // indices of the walks' ends).
     static void TransposeFT2X(std::span<double> yc, std::span<const double> x, std::span<const double> s,
                               ProfileInfo& info, const CarrierExperimental& experimental, double scale,
-                              double cutoff);
+                              double cutoff, bool negativeLobes = false);
     // The same onto the numerical-convolution grid xc (target of its length),
     // from its centre, with the experimental's Cutoff as the cutoff value.
     static void TransposeFT2XCN(std::span<double> target, std::span<const double> xc, std::span<const double> s,
@@ -85,6 +97,45 @@ public:
     // to the first index at or above v, never past N/2. From above, both walk
     // down to the first index at or below v. An index ≥ N is reduced by N.
     static void GetIndexXRef(double v, std::span<const double> g, std::int32_t& j, bool ascending);
+
+    // The bin of point i of the ascending abscissae x: from the midpoint with
+    // its left neighbour to the midpoint with its right one (half a spacing
+    // beyond an end point; a single point has an empty bin).
+    static std::pair<double, double> PointBin(std::span<const double> x, std::size_t i);
+    // The factor that brings the area `drawn` (Σ y·bin) of a sampled peak
+    // back within AreaTolerance of `expected`: 1 inside that band (and when
+    // `expected` is not positive or either is NaN), else the nearer band
+    // edge over `drawn`. NaN when scaling cannot serve: `drawn` is not
+    // positive, or the samples cancel (`absolute`, Σ |y|·bin, above `drawn`
+    // beyond the tolerance) so that a factor would blow up their noise; the
+    // peak is then drawn as the averages of its shape over the bins.
+    static double AreaFactor(double drawn, double absolute, double expected);
+    // AreaFactor of the samples y[lo … hi] on x.
+    static double SampledAreaFactor(std::span<const double> y, std::span<const double> x, std::int32_t lo,
+                                    std::int32_t hi, double expected);
+    // A sampled peak y[lo … hi] on x keeps `expected` as its area within
+    // AreaTolerance: scaled by AreaFactor, or replaced by its averages over
+    // the bins, binArea(a, b) / (b − a) for the bin [a, b] of each point.
+    template <class BinArea>
+    static void KeepArea(std::span<double> y, std::span<const double> x, std::int32_t lo, std::int32_t hi,
+                         double expected, const BinArea& binArea)
+    {
+        const double factor = SampledAreaFactor(y, x, lo, hi, expected);
+        if (factor == 1.0) return;
+        for (std::int32_t i = lo; i <= hi; ++i) {
+            double& v = y[static_cast<std::size_t>(i)];
+            if (!std::isnan(factor)) {
+                v *= factor;
+            } else {
+                const auto [a, b] = PointBin(x, static_cast<std::size_t>(i));
+                v = b > a ? binArea(a, b) / (b - a) : 0.0;
+            }
+        }
+    }
+    // How far the area of a drawn peak may stray from its analytic area
+    // before it is scaled back: the share of a sampling that already
+    // resolves the peak.
+    static constexpr double AreaTolerance = 1e-3;
 
     // result[i] = Π over the records of YFT[i], for i below the first
     // record's length (a non-empty list; result at least that long).

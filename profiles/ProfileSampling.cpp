@@ -1,6 +1,7 @@
 // The sampling operations of ProfileBase: a term's profile as numbers on the
 // data grid, on the numerical-convolution grid and on the FFT grid.
 
+#include <algorithm>
 #include <cmath>
 
 #include "language/CarrierExperimental.h"
@@ -38,6 +39,22 @@ void Fit(std::vector<double>& y, std::size_t n)
 }
 
 }  // namespace
+
+bool ProfileBase::MaySampleBadly(const ProfileInfo& info, std::span<const double> x, std::int32_t centre) const
+{
+    const auto at = static_cast<std::size_t>(centre);
+    const double step = at + 1 < x.size() ? x[at + 1] - x[at] : x[at] - x[at - 1];
+    return SampledWidth(info) < 3.0 * step;
+}
+
+void ProfileBase::KeepSampledArea(ProfileInfo& info, std::span<const double> x, double x0, std::int32_t lo,
+                                  std::int32_t hi) const
+{
+    const double from = ProfileMethods::PointBin(x, static_cast<std::size_t>(lo)).first;
+    const double to = ProfileMethods::PointBin(x, static_cast<std::size_t>(hi)).second;
+    ProfileMethods::KeepArea(info.Y, x, lo, hi, CalculeAreaBetween(info, from - x0, to - x0),
+                             [&](double a, double b) { return CalculeAreaBetween(info, a - x0, b - x0); });
+}
 
 void ProfileBase::PreCalculeConv(const CarrierExperimental& experimental, const CarrierPhase* phase,
                                  const CarrierReflection* reflection, ProfileInfo& info) const
@@ -106,6 +123,7 @@ void ProfileBase::CalculeYc(const CarrierExperimental& experimental, const Carri
     if (IsCancelled()) return;
     info.IndexMin = i;
     info.IndexMax = j;
+    if (x.size() > 1 && MaySampleBadly(info, x, info.IndexX)) KeepSampledArea(info, x, info.X, i, j);
 
     // What a wider earlier pass left beside the window.
     if (i > 0) {
@@ -160,6 +178,10 @@ void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const Carr
         }
     }
     at(n - 1) = value(n - 1);
+    if (n > 1 && MaySampleBadly(info, grid, c)) {
+        const std::int32_t reach = stoppedAt >= 0 ? stoppedAt : c;
+        KeepSampledArea(info, grid, 0.0, std::max(c - reach, 0), std::min(c + reach, n - 1));
+    }
     if (stoppedAt >= 0) {
         for (std::int32_t k = stoppedAt + 1;; ++k) {
             const std::int32_t left = c - k;

@@ -300,7 +300,7 @@ void VoigtianMStructBase::CalculeHSPartial(const CarrierExperimental& experiment
     const double lambda = Wavelength(experimental, info);
     const auto reciprocal = [&](double width) { return c * std::sin(width * BellLaws::DegToRad * 0.25) / lambda; };
     info.HS = reciprocal(info.H);
-    info.EtaFT = FourierMixing(info.Eta);
+    info.EtaFT = info.Eta;  // the pseudo-Voigt's own mixing, as in psVoigtBase::CalculeHS
     if (info.ShapeValues.size() < 2) {
         info.ShapeValuesS.assign(2, NaN);
         return;

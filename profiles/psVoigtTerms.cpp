@@ -18,8 +18,6 @@ constexpr double LorentzHeight = 0.6366197723675814;
 constexpr double GaussHeight = 0.9394372786996513;
 // π² / (4 ln 2), the Gaussian transform's exponent factor.
 constexpr double GaussTransform = 3.559707331246876;
-// √(π ln 2): the ratio of the heights of a unit-area Gaussian and Lorentzian of one FWHM.
-constexpr double HeightRatio = 1.475664626635606;
 
 // The unit-area pseudo-Voigt of FWHM w at offset u.
 double Mixed(double eta, double u, double w)
@@ -92,15 +90,9 @@ void psVoigtBase::CalculeHS(const CarrierExperimental& experimental, const Carri
 {
     if (experimental.Radiations.empty() || info.ShapeValues.empty()) return;
     info.HS = BellLaws::ReciprocalWidth(experimental, info, info.H);
-    info.EtaFT = FourierMixing(info.Eta);
-}
-
-double psVoigtBase::FourierMixing(double eta)
-{
-    // The transform mixes by area-weighted heights, not by η itself.
-    if (eta == 0.0) return 0.0;
-    if (eta == 1.0) return 1.0;
-    return 1.0 / ((1.0 - eta) / (eta * HeightRatio) + 1.0);
+    // η is the Lorentzian share of the area, so it mixes the two unit-area
+    // transforms as it mixes the curves.
+    info.EtaFT = info.Eta;
 }
 
 void psVoigtBase::CalculeIntensity(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
@@ -119,6 +111,17 @@ void psVoigtBase::CalculeIntensity(const CarrierExperimental&, const CarrierPhas
     info.ExtraValues[0] = 2.0 / (info.HeightLeft / info.HeightRight + 1.0);
     info.ExtraValues[1] = 2.0 / (info.HeightRight / info.HeightLeft + 1.0);
     info.Height = info.HeightLeft * info.ExtraValues[0];
+}
+
+double psVoigtBase::CalculeAreaBetween(const ProfileInfo& info, double u1, double u2) const
+{
+    const double eta = info.Eta;
+    const auto mixed = [eta](double a, double b, double w) {
+        return eta * DiffractionMethods::LorentzArea(a, b, w) + (1.0 - eta) * DiffractionMethods::GaussianArea(a, b, w);
+    };
+    const bool split = info.Asymmetry != 0.0 && info.ExtraValues.size() >= 2;
+    return BellLaws::SplitArea(mixed, info, u1, u2, split ? info.ExtraValues[0] : 1.0,
+                               split ? info.ExtraValues[1] : 1.0);
 }
 
 void psVoigtBase::CalculeBeta(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,

@@ -1,8 +1,8 @@
 #pragma once
 // The pseudo-Voigt terms: η times a Lorentzian plus (1 − η) times a Gaussian
 // of the same FWHM H, both of unit area (η = 1 pure Lorentzian). psVoigtBase
-// holds the shape, its two halves under an asymmetry, its transform with the
-// Fourier mixing weight, heights and integral breadth; the microstructure
+// holds the shape, its two halves under an asymmetry, its transform, heights
+// and integral breadth; the microstructure
 // terms derive from it too. The script classes give H and η per peak:
 //   PSVOIGT fwhmCon eta                     H, η as given
 //   PSVOIGT gU gV gW gP lX lY               H and η of the Thompson–Cox–Hastings
@@ -30,8 +30,6 @@ public:
     // so widths and their derivatives stay continuous; H_L = H t(η), at most
     // H. A NaN η gives H for both.
     static std::array<double, 2> SplitWidths(double h, double eta);
-    // The Lorentzian weight EtaFT of the transform of a pseudo-Voigt of mixing η.
-    static double FourierMixing(double eta);
 
     double CalculeProfile(const CarrierExperimental& experimental, const CarrierPhase* phase,
                           const CarrierReflection* reflection, const ProfileInfo& info, double x) const override;
@@ -41,7 +39,8 @@ public:
     // Fourier space only when the pipeline forces it there.
     Complex CalculeProfileFT(const CarrierExperimental& experimental, const CarrierPhase* phase,
                              const CarrierReflection* reflection, const ProfileInfo& info, double L) const override;
-    // HS and the Fourier mixing weight EtaFT.
+    // HS, and EtaFT = η: the transform of η L + (1 − η) G is η FT(L) + (1 − η) FT(G),
+    // since both curves have unit area.
     void CalculeHS(const CarrierExperimental& experimental, const CarrierPhase* phase,
                    const CarrierReflection* reflection, ProfileInfo& info) const override;
     // Height; under an asymmetry the halves' heights and their scale factors (ExtraValues).
@@ -49,6 +48,9 @@ public:
                           const CarrierReflection* reflection, ProfileInfo& info) const override;
     void CalculeBeta(const CarrierExperimental& experimental, const CarrierPhase* phase,
                      const CarrierReflection* reflection, ProfileInfo& info) const override;
+    // η times the Lorentzian's area plus 1 − η times the Gaussian's, half by
+    // half under an asymmetry (after CalculeIntensity).
+    double CalculeAreaBetween(const ProfileInfo& info, double u1, double u2) const override;
 
 protected:
     // H and η into the record and their split into ShapeValues.

@@ -216,6 +216,24 @@ double DiffractionMethods::psVoigtHLFraction(double eta)
     return sum;
 }
 
+double DiffractionMethods::GaussianArea(double x1, double x2, double H)
+{
+    const double c = 1.6651092223153954 / H;  // 2√(ln 2) / H
+    // On one side of the centre the difference of erfc keeps the tails exact.
+    if (x1 >= 0.0) return 0.5 * (std::erfc(c * x1) - std::erfc(c * x2));
+    if (x2 <= 0.0) return 0.5 * (std::erfc(-c * x2) - std::erfc(-c * x1));
+    return 0.5 * (std::erf(c * x2) - std::erf(c * x1));
+}
+
+double DiffractionMethods::LorentzArea(double x1, double x2, double H)
+{
+    // atan a − atan b = atan((a − b) / (1 + ab)) for ab > −1, exact for tails on one side.
+    const double a = 2.0 * x2 / H;
+    const double b = 2.0 * x1 / H;
+    if (a * b > 0.0) return std::atan((a - b) / (1.0 + a * b)) / std::numbers::pi;
+    return (std::atan(a) - std::atan(b)) / std::numbers::pi;
+}
+
 double DiffractionMethods::CylinderVolume(double h, double d)
 {
     return std::numbers::pi * d * d * h / 4.0;

@@ -62,6 +62,13 @@ public:
         return (0.6366197723675814 / H) / (1.0 + 4.0 * q * q);
     }
 
+    // The areas of G and L between the offsets x1 ≤ x2 from the centre:
+    // ½ (erf(c x2) − erf(c x1)) with c = 2√(ln 2)/H, and (atan(2x2/H) − atan(2x1/H))/π.
+    // Both sides of the centre are taken apart, so that a tail far from it
+    // keeps its digits.
+    static double GaussianArea(double x1, double x2, double H);
+    static double LorentzArea(double x1, double x2, double H);
+
     // Thompson–Cox–Hastings pseudo-Voigt relations. psVoigtFWHM answers (H, η).
     static std::pair<double, double> psVoigtFWHM(double HG, double HL);
     static double psVoigtBeta(double HG, double HL);

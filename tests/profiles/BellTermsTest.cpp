@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         Worked{"PsVoigtGaussianWidth", "PSVOIGT 0.1 0.5", 30.0, Gaussian, 0.07516315586775213},
         Worked{"PsVoigtLorentzianWidth", "PSVOIGT 0.1 0.5", 30.0, Lorentzian, 0.04225912500000001},
         Worked{"PsVoigtHeight", "PSVOIGT 0.1 0.5", 30.0, Height, 7.8802852553361635},
-        Worked{"PsVoigtFourierWeight", "PSVOIGT 0.1 0.5", 30.0, EtaFT, 0.5960680662311736},
+        Worked{"PsVoigtFourierWeightIsEta", "PSVOIGT 0.1 0.5", 30.0, EtaFT, 0.5},
         Worked{"PsVoigtBreadth", "PSVOIGT 0.1 0.5", 30.0, Beta, 0.12689895956784641},
         // At 2θ = 0 the laws give H_G = √gW = 0.1 and H_L = lY = 0.05.
         Worked{"PsVoigtCombinedWidth", "PSVOIGT 0 0 0.01 0 0 0.05", 0.0, H, 0.12882803107535973},
@@ -256,11 +256,10 @@ TEST_P(SampledTransforms, MatchTheAnalyticTransform)
     }
 }
 
-// The pseudo-Voigt's transform mixes by EtaFT, not by its η: it is not the
-// transform of its real-space shape, so it has no row here.
 INSTANTIATE_TEST_SUITE_P(
     Bells, SampledTransforms,
     ::testing::Values(TransformCase{"Gauss", "GAUSS 0.1", 1e-3}, TransformCase{"Lorentz", "LORENTZ 0.1", 1e-2},
+                      TransformCase{"PsVoigtMixedByEta", "PSVOIGT 0.1 0.5", 1e-2},
                       TransformCase{"GaussWavelength", "GAUSSWAVELENGTH 1.5406 0.002", 1e-3}),
     [](const ::testing::TestParamInfo<TransformCase>& info) { return std::string(info.param.name); });
 

@@ -337,7 +337,7 @@ TEST_F(Microstructure, GroupMergesIntoTheWeightedMean)
     ExpectRelative(ra->HS, reciprocal(ra->H), 1e-14);
     ExpectRelative(sum->HS, reciprocal(sum->H), 1e-14);
     ExpectRelative(sum->ShapeValuesS[1], reciprocal(sum->ShapeValues[1]), 1e-14);
-    EXPECT_DOUBLE_EQ(sum->EtaFT, 1.0 / (0.6 / (0.4 * 1.475664626635606) + 1.0));
+    EXPECT_EQ(sum->EtaFT, 0.4);
 }
 
 TEST_F(Microstructure, StrainGroupUsesTheTangentLaw)

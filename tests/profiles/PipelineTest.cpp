@@ -99,7 +99,8 @@ TEST(PipelineSums, ThreeMembersCombineByThompsonCoxHastings)
     EXPECT_EQ(sum.ShapeValues[1], 0.05);
     EXPECT_NEAR(sum.H, 0.2507778496237708, 1e-15 * 0.2507778496237708);
     EXPECT_NEAR(sum.Eta, 0.2542702407864802, 1e-15 * 0.2542702407864802);
-    EXPECT_NEAR(sum.EtaFT, 0.33473257853949223, 1e-15 * 0.33473257853949223);
+    // The sum is a pseudo-Voigt of its own η, and transforms with it.
+    EXPECT_EQ(sum.EtaFT, sum.Eta);
 
     // A member without widths leaves the sum as it was.
     const PPM::InfoList incomplete{member(0.3, 0.0), std::make_shared<ProfileInfo>()};

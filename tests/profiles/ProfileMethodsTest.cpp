@@ -177,6 +177,82 @@ TEST_F(Transfers, SymmetricProfileCentredOnAPointGivesEqualValuesBothSides)
     EXPECT_NEAR(target[c + 7], Gauss(0.07, H), 1e-3 * top);
 }
 
+// Every point of the pattern lies on the line through the two FFT samples
+// around its offset, the points beside the peak included, whether the peak
+// sits on a data point or between two.
+TEST_F(Transfers, EveryPointIsReadBetweenTheFftSamplesAroundIt)
+{
+    for (const double x0 : {x[Centre], x[Centre] + 0.0073}) {
+        SCOPED_TRACE(x0);
+        const std::vector<double> yc = Add(true, x0, 1.0, 0.0);
+        const auto info = OnFftGrid(x0);
+        const std::vector<double>& s = e.SGrid;
+        const auto n = static_cast<std::int64_t>(s.size());
+        // The samples in ascending order, found by position rather than by walking.
+        const auto index = [n](std::int64_t m) { return static_cast<std::size_t>(m < 0 ? m + n : m); };
+        const double k = 1.0 / info->DS2X;
+        for (std::size_t i = Centre - 30; i <= Centre + 30; ++i) {
+            const double ds = (x[i] - x0) * k;
+            auto m = static_cast<std::int64_t>(std::floor(ds / s[1]));
+            while (s[index(m + 1)] < ds) ++m;
+            while (s[index(m)] > ds) --m;
+            const double a = info->YFT[index(m)].real();
+            const double b = info->YFT[index(m + 1)].real();
+            const double expected = a + (b - a) * (ds - s[index(m)]) / (s[index(m + 1)] - s[index(m)]);
+            EXPECT_NEAR(yc[i], expected, 1e-12 * Gauss(0.0, H)) << x[i];
+        }
+    }
+}
+
+// A profile that crosses zero into a negative lobe: the walk goes on
+// through the lobe, so the pattern keeps the profile's area, and the
+// mirrored profile draws the mirrored curve.
+TEST_F(Transfers, AWalkGoesOnThroughANegativeLobe)
+{
+    const double x0 = x[Centre];
+    const double scale = 100.0;
+    const double top = scale * Gauss(0.0, H);
+    std::vector<double> drawn[2];
+    for (const int side : {1, -1}) {
+        auto info = Record(e, x0);
+        ProfileBase::getCenter(e, *info);
+        info->YFT.Resize(e.SGrid.size());
+        for (std::size_t m = 0; m < e.SGrid.size(); ++m) {
+            const double u = e.SGrid[m] * info->DS2X * side;
+            info->YFT[m] = {Gauss(u, H) - 0.3 * Gauss(u + 0.25, H), 0.0};
+        }
+        std::vector<double> yc(x.size(), 0.0);
+        ProfileMethods::TransposeFT2X(yc, x, e.SGrid, *info, e, scale, 1e-3 * top, true);
+        double area = 0.0;
+        for (double v : yc) area += v * 0.01;
+        EXPECT_NEAR(area, 0.7 * scale, 1e-3 * 0.7 * scale) << side;
+        EXPECT_LT(*std::min_element(yc.begin(), yc.end()), -0.25 * top) << side;
+        drawn[side > 0 ? 0 : 1] = yc;
+    }
+    for (std::size_t m = 0; m < 60; ++m) EXPECT_NEAR(drawn[0][Centre - m], drawn[1][Centre + m], 1e-12 * top) << m;
+}
+
+// A peak narrower than the data step, drawn from the FFT grid, keeps the
+// area that its samples there hold.
+TEST_F(Transfers, APeakNarrowerThanTheStepKeepsItsFftArea)
+{
+    const double x0 = x[Centre] + 0.0043;
+    for (const double h : {0.004, 0.0004}) {
+        SCOPED_TRACE(h);
+        auto info = Record(e, x0);
+        ProfileBase::getCenter(e, *info);
+        const std::vector<Complex> f = SampledOnFftGrid(e, *info, h);
+        info->YFT.Resize(f.size());
+        std::copy(f.begin(), f.end(), info->YFT.begin());
+        std::vector<double> yc(x.size(), 0.0);
+        ProfileMethods::TransposeFT2X(yc, x, e.SGrid, *info, e, 1.0, 0.0);
+        double area = 0.0;
+        for (double v : yc) area += v * 0.01;
+        const double expected = ProfileMethods::CalculeNumericArea(f, e.SGrid) * info->DS2X;
+        EXPECT_NEAR(area, expected, 1.001e-3 * expected);
+    }
+}
+
 enum class Route { FftToData, OffsetsToData, FftToOffsets };
 
 struct StopCase {
