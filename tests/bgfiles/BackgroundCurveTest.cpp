@@ -39,6 +39,8 @@ struct MatchCase {
     Grid added;                   // what lands in a zero target
 };
 
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+
 class Match : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(Match, AddsTheBackgroundByTheModeItsPointsAllow)

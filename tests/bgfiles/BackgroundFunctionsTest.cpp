@@ -159,6 +159,8 @@ struct FileCase {
     Grid added;
 };
 
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
 class BackgroundFiles : public BackgroundFunctions, public ::testing::WithParamInterface<FileCase> {};
 
 TEST_P(BackgroundFiles, AddTheCurveOfTheirFiles)
@@ -190,6 +192,8 @@ struct FileErrorCase {
     const char* script;
     std::vector<ErrorRow> errors;
 };
+
+void PrintTo(const FileErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class BackgroundFileErrors : public BackgroundFunctions, public ::testing::WithParamInterface<FileErrorCase> {};
 

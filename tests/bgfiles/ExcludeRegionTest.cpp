@@ -31,6 +31,8 @@ struct ExclusionCase {
     std::vector<Kept> kept;
 };
 
+void PrintTo(const ExclusionCase& c, std::ostream* os) { *os << c.name; }
+
 class Exclusion : public ::testing::TestWithParam<ExclusionCase> {};
 
 TEST_P(Exclusion, KeepsExactlyThePointsOutsideTheRanges)

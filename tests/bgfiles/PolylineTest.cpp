@@ -23,6 +23,8 @@ struct PolylineCase {
     Grid added;
 };
 
+void PrintTo(const PolylineCase& c, std::ostream* os) { *os << c.name; }
+
 class Polyline : public ::testing::TestWithParam<PolylineCase> {};
 
 TEST_P(Polyline, AddsTheLineBetweenTheBracketingPoints)

@@ -62,6 +62,8 @@ struct RangeCase {
     double tolerance;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
 class ConvolutionRange : public ConvolutionGrid, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(ConvolutionRange, HalfRangeOfTheOffsets)

@@ -28,6 +28,8 @@ struct CheckCase {
     std::vector<ErrorRow> errors;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
 class ExperimentalChildChecks : public ExperimentalFixture, public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(ExperimentalChildChecks, RecordsItsErrors)

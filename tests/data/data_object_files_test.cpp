@@ -17,6 +17,8 @@ struct ParameterCase {
     std::vector<ErrorRow> errors;
 };
 
+void PrintTo(const ParameterCase& c, std::ostream* os) { *os << c.name; }
+
 class DataParameters : public DataHarness, public ::testing::WithParamInterface<ParameterCase> {};
 
 TEST_P(DataParameters, RecordTheirErrors)
@@ -104,6 +106,8 @@ struct ExperimentalCase {
     Segments x;         // the loaded x after the checks (when no error)
     std::string terminal;
 };
+
+void PrintTo(const ExperimentalCase& c, std::ostream* os) { *os << c.name; }
 
 class ExperimentalChecks : public DataHarness, public ::testing::WithParamInterface<ExperimentalCase> {};
 

@@ -18,6 +18,8 @@ struct WeightCase {
     std::string terminal;
 };
 
+void PrintTo(const WeightCase& c, std::ostream* os) { *os << c.name; }
+
 class WeightModes : public DataHarness, public ::testing::WithParamInterface<WeightCase> {};
 
 TEST_P(WeightModes, WeightThePoints)

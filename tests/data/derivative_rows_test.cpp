@@ -57,6 +57,8 @@ struct RowCase {
     bool bothSides;
 };
 
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
 class RowFromContributors : public DerivativeRowsTest, public ::testing::WithParamInterface<RowCase> {};
 
 TEST_P(RowFromContributors, EqualsTheWholePatternDerivative)

@@ -83,6 +83,8 @@ struct AbscissaCase {
     std::string last;  // the first field of the last line as written
 };
 
+void PrintTo(const AbscissaCase& c, std::ostream* os) { *os << c.name; }
+
 class SimulationAbscissae : public ::testing::TestWithParam<AbscissaCase> {};
 
 TEST_P(SimulationAbscissae, CountAndEnds)
@@ -124,6 +126,8 @@ struct RefusalCase {
     std::string script;
     std::vector<std::string> errors;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class SimulationRefusals : public ::testing::TestWithParam<RefusalCase> {};
 

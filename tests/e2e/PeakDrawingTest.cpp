@@ -71,6 +71,8 @@ struct NarrowCase {
     double ratio;      // FWHM / step
 };
 
+void PrintTo(const NarrowCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<NarrowCase> NarrowCases()
 {
     std::vector<NarrowCase> cases;

@@ -56,6 +56,8 @@ struct RewriteCase
     std::string out;  // masked standard output
 };
 
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+
 const RewriteCase RewriteCases[] = {
     {"RefinableAndDependent", "a = @1.5\r\nb = a*2\r\n", "a = @1.5\r\nb{3} = a*2\r\n",
      RunLines(2, 0, 2, 1, 1) + RewriteLine},

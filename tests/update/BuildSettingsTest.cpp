@@ -21,6 +21,8 @@ struct SettingsCase
     bool accepted;
 };
 
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfiguredSettings : public testing::TestWithParam<SettingsCase>
 {
 };

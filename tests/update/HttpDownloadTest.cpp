@@ -75,6 +75,8 @@ struct EventCase
     std::vector<Event> expected;
 };
 
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+
 class DownloadEvents : public testing::TestWithParam<EventCase>
 {
 };
@@ -203,6 +205,8 @@ struct AddressCase
     bool allowedWithLoopbackHttp;
     bool allowedOtherwise;
 };
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 
 class Addresses : public testing::TestWithParam<AddressCase>
 {

@@ -208,6 +208,8 @@ struct RefusalCase
     std::uint64_t maxBytes = 512ull << 20;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class Refusals : public Install, public testing::WithParamInterface<RefusalCase>
 {
 };

@@ -92,6 +92,8 @@ struct Row
     std::function<std::optional<std::string>(const Material&)> expected;
 };
 
+void PrintTo(const Row& c, std::ostream* os) { *os << c.name; }
+
 Inputs Good(const Material& m)
 {
     return {m.package, Sha256(m.bytes), m.signature, m.key};
