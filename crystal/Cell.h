@@ -31,6 +31,7 @@
 #include "crystal/LatticeBase.h"
 #include "crystal/ReflectionHKLUser.h"
 #include "crystal/SymmetryClosure.h"
+#include "foundation/CacheBudget.h"
 #include "foundation/DictionarySlim.h"
 #include "foundation/ListSlim.h"
 #include "language/objects/ObjectBase.h"
@@ -128,6 +129,10 @@ public:
         return Operators ? &*Operators : nullptr;
     }
     bool Centro() const { return SpaceGroup.Centro != 0; }
+    // The atoms as the last structure-factor step saw them.
+    const AtomStates& StructureFactorStates() const { return atomStates_; }
+    // Bytes of the process's cache budget held for the records' kept terms.
+    std::size_t KeptTermsBytes() const { return termsReservation_.Bytes(); }
 
 private:
     void ProcessLattice();
@@ -149,6 +154,8 @@ private:
     std::int32_t AtomCount() const { return Atoms ? static_cast<std::int32_t>(Atoms->size()) : 0; }
 
     AtomStates atomStates_;
+    // What the records' kept terms hold of the process's cache budget.
+    Plinthos::CacheReservation termsReservation_;
     // REFLECTIONHKL objects dropped by processing, kept alive until the next pre-calculation
     // has unlinked them: records still point at them until then.
     std::vector<std::shared_ptr<ReflectionHKLUser>> retiredUserReflections_;

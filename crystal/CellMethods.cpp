@@ -1,7 +1,10 @@
 #include "crystal/CellMethods.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <stdexcept>
+#include <utility>
 
 #include "crystal/AtomPositions.h"
 #include "language/nodes/Node.h"
@@ -79,6 +82,71 @@ bool BackwardStep(std::size_t parameter, Node& node, const Math::CarrierToCalcul
     return parameter == OccupancyParameter && node.GetValue(data, nullptr, nullptr) > 0.9999;
 }
 
+// T = exp(−8 (π s)² Uiso), the isotropic form of CalculeAtomicDisplacement, written the same way.
+double IsotropicDisplacement(double s, double uiso)
+{
+    const double ps = s * CellMethods::Pi;
+    return std::exp(ps * ps * -8.0 * uiso);
+}
+
+// The terms of one atom with its form factor, as the plain forms and the uncertainties take them.
+struct FullTerms {
+    AtomReflectionTerms Terms;
+    double F0 = 0.0;
+};
+
+FullTerms TermsOf(const HKLTriple& hkl, const AtomBase& atom, double d, double aStar, double bStar, double cStar)
+{
+    FullTerms full;
+    const double s = 1.0 / (2.0 * d);
+    CellMethods::PositionSums(hkl, atom.Positions, full.Terms.C, full.Terms.S);
+    full.F0 = CellMethods::FormFactor(atom.ScatteringRow, s);
+    full.Terms.OccupancyT =
+        atom.Occupation * CellMethods::CalculeAtomicDisplacement(atom, hkl[0], hkl[1], hkl[2], s, aStar, bStar, cStar);
+    return full;
+}
+
+// |F|² from the terms of the atoms in atom order; at(i) gives atom i's terms and form factor.
+template <class At>
+double Modulus(std::size_t count, const At& at, const AtomList& atoms, bool anomalous, bool centrosymmetric)
+{
+    if (!anomalous) {
+        double a = 0.0, b = 0.0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto [t, f0] = at(i);
+            const double w = t->OccupancyT * f0;
+            a += w * t->C;
+            b += w * t->S;
+        }
+        return a * a + b * b;
+    }
+    double ar = 0.0, ai = 0.0, br = 0.0, bi = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [t, f0] = at(i);
+        const AtomBase& atom = *atoms[i];
+        const double fr = (f0 + atom.FPrime) * t->OccupancyT;
+        const double fi = atom.FDoublePrime * t->OccupancyT;
+        ar += fr * t->C;
+        ai += fi * t->C;
+        br += fr * t->S;
+        bi += fi * t->S;
+    }
+    const double plus = AnomalousModulus(ar, ai, br, bi);
+    if (centrosymmetric) return plus;
+    // The Friedel mate: cos(−φ) = cos φ and sin(−φ) = −sin φ, so its sums are (Ar, Ai, −Br, −Bi).
+    const double minus = AnomalousModulus(ar, ai, -br, -bi);
+    return 0.5 * (plus + minus);
+}
+
+double SumFull(std::span<const FullTerms> terms, const AtomList& atoms, bool anomalous, bool centrosymmetric)
+{
+    return Modulus(
+        terms.size(), [&](std::size_t i) { return std::pair(&terms[i].Terms, terms[i].F0); }, atoms, anomalous,
+        centrosymmetric);
+}
+
+std::atomic<std::uint64_t> NextStatesId{1};
+
 }  // namespace
 
 double CellMethods::FormFactor(const Atoms::XrayScatteringInfo& row, double s)
@@ -114,46 +182,22 @@ double CellMethods::CalculeAtomicDisplacement(const AtomBase& atom, std::int32_t
     return std::exp(-2.0 * Pi * Pi * q);
 }
 
-AtomReflectionTerms CellMethods::AtomTerms(const HKLTriple& hkl, const AtomBase& atom, double d, double aStar,
-                                           double bStar, double cStar)
+std::size_t StructureFactorTerms::BytesFor(std::size_t atoms, std::size_t species)
 {
-    AtomReflectionTerms terms;
-    const double s = 1.0 / (2.0 * d);
-    PositionSums(hkl, atom.Positions, terms.C, terms.S);
-    terms.F0 = FormFactor(atom.ScatteringRow, s);
-    terms.OccupancyT =
-        atom.Occupation * CalculeAtomicDisplacement(atom, hkl[0], hkl[1], hkl[2], s, aStar, bStar, cStar);
-    return terms;
+    // The record's block (with its shared count) and its two arrays, each heap block with the
+    // allocator's own word or two.
+    constexpr std::size_t Block = 16;
+    return sizeof(StructureFactorTerms) + 2 * sizeof(void*) + Block + species * sizeof(double) + Block +
+           atoms * sizeof(AtomReflectionTerms) + Block;
 }
 
-double CellMethods::SumTerms(std::span<const AtomReflectionTerms> terms, const AtomList& atoms, bool anomalous,
-                             bool centrosymmetric)
+double CellMethods::SumTerms(std::span<const AtomReflectionTerms> terms, std::span<const double> speciesF0,
+                             const AtomStates& states, const AtomList& atoms, bool anomalous, bool centrosymmetric)
 {
-    if (!anomalous) {
-        double a = 0.0, b = 0.0;
-        for (const AtomReflectionTerms& t : terms) {
-            const double w = t.OccupancyT * t.F0;
-            a += w * t.C;
-            b += w * t.S;
-        }
-        return a * a + b * b;
-    }
-    double ar = 0.0, ai = 0.0, br = 0.0, bi = 0.0;
-    for (std::size_t i = 0; i < terms.size(); ++i) {
-        const AtomReflectionTerms& t = terms[i];
-        const AtomBase& atom = *atoms[i];
-        const double fr = (t.F0 + atom.FPrime) * t.OccupancyT;
-        const double fi = atom.FDoublePrime * t.OccupancyT;
-        ar += fr * t.C;
-        ai += fi * t.C;
-        br += fr * t.S;
-        bi += fi * t.S;
-    }
-    const double plus = AnomalousModulus(ar, ai, br, bi);
-    if (centrosymmetric) return plus;
-    // The Friedel mate: cos(−φ) = cos φ and sin(−φ) = −sin φ, so its sums are (Ar, Ai, −Br, −Bi).
-    const double minus = AnomalousModulus(ar, ai, -br, -bi);
-    return 0.5 * (plus + minus);
+    const std::vector<AtomState>& atomStates = states.States();
+    return Modulus(
+        terms.size(), [&](std::size_t i) { return std::pair(&terms[i], speciesF0[atomStates[i].Species]); }, atoms,
+        anomalous, centrosymmetric);
 }
 
 double CellMethods::CalculeStructureFactor(std::span<const std::int32_t> hkl, const AtomList* atoms, double d,
@@ -163,10 +207,10 @@ double CellMethods::CalculeStructureFactor(std::span<const std::int32_t> hkl, co
     const HKLTriple t = Triple(hkl);
     double a = 0.0, b = 0.0;
     for (const auto& atom : *atoms) {
-        const AtomReflectionTerms terms = AtomTerms(t, *atom, d, aStar, bStar, cStar);
-        const double w = terms.OccupancyT * terms.F0;
-        a += w * terms.C;
-        b += w * terms.S;
+        const FullTerms full = TermsOf(t, *atom, d, aStar, bStar, cStar);
+        const double w = full.Terms.OccupancyT * full.F0;
+        a += w * full.Terms.C;
+        b += w * full.Terms.S;
     }
     return a * a + b * b;
 }
@@ -181,13 +225,13 @@ double CellMethods::CalculeStructureFactorASF(std::span<const std::int32_t> hkl,
     double ar = 0.0, ai = 0.0, br = 0.0, bi = 0.0;
     double arm = 0.0, aim = 0.0, brm = 0.0, bim = 0.0;
     for (const auto& atom : *atoms) {
-        const AtomReflectionTerms terms = AtomTerms(t, *atom, d, aStar, bStar, cStar);
-        const double fr = (terms.F0 + atom->FPrime) * terms.OccupancyT;
-        const double fi = atom->FDoublePrime * terms.OccupancyT;
-        ar += fr * terms.C;
-        ai += fi * terms.C;
-        br += fr * terms.S;
-        bi += fi * terms.S;
+        const FullTerms full = TermsOf(t, *atom, d, aStar, bStar, cStar);
+        const double fr = (full.F0 + atom->FPrime) * full.Terms.OccupancyT;
+        const double fi = atom->FDoublePrime * full.Terms.OccupancyT;
+        ar += fr * full.Terms.C;
+        ai += fi * full.Terms.C;
+        br += fr * full.Terms.S;
+        bi += fi * full.Terms.S;
         if (centrosymmetric) continue;
         double cm = 0.0, sm = 0.0;
         PositionSums(mate, atom->Positions, cm, sm);
@@ -216,45 +260,84 @@ double CellMethods::CalculeF2Verify(const HKLTriple& hkl, const AtomList* atoms,
     return a * a + b * b;
 }
 
+void CellMethods::FormTerms(StructureFactorTerms& terms, const HKLTriple& hkl, double d, const AtomList* atoms,
+                            const AtomStates& states, double aStar, double bStar, double cStar)
+{
+    if (atoms == nullptr || atoms->empty()) return;
+    const std::size_t n = atoms->size();
+    const std::vector<AtomState>& atomStates = states.States();
+    if (atomStates.size() != n) throw std::logic_error("CellMethods::FormTerms: the states are not the atoms'");
+    // Values, not flags: a record whose indices moved, or terms of other states, keep nothing.
+    const bool fresh = terms.StatesId != states.Id() || terms.HKL != hkl || terms.Atoms.size() != n;
+    // The position sums do not depend on d: a lattice move keeps them.
+    const bool newD = fresh || !(terms.D == d);
+    const std::size_t speciesCount = states.Species().size();
+    const bool newSpecies = newD || terms.F0.size() != speciesCount || states.SpeciesPass() > terms.Pass;
+    if (fresh) {
+        terms.HKL = hkl;
+        terms.StatesId = states.Id();
+        terms.Atoms.assign(n, AtomReflectionTerms{});
+    }
+    terms.D = d;
+    const double s = 1.0 / (2.0 * d);
+    if (newSpecies) {
+        terms.F0.resize(speciesCount);
+        for (std::size_t j = 0; j < speciesCount; ++j) terms.F0[j] = FormFactor(states.Species()[j], s);
+    }
+    // T of each distinct Uiso at this d, formed at its first use when every atom needs its T.
+    thread_local std::vector<double> displacement;
+    if (newD) displacement.assign(states.Uisos().size(), std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t i = 0; i < n; ++i) {
+        const AtomBase& atom = *(*atoms)[i];
+        const AtomState& state = atomStates[i];
+        AtomReflectionTerms& t = terms.Atoms[i];
+        if (fresh || state.PositionsPass > terms.Pass) PositionSums(hkl, atom.Positions, t.C, t.S);
+        if (!newD && state.ValuesPass <= terms.Pass) continue;
+        double factor = 0.0;
+        if (state.Anisotropic) {
+            factor = CalculeAtomicDisplacement(atom, hkl[0], hkl[1], hkl[2], s, aStar, bStar, cStar);
+        } else if (newD) {
+            double& shared = displacement[state.Displacement];
+            if (std::isnan(shared)) shared = IsotropicDisplacement(s, atom.Uiso);
+            factor = shared;
+        } else {
+            factor = IsotropicDisplacement(s, atom.Uiso);
+        }
+        t.OccupancyT = atom.Occupation * factor;
+    }
+    terms.Pass = states.Pass();
+}
+
 double CellMethods::CalculeStructureFactorKept(StructureFactorTerms& terms, const HKLTriple& hkl, double d,
                                                const AtomList* atoms, const AtomStates& states, bool anomalous,
                                                bool centrosymmetric, double aStar, double bStar, double cStar)
 {
     if (atoms == nullptr || atoms->empty()) return 1.0;
-    // Values, not flags: a record whose indices moved keeps none of its terms.
-    if (terms.HKL != hkl) {
-        terms.HKL = hkl;
-        terms.D = d;
-        terms.Atoms.assign(atoms->size(), AtomReflectionTerms{});
-    } else if (!(terms.D == d)) {
-        // The position sums do not depend on d: a lattice move keeps them.
-        terms.D = d;
-        for (AtomReflectionTerms& t : terms.Atoms) t.ValuesVersion = 0;
-    }
-    terms.Atoms.resize(atoms->size());
-    const double s = 1.0 / (2.0 * d);
-    // f0 of each form-factor row at this d, formed at its first use.
-    thread_local std::vector<double> f0;
-    f0.assign(states.Species().size(), std::numeric_limits<double>::quiet_NaN());
+    FormTerms(terms, hkl, d, atoms, states, aStar, bStar, cStar);
+    return SumTerms(terms.Atoms, terms.F0, states, *atoms, anomalous, centrosymmetric);
+}
+
+double CellMethods::CalculeStructureFactorDirect(const HKLTriple& hkl, double d, const AtomList* atoms,
+                                                 const AtomStates& states, bool anomalous, bool centrosymmetric,
+                                                 double aStar, double bStar, double cStar)
+{
+    thread_local StructureFactorTerms scratch;
+    scratch.StatesId = 0;  // no states have this id: everything is formed afresh
+    return CalculeStructureFactorKept(scratch, hkl, d, atoms, states, anomalous, centrosymmetric, aStar, bStar,
+                                      cStar);
+}
+
+bool CellMethods::TermsCurrent(const StructureFactorTerms& terms, const HKLTriple& hkl, double d,
+                               const AtomStates& states)
+{
     const std::vector<AtomState>& atomStates = states.States();
-    for (std::size_t i = 0; i < atoms->size(); ++i) {
-        const AtomBase& atom = *(*atoms)[i];
-        const AtomState& state = atomStates.at(i);
-        AtomReflectionTerms& t = terms.Atoms[i];
-        if (t.PositionsVersion != state.PositionsVersion) {
-            PositionSums(hkl, atom.Positions, t.C, t.S);
-            t.PositionsVersion = state.PositionsVersion;
-        }
-        if (t.ValuesVersion != state.ValuesVersion) {
-            double& rowF0 = f0[state.Species];
-            if (std::isnan(rowF0)) rowF0 = FormFactor(atom.ScatteringRow, s);
-            t.F0 = rowF0;
-            t.OccupancyT =
-                atom.Occupation * CalculeAtomicDisplacement(atom, hkl[0], hkl[1], hkl[2], s, aStar, bStar, cStar);
-            t.ValuesVersion = state.ValuesVersion;
-        }
-    }
-    return SumTerms(terms.Atoms, *atoms, anomalous, centrosymmetric);
+    if (terms.StatesId != states.Id() || terms.HKL != hkl || !(terms.D == d) ||
+        terms.Atoms.size() != atomStates.size() || terms.F0.size() != states.Species().size() ||
+        states.SpeciesPass() > terms.Pass)
+        return false;
+    return std::none_of(atomStates.begin(), atomStates.end(), [&terms](const AtomState& state) {
+        return state.PositionsPass > terms.Pass || state.ValuesPass > terms.Pass;
+    });
 }
 
 bool CellMethods::IsSystematicallyAbsent(const HKLTriple& hkl, const Dovrakel::Crystallography::OperatorArray* operators)
@@ -274,33 +357,46 @@ bool CellMethods::IsSystematicallyAbsent(const HKLTriple& hkl, const Dovrakel::C
     return false;
 }
 
+AtomStates::AtomStates() : id_(NextStatesId.fetch_add(1, std::memory_order_relaxed)) {}
+
 void AtomStates::Refresh(const AtomList* atoms)
 {
+    ++pass_;
     const std::size_t n = atoms != nullptr ? atoms->size() : 0;
     states_.resize(n);
+    const std::vector<Atoms::XrayScatteringInfo> previousSpecies = std::move(species_);
     species_.clear();
+    uisos_.clear();
+    const auto sameRow = [](const Atoms::XrayScatteringInfo& x, const Atoms::XrayScatteringInfo& y) {
+        return x.A == y.A && x.B == y.B && x.C == y.C;
+    };
+    const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
     for (std::size_t i = 0; i < n; ++i) {
         const AtomBase& atom = *(*atoms)[i];
         AtomState& state = states_[i];
-        const auto row = std::find_if(species_.begin(), species_.end(), [&atom](const Atoms::XrayScatteringInfo* r) {
-            return r->A == atom.ScatteringRow.A && r->B == atom.ScatteringRow.B && r->C == atom.ScatteringRow.C;
+        const auto row = std::find_if(species_.begin(), species_.end(), [&](const Atoms::XrayScatteringInfo& r) {
+            return sameRow(r, atom.ScatteringRow);
         });
         state.Species = static_cast<std::size_t>(row - species_.begin());
-        if (row == species_.end()) species_.push_back(&atom.ScatteringRow);
+        if (row == species_.end()) species_.push_back(atom.ScatteringRow);
         const bool anisotropic = atom.Uanis() != nullptr;
+        if (!anisotropic) {
+            const auto uiso = std::find_if(uisos_.begin(), uisos_.end(), [&](double u) { return same(u, atom.Uiso); });
+            state.Displacement = static_cast<std::size_t>(uiso - uisos_.begin());
+            if (uiso == uisos_.end()) uisos_.push_back(atom.Uiso);
+        }
         const std::array<double, 6> u{atom.U11, atom.U22, atom.U33, atom.U12, atom.U13, atom.U23};
-        const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
-        bool positionsSame = state.PositionsVersion != 0 && state.Positions.size() == atom.Positions.size();
+        bool positionsSame = state.PositionsPass != 0 && state.Positions.size() == atom.Positions.size();
         for (std::size_t p = 0; positionsSame && p < atom.Positions.size(); ++p)
             positionsSame = state.Positions[p] == atom.Positions[p];
-        bool valuesSame = state.ValuesVersion != 0 && state.A == atom.ScatteringRow.A &&
+        bool valuesSame = state.ValuesPass != 0 && state.A == atom.ScatteringRow.A &&
                           state.B == atom.ScatteringRow.B && state.C == atom.ScatteringRow.C &&
                           same(state.Occupation, atom.Occupation) && same(state.Uiso, atom.Uiso) &&
                           state.Anisotropic == anisotropic;
         for (std::size_t j = 0; valuesSame && anisotropic && j < u.size(); ++j) valuesSame = same(state.U[j], u[j]);
         if (!positionsSame) {
             state.Positions = atom.Positions;
-            state.PositionsVersion = nextVersion_++;
+            state.PositionsPass = pass_;
         }
         if (!valuesSame) {
             state.A = atom.ScatteringRow.A;
@@ -310,9 +406,13 @@ void AtomStates::Refresh(const AtomList* atoms)
             state.Uiso = atom.Uiso;
             state.U = u;
             state.Anisotropic = anisotropic;
-            state.ValuesVersion = nextVersion_++;
+            state.ValuesPass = pass_;
         }
     }
+    const bool speciesSame =
+        speciesPass_ != 0 && previousSpecies.size() == species_.size() &&
+        std::equal(species_.begin(), species_.end(), previousSpecies.begin(), sameRow);
+    if (!speciesSame) speciesPass_ = pass_;
 }
 
 double CellMethods::calculeF2Esd(const Math::CarrierToCalcule* data, const HKLTriple& hkl, const AtomList* atoms,
@@ -358,12 +458,12 @@ std::vector<double> CellMethods::calculeF2Esd(const Math::CarrierToCalcule* data
     const auto active = [&](std::size_t r) { return !(std::isnan(requests[r].F2) || requests[r].F2 == 0.0); };
 
     // The unshifted terms of every atom for every reflection, atom-major per reflection.
-    std::vector<AtomReflectionTerms> base(n * atomCount);
+    std::vector<FullTerms> base(n * atomCount);
     for (std::size_t r = 0; r < n; ++r)
         for (std::size_t i = 0; i < atomCount; ++i)
-            base[r * atomCount + i] = AtomTerms(requests[r].HKL, *(*atoms)[i], requests[r].D, aStar, bStar, cStar);
+            base[r * atomCount + i] = TermsOf(requests[r].HKL, *(*atoms)[i], requests[r].D, aStar, bStar, cStar);
 
-    std::vector<AtomReflectionTerms> row(atomCount);
+    std::vector<FullTerms> row(atomCount);
     for (std::size_t i = 0; i < atomCount; ++i) {
         AtomBase& atom = *(*atoms)[i];
         const std::array<Node*, 5> nodes = ParameterNodes(atom);
@@ -375,8 +475,8 @@ std::vector<double> CellMethods::calculeF2Esd(const Math::CarrierToCalcule* data
                 for (std::size_t r = 0; r < n; ++r) {
                     if (!active(r)) continue;
                     std::copy_n(base.begin() + static_cast<std::ptrdiff_t>(r * atomCount), atomCount, row.begin());
-                    row[i] = AtomTerms(requests[r].HKL, atom, requests[r].D, aStar, bStar, cStar);
-                    shifted[r] = SumTerms(row, *atoms, anomalous, centrosymmetric);
+                    row[i] = TermsOf(requests[r].HKL, atom, requests[r].D, aStar, bStar, cStar);
+                    shifted[r] = SumFull(row, *atoms, anomalous, centrosymmetric);
                 }
             });
             const double esd = node->get_ESD();
@@ -404,10 +504,10 @@ std::vector<double> CellMethods::calculeF2Esd(const Math::CarrierToCalcule* data
                     const AtomBase& atom = *(*atoms)[i];
                     const double s = 1.0 / (2.0 * dd);
                     row[i].F0 = FormFactor(atom.ScatteringRow, s);
-                    row[i].OccupancyT = atom.Occupation * CalculeAtomicDisplacement(atom, q.HKL[0], q.HKL[1],
+                    row[i].Terms.OccupancyT = atom.Occupation * CalculeAtomicDisplacement(atom, q.HKL[0], q.HKL[1],
                                                                                     q.HKL[2], s, aStar, bStar, cStar);
                 }
-                f2d = SumTerms(row, *atoms, anomalous, centrosymmetric);
+                f2d = SumFull(row, *atoms, anomalous, centrosymmetric);
             }
             const double term = (f2d - q.F2) * q.DEsd / (q.D * 0.0001);
             sums[r] += term * term;

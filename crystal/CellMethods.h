@@ -9,6 +9,8 @@
 // whose values moved are summed again: refinement asks for |F|² at every numerical
 // derivative, and most of those move a single atom.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -29,8 +31,7 @@ namespace Dovrakel::Objects::Crystallography {
 using Atoms::AtomBase;
 using AtomList = Atoms::AtomMethods::AtomList;
 
-// What enters |F|² of an atom, compared by value between two structure-factor steps. The
-// versions change whenever the positions, or any value f0 and T depend on, change.
+// What enters |F|² of an atom, compared by value between two structure-factor steps.
 struct AtomState {
     std::vector<Dovrakel::Crystallography::Position> Positions;
     std::array<double, 5> A{}, B{};
@@ -39,39 +40,62 @@ struct AtomState {
     double Uiso = std::numeric_limits<double>::quiet_NaN();
     std::array<double, 6> U{};  // the anisotropic record, when the atom has one
     bool Anisotropic = false;
-    std::uint64_t PositionsVersion = 0;
-    std::uint64_t ValuesVersion = 0;
-    std::size_t Species = 0;  // the atom's form-factor row among AtomStates::Species
+    // The refresh at which the positions, and the values T and the occupancy depend on
+    // (occupancy, Uiso, the anisotropic record, the form-factor row), last changed.
+    std::uint64_t PositionsPass = 0;
+    std::uint64_t ValuesPass = 0;
+    std::size_t Species = 0;       // the atom's form-factor row among AtomStates::Species
+    std::size_t Displacement = 0;  // an isotropic atom's Uiso among AtomStates::Uisos
 };
 
-// The states of a cell's atoms, in atom order, with the counter that gives new versions.
+// The states of a cell's atoms, in atom order. Each Refresh is a pass; kept terms remember
+// the pass they were made at, and only what changed after it is formed again.
 class AtomStates {
 public:
-    // Compares every atom with its state and gives a new version to what moved.
+    AtomStates();
+    AtomStates(const AtomStates&) = delete;
+    AtomStates& operator=(const AtomStates&) = delete;
+
+    // Compares every atom with its state and marks with a new pass what moved.
     void Refresh(const AtomList* atoms);
     const std::vector<AtomState>& States() const { return states_; }
     // The distinct form-factor rows of the atoms: f0 is formed once per row and reflection.
-    const std::vector<const Atoms::XrayScatteringInfo*>& Species() const { return species_; }
+    const std::vector<Atoms::XrayScatteringInfo>& Species() const { return species_; }
+    // The distinct Uiso of the isotropic atoms: T is formed once per value and reflection.
+    const std::vector<double>& Uisos() const { return uisos_; }
+    std::uint64_t Pass() const { return pass_; }
+    // The pass at which the list of rows last changed (their order included).
+    std::uint64_t SpeciesPass() const { return speciesPass_; }
+    // Tells the states of two cells apart: terms made against other states are made anew.
+    std::uint64_t Id() const { return id_; }
 
 private:
     std::vector<AtomState> states_;
-    std::vector<const Atoms::XrayScatteringInfo*> species_;
-    std::uint64_t nextVersion_ = 1;
+    std::vector<Atoms::XrayScatteringInfo> species_;
+    std::vector<double> uisos_;
+    std::uint64_t pass_ = 0;
+    std::uint64_t speciesPass_ = 0;
+    std::uint64_t id_;
 };
 
-// The terms of one atom for one reflection.
+// The terms of one atom for one reflection that depend on the atom alone.
 struct AtomReflectionTerms {
     double C = 0.0, S = 0.0;  // Σ cos φ, Σ sin φ over the atom's positions
-    double F0 = 0.0;          // form factor at s = 1/(2d)
     double OccupancyT = 0.0;  // occupancy × displacement factor
-    std::uint64_t PositionsVersion = 0, ValuesVersion = 0;
 };
 
-// The kept terms of one reflection record, valid for the indices and d they were made for.
+// The kept terms of one reflection record, valid for the indices and d they were made for,
+// against the states (Id) and at the pass (Pass) they were made at.
 struct StructureFactorTerms {
     HKLTriple HKL{0, 0, 0};
     double D = std::numeric_limits<double>::quiet_NaN();
+    std::uint64_t StatesId = 0;
+    std::uint64_t Pass = 0;
+    std::vector<double> F0;  // form factor at s = 1/(2d), one per row of AtomStates::Species
     std::vector<AtomReflectionTerms> Atoms;
+
+    // What terms of `atoms` atoms with `species` rows hold, the record's own share included.
+    static std::size_t BytesFor(std::size_t atoms, std::size_t species);
 };
 
 // One reflection of the all-records uncertainty form.
@@ -117,12 +141,25 @@ public:
     static bool IsSystematicallyAbsent(const HKLTriple& hkl, const Dovrakel::Crystallography::OperatorArray* operators);
 
     // The same |F|² as CalculeStructureFactor(ASF) from kept terms: the terms of an atom are
-    // made again only when its state's versions, or the indices or d, differ from those they
-    // were made for. `states` runs parallel to `atoms`. 1.0 without atoms.
+    // made again only when its state changed after the pass they were made at, or the
+    // indices, d or the states differ from those they were made for. `states` runs parallel
+    // to `atoms` and has been refreshed with them. 1.0 without atoms.
     static double CalculeStructureFactorKept(StructureFactorTerms& terms, const HKLTriple& hkl, double d,
                                              const AtomList* atoms, const AtomStates& states,
                                              bool anomalous, bool centrosymmetric, double aStar, double bStar,
                                              double cStar);
+    // The same value summed afresh, without keeping anything (bit for bit the kept form's).
+    static double CalculeStructureFactorDirect(const HKLTriple& hkl, double d, const AtomList* atoms,
+                                               const AtomStates& states, bool anomalous, bool centrosymmetric,
+                                               double aStar, double bStar, double cStar);
+    // Brings kept terms up to date as CalculeStructureFactorKept does, without the sum; atoms
+    // absent or empty leave them as they are.
+    static void FormTerms(StructureFactorTerms& terms, const HKLTriple& hkl, double d, const AtomList* atoms,
+                          const AtomStates& states, double aStar, double bStar, double cStar);
+    // The kept terms were made for these indices and d, against these states, and no atom
+    // changed after them.
+    static bool TermsCurrent(const StructureFactorTerms& terms, const HKLTriple& hkl, double d,
+                             const AtomStates& states);
 
     // The esd of |F|² by forward differences: each refinable atom parameter with an esd is
     // shifted by its node's step (backwards for an occupancy above 0.9999), the atom brought up
@@ -138,12 +175,10 @@ public:
                                             double bStar, double cStar,
                                             const Dovrakel::Crystallography::OperatorArray* operators);
 
-    // The terms of one atom for one reflection.
-    static AtomReflectionTerms AtomTerms(const HKLTriple& hkl, const AtomBase& atom, double d, double aStar,
-                                         double bStar, double cStar);
-    // |F|² from the terms of every atom, in atom order.
-    static double SumTerms(std::span<const AtomReflectionTerms> terms, const AtomList& atoms, bool anomalous,
-                           bool centrosymmetric);
+    // |F|² from the terms of every atom, in atom order; atom i has the form factor
+    // speciesF0[states.States()[i].Species].
+    static double SumTerms(std::span<const AtomReflectionTerms> terms, std::span<const double> speciesF0,
+                           const AtomStates& states, const AtomList& atoms, bool anomalous, bool centrosymmetric);
 };
 
 }  // namespace Dovrakel::Objects::Crystallography

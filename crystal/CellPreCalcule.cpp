@@ -380,7 +380,19 @@ void Cell::StructureFactorStep(bool recompute, bool useAnomalous)
     const AtomList* atoms = haveAtoms ? &*Atoms : nullptr;
     const bool centro = Centro();
     const LatticeBase& lattice = *Lattice;
-    ParallelLoop(*pools(), Reflections->Snapshot(), [&](const RecordPair& pair) {
+    const std::vector<RecordPair> records = Reflections->Snapshot();
+    // The per-atom terms are kept while those of every record fit the process's cache budget
+    // beside its other caches; otherwise every |F|² is summed afresh, to the same value. The
+    // budget is asked when every record is formed again; a record formed alone (a
+    // REFLECTIONHKL added) is summed afresh.
+    bool keep = false;
+    if (!haveAtoms) {
+        termsReservation_.Reset();
+    } else if (recompute) {
+        keep = termsReservation_.Resize(records.size() *
+                                        StructureFactorTerms::BytesFor(atoms->size(), atomStates_.Species().size()));
+    }
+    ParallelLoop(*pools(), records, [&](const RecordPair& pair) {
         ReflectionHKL* r = pair.second.get();
         if (r == nullptr || r->MarkedForRemoval) {
             RemoveRefEnqueue(pair.first);
@@ -390,15 +402,24 @@ void Cell::StructureFactorStep(bool recompute, bool useAnomalous)
         lattice.CalculeD(*r);
         // A record made in a pass without other changes (a REFLECTIONHKL added to the script)
         // has never had its |F|²: it gets it now rather than keep 1.0.
-        if (haveAtoms && (recompute || !r->Terms)) {
-            if (!r->Terms) r->Terms = std::make_shared<StructureFactorTerms>();
-            r->F2 = CellMethods::CalculeStructureFactorKept(*r->Terms, r->HKL(), r->D, atoms, atomStates_,
-                                                            useAnomalous, centro, lattice.AStar, lattice.BStar,
-                                                            lattice.CStar);
+        if (haveAtoms && (recompute || !r->F2Formed)) {
+            if (keep) {
+                if (!r->Terms) r->Terms = std::make_shared<StructureFactorTerms>();
+                r->F2 = CellMethods::CalculeStructureFactorKept(*r->Terms, r->HKL(), r->D, atoms, atomStates_,
+                                                                useAnomalous, centro, lattice.AStar, lattice.BStar,
+                                                                lattice.CStar);
+            } else {
+                if (recompute) r->Terms.reset();
+                r->F2 = CellMethods::CalculeStructureFactorDirect(r->HKL(), r->D, atoms, atomStates_, useAnomalous,
+                                                                  centro, lattice.AStar, lattice.BStar,
+                                                                  lattice.CStar);
+            }
+            r->F2Formed = true;
             ++StructureFactorCount;
         }
         return !(pools()->get_isCancelOptimiation() || pools()->get_IsCancel());
     });
+    if (haveAtoms && recompute && !keep) termsReservation_.Reset();
 }
 
 }  // namespace Dovrakel::Objects::Crystallography

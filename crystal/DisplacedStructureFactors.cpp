@@ -31,12 +31,32 @@ double Displacement(double s, double uiso)
 
 }  // namespace
 
+namespace {
+
+// The record's kept terms, when they are current for the cell's states.
+const StructureFactorTerms* CurrentTerms(const Cell& cell, const ReflectionHKL& record)
+{
+    const StructureFactorTerms* terms = record.Terms.get();
+    if (terms == nullptr ||
+        !CellMethods::TermsCurrent(*terms, record.HKL(), record.D, cell.StructureFactorStates()))
+        return nullptr;
+    return terms;
+}
+
+}  // namespace
+
 bool DisplacedStructureFactors::KeptTermsCurrent(const Cell& cell, const ReflectionHKL& record)
 {
-    if (!cell.Atoms || cell.Atoms->empty() || !record.Terms) return false;
-    const StructureFactorTerms& terms = *record.Terms;
-    if (terms.HKL != record.HKL() || !(terms.D == record.D) || terms.Atoms.size() != cell.Atoms->size()) return false;
-    return CellMethods::SumTerms(terms.Atoms, *cell.Atoms, cell.UseAnomalous, cell.Centro()) == record.F2;
+    if (!cell.Atoms || cell.Atoms->empty() || !cell.Lattice || !record.F2Formed) return false;
+    const AtomStates& states = cell.StructureFactorStates();
+    if (states.States().size() != cell.Atoms->size()) return false;
+    if (const StructureFactorTerms* terms = CurrentTerms(cell, record))
+        return CellMethods::SumTerms(terms->Atoms, terms->F0, states, *cell.Atoms, cell.UseAnomalous, cell.Centro()) ==
+               record.F2;
+    const LatticeBase& lattice = *cell.Lattice;
+    return CellMethods::CalculeStructureFactorDirect(record.HKL(), record.D, &*cell.Atoms, states, cell.UseAnomalous,
+                                                     cell.Centro(), lattice.AStar, lattice.BStar,
+                                                     lattice.CStar) == record.F2;
 }
 
 DisplacedStructureFactors::State DisplacedStructureFactors::Prepare(const Cell& cell,
@@ -98,9 +118,15 @@ DisplacedStructureFactors::State DisplacedStructureFactors::Prepare(const Cell& 
 double DisplacedStructureFactors::F2(const ReflectionHKL& record)
 {
     const Cell& cell = *cell_;
-    const auto& kept = record.Terms->Atoms;
-    row_.assign(kept.begin(), kept.end());
     const HKLTriple& hkl = record.HKL();
+    const StructureFactorTerms* terms = CurrentTerms(cell, record);
+    if (terms == nullptr) {
+        const LatticeBase& lattice = *cell.Lattice;
+        CellMethods::FormTerms(fresh_, hkl, record.D, &*cell.Atoms, cell.StructureFactorStates(), lattice.AStar,
+                               lattice.BStar, lattice.CStar);
+        terms = &fresh_;
+    }
+    row_.assign(terms->Atoms.begin(), terms->Atoms.end());
     const double s = 1.0 / (2.0 * record.D);
     for (std::size_t k = 0; k < movedCount_; ++k) {
         const MovedAtom& m = moved_[k];
@@ -108,7 +134,8 @@ double DisplacedStructureFactors::F2(const ReflectionHKL& record)
         if (m.positionsMoved) CellMethods::PositionSums(hkl, m.positions, t.C, t.S);
         if (m.valuesMoved) t.OccupancyT = m.occupation * Displacement(s, m.uiso);
     }
-    return CellMethods::SumTerms(row_, *cell.Atoms, cell.UseAnomalous, cell.Centro());
+    return CellMethods::SumTerms(row_, terms->F0, cell.StructureFactorStates(), *cell.Atoms, cell.UseAnomalous,
+                                 cell.Centro());
 }
 
 }  // namespace Dovrakel::Objects::Crystallography

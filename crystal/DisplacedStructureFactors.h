@@ -4,9 +4,12 @@
 // atoms' parameters are evaluated afresh, and every reflection is summed from
 // the terms the cell's structure-factor step kept for it, with only the atoms
 // whose values moved formed again. A derivative with respect to a coordinate,
-// an occupancy or a Uiso then costs the terms of one atom per reflection.
+// an occupancy or a Uiso then costs the terms of one atom per reflection. A
+// record without kept terms (the cell's cache did not fit its budget) has the
+// terms of every atom formed afresh, to the same values, so the result does
+// not depend on what was kept.
 //
-// The kept terms must be those of the values the cell was last calculated
+// The record's |F|² must be that of the values the cell was last calculated
 // with (KeptTermsCurrent tells). A move the cell would answer otherwise than
 // with new |F|² (a coordinate that its site fixes, a value that lands on or
 // leaves a special position, a change of the number of equivalent positions:
@@ -37,12 +40,13 @@ public:
     // calling thread and notes those that differ from the cell's values.
     State Prepare(const Cell& cell, const Math::CarrierToCalcule* data);
 
-    // |F|² of a record of the cell at the prepared values; the record's kept
-    // terms must be current (KeptTermsCurrent). Only after Prepare answered Changed.
+    // |F|² of a record of the cell at the prepared values; the record must be
+    // current (KeptTermsCurrent). Only after Prepare answered Changed.
     double F2(const ReflectionHKL& record);
 
-    // The record's kept terms are those of its indices, its d and the atoms'
-    // present values: they sum to its |F|² exactly.
+    // The record's |F|² is what the atoms as the cell last saw them give: its
+    // kept terms, when it has current ones, or else the terms formed afresh,
+    // sum to it exactly.
     static bool KeptTermsCurrent(const Cell& cell, const ReflectionHKL& record);
 
 private:
@@ -59,6 +63,7 @@ private:
     std::vector<MovedAtom> moved_;
     std::size_t movedCount_ = 0;  // the entries of moved_ in use (kept for their storage)
     std::vector<AtomReflectionTerms> row_;
+    StructureFactorTerms fresh_;  // the terms of a record without current kept ones
 };
 
 }  // namespace Dovrakel::Objects::Crystallography

@@ -376,35 +376,26 @@ bool LatticeBase::AcceptEnumeration(const CarrierToCalcule& carrier, double trip
     return false;
 }
 
-void LatticeBase::Enumerate(ReflectionDictionary& reflections, const CarrierToCalcule& carrier, const Region& region,
-                            bool everyTriple)
+template <class Take>
+void LatticeBase::Walk(const CarrierToCalcule& carrier, const Region& region, bool everyTriple,
+                       const Take& take) const
 {
     const double dMin = carrier.DMin, dMax = carrier.DMax;
-    std::atomic<std::int64_t> added{0};
-    std::atomic<bool> tooMany{false};
     oneapi::tbb::task_group_context context;
     CancellationRegistration stop = pools.get_Token().Register([&context] { context.cancel_group_execution(); });
-
     // Returns false when the l run ends.
     const auto offer = [&](const HKLTriple& hkl, bool descending) {
         const double d = CalculeD(hkl);
         if (d > dMax) return true;
         if (d < dMin) return descending && (hkl[2] > 0 || everyTriple);
-        auto record = std::make_shared<ReflectionHKL>();
-        record->ownHKL = hkl;
-        record->D = d;
-        record->line = line;
-        if (reflections.TryAdd(CalculeReflectionIndex(hkl), std::move(record)) && ++added > MaxRecords) {
-            tooMany = true;
-            context.cancel_group_execution();
-            return false;
-        }
-        return true;
+        if (take(hkl, d)) return true;
+        context.cancel_group_execution();
+        return false;
     };
     const auto body = [&](std::int32_t i) {
         const std::int32_t h = region.hIsMinusI ? -i : i;
         if (region.ascending) {
-            for (std::int32_t k = 0; k <= region.kMax && !tooMany; ++k) {
+            for (std::int32_t k = 0; k <= region.kMax; ++k) {
                 for (std::int32_t l = 0; l <= region.lMax; ++l) {
                     if (h == 0 && k == 0 && l == 0) continue;
                     if (!offer({h, k, l}, false)) break;
@@ -413,7 +404,7 @@ void LatticeBase::Enumerate(ReflectionDictionary& reflections, const CarrierToCa
             return;
         }
         const std::int32_t kFirst = region.wedge ? h : region.kMax;
-        for (std::int32_t k = kFirst; k >= -kFirst && !tooMany; --k) {
+        for (std::int32_t k = kFirst; k >= -kFirst; --k) {
             for (std::int32_t l = region.lMax; l >= -region.lMax; --l) {
                 if (h == 0 && k == 0 && l == 0) continue;
                 if (!offer({h, k, l}, true)) break;
@@ -429,12 +420,39 @@ void LatticeBase::Enumerate(ReflectionDictionary& reflections, const CarrierToCa
             }
         },
         context);
+}
 
-    if (tooMany) {
-        reflections.Clear();
-        pools.ErrorsWrite(line, 2220, std::string(ClassName()),
-                          TooManyText(region.triples, dMin));
+std::int64_t LatticeBase::CountInRange(const CarrierToCalcule& carrier, const Region& region, bool everyTriple,
+                                       std::int64_t limit) const
+{
+    // Only a count: no record and no index array is made, so a list far over the limit is
+    // refused at the cost of visiting its triples (and stops as soon as it is over).
+    std::atomic<std::int64_t> count{0};
+    Walk(carrier, region, everyTriple, [&](const HKLTriple&, double) {
+        return count.fetch_add(1, std::memory_order_relaxed) + 1 <= limit;
+    });
+    return count.load();
+}
+
+void LatticeBase::Enumerate(ReflectionDictionary& reflections, const CarrierToCalcule& carrier, const Region& region,
+                            bool everyTriple)
+{
+    // The list is counted before any record exists: one over the limit is refused whole.
+    const std::int64_t count = CountInRange(carrier, region, everyTriple, RecordLimit);
+    if (pools.get_Token().IsCancellationRequested()) return;
+    if (count > RecordLimit) {
+        pools.ErrorsWrite(line, 2220, std::string(ClassName()), TooManyText(region.triples, carrier.DMin));
+        return;
     }
+
+    Walk(carrier, region, everyTriple, [&](const HKLTriple& hkl, double d) {
+        auto record = std::make_shared<ReflectionHKL>();
+        record->ownHKL = hkl;
+        record->D = d;
+        record->line = line;
+        reflections.TryAdd(CalculeReflectionIndex(hkl), std::move(record));
+        return true;
+    });
 }
 
 void LatticeBase::EnumerateBox(ReflectionDictionary& reflections, const CarrierToCalcule& carrier, bool everyTriple)

@@ -191,8 +191,17 @@ protected:
     // False (and nothing to enumerate) for an unusable d range; false with a
     // 2220 record when the region holds more than the limit of triples.
     bool AcceptEnumeration(const CarrierToCalcule& carrier, double triples);
+    // Counts the list first and records 2220, making nothing, when it holds more than
+    // RecordLimit records; otherwise adds a record per triple in the d range.
     void Enumerate(ReflectionDictionary& reflections, const CarrierToCalcule& carrier, const Region& region,
                    bool everyTriple);
+    // The triples of the region in the d range, counted up to one past `limit`.
+    std::int64_t CountInRange(const CarrierToCalcule& carrier, const Region& region, bool everyTriple,
+                              std::int64_t limit) const;
+    // Visits the region on the pool, as the enumeration runs; take(hkl, d) gets every triple
+    // in the d range and stops the whole walk by answering false. A cancelled run stops it too.
+    template <class Take>
+    void Walk(const CarrierToCalcule& carrier, const Region& region, bool everyTriple, const Take& take) const;
 
     // The whole box |h| <= MaxH, |k| <= MaxK, |l| <= MaxL with the three-edge maxima.
     void EnumerateBox(ReflectionDictionary& reflections, const CarrierToCalcule& carrier, bool everyTriple);
@@ -203,7 +212,9 @@ protected:
 public:
     // Limits of the enumeration, beyond which a cell is taken as a mistake.
     static constexpr double MaxTriples = 1e9;
-    static constexpr std::int64_t MaxRecords = 2000000;
+    static constexpr std::int64_t MaxRecords = 500000;
+    // The records one enumeration may make (MaxRecords unless a test sets a smaller one).
+    std::int64_t RecordLimit = MaxRecords;
 };
 
 }  // namespace Dovrakel::Objects::Crystallography

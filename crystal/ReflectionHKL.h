@@ -38,12 +38,14 @@ public:
     double D = std::numeric_limits<double>::quiet_NaN();
     double F2 = 1.0;
     double FResults = 0.0;
-    // The per-atom terms of |F|² the cell's structure-factor step keeps for this record.
+    // The per-atom terms of |F|² the cell's structure-factor step keeps for this record while
+    // its cache fits the budget; none otherwise.
     std::shared_ptr<StructureFactorTerms> Terms;
     std::int32_t computedMultiplicity = 0;
     std::int32_t line = 0;
     bool LinkVerified = false;
     bool MarkedForRemoval = false;
+    bool F2Formed = false;  // F2 was formed from the atoms at least once
 
     // A linked record without indices of its own.
     bool IsUserCreated() const;

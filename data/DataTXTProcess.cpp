@@ -1,7 +1,9 @@
 #include "data/DataTXTProcess.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 
@@ -72,18 +74,22 @@ std::vector<std::string_view> SplitLines(std::string_view text)
     return lines;
 }
 
-// Fields of a line between blanks, commas and tabs, empty fields dropped.
-std::vector<std::string_view> SplitFields(std::string_view line)
+// The first three fields of a line between blanks, commas and tabs, empty fields dropped;
+// returns how many fields it has, counted up to four (a layout needs no more).
+std::size_t SplitFields(std::string_view line, std::array<std::string_view, 3>& fields)
 {
-    std::vector<std::string_view> fields;
+    std::size_t count = 0;
     std::size_t start = 0;
-    for (std::size_t i = 0; i <= line.size(); ++i) {
+    for (std::size_t i = 0; i <= line.size() && count < 4; ++i) {
         if (i == line.size() || line[i] == ' ' || line[i] == ',' || line[i] == '\t') {
-            if (i > start) fields.push_back(line.substr(start, i - start));
+            if (i > start) {
+                if (count < fields.size()) fields[count] = line.substr(start, i - start);
+                ++count;
+            }
             start = i + 1;
         }
     }
-    return fields;
+    return count;
 }
 
 std::optional<double> ParseField(std::string_view field)
@@ -166,18 +172,18 @@ void DataTXTProcess::ReadXYE(const std::optional<std::string>& text, DataArray& 
     while (firstLine < lines.size() && IsBlank(lines[firstLine])) ++firstLine;
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(firstLine));
 
-    std::vector<std::vector<std::string_view>> fields;
-    fields.reserve(lines.size());
-    for (std::string_view line : lines) fields.push_back(SplitFields(line));
-
     // Layout: every line a point line (2 or 3 fields), or a first line of
-    // three fields followed by lines of one field.
-    const std::size_t n = fields.size();
+    // three fields followed by lines of one field. Only the count of each
+    // line's fields is kept; the fields are split again as they are read.
+    const std::size_t n = lines.size();
+    std::array<std::string_view, 3> fields{};
+    std::vector<std::uint8_t> counts(n);
+    for (std::size_t i = 0; i < n; ++i) counts[i] = static_cast<std::uint8_t>(SplitFields(lines[i], fields));
     bool column = true;
     bool header = true;
     bool patternError = false;
     for (std::size_t i = 0; i < n && !patternError; ++i) {
-        const std::size_t k = fields[i].size();
+        const std::size_t k = counts[i];
         if ((column && k == 2) || k == 3) {
             if (i > 0) header = false;
         } else if (!header || i == 0 || k != 1) {
@@ -186,9 +192,20 @@ void DataTXTProcess::ReadXYE(const std::optional<std::string>& text, DataArray& 
             column = false;
         }
     }
-    if (!patternError && !column && (!header || fields[0].size() != 3)) patternError = true;
+    if (!patternError && !column && (!header || counts[0] != 3)) patternError = true;
     if (patternError) {
         Record(errors, PatternMessage, std::string());
+        return;
+    }
+    // Refused before any array is made.
+    const std::size_t points = column ? n : n - 1;
+    if (points > MaximumPoints) {
+        std::string detail = fileName.empty()
+                                 ? std::string("The data")
+                                 : "The file \"" + std::filesystem::path(fileName).filename().string() + "\"";
+        detail += " has " + std::to_string(points) + " points; at most " + std::to_string(MaximumPoints) +
+                  " are read";
+        Record(errors, Basic::ErrorMethods::GetErrorDescription(ErrorCode), std::move(detail));
         return;
     }
 
@@ -216,9 +233,10 @@ void DataTXTProcess::ReadXYE(const std::optional<std::string>& text, DataArray& 
         es.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             double values[3] = {0.0, 0.0, 0.0};
-            for (std::size_t f = 0; f < fields[i].size(); ++f) {
-                const std::optional<double> value = ParseField(fields[i][f]);
-                if (!value) return notANumber(i, fields[i][f]);
+            const std::size_t k = SplitFields(lines[i], fields);
+            for (std::size_t f = 0; f < k; ++f) {
+                const std::optional<double> value = ParseField(fields[f]);
+                if (!value) return notANumber(i, fields[f]);
                 values[f] = *value;
             }
             if (std::isnan(values[0]) || std::isnan(values[1]) || std::isnan(values[2])) continue;
@@ -233,17 +251,19 @@ void DataTXTProcess::ReadXYE(const std::optional<std::string>& text, DataArray& 
     }
 
     double head[3];
+    SplitFields(lines[0], fields);
     for (std::size_t f = 0; f < 3; ++f) {
-        const std::optional<double> value = ParseField(fields[0][f]);
-        if (!value) return notANumber(0, fields[0][f]);
+        const std::optional<double> value = ParseField(fields[f]);
+        if (!value) return notANumber(0, fields[f]);
         head[f] = *value;
     }
     const double xi = head[0], step = head[1], xf = head[2];
     const std::size_t m = n - 1;
     std::vector<double> xs(m), ys(m);
     for (std::size_t j = 0; j < m; ++j) {
-        const std::optional<double> value = ParseField(fields[j + 1][0]);
-        if (!value) return notANumber(j + 1, fields[j + 1][0]);
+        SplitFields(lines[j + 1], fields);
+        const std::optional<double> value = ParseField(fields[0]);
+        if (!value) return notANumber(j + 1, fields[0]);
         xs[j] = RoundAbscissa(xi + static_cast<double>(j) * step);
         ys[j] = *value;
     }

@@ -30,6 +30,9 @@ using DataArray = std::optional<std::vector<double>>;
 
 class DataTXTProcess {
 public:
+    // The most points a pattern may hold, read from a file or made by a simulation.
+    static constexpr std::size_t MaximumPoints = 10'000'000;
+
     // Compiles the patterns of Clean once; one processor serves any number of
     // files in turn (never two threads at once).
     DataTXTProcess();
@@ -48,7 +51,9 @@ public:
     // error 140 (line 0, empty source) to the run's errors when `errors` is
     // given; after a wrong layout or a field that is not a number the arrays
     // stay none. `fileName` names the file in the detail of the last record.
-    // Points with a NaN x, y or e are dropped in the column form.
+    // Points with a NaN x, y or e are dropped in the column form. A text of
+    // more than MaximumPoints point lines is refused with one record of 140
+    // before any array is made.
     void ReadXYE(const std::optional<std::string>& text, DataArray& x, DataArray& y, DataArray& e,
                  IPools* errors, std::string_view fileName = {}) const;
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <typeinfo>
 
+#include "data/DataTXTProcess.h"
 #include "data/DataXYE.h"
 #include "data/ExperimentalBase.h"
 #include "foundation/FileMethods.h"
@@ -165,7 +166,7 @@ double DataXYE::RoundToDecimals(double value, int decimals)
 
 bool DataXYE::IsIntervalTooLong(const Interval& interval, double xi, double xf, double step)
 {
-    constexpr double MaximumPoints = 1e7;
+    constexpr double MaximumPoints = static_cast<double>(DataTXTProcess::MaximumPoints);
     const double far = std::max(std::fabs(xi), std::fabs(xf));
     const bool tooMany = (xf - xi) / step > MaximumPoints || far + step == far;
     if (!tooMany) return false;

@@ -1,12 +1,18 @@
 // The kept per-atom terms of |F|² against a fresh direct sum after random single changes of a
-// 200-atom P1 cell and of PbSO4, and the two forms of the |F|² uncertainty against each other.
+// 200-atom P1 cell and of PbSO4, with the terms kept and with the cache budget refusing them;
+// |F|² at displaced atom values with and without kept terms; and the two forms of the |F|²
+// uncertainty against each other.
 
 #include "CellFixture.h"
 
 #include <cmath>
+#include <map>
 #include <random>
 
+#include "crystal/DisplacedStructureFactors.h"
+#include "foundation/CacheBudget.h"
 #include "foundation/NumberFormat.h"
+#include "language/nodes/ThreadDisplacement.h"
 
 namespace CellTest {
 namespace {
@@ -25,17 +31,45 @@ struct Model {
 
 std::string N(double v) { return Plinthos::Numbers::Format(v, "R"); }
 
+// The process's cache budget at a limit for the scope, put back afterwards.
+class BudgetLimit {
+public:
+    explicit BudgetLimit(std::size_t limit) : before_(Plinthos::CacheBudget::Shared().Limit())
+    {
+        Plinthos::CacheBudget::Shared().SetLimit(limit);
+    }
+    ~BudgetLimit() { Plinthos::CacheBudget::Shared().SetLimit(before_); }
+    BudgetLimit(const BudgetLimit&) = delete;
+    BudgetLimit& operator=(const BudgetLimit&) = delete;
+
+private:
+    std::size_t before_;
+};
+
+enum class Budget { Fits, Refused };
+
+std::size_t LimitOf(Budget budget)
+{
+    return budget == Budget::Fits ? Plinthos::CacheBudget::DefaultBytes : 0;
+}
+
+std::string BudgetName(const ::testing::TestParamInfo<Budget>& info)
+{
+    return info.param == Budget::Fits ? "TermsKept" : "BudgetRefused";
+}
+
 const char* const Names[] = {"x", "y", "z", "o", "u"};
 
 // Every atom value and lattice parameter as a variable of its own ("x3", "a0"), so that a
-// change reaches the cell through its nodes, as in a refinement, without a new processing.
-std::string Script(const Model& m)
+// change reaches the cell through its nodes, as in a refinement, without a new processing;
+// refinable atom variables when `refinable`.
+std::string Script(const Model& m, bool refinable = false)
 {
     std::string text = m.Variables;
     for (std::size_t p = 0; p < m.Lattice.size(); ++p) text += "a" + std::to_string(p) + " = " + N(m.Lattice[p]) + "\n";
     for (std::size_t i = 0; i < m.Atoms.size(); ++i)
         for (std::size_t j = 0; j < 5; ++j)
-            text += Names[j] + std::to_string(i) + " = " + N(m.Atoms[i].Values[j]) + "\n";
+            text += Names[j] + std::to_string(i) + " = " + (refinable ? "@" : "") + N(m.Atoms[i].Values[j]) + "\n";
     text += "CELL \"" + m.Symbol + "\"";
     for (std::size_t p = 0; p < m.Lattice.size(); ++p) text += " a" + std::to_string(p);
     text += "\n";
@@ -59,12 +93,12 @@ Model PbSO4()
             ""};
 }
 
-Model ManyAtomsP1(std::mt19937& random)
+Model ManyAtomsP1(std::mt19937& random, int count = 200)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const char* species[] = {"FE", "O", "SI", "C", "NA1+"};
     Model m{"P 1", {7.1, 7.9, 8.3, 84.0, 95.0, 101.0}, {}, ""};
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < count; ++i)
         m.Atoms.push_back({species[i % 5], {unit(random), unit(random), unit(random), 0.5 + 0.5 * unit(random),
                                             0.002 + 0.02 * unit(random)}});
     return m;
@@ -72,12 +106,12 @@ Model ManyAtomsP1(std::mt19937& random)
 
 class KeptTerms : public CellFixture {
 protected:
-    void Setup(const Model& m)
+    void Setup(const Model& m, bool refinable = false)
     {
         model = m;
         for (const char* s : {"PB", "S", "O", "FE", "SI", "C", "NA1+"}) SetDispersion(s, 0.1, 0.2);
         anomalous = true;
-        BuildCell(Script(model));
+        BuildCell(Script(model, refinable));
         PreCalcule();
         ASSERT_TRUE(Errors().empty());
     }
@@ -142,29 +176,170 @@ protected:
         }
     }
 
+    // Every record holds kept terms (true) or none (false).
+    void ExpectKept(bool kept)
+    {
+        for (const auto& [key, r] : Records()) ASSERT_EQ(r->Terms != nullptr, kept) << key;
+        EXPECT_EQ(cell->KeptTermsBytes() > 0, kept);
+    }
+
+    std::map<std::int64_t, double> F2ByKey() const
+    {
+        std::map<std::int64_t, double> f2;
+        for (const auto& [key, r] : Records()) f2[key] = r->F2;
+        return f2;
+    }
+
     Model model;
 };
 
-TEST_F(KeptTerms, EqualAFreshSumAfterRandomChangesOfAManyAtomCell)
+class KeptTermsUnderBudget : public KeptTerms, public ::testing::WithParamInterface<Budget> {
+protected:
+    // Random changes, each followed by the comparison with a fresh sum; the |F|² of every step.
+    std::vector<std::map<std::int64_t, double>> RandomChanges(std::mt19937& random)
+    {
+        std::vector<std::map<std::int64_t, double>> steps;
+        ExpectFresh("start");
+        ExpectKept(GetParam() == Budget::Fits);
+        steps.push_back(F2ByKey());
+        const std::int64_t generations = cell->GenerationCount;
+        for (int i = 0; i < 50; ++i) {
+            ExpectFresh(std::to_string(i) + " " + Change(random));
+            steps.push_back(F2ByKey());
+        }
+        EXPECT_LT(cell->GenerationCount - generations, 25);  // most changes kept the list and its terms
+        ExpectKept(GetParam() == Budget::Fits);
+        return steps;
+    }
+
+    BudgetLimit limit{LimitOf(GetParam())};
+};
+
+TEST_P(KeptTermsUnderBudget, EqualAFreshSumAfterRandomChangesOfAManyAtomCell)
 {
     std::mt19937 random(20261215);
     data.DMin = 1.2;
     Setup(ManyAtomsP1(random));
-    ExpectFresh("start");
-    const std::int64_t generations = cell->GenerationCount;
-    for (int i = 0; i < 50; ++i) ExpectFresh(std::to_string(i) + " " + Change(random));
-    EXPECT_LT(cell->GenerationCount - generations, 25);  // most changes kept the list and its terms
+    RandomChanges(random);
 }
 
-TEST_F(KeptTerms, EqualAFreshSumAfterRandomChangesOfPbSO4)
+TEST_P(KeptTermsUnderBudget, EqualAFreshSumAfterRandomChangesOfPbSO4)
 {
     std::mt19937 random(4242);
     data.DMin = 0.7;
     Setup(PbSO4());
-    ExpectFresh("start");
-    const std::int64_t generations = cell->GenerationCount;
-    for (int i = 0; i < 50; ++i) ExpectFresh(std::to_string(i) + " " + Change(random));
-    EXPECT_LT(cell->GenerationCount - generations, 25);  // most changes kept the list and its terms
+    RandomChanges(random);
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, KeptTermsUnderBudget, ::testing::Values(Budget::Fits, Budget::Refused), BudgetName);
+
+// A cell of its own (its own variables and element records) for one budget, so that two runs
+// start from the same values.
+class SeparateRun : public KeptTerms {
+public:
+    void TestBody() override {}
+
+    // |F|² of every record after each of the same random changes of a 60-atom cell.
+    std::vector<std::map<std::int64_t, double>> Changes(Budget budget)
+    {
+        const BudgetLimit limit(LimitOf(budget));
+        std::mt19937 random(77);
+        data.DMin = 1.3;
+        Setup(ManyAtomsP1(random, 60));
+        ExpectKept(budget == Budget::Fits);
+        std::vector<std::map<std::int64_t, double>> steps{F2ByKey()};
+        for (int i = 0; i < 30; ++i) {
+            Change(random);
+            steps.push_back(F2ByKey());
+        }
+        ExpectKept(budget == Budget::Fits);
+        return steps;
+    }
+
+    // |F|² of every record with a coordinate, an occupancy and a Uiso displaced in turn, each
+    // checked against the cell's own |F|² once the value is set.
+    std::vector<std::map<std::int64_t, double>> Displaced(Budget budget)
+    {
+        struct Move {
+            const char* variable;
+            double step;
+        };
+        const Move moves[] = {{"x3", 0.004}, {"o7", -0.1}, {"u11", 0.005}};
+        const BudgetLimit limit(LimitOf(budget));
+        std::mt19937 random(99);
+        data.DMin = 1.4;
+        Setup(ManyAtomsP1(random, 20), true);
+        ExpectKept(budget == Budget::Fits);
+        std::vector<std::map<std::int64_t, double>> displaced;
+        for (const Move& move : moves) {
+            Dovrakel::Math::Nodes::Variable* variable = Find(move.variable);
+            if (variable == nullptr) return displaced;
+            std::map<std::int64_t, double> f2;
+            {
+                const Dovrakel::Math::Nodes::ThreadDisplacement displacement(variable, move.step);
+                DisplacedStructureFactors form;
+                EXPECT_EQ(form.Prepare(*cell, &data), DisplacedStructureFactors::State::Changed) << move.variable;
+                for (const auto& [key, r] : Records()) {
+                    EXPECT_TRUE(DisplacedStructureFactors::KeptTermsCurrent(*cell, *r)) << key;
+                    f2[key] = form.F2(*r);
+                }
+            }
+            const double before = variable->Value;
+            Set(move.variable, before + move.step);
+            for (const auto& [key, r] : Records())
+                EXPECT_LE(std::abs(f2.at(key) - r->F2), 1e-12 * std::max(std::abs(r->F2), 1e-6))
+                    << move.variable << " " << key;
+            Set(move.variable, before);
+            displaced.push_back(std::move(f2));
+        }
+        return displaced;
+    }
+};
+
+// The same changes with the terms kept and with every |F|² summed afresh give the same bits.
+TEST(KeptTermsAndDirectSums, AreBitIdenticalThroughRandomChanges)
+{
+    SeparateRun kept, direct;
+    const auto withTerms = kept.Changes(Budget::Fits);
+    const auto without = direct.Changes(Budget::Refused);
+    ASSERT_EQ(withTerms.size(), without.size());
+    for (std::size_t i = 0; i < withTerms.size(); ++i) EXPECT_EQ(withTerms[i], without[i]) << "step " << i;
+}
+
+// Displaced |F|² from the kept terms, or with every atom's terms formed afresh, are the cell's
+// own after the move, and the two agree bit for bit.
+TEST(KeptTermsAndDirectSums, DisplacedValuesAgreeBitForBit)
+{
+    SeparateRun kept, direct;
+    const auto withTerms = kept.Displaced(Budget::Fits);
+    const auto without = direct.Displaced(Budget::Refused);
+    EXPECT_EQ(withTerms.size(), 3u);
+    EXPECT_EQ(withTerms, without);
+}
+
+// A longer list that no longer fits beside what is held drops the kept terms and gives their
+// bytes back; with room again the next list keeps them anew.
+TEST_F(KeptTerms, TheTermsFollowTheBudgetFromOneListToTheNext)
+{
+    std::mt19937 random(5);
+    data.DMin = 1.3;
+    Setup(ManyAtomsP1(random, 30));
+    ExpectKept(true);
+    const std::size_t held = Plinthos::CacheBudget::Shared().Held();
+    const std::size_t kept = cell->KeptTermsBytes();
+    EXPECT_GE(held, kept);
+    {
+        const BudgetLimit limit(held);
+        data.DMin = 1.2;  // a new, longer list
+        PreCalcule();
+        ExpectKept(false);
+        EXPECT_EQ(Plinthos::CacheBudget::Shared().Held(), held - kept);
+        ExpectFresh("refused");
+    }
+    data.DMin = 1.1;
+    PreCalcule();
+    ExpectKept(true);
+    ExpectFresh("kept again");
 }
 
 TEST_F(KeptTerms, BothUncertaintyFormsAgree)

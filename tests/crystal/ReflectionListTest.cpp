@@ -230,6 +230,60 @@ INSTANTIATE_TEST_SUITE_P(
                        }}),
     CellName);
 
+class RecordLimitTest : public LatticeFixture, public ::testing::WithParamInterface<RandomCellCase> {};
+
+// The list is counted before its records are made: a limit of exactly its length lets it
+// through whole, one less refuses it with 2220 and makes no record, for the early-ending
+// enumeration and for the one that keeps every triple.
+TEST_P(RecordLimitTest, TheCountBeforeTheRecordsIsExact)
+{
+    std::mt19937 random(23);
+    for (int cell = 0; cell < 3; ++cell) {
+        auto lattice = Make(GetParam().System, GetParam().Cell(random), GetParam().AxisChoice);
+        for (const bool everyTriple : {false, true}) {
+            const CarrierToCalcule range = Range(0.9, 7.0);
+            ReflectionDictionary full;
+            lattice->CalculeListReflection(full, range, everyTriple);
+            const std::int64_t n = full.Count();
+            ASSERT_GT(n, 10);
+
+            lattice->RecordLimit = n;
+            ReflectionDictionary atLimit;
+            lattice->CalculeListReflection(atLimit, range, everyTriple);
+            EXPECT_EQ(atLimit.Count(), n);
+            EXPECT_TRUE(Errors().empty());
+
+            lattice->RecordLimit = n - 1;
+            ReflectionDictionary over;
+            lattice->CalculeListReflection(over, range, everyTriple);
+            EXPECT_EQ(over.Count(), 0);
+            const auto errors = Errors();
+            ASSERT_EQ(errors.size(), 1u) << lattice->ClassName() << " cell " << cell;
+            EXPECT_EQ(errors[0].Code, 2220);
+            EXPECT_EQ(errors[0].Detail.rfind("Too many reflections: ", 0), 0u) << errors[0].Detail;
+            pools.ErrorsClear();
+            lattice->RecordLimit = LatticeBase::MaxRecords;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, RecordLimitTest,
+    ::testing::Values(
+        RandomCellCase{LatticeSystem::Cubic, 0, [](std::mt19937& r) { return std::vector<double>{Edge(r)}; }},
+        RandomCellCase{LatticeSystem::Hexagonal, 0,
+                       [](std::mt19937& r) { return std::vector<double>{Edge(r), Edge(r)}; }},
+        RandomCellCase{LatticeSystem::Rhombohedral, 0,
+                       [](std::mt19937& r) { return std::vector<double>{Edge(r), Angle(r)}; }},
+        RandomCellCase{LatticeSystem::Orthorhombic, 0,
+                       [](std::mt19937& r) { return std::vector<double>{Edge(r), Edge(r), Edge(r)}; }},
+        RandomCellCase{LatticeSystem::Triclinic, 0,
+                       [](std::mt19937& r) {
+                           std::uniform_real_distribution<double> angle(70.0, 110.0);
+                           return std::vector<double>{Edge(r), Edge(r), Edge(r), angle(r), angle(r), angle(r)};
+                       }}),
+    CellName);
+
 TEST_F(LatticeFixture, EarlyEndOfDescendingRunsAndTheFlagThatKeepsThem)
 {
     // A strongly oblique cell, where d is far from monotonic in l.
@@ -304,8 +358,8 @@ INSTANTIATE_TEST_SUITE_P(
     Limits, LimitTest,
     ::testing::Values(
         LimitCase{"BoxAbove1e9Triples", 10000.0, 10.0, "Too many reflections: 1000200010000 index triples to d = 1 Å"},
-        // A 400³ octant (6.4e7 triples, within the limit) with about 3.4e7 in range.
-        LimitCase{"ListAbove2e6Records", 400.0, 1000.0, "Too many reflections: 64320400 index triples to d = 1 Å"}),
+        // A 400³ octant (6.4e7 triples, within the box limit) with about 3.4e7 in range.
+        LimitCase{"ListOverTheRecordLimit", 400.0, 1000.0, "Too many reflections: 64320400 index triples to d = 1 Å"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
