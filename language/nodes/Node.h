@@ -57,6 +57,17 @@ public:
     uint8_t TerminalLevel = 5;                  // indentation of terminal hints
     bool ParseError = false;                    // an operand error was met while parsing
     bool InDerivative = false;                  // displaced by Delta for a numerical derivative
+    // Height of the tree the last parse of this node built, counting this
+    // node (0 before a parse); while a parse runs, the height of the subtree
+    // that its last step returned.
+    int32_t Depth = 0;
+
+    // The deepest tree an expression may have. Every operation on a tree
+    // (evaluation, the dependence flags, pre-calculation, destruction) walks
+    // it recursively, on any thread, the thread pool's workers included, whose
+    // stacks are the smallest; the parser refuses a deeper tree with error
+    // 1210 rather than let a later walk overflow the stack.
+    static constexpr int32_t MaximumDepth = 1000;
 
     // ---- virtual operations, in slot order ----
 
@@ -131,13 +142,24 @@ public:
     // ---- the parser steps (recursive descent: sums, products, powers,
     // operands). Process and these four are defined with the expression parser
     // in language/nodes/NodeParser.cpp; each advances `position` past what it
-    // read and returns the new subtree or null.
-    std::unique_ptr<Node> ProcessBin1(const std::string& text, int32_t& position);
-    std::unique_ptr<Node> ProcessBin2(const std::string& text, int32_t& position);
-    std::unique_ptr<Node> ProcessBin3(const std::string& text, int32_t& position);
-    std::unique_ptr<Node> ProcessUni(const std::string& text, int32_t& position);
+    // read, leaves the height of what it read in Depth and returns the new
+    // subtree or null. `text` is the text of the group being parsed, a view
+    // into the text of the root: groups are parsed in place, not copied.
+    std::unique_ptr<Node> ProcessBin1(std::string_view text, int32_t& position);
+    std::unique_ptr<Node> ProcessBin2(std::string_view text, int32_t& position);
+    std::unique_ptr<Node> ProcessBin3(std::string_view text, int32_t& position);
+    std::unique_ptr<Node> ProcessUni(std::string_view text, int32_t& position);
 
 protected:
+    // Parses the text of a parenthesised group or of the argument of a
+    // one-argument function into Child, as Process does, but in place: the
+    // node keeps no copy of the text (Text stays none).
+    void ProcessGroup(std::string_view text, int32_t line);
+    // Records the error of a tree deeper than MaximumDepth and stops the parse.
+    std::unique_ptr<Node> TooDeep(std::string_view text);
+    // The body shared by Process and ProcessGroup.
+    void Parse(std::string_view text);
+
     bool IsRunCancelled() const;
     // False on a thread that computes a derivative row with a variable
     // displaced for it alone (ThreadDisplacement): the caches of the shared
