@@ -1,6 +1,9 @@
 #include "interpreter/Builder.h"
 
+#include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -241,23 +244,60 @@ void Builder::ObjectsConstructor(const std::vector<ObjectFields>& records)
     if (pool.simulations.size() > s) pool.simulations.resize(s);
 }
 
+void Builder::EvaluateInOrder(const std::vector<Variable*>& order)
+{
+    // A variable's level is one more than the highest level of the variables
+    // it depends on; the variables of one level are evaluated together, after
+    // those of the levels below. Each evaluation then finds the values behind
+    // it computed (FirstEvaluation), so the whole costs one evaluation per
+    // variable and never recurses down a chain of dependences.
+    std::unordered_map<const Variable*, std::size_t> levelOf;
+    levelOf.reserve(order.size());
+    std::vector<std::vector<Variable*>> levels;
+    for (Variable* v : order) {
+        std::size_t level = 0;
+        for (const Variable* w : *v->VariablesDependet)
+            if (const auto found = levelOf.find(w); found != levelOf.end()) level = std::max(level, found->second + 1);
+        levelOf.emplace(v, level);
+        if (levels.size() <= level) levels.resize(level + 1);
+        levels[level].push_back(v);
+    }
+    const uint64_t evaluation = Variable::FirstEvaluation::NewId();
+    const auto evaluate = [this, evaluation](Variable* v) {
+        if (v->get_IsInternalDependent() || v->get_IsImplicit() || Pools.get_IsCancel()) return;
+        const Variable::FirstEvaluation open(evaluation);
+        v->GetValue(nullptr, nullptr, nullptr);
+        // The variables of the next levels read this value as it is now.
+        v->EvaluatedIn.store(evaluation, std::memory_order_release);
+    };
+    // A small level is not worth the thread pool's start-up.
+    constexpr std::size_t Parallel = 64;
+    for (const auto& level : levels) {
+        if (Pools.get_IsCancel()) return;
+        if (level.size() < Parallel) {
+            for (Variable* v : level) evaluate(v);
+        } else {
+            ParallelFor(Pools, level.size(), [&](std::size_t i) { evaluate(level[i]); });
+        }
+    }
+}
+
 void Builder::InitialCalculation()
 {
     if (Pools.ErrorsCount() > 0) return;
     const auto variables = Existing(Pools);
     if (!variables.empty()) {
         const auto start = Now();
+        std::vector<Variable*> list;
+        list.reserve(variables.size());
         for (const auto& [key, variable] : variables) {
             if (Pools.get_IsCancel()) return;
             variable->ClearDependence();
-            variable->ProcessDependence();
+            list.push_back(variable);
         }
+        const std::vector<Variable*> order = Variable::ProcessDependences(list);
         if (Pools.get_IsCancel()) return;
-        ParallelFor(Pools, variables.size(), [&](std::size_t i) {
-            Variable* v = variables[i].second;
-            if (v->get_IsInternalDependent() || v->get_IsImplicit() || Pools.get_IsCancel()) return;
-            v->GetValue(nullptr, nullptr, nullptr);
-        });
+        EvaluateInOrder(order);
         if (Pools.get_IsCancel()) return;
         ParallelFor(Pools, variables.size(), [&](std::size_t i) {
             Variable* v = variables[i].second;
