@@ -12,8 +12,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "language/NodeType.h"
 
 namespace Dovrakel::Math {
 class CarrierToCalcule;
@@ -159,6 +161,20 @@ protected:
     std::unique_ptr<Node> TooDeep(std::string_view text);
     // The body shared by Process and ProcessGroup.
     void Parse(std::string_view text);
+    // Parts of ProcessUni, apart so that the frames of the parser's recursion
+    // through groups stay small: an operand that is no group, the node of a
+    // function name, a group or a call (`open` at its "("), and an error
+    // (prefix + text + suffix) that stops the parse.
+    std::unique_ptr<Node> ProcessLeaf(std::string_view text, int32_t position,
+                                      const std::pair<std::optional<std::string>, ProcessCodeBasic::NodeType>& read);
+    std::unique_ptr<Node> MakeFunction(const std::string& name);
+    std::unique_ptr<Node> ProcessCall(std::string_view text, int32_t open, int32_t position, bool call,
+                                      std::unique_ptr<Node> function);
+    std::unique_ptr<Node> Fail(int32_t code, std::string_view text, std::string_view prefix,
+                               std::string_view suffix = {});
+    // Error 1210 "Expression formatting error: " + text, with the bracket
+    // diagnosis of the text; with `stop` the parse stops there.
+    std::unique_ptr<Node> FormattingFailure(std::string_view text, bool stop);
 
     bool IsRunCancelled() const;
     // False on a thread that computes a derivative row with a variable

@@ -147,8 +147,26 @@ void Node::Parse(std::string_view text)
         return;
     }
     if (IsRunCancelled()) return;
-    if (Inside(text, position))
-        Pools->ErrorsWrite(Line, 1210, std::string(GetTypeName()), FormattingError(*Pools, text));
+    if (Inside(text, position)) FormattingFailure(text, false);
+}
+
+std::unique_ptr<Node> Node::FormattingFailure(std::string_view text, bool stop)
+{
+    if (stop) ParseError = true;
+    Pools->ErrorsWrite(Line, 1210, std::string(GetTypeName()), FormattingError(*Pools, text));
+    return nullptr;
+}
+
+// The messages are made here, out of the frames of the parser's recursion:
+// only what a group's parse needs stays on the stack for every level.
+std::unique_ptr<Node> Node::Fail(int32_t code, std::string_view text, std::string_view prefix,
+                                 std::string_view suffix)
+{
+    ParseError = true;
+    std::string detail(prefix);
+    detail.append(text).append(suffix);
+    Pools->ErrorsWrite(Line, code, std::string(GetTypeName()), detail);
+    return nullptr;
 }
 
 std::unique_ptr<Node> Node::TooDeep(std::string_view text)
@@ -245,73 +263,82 @@ std::unique_ptr<Node> Node::ProcessUni(std::string_view text, int32_t& position)
 {
     if (IsRunCancelled() || !Inside(text, position)) return nullptr;
     const auto* lexer = Pools->get_ProcessTextServices();
-    const auto fail = [&](int32_t code, const std::string& detail) -> std::unique_ptr<Node> {
-        ParseError = true;
-        Pools->ErrorsWrite(Line, code, std::string(GetTypeName()), detail);
-        return nullptr;
-    };
-    const auto general = [&] { return fail(1210, FormattingError(*Pools, text)); };
-    // A group or function node, `height` levels high.
-    const auto nested = [&](std::unique_ptr<Node> node, int32_t height) -> std::unique_ptr<Node> {
-        if (height > MaximumDepth) return TooDeep(text);
-        Depth = height;
-        return node;
-    };
-
     lexer->SkipWhiteSpace(text, position, true);
     const int32_t start = position;
-    auto [token, kind] = lexer->GetUni(text, position);
+    ProcessCodeBasic::TokenAndKind read = lexer->GetUni(text, position);
     Depth = 1;
-    switch (kind) {
+    switch (read.second) {
     case NodeType::None:
         return nullptr;
+    case NodeType::Parentheses:
+        read.first.reset();  // the group's own copy goes before the parse descends
+        return ProcessCall(text, start, position, false, nullptr);
+    case NodeType::Function:
+        return ProcessCall(text, start + static_cast<int32_t>(read.first->size()), position, true,
+                           MakeFunction(*read.first));
+    default:
+        return ProcessLeaf(text, position, read);
+    }
+}
+
+std::unique_ptr<Node> Node::ProcessLeaf(std::string_view text, int32_t position,
+                                        const ProcessCodeBasic::TokenAndKind& read)
+{
+    const std::string& token = *read.first;
+    switch (read.second) {
     case NodeType::Number:
-        return std::make_unique<Number>(*token, Line, Pools);
+        return std::make_unique<Number>(token, Line, Pools);
     case NodeType::Variable:
-        if (Number::NamedConstant(*token)) return std::make_unique<Number>(*token, Line, Pools);
-        return MakeVariableAlias(*token, Line, Pools, std::nullopt);
+        if (Number::NamedConstant(token)) return std::make_unique<Number>(token, Line, Pools);
+        return MakeVariableAlias(token, Line, Pools, std::nullopt);
     case NodeType::VariableImplicit:
-        return MakeVariableAlias(*token, Line, Pools, std::nullopt);
+        return MakeVariableAlias(token, Line, Pools, std::nullopt);
     case NodeType::ArrayIndex: {
-        const auto indexText = lexer->GetArrayIndex(text, position);
+        const auto indexText = Pools->get_ProcessTextServices()->GetArrayIndex(text, position);
         const auto index = indexText ? Plinthos::Numbers::ParseInt32(*indexText) : std::nullopt;
         if (!index)
-            return fail(1230, "Wrong format index of Array " + *token + ": " + indexText.value_or(std::string()));
-        return MakeVariableAlias(*token, Line, Pools, index);
-    }
-    case NodeType::Parentheses:
-    case NodeType::Function: {
-        // The group ends on the ")" before `position`; the text inside goes
-        // without the blanks before that ")". A function's name comes first.
-        const int32_t close = position - 1;
-        const int32_t open = kind == NodeType::Function ? start + static_cast<int32_t>(token->size()) : start;
-        if (!(open < close && text[static_cast<size_t>(open)] == '(' && text[static_cast<size_t>(close)] == ')'))
-            return general();
-        int32_t last = close - 1;
-        while (last > open && IsBlank(text[static_cast<size_t>(last)])) --last;
-        const std::string_view inner = text.substr(static_cast<size_t>(open + 1), static_cast<size_t>(last - open));
-        if (kind == NodeType::Parentheses) {
-            token.reset();  // the group's own copy goes before the parse descends
-            auto group = std::make_unique<Parenthesis>(Pools);
-            group->ProcessGroup(inner, Line);
-            const int32_t height = group->Depth;
-            return nested(std::move(group), height);
-        }
-        if (IsBlank(inner)) return fail(1210, "A function must have a decimal parameters (" + std::string(text) + ")");
-        auto function = FunctionTable::Create(UpperAscii(*token), Pools);
-        if (!function) return fail(1220, "Unknown function (" + std::string(text) + ")");
-        if (dynamic_cast<NodeList*>(function.get()) != nullptr) {
-            // A list function reads its argument list from a text of its own.
-            function->Process(std::string(inner), Line);
-        } else {
-            function->ProcessGroup(inner, Line);
-        }
-        const int32_t height = function->Depth;
-        return nested(std::move(function), height);
+            return Fail(1230, indexText.value_or(std::string()), "Wrong format index of Array " + token + ": ");
+        return MakeVariableAlias(token, Line, Pools, index);
     }
     default:
-        return general();
+        return FormattingFailure(text, true);
     }
+}
+
+std::unique_ptr<Node> Node::MakeFunction(const std::string& name)
+{
+    return FunctionTable::Create(UpperAscii(name), Pools);
+}
+
+std::unique_ptr<Node> Node::ProcessCall(std::string_view text, int32_t open, int32_t position, bool call,
+                                        std::unique_ptr<Node> function)
+{
+    // The group runs from the "(" at `open` to the ")" before `position`; the
+    // text inside goes without the blanks before that ")".
+    const int32_t close = position - 1;
+    if (!(open < close && text[static_cast<size_t>(open)] == '(' && text[static_cast<size_t>(close)] == ')'))
+        return FormattingFailure(text, true);
+    int32_t last = close - 1;
+    while (last > open && IsBlank(text[static_cast<size_t>(last)])) --last;
+    const std::string_view inner = text.substr(static_cast<size_t>(open + 1), static_cast<size_t>(last - open));
+    std::unique_ptr<Node> node;
+    if (!call) {
+        node = std::make_unique<Parenthesis>(Pools);
+        node->ProcessGroup(inner, Line);
+    } else {
+        if (IsBlank(inner)) return Fail(1210, text, "A function must have a decimal parameters (", ")");
+        if (!function) return Fail(1220, text, "Unknown function (", ")");
+        node = std::move(function);
+        if (dynamic_cast<NodeList*>(node.get()) != nullptr) {
+            // A list function reads its argument list from a text of its own.
+            node->Process(std::string(inner), Line);
+        } else {
+            node->ProcessGroup(inner, Line);
+        }
+    }
+    if (node->Depth > MaximumDepth) return TooDeep(text);
+    Depth = node->Depth;
+    return node;
 }
 
 }  // namespace Dovrakel::Math::Nodes
