@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include <optional>
 #include <string>
@@ -117,13 +118,10 @@ void Builder::VariableListConstructor(PoolDovrakelToken& tokens)
 
     // Variables of an earlier read that this read no longer declares leave the
     // table (the interpreter's reset before every run leaves nothing here).
-    for (const auto& [key, variable] : Pools.VariablesRead()) {
-        bool declared = false;
-        if (variable)
-            for (const VariableFields& record : explicitRecords)
-                if (record.Identifier == variable->Identifier) declared = true;
-        if (!declared) Pools.VariablesRemove(key);
-    }
+    std::unordered_set<std::string> declaredNames;
+    for (const VariableFields& record : explicitRecords) declaredNames.insert(record.Identifier);
+    for (const auto& [key, variable] : Pools.VariablesRead())
+        if (!variable || declaredNames.count(variable->Identifier) == 0) Pools.VariablesRemove(key);
     auto start = Now();
     DetailLine("Converte MatchCollection das variáveis em VariableStrings", start);
 
