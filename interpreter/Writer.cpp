@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/NumberFormat.h"
@@ -57,6 +58,37 @@ std::string TokenIdentifier(const std::string& text, std::size_t at)
     while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
     if (end == at + 1 || end >= text.size() || text[end] != '{') return {};
     return text.substr(at, end - at);
+}
+
+// Evaluates what `v` depends on that this writing has not evaluated yet,
+// those behind first, and marks each evaluated: a reference to it then reads
+// its value instead of walking down the chain behind it again. The walk keeps
+// its own stack, so a chain of thousands of variables costs one step per
+// variable and no depth of the call stack.
+void EvaluateBehind(Variable& v, uint64_t evaluation)
+{
+    struct Frame {
+        Variable* variable;
+        std::size_t next;
+    };
+    std::vector<Frame> stack{{&v, 0}};
+    std::unordered_set<const Variable*> entered{&v};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const auto* list = top.variable->VariablesDependet.get();
+        if (list != nullptr && top.next < list->size()) {
+            Variable* w = (*list)[top.next++];
+            if (w != nullptr && w->EvaluatedIn.load(std::memory_order_acquire) != evaluation &&
+                entered.insert(w).second)
+                stack.push_back({w, 0});
+            continue;
+        }
+        Variable* done = top.variable;
+        stack.pop_back();
+        if (done == &v) break;
+        done->GetValue(nullptr, nullptr, nullptr);
+        done->EvaluatedIn.store(evaluation, std::memory_order_release);
+    }
 }
 
 // A text rewritten from left to right: the original text up to each
@@ -117,6 +149,16 @@ void Writer::Write(const std::optional<std::string>& text)
         return true;
     };
 
+    // Each variable is evaluated once, after those it depends on.
+    const uint64_t evaluation = Variable::FirstEvaluation::NewId();
+    const Variable::FirstEvaluation open(evaluation);
+    auto evaluate = [evaluation](Variable& v) {
+        EvaluateBehind(v, evaluation);
+        const double value = v.GetValue(nullptr, nullptr, nullptr);
+        v.EvaluatedIn.store(evaluation, std::memory_order_release);
+        return value;
+    };
+
     Rewrite declared(*text);
     // End of the last statement replaced, in the original text. A statement
     // that begins before it lies inside that one (an unclosed brace of an
@@ -126,7 +168,7 @@ void Writer::Write(const std::optional<std::string>& text)
         if (v->get_IsImplicit()) continue;
         const VariableFields record = *v->Declaration;
         if (record.Offset < replacedEnd) continue;
-        const double value = v->GetValue(nullptr, nullptr, nullptr);
+        const double value = evaluate(*v);
         std::optional<std::string> statement = Statement(*v, record, value);
         if (!statement || unwritable(*v, value)) continue;
         if ((v->Min || v->Max) && record.Restrictions) {
@@ -160,7 +202,7 @@ void Writer::Write(const std::optional<std::string>& text)
         Variable* v = found->second;
         hidden.erase(found);
         const VariableFields& record = *v->Declaration;
-        const double value = v->GetValue(nullptr, nullptr, nullptr);
+        const double value = evaluate(*v);
         std::string statement;
         if (unwritable(*v, value))
             statement = "@" + record.Value + (record.IsESD ? "{±" + record.ESD + "}" : "");
