@@ -1,6 +1,10 @@
 #include "interpreter/Builder.h"
 
+#include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -114,13 +118,10 @@ void Builder::VariableListConstructor(PoolDovrakelToken& tokens)
 
     // Variables of an earlier read that this read no longer declares leave the
     // table (the interpreter's reset before every run leaves nothing here).
-    for (const auto& [key, variable] : Pools.VariablesRead()) {
-        bool declared = false;
-        if (variable)
-            for (const VariableFields& record : explicitRecords)
-                if (record.Identifier == variable->Identifier) declared = true;
-        if (!declared) Pools.VariablesRemove(key);
-    }
+    std::unordered_set<std::string> declaredNames;
+    for (const VariableFields& record : explicitRecords) declaredNames.insert(record.Identifier);
+    for (const auto& [key, variable] : Pools.VariablesRead())
+        if (!variable || declaredNames.count(variable->Identifier) == 0) Pools.VariablesRemove(key);
     auto start = Now();
     DetailLine("Converte MatchCollection das variáveis em VariableStrings", start);
 
@@ -241,23 +242,60 @@ void Builder::ObjectsConstructor(const std::vector<ObjectFields>& records)
     if (pool.simulations.size() > s) pool.simulations.resize(s);
 }
 
+void Builder::EvaluateInOrder(const std::vector<Variable*>& order)
+{
+    // A variable's level is one more than the highest level of the variables
+    // it depends on; the variables of one level are evaluated together, after
+    // those of the levels below. Each evaluation then finds the values behind
+    // it computed (FirstEvaluation), so the whole costs one evaluation per
+    // variable and never recurses down a chain of dependences.
+    std::unordered_map<const Variable*, std::size_t> levelOf;
+    levelOf.reserve(order.size());
+    std::vector<std::vector<Variable*>> levels;
+    for (Variable* v : order) {
+        std::size_t level = 0;
+        for (const Variable* w : *v->VariablesDependet)
+            if (const auto found = levelOf.find(w); found != levelOf.end()) level = std::max(level, found->second + 1);
+        levelOf.emplace(v, level);
+        if (levels.size() <= level) levels.resize(level + 1);
+        levels[level].push_back(v);
+    }
+    const uint64_t evaluation = Variable::FirstEvaluation::NewId();
+    const auto evaluate = [this, evaluation](Variable* v) {
+        if (v->get_IsInternalDependent() || v->get_IsImplicit() || Pools.get_IsCancel()) return;
+        const Variable::FirstEvaluation open(evaluation);
+        v->GetValue(nullptr, nullptr, nullptr);
+        // The variables of the next levels read this value as it is now.
+        v->EvaluatedIn.store(evaluation, std::memory_order_release);
+    };
+    // A small level is not worth the thread pool's start-up.
+    constexpr std::size_t Parallel = 64;
+    for (const auto& level : levels) {
+        if (Pools.get_IsCancel()) return;
+        if (level.size() < Parallel) {
+            for (Variable* v : level) evaluate(v);
+        } else {
+            ParallelFor(Pools, level.size(), [&](std::size_t i) { evaluate(level[i]); });
+        }
+    }
+}
+
 void Builder::InitialCalculation()
 {
     if (Pools.ErrorsCount() > 0) return;
     const auto variables = Existing(Pools);
     if (!variables.empty()) {
         const auto start = Now();
+        std::vector<Variable*> list;
+        list.reserve(variables.size());
         for (const auto& [key, variable] : variables) {
             if (Pools.get_IsCancel()) return;
             variable->ClearDependence();
-            variable->ProcessDependence();
+            list.push_back(variable);
         }
+        const std::vector<Variable*> order = Variable::ProcessDependences(list);
         if (Pools.get_IsCancel()) return;
-        ParallelFor(Pools, variables.size(), [&](std::size_t i) {
-            Variable* v = variables[i].second;
-            if (v->get_IsInternalDependent() || v->get_IsImplicit() || Pools.get_IsCancel()) return;
-            v->GetValue(nullptr, nullptr, nullptr);
-        });
+        EvaluateInOrder(order);
         if (Pools.get_IsCancel()) return;
         ParallelFor(Pools, variables.size(), [&](std::size_t i) {
             Variable* v = variables[i].second;

@@ -36,6 +36,8 @@ private:
     void VariableListConstructor(PoolDovrakelToken& tokens);
     void ObjectsConstructor(const std::vector<ObjectFields>& records);
     void InitialCalculation();
+    // The first evaluation of the variables, each after those it depends on.
+    void EvaluateInOrder(const std::vector<Math::Nodes::Variable*>& order);
     void DetailLine(const std::string& text, std::chrono::steady_clock::duration start);
 };
 

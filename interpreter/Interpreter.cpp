@@ -1,8 +1,10 @@
 #include "interpreter/Interpreter.h"
 
+#include <cxxabi.h>
 #include <oneapi/tbb/info.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <typeinfo>
@@ -48,6 +50,28 @@ const char* HeaderWord(char command)
     case 'M': return "MARATHON";
     default: return nullptr;
     }
+}
+
+// What failed, for the record of an internal exception: the exception's
+// type and message and the stage it came out of.
+std::string ExceptionDetail(const std::exception_ptr& exception, std::string_view source)
+{
+    std::string type = "An exception of unknown type";
+    std::string message;
+    try {
+        if (exception) std::rethrow_exception(exception);
+        type = "No exception";
+    } catch (const std::exception& e) {
+        int status = 0;
+        char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+        type = status == 0 && name != nullptr ? name : typeid(e).name();
+        std::free(name);
+        message = e.what();
+    } catch (...) {
+    }
+    std::string detail = type + " in " + std::string(source);
+    if (!message.empty()) detail += ": " + message;
+    return detail;
 }
 
 }  // namespace
@@ -142,7 +166,8 @@ void Interpreter::includeException(std::exception_ptr exception, std::string_vie
 {
     if (!ExceptionQueue) ExceptionQueue.emplace();
     ExceptionQueue->push_back(exception);
-    if (pools_->ErrorsCount() == 0) pools_->ErrorsWrite(0, 1, std::string(source), "");
+    if (pools_->ErrorsCount() == 0)
+        pools_->ErrorsWrite(0, 1, std::string(source), ExceptionDetail(exception, source));
 }
 
 std::future<void> Interpreter::ExecuteTaskAsync(char command, std::optional<std::string> text)

@@ -62,7 +62,8 @@ public:
     // The chart curves of the experimental objects; empty lists without a build.
     InterpreterDatas GetDatas() const;
     // Queues an internal exception; the first one of a run records error 1
-    // with `source`, the component that raised it.
+    // with `source`, the component that raised it, and a detail naming the
+    // exception's type, that component and the exception's message.
     void includeException(std::exception_ptr exception, std::string_view source);
 
     // Where terminal lines go, and the program folder (run-state fields).

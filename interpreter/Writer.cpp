@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/NumberFormat.h"
@@ -59,12 +60,70 @@ std::string TokenIdentifier(const std::string& text, std::size_t at)
     return text.substr(at, end - at);
 }
 
-void Splice(std::string& text, std::int64_t position, std::int32_t length, const std::string& statement)
+// Evaluates what `v` depends on that this writing has not evaluated yet,
+// those behind first, and marks each evaluated: a reference to it then reads
+// its value instead of walking down the chain behind it again. The walk keeps
+// its own stack, so a chain of thousands of variables costs one step per
+// variable and no depth of the call stack.
+void EvaluateBehind(Variable& v, uint64_t evaluation)
 {
-    if (position < 0 || static_cast<std::size_t>(position) > text.size())
-        throw std::out_of_range("statement outside the script text");
-    text.replace(static_cast<std::size_t>(position), static_cast<std::size_t>(length), statement);
+    struct Frame {
+        Variable* variable;
+        std::size_t next;
+    };
+    std::vector<Frame> stack{{&v, 0}};
+    std::unordered_set<const Variable*> entered{&v};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const auto* list = top.variable->VariablesDependet.get();
+        if (list != nullptr && top.next < list->size()) {
+            Variable* w = (*list)[top.next++];
+            if (w != nullptr && w->EvaluatedIn.load(std::memory_order_acquire) != evaluation &&
+                entered.insert(w).second)
+                stack.push_back({w, 0});
+            continue;
+        }
+        Variable* done = top.variable;
+        stack.pop_back();
+        if (done == &v) break;
+        done->GetValue(nullptr, nullptr, nullptr);
+        done->EvaluatedIn.store(evaluation, std::memory_order_release);
+    }
 }
+
+// A text rewritten from left to right: the original text up to each
+// statement, then the statement in place of the original's `length` bytes.
+// Every byte is copied once, however many statements are rewritten.
+class Rewrite {
+public:
+    explicit Rewrite(const std::string& original) : original_(original) { text_.reserve(original.size()); }
+
+    // End of what has been taken from the original so far.
+    std::size_t Taken() const { return taken_; }
+
+    void Splice(std::int64_t position, std::int32_t length, const std::string& statement)
+    {
+        if (position < 0 || static_cast<std::size_t>(position) > original_.size() ||
+            static_cast<std::size_t>(position) < taken_)
+            throw std::out_of_range("statement outside the script text");
+        const auto at = static_cast<std::size_t>(position);
+        text_.append(original_, taken_, at - taken_);
+        text_ += statement;
+        taken_ = std::min(original_.size(), at + static_cast<std::size_t>(std::max(length, 0)));
+    }
+
+    std::string Finish()
+    {
+        text_.append(original_, taken_, std::string::npos);
+        taken_ = original_.size();
+        return std::move(text_);
+    }
+
+private:
+    const std::string& original_;
+    std::string text_;
+    std::size_t taken_ = 0;
+};
 
 }  // namespace
 
@@ -90,8 +149,17 @@ void Writer::Write(const std::optional<std::string>& text)
         return true;
     };
 
-    std::string result = *text;
-    std::int64_t shift = 0;
+    // Each variable is evaluated once, after those it depends on.
+    const uint64_t evaluation = Variable::FirstEvaluation::NewId();
+    const Variable::FirstEvaluation open(evaluation);
+    auto evaluate = [evaluation](Variable& v) {
+        EvaluateBehind(v, evaluation);
+        const double value = v.GetValue(nullptr, nullptr, nullptr);
+        v.EvaluatedIn.store(evaluation, std::memory_order_release);
+        return value;
+    };
+
+    Rewrite declared(*text);
     // End of the last statement replaced, in the original text. A statement
     // that begins before it lies inside that one (an unclosed brace of an
     // uncertainty reaches over the following text) and is gone with it.
@@ -100,7 +168,7 @@ void Writer::Write(const std::optional<std::string>& text)
         if (v->get_IsImplicit()) continue;
         const VariableFields record = *v->Declaration;
         if (record.Offset < replacedEnd) continue;
-        const double value = v->GetValue(nullptr, nullptr, nullptr);
+        const double value = evaluate(*v);
         std::optional<std::string> statement = Statement(*v, record, value);
         if (!statement || unwritable(*v, value)) continue;
         if ((v->Min || v->Max) && record.Restrictions) {
@@ -111,10 +179,10 @@ void Writer::Write(const std::optional<std::string>& text)
         const std::string valueText = Format(value, "G9");
         if (valueText != "NaN" && valueText != record.Value) v->Declaration = VariableFields(record, valueText);
 
-        Splice(result, record.Offset + shift, record.Length, *statement);
-        shift += static_cast<std::int64_t>(statement->size()) - record.Length;
+        declared.Splice(record.Offset, record.Length, *statement);
         replacedEnd = static_cast<std::int64_t>(record.Offset) + record.Length;
     }
+    const std::string result = declared.Finish();
 
     // Each '$' mark is matched to the hidden variable its token names. A
     // statement of pass 1 may have swallowed a token (an unclosed brace in its
@@ -124,25 +192,26 @@ void Writer::Write(const std::optional<std::string>& text)
     for (Variable* v : variables)
         if (v->get_IsImplicit()) hidden.emplace(v->Identifier, v);
     const std::vector<std::int32_t> marks = Pools->get_DovrakelTextServices()->GetVarImplicitOffsets(result);
-    shift = 0;
+    Rewrite hiddenTokens(result);
     for (const std::int32_t mark : marks) {
-        const std::int64_t position = mark + shift;
+        // A mark inside a token already rewritten is gone with it.
+        if (static_cast<std::size_t>(mark) < hiddenTokens.Taken()) continue;
+        const std::int64_t position = mark;
         const auto found = hidden.find(TokenIdentifier(result, static_cast<std::size_t>(position)));
         if (found == hidden.end()) continue;
         Variable* v = found->second;
         hidden.erase(found);
         const VariableFields& record = *v->Declaration;
-        const double value = v->GetValue(nullptr, nullptr, nullptr);
+        const double value = evaluate(*v);
         std::string statement;
         if (unwritable(*v, value))
             statement = "@" + record.Value + (record.IsESD ? "{±" + record.ESD + "}" : "");
         else
             statement = InlineNumber(value, v->get_ESD());
-        Splice(result, position, record.Length, statement);
-        shift += static_cast<std::int64_t>(statement.size()) - record.Length;
+        hiddenTokens.Splice(position, record.Length, statement);
     }
 
-    Text = std::move(result);
+    Text = hiddenTokens.Finish();
 }
 
 }  // namespace Dovrakel

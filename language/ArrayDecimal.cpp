@@ -5,6 +5,7 @@
 #include "language/CarrierToCalcule.h"
 #include "language/SharedPatterns.h"
 #include "language/nodes/IPoolNode.h"
+#include "language/nodes/ThreadDisplacement.h"
 #include "language/nodes/Variable.h"
 #include "language/nodes/VariableAlias.h"
 #include "language/nodes/VariableText.h"
@@ -166,11 +167,15 @@ ArrayDecimal::Values_t ArrayDecimal::GetValue(const CarrierToCalcule* data, cons
                                               const CarrierAlias* point)
 {
     if (!Elements && !IsArrayInternal) return nullptr;
-    if (Values) return Values;
+    // A thread that computes a derivative with a variable displaced for it
+    // alone (ThreadDisplacement) sees the cache hold the undisplaced values:
+    // it computes the list afresh and stores nothing, as the nodes do.
+    const bool isolated = Nodes::ThreadDisplacement::Isolated();
+    if (Values && !isolated) return Values;
     Values_t values = Compute(data, reflection, point);
     // Only a list that needs no context may answer the same values to the
     // next caller.
-    if (values && !ElementsNeedContext()) Values = values;
+    if (values && !isolated && !ElementsNeedContext()) Values = values;
     return values;
 }
 

@@ -32,7 +32,9 @@ public:
     void PreCalculeNode();
     // The element values in the given contexts, or none. A context-free list
     // answers its cache; a list that depends on a context is computed for
-    // the contexts of each call and never cached.
+    // the contexts of each call and never cached. A thread that displaces a
+    // variable for itself alone (ThreadDisplacement) always computes afresh,
+    // so the list follows the variable in a derivative.
     Values_t GetValue(const CarrierToCalcule* data, const CarrierReflection* reflection,
                       const CarrierAlias* point);
 

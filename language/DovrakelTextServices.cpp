@@ -1,5 +1,6 @@
 #include "language/DovrakelTextServices.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -98,19 +99,37 @@ bool DovrakelTextServices::IsOutsideCommentAndString(const std::string& text, In
 // ------------------------------------------------------------- hidden-variable rewrite
 
 std::string DovrakelTextServices::TransformVariableImplicit(const std::string& input) const {
-  std::string text = input;
+  // Every scan that decides the rewrite of an "@" stops at a line end, so the
+  // lines are rewritten one at a time, each in a copy of its own: the work is
+  // in proportion to the text, not to the text times the number of "@".
+  std::string text;
+  text.reserve(input.size());
   int counter = 0;
-  // By occurrence number: a rewritten "@" disappears, so the next one takes its number.
-  Index k = 1;
-  for (Index at = FindChar(text, '@', k); at >= 0; at = FindChar(text, '@', k)) {
-    const auto replacement = HiddenVariableAt(text, at, counter + 1);
-    if (!replacement) {
-      ++k;
-      continue;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = std::min(input.find_first_of("\r\n", start), input.size());
+    const std::string_view line(input.data() + start, end - start);
+    if (line.find('@') == std::string_view::npos) {
+      text.append(line);
+    } else {
+      std::string work(line);
+      // By occurrence number: a rewritten "@" disappears, so the next one takes its number.
+      Index k = 1;
+      for (Index at = FindChar(work, '@', k); at >= 0; at = FindChar(work, '@', k)) {
+        const auto replacement = HiddenVariableAt(work, at, counter + 1);
+        if (!replacement) {
+          ++k;
+          continue;
+        }
+        ++counter;
+        work.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(replacement->first - at + 1),
+                     replacement->second);
+      }
+      text.append(work);
     }
-    ++counter;
-    text.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(replacement->first - at + 1),
-                 replacement->second);
+    if (end == input.size()) break;
+    text.push_back(input[end]);
+    start = end + 1;
   }
   return text;
 }

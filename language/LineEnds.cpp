@@ -22,7 +22,8 @@ std::vector<std::int32_t> Methods::GetLineList(std::string_view text)
 std::int32_t Methods::GetLine(std::span<const std::int32_t> lineList, std::int32_t position)
 {
     if (lineList.empty()) return 0;
-    const auto first = std::find_if(lineList.begin(), lineList.end(), [&](std::int32_t end) { return end > position; });
+    // The list is ascending: the first line end beyond the position, by bisection.
+    const auto first = std::upper_bound(lineList.begin(), lineList.end(), position);
     return static_cast<std::int32_t>(first - lineList.begin()) + 1;
 }
 

@@ -357,6 +357,7 @@ bool Pools::VariablesTryAdd(std::shared_ptr<Variable> variable)
     }
     slots_[index] = Slot{key, std::move(variable), true};
     slotOfKey_.emplace(key, index);
+    NamesChanged();
     return true;
 }
 
@@ -375,6 +376,7 @@ void Pools::VariablesRemove(int32_t key)
     slot = Slot{};
     freeSlots_.push_back(it->second);
     slotOfKey_.erase(it);
+    NamesChanged();
 }
 
 void Pools::VariablesClear()
@@ -384,6 +386,7 @@ void Pools::VariablesClear()
     slots_.clear();
     freeSlots_.clear();
     slotOfKey_.clear();
+    NamesChanged();
 }
 
 void Pools::VariablesProcessKeyList()
@@ -395,14 +398,91 @@ void Pools::VariablesProcessKeyList()
         for (const Slot& slot : slots_)
             if (slot.used) keys->push_back(slot.key);
     }
-    std::lock_guard lock(keysLock_);
-    variableKeys_ = std::move(keys);
+    {
+        std::lock_guard lock(keysLock_);
+        variableKeys_ = std::move(keys);
+    }
+    NamesChanged();
 }
 
 Math::Nodes::KeySnapshot Pools::get_VariableKeys() const
 {
     std::lock_guard lock(keysLock_);
     return variableKeys_;
+}
+
+// ---------------------------------------------------------------- names
+
+void Pools::NamesChanged()
+{
+    namesGeneration_.fetch_add(1, std::memory_order_acq_rel);
+    dependenceGeneration_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void Pools::DeclarationsChanged(bool names)
+{
+    if (names)
+        NamesChanged();
+    else
+        dependenceGeneration_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint64_t Pools::get_NamesGeneration() const { return namesGeneration_.load(std::memory_order_acquire); }
+
+uint64_t Pools::get_DependenceGeneration() const { return dependenceGeneration_.load(std::memory_order_acquire); }
+
+std::shared_ptr<const Pools::NameIndex> Pools::CurrentNameIndex() const
+{
+    const uint64_t generation = get_NamesGeneration();
+    {
+        std::lock_guard lock(nameIndexLock_);
+        if (nameIndex_ && nameIndex_->generation == generation) return nameIndex_;
+    }
+    // Made without the index lock, which is never held with another one: the
+    // table is read under its own lock. A change meanwhile gives a newer
+    // generation, and the next lookup makes the index again.
+    auto index = std::make_shared<NameIndex>();
+    index->generation = generation;
+    if (const auto keys = get_VariableKeys()) {
+        std::shared_lock table(variablesLock_);
+        for (size_t position = 0; position < keys->size(); ++position) {
+            const int32_t key = (*keys)[position];
+            bool found = false;
+            const Variable* variable = FindVariableLocked(key, found);
+            if (variable == nullptr || IsBlank(variable->Identifier)) continue;
+            std::string upper = variable->Identifier;
+            for (char& c : upper)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            index->entries[std::move(upper)].push_back(NameEntry{position, key, variable->Identifier});
+        }
+    }
+    std::lock_guard lock(nameIndexLock_);
+    if (!nameIndex_ || nameIndex_->generation < generation) nameIndex_ = index;
+    return index;
+}
+
+std::optional<int32_t> Pools::VariablesFindKey(std::string_view identifier) const
+{
+    std::string upper(identifier);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto index = CurrentNameIndex();
+    const auto found = index->entries.find(upper);
+    if (found == index->entries.end() || found->second.empty()) return std::nullopt;
+    return found->second.front().key;
+}
+
+bool Pools::VariablesIsDeclared(std::string_view identifier, size_t limit) const
+{
+    std::string upper(identifier);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto index = CurrentNameIndex();
+    const auto found = index->entries.find(upper);
+    if (found == index->entries.end()) return false;
+    for (const NameEntry& entry : found->second)
+        if (entry.position < limit && entry.identifier == identifier) return true;
+    return false;
 }
 
 void Pools::CalculeAllVariables()

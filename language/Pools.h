@@ -77,6 +77,11 @@ public:
     void VariablesClear() override;
     void VariablesProcessKeyList() override;
     Math::Nodes::KeySnapshot get_VariableKeys() const override;
+    std::optional<int32_t> VariablesFindKey(std::string_view identifier) const override;
+    bool VariablesIsDeclared(std::string_view identifier, size_t limit) const override;
+    uint64_t get_NamesGeneration() const override;
+    uint64_t get_DependenceGeneration() const override;
+    void DeclarationsChanged(bool names) override;
     void CalculeAllVariables() override;
     void CalculeAllVariablesThatDependOf(int32_t key) override;
 
@@ -146,6 +151,21 @@ private:
         bool used = false;
     };
 
+    // The names of the key snapshot's variables, upper-cased, each with the
+    // snapshot positions, keys and identifiers that bear it, in snapshot
+    // order; made for one names generation.
+    struct NameEntry {
+        size_t position;
+        int32_t key;
+        std::string identifier;
+    };
+    struct NameIndex {
+        uint64_t generation = 0;
+        std::unordered_map<std::string, std::vector<NameEntry>> entries;
+    };
+    std::shared_ptr<const NameIndex> CurrentNameIndex() const;
+    void NamesChanged();
+
     Variable* FindVariableLocked(int32_t key, bool& found) const;
     Variable* FindVariable(int32_t key) const;  // null when missing or empty
     void RetireLocked(std::shared_ptr<Variable> variable);
@@ -177,6 +197,11 @@ private:
 
     mutable std::mutex keysLock_;
     Math::Nodes::KeySnapshot variableKeys_;
+
+    std::atomic<uint64_t> namesGeneration_{1};
+    std::atomic<uint64_t> dependenceGeneration_{1};
+    mutable std::mutex nameIndexLock_;  // taken alone, never with another lock
+    mutable std::shared_ptr<const NameIndex> nameIndex_;
 
     mutable std::shared_mutex problemLock_;
     std::vector<Variable*> variablesProblem_;

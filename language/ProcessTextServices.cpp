@@ -10,13 +10,13 @@ using Index = std::int32_t;
 
 constexpr std::string_view PlusMinus = "\xC2\xB1";  // "±" in UTF-8
 
-Index Length(const std::string& text) { return static_cast<Index>(text.size()); }
-bool Inside(const std::string& text, Index position) { return position >= 0 && position < Length(text); }
+Index Length(std::string_view text) { return static_cast<Index>(text.size()); }
+bool Inside(std::string_view text, Index position) { return position >= 0 && position < Length(text); }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSign(char c) { return c == '+' || c == '-'; }
-bool At(const std::string& text, Index position, char c) { return Inside(text, position) && text[position] == c; }
+bool At(std::string_view text, Index position, char c) { return Inside(text, position) && text[position] == c; }
 
 void RequireForward(bool forward, const char* scanner) {
   if (!forward) throw std::invalid_argument(std::string(scanner) + " scans forward only");
@@ -29,7 +29,7 @@ struct CodePoint {
 
 // Decodes the UTF-8 sequence starting at `position` (inside the text). An
 // invalid or truncated sequence is one byte of value U+FFFD.
-CodePoint DecodeAt(const std::string& text, Index position) {
+CodePoint DecodeAt(std::string_view text, Index position) {
   const auto lead = static_cast<unsigned char>(text[position]);
   if (lead < 0x80) return {lead, 1};
   Index length = 0;
@@ -58,7 +58,7 @@ CodePoint DecodeAt(const std::string& text, Index position) {
 }
 
 // Offset of the first byte of the character that ends just before `end`.
-Index PreviousStart(const std::string& text, Index end) {
+Index PreviousStart(std::string_view text, Index end) {
   for (Index k = 1; k <= 4 && end - k >= 0; ++k) {
     const auto byte = static_cast<unsigned char>(text[end - k]);
     if ((byte & 0xC0) != 0x80) {
@@ -70,7 +70,7 @@ Index PreviousStart(const std::string& text, Index end) {
 
 // First offset of the line that `position` belongs to; a line break (CR LF
 // as one) belongs to the line it ends, the text length to the last line.
-Index LineStart(const std::string& text, Index position) {
+Index LineStart(std::string_view text, Index position) {
   Index i = position;
   if (i < Length(text) && text[i] == '\n' && i > 0 && text[i - 1] == '\r') --i;
   while (i > 0 && !IsLineBreak(text[i - 1])) --i;
@@ -81,7 +81,7 @@ Index LineStart(const std::string& text, Index position) {
 
 // ---------------------------------------------------------------- position tests
 
-bool ProcessTextServices::IsEndLine(const std::string& text, Index position, bool forward) const {
+bool ProcessTextServices::IsEndLine(std::string_view text, Index position, bool forward) const {
   if (!Inside(text, position)) return true;
   const char c = text[position];
   if (IsLineBreak(c)) return true;
@@ -104,11 +104,11 @@ bool ProcessTextServices::IsIdentifierChar(char32_t c) const {
   return c != 0xFEFF;
 }
 
-bool ProcessTextServices::IsIdentifierCharAt(const std::string& text, Index position) const {
+bool ProcessTextServices::IsIdentifierCharAt(std::string_view text, Index position) const {
   return Inside(text, position) && IsIdentifierChar(DecodeAt(text, position).value);
 }
 
-bool ProcessTextServices::IsInComment(const std::string& text, Index position) const {
+bool ProcessTextServices::IsInComment(std::string_view text, Index position) const {
   const Index length = Length(text);
   if (position < 0 || position > length) return false;
   Index i = position;
@@ -124,7 +124,7 @@ bool ProcessTextServices::IsInComment(const std::string& text, Index position) c
   return false;
 }
 
-bool ProcessTextServices::IsLineBlanck(const std::string& text, Index position, bool commentCountsAsBlank) const {
+bool ProcessTextServices::IsLineBlanck(std::string_view text, Index position, bool commentCountsAsBlank) const {
   if (!Inside(text, position)) return false;
   Index i = LineStart(text, position);
   while (Inside(text, i) && IsBlank(text[i])) ++i;
@@ -132,7 +132,7 @@ bool ProcessTextServices::IsLineBlanck(const std::string& text, Index position, 
   return commentCountsAsBlank && text[i] == '/' && At(text, i + 1, '/');
 }
 
-bool ProcessTextServices::IsLineComment(const std::string& text, Index position) const {
+bool ProcessTextServices::IsLineComment(std::string_view text, Index position) const {
   if (!Inside(text, position)) return false;
   Index i = LineStart(text, position);
   while (Inside(text, i) && IsBlank(text[i])) ++i;
@@ -141,18 +141,18 @@ bool ProcessTextServices::IsLineComment(const std::string& text, Index position)
 
 // ------------------------------------------------------------------------- moves
 
-bool ProcessTextServices::WhiteSpace(const std::string& text, Index& position, bool forward) const {
+bool ProcessTextServices::WhiteSpace(std::string_view text, Index& position, bool forward) const {
   if (!Inside(text, position) || !IsBlank(text[position])) return false;
   const Index step = forward ? 1 : -1;
   while (Inside(text, position + step) && IsBlank(text[position + step])) position += step;
   return true;
 }
 
-void ProcessTextServices::SkipWhiteSpace(const std::string& text, Index& position, bool forward) const {
+void ProcessTextServices::SkipWhiteSpace(std::string_view text, Index& position, bool forward) const {
   if (WhiteSpace(text, position, forward)) position += forward ? 1 : -1;
 }
 
-void ProcessTextServices::GoStartLine(const std::string& text, Index& position, bool forward) const {
+void ProcessTextServices::GoStartLine(std::string_view text, Index& position, bool forward) const {
   const Index length = Length(text);
   if (position < 0 || position > length) return;
   Index i = position;
@@ -177,7 +177,7 @@ void ProcessTextServices::GoStartLine(const std::string& text, Index& position, 
   position = i;
 }
 
-void ProcessTextServices::GoToNextNoBlankLine(const std::string& text, Index& position,
+void ProcessTextServices::GoToNextNoBlankLine(std::string_view text, Index& position,
                                               bool commentCountsAsBlank) const {
   GoStartLine(text, position, true);
   while (Inside(text, position) && IsLineBlanck(text, position, commentCountsAsBlank)) {
@@ -187,7 +187,7 @@ void ProcessTextServices::GoToNextNoBlankLine(const std::string& text, Index& po
 
 // ---------------------------------------------------------------- token scanners
 
-Index ProcessTextServices::IndexNumber(const std::string& text, Index position, bool forward) const {
+Index ProcessTextServices::IndexNumber(std::string_view text, Index position, bool forward) const {
   RequireForward(forward, "IndexNumber");
   if (!Inside(text, position) || !(IsDigit(text[position]) || IsSign(text[position]))) return IndexNone;
   bool signAllowed = true;
@@ -228,7 +228,7 @@ Index ProcessTextServices::IndexNumber(const std::string& text, Index position, 
   return i - 1;
 }
 
-Index ProcessTextServices::IndexInteger(const std::string& text, Index position, bool forward) const {
+Index ProcessTextServices::IndexInteger(std::string_view text, Index position, bool forward) const {
   RequireForward(forward, "IndexInteger");
   if (!Inside(text, position) || !(IsDigit(text[position]) || IsSign(text[position]))) return IndexNone;
   bool signOrDigitSeen = false;
@@ -249,7 +249,7 @@ Index ProcessTextServices::IndexInteger(const std::string& text, Index position,
   return IsSign(text[i - 1]) ? IndexMalformed : i - 1;
 }
 
-Index ProcessTextServices::IndexIdentifier(const std::string& text, Index position, bool forward,
+Index ProcessTextServices::IndexIdentifier(std::string_view text, Index position, bool forward,
                                            bool strict) const {
   if (!Inside(text, position)) return IndexNone;
   if (forward) {
@@ -281,7 +281,7 @@ Index ProcessTextServices::IndexIdentifier(const std::string& text, Index positi
   return (IsDigit(text[first]) || text[first] == '_') ? IndexNone : first;
 }
 
-Index ProcessTextServices::IndexString(const std::string& text, Index position, bool forward) const {
+Index ProcessTextServices::IndexString(std::string_view text, Index position, bool forward) const {
   RequireForward(forward, "IndexString");
   if (!At(text, position, '"')) return IndexNone;
   for (Index i = position + 1;; ++i) {
@@ -290,7 +290,7 @@ Index ProcessTextServices::IndexString(const std::string& text, Index position, 
   }
 }
 
-Index ProcessTextServices::IndexBraces(const std::string& text, Index position, bool forward) const {
+Index ProcessTextServices::IndexBraces(std::string_view text, Index position, bool forward) const {
   const char open = forward ? '{' : '}';
   const char close = forward ? '}' : '{';
   if (!At(text, position, open)) return IndexNone;
@@ -301,7 +301,7 @@ Index ProcessTextServices::IndexBraces(const std::string& text, Index position, 
   }
 }
 
-Index ProcessTextServices::IndexGroup(const std::string& text, Index position, bool forward, char open,
+Index ProcessTextServices::IndexGroup(std::string_view text, Index position, bool forward, char open,
                                       char close) const {
   if (!At(text, position, forward ? open : close)) return IndexNone;
   const Index step = forward ? 1 : -1;
@@ -315,15 +315,15 @@ Index ProcessTextServices::IndexGroup(const std::string& text, Index position, b
   return IndexMalformed;
 }
 
-Index ProcessTextServices::IndexParentheses(const std::string& text, Index position, bool forward) const {
+Index ProcessTextServices::IndexParentheses(std::string_view text, Index position, bool forward) const {
   return IndexGroup(text, position, forward, '(', ')');
 }
 
-Index ProcessTextServices::IndexBrackets(const std::string& text, Index position, bool forward) const {
+Index ProcessTextServices::IndexBrackets(std::string_view text, Index position, bool forward) const {
   return IndexGroup(text, position, forward, '[', ']');
 }
 
-Index ProcessTextServices::IndexFunction(const std::string& text, Index position, bool forward) const {
+Index ProcessTextServices::IndexFunction(std::string_view text, Index position, bool forward) const {
   RequireForward(forward, "IndexFunction");
   if (!IsIdentifierCharAt(text, position)) return IndexNone;
   const Index name = IndexIdentifier(text, position, true, false);
@@ -332,7 +332,7 @@ Index ProcessTextServices::IndexFunction(const std::string& text, Index position
   return group < 0 ? IndexMalformed : group;
 }
 
-Index ProcessTextServices::IndexArrayFloat(const std::string& text, Index position, bool forward) const {
+Index ProcessTextServices::IndexArrayFloat(std::string_view text, Index position, bool forward) const {
   RequireForward(forward, "IndexArrayFloat");
   const Index name = IndexIdentifier(text, position, true, false);
   if (name < 0) return name;
@@ -340,10 +340,10 @@ Index ProcessTextServices::IndexArrayFloat(const std::string& text, Index positi
   return IndexBrackets(text, name + 1, true);
 }
 
-Index ProcessTextServices::IndexMinOrMax(const std::string& text, Index position, bool forward) const {
+Index ProcessTextServices::IndexMinOrMax(std::string_view text, Index position, bool forward) const {
   RequireForward(forward, "IndexMinOrMax");
   if (position < 0 || position + 3 > Length(text)) return IndexNone;
-  std::string word = text.substr(static_cast<std::size_t>(position), 3);
+  std::string word(text.substr(static_cast<std::size_t>(position), 3));
   for (char& c : word) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -361,7 +361,7 @@ Index ProcessTextServices::IndexMinOrMax(const std::string& text, Index position
   return position + 2;
 }
 
-Index ProcessTextServices::IndexVariableImplicit(const std::string& text, Index position, bool forward) const {
+Index ProcessTextServices::IndexVariableImplicit(std::string_view text, Index position, bool forward) const {
   RequireForward(forward, "IndexVariableImplicit");
   if (!At(text, position, '$')) return IndexNone;
   const Index number = IndexNumber(text, position + 1, true);
@@ -371,7 +371,7 @@ Index ProcessTextServices::IndexVariableImplicit(const std::string& text, Index 
   return braces < 0 ? IndexMalformed : braces;
 }
 
-Index ProcessTextServices::IndexVariableImplicitInOriginalForm(const std::string& text, Index position,
+Index ProcessTextServices::IndexVariableImplicitInOriginalForm(std::string_view text, Index position,
                                                                bool forward) const {
   RequireForward(forward, "IndexVariableImplicitInOriginalForm");
   if (!At(text, position, '@')) return IndexNone;
@@ -382,7 +382,7 @@ Index ProcessTextServices::IndexVariableImplicitInOriginalForm(const std::string
   return braces < 0 ? IndexMalformed : braces;
 }
 
-Index ProcessTextServices::IndexAttribution(const std::string& text, Index& position, bool forward,
+Index ProcessTextServices::IndexAttribution(std::string_view text, Index& position, bool forward,
                                             std::optional<char> closingCharacter) const {
   RequireForward(forward, "IndexAttribution");
   if (closingCharacter && *closingCharacter != ')') {
@@ -415,7 +415,7 @@ Index ProcessTextServices::IndexAttribution(const std::string& text, Index& posi
 
 // ------------------------------------------------------------------------ readers
 
-ProcessTextServices::NodeType ProcessTextServices::GetBin(const std::string& text, Index& position, char first,
+ProcessTextServices::NodeType ProcessTextServices::GetBin(std::string_view text, Index& position, char first,
                                                           NodeType firstKind, char second,
                                                           NodeType secondKind) const {
   SkipWhiteSpace(text, position, true);
@@ -432,24 +432,24 @@ ProcessTextServices::NodeType ProcessTextServices::GetBin(const std::string& tex
   return NodeType::None;
 }
 
-ProcessTextServices::NodeType ProcessTextServices::GetBin1(const std::string& text, Index& position) const {
+ProcessTextServices::NodeType ProcessTextServices::GetBin1(std::string_view text, Index& position) const {
   return GetBin(text, position, '+', NodeType::Sum, '-', NodeType::Subtraction);
 }
 
-ProcessTextServices::NodeType ProcessTextServices::GetBin2(const std::string& text, Index& position) const {
+ProcessTextServices::NodeType ProcessTextServices::GetBin2(std::string_view text, Index& position) const {
   return GetBin(text, position, '*', NodeType::Multiplication, '/', NodeType::Division);
 }
 
-ProcessTextServices::NodeType ProcessTextServices::GetBin3(const std::string& text, Index& position) const {
+ProcessTextServices::NodeType ProcessTextServices::GetBin3(std::string_view text, Index& position) const {
   return GetBin(text, position, '^', NodeType::Power, '\0', NodeType::None);
 }
 
-TokenAndKind ProcessTextServices::GetUni(const std::string& text, Index& position) const {
+TokenAndKind ProcessTextServices::GetUni(std::string_view text, Index& position) const {
   SkipWhiteSpace(text, position, true);
   if (!Inside(text, position)) return {std::nullopt, NodeType::None};
   const Index start = position;
   const auto piece = [&](Index from, Index last) {
-    return text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(last - from + 1));
+    return std::string(text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(last - from + 1)));
   };
 
   if (const Index number = IndexNumber(text, start, true); number >= 0) {
@@ -523,27 +523,27 @@ TokenAndKind ProcessTextServices::GetUni(const std::string& text, Index& positio
   return {std::nullopt, NodeType::None};
 }
 
-std::optional<std::string> ProcessTextServices::GetParenthesesValue(const std::string& text, Index end) const {
+std::optional<std::string> ProcessTextServices::GetParenthesesValue(std::string_view text, Index end) const {
   const Index open = IndexParentheses(text, end - 1, false);
   if (open < 0) return std::nullopt;
   Index last = end - 2;
   while (last > open && IsBlank(text[last])) --last;
-  return text.substr(static_cast<std::size_t>(open + 1), static_cast<std::size_t>(last - open));
+  return std::string(text.substr(static_cast<std::size_t>(open + 1), static_cast<std::size_t>(last - open)));
 }
 
-std::optional<std::string> ProcessTextServices::GetArrayIndex(const std::string& text, Index end) const {
+std::optional<std::string> ProcessTextServices::GetArrayIndex(std::string_view text, Index end) const {
   const Index open = IndexBrackets(text, end - 1, false);
   if (open < 0) return std::nullopt;
   const Index last = IndexInteger(text, open + 1, true);
   if (last < 0) return std::nullopt;
-  return text.substr(static_cast<std::size_t>(open + 1), static_cast<std::size_t>(last - open));
+  return std::string(text.substr(static_cast<std::size_t>(open + 1), static_cast<std::size_t>(last - open)));
 }
 
-ValueAndEsd ProcessTextServices::GetNumberEsdParameter(const std::string& text) const {
+ValueAndEsd ProcessTextServices::GetNumberEsdParameter(std::string_view text) const {
   ValueAndEsd result{std::nullopt, std::nullopt};
   const Index value = IndexNumber(text, 0, true);
   if (value < 0) return result;
-  result.first = text.substr(0, static_cast<std::size_t>(value + 1));
+  result.first = std::string(text.substr(0, static_cast<std::size_t>(value + 1)));
   if (!At(text, value + 1, '{')) return result;
   Index i = value + 1;
   while (true) {
@@ -556,11 +556,11 @@ ValueAndEsd ProcessTextServices::GetNumberEsdParameter(const std::string& text) 
     }
   }
   const Index esd = IndexNumber(text, i, true);
-  if (esd >= 0) result.second = text.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(esd - i + 1));
+  if (esd >= 0) result.second = std::string(text.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(esd - i + 1)));
   return result;
 }
 
-std::optional<std::string> ProcessTextServices::VerifyOpenCloseBrackets(const std::string& text) const {
+std::optional<std::string> ProcessTextServices::VerifyOpenCloseBrackets(std::string_view text) const {
   if (text.find_first_not_of(" \t\r\n\v\f") == std::string::npos) return std::nullopt;
   std::vector<char> open;
   for (const char c : text) {

@@ -15,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "language/NodeType.h"
@@ -34,54 +35,54 @@ class IProcessTextServices {
   virtual ~IProcessTextServices() = default;
 
   // Position tests.
-  virtual bool IsEndLine(const std::string& text, std::int32_t position, bool forward) const = 0;
+  virtual bool IsEndLine(std::string_view text, std::int32_t position, bool forward) const = 0;
   virtual bool IsIdentifierChar(char32_t character) const = 0;
   // A byte is not a character: ask about a code point or about a text position.
   bool IsIdentifierChar(char) const = delete;
-  virtual bool IsIdentifierCharAt(const std::string& text, std::int32_t position) const = 0;
-  virtual bool IsInComment(const std::string& text, std::int32_t position) const = 0;
-  virtual bool IsLineBlanck(const std::string& text, std::int32_t position,
+  virtual bool IsIdentifierCharAt(std::string_view text, std::int32_t position) const = 0;
+  virtual bool IsInComment(std::string_view text, std::int32_t position) const = 0;
+  virtual bool IsLineBlanck(std::string_view text, std::int32_t position,
                             bool commentCountsAsBlank) const = 0;
-  virtual bool IsLineComment(const std::string& text, std::int32_t position) const = 0;
+  virtual bool IsLineComment(std::string_view text, std::int32_t position) const = 0;
 
   // Moves.
-  virtual bool WhiteSpace(const std::string& text, std::int32_t& position, bool forward) const = 0;
-  virtual void SkipWhiteSpace(const std::string& text, std::int32_t& position, bool forward) const = 0;
-  virtual void GoStartLine(const std::string& text, std::int32_t& position, bool forward) const = 0;
-  virtual void GoToNextNoBlankLine(const std::string& text, std::int32_t& position,
+  virtual bool WhiteSpace(std::string_view text, std::int32_t& position, bool forward) const = 0;
+  virtual void SkipWhiteSpace(std::string_view text, std::int32_t& position, bool forward) const = 0;
+  virtual void GoStartLine(std::string_view text, std::int32_t& position, bool forward) const = 0;
+  virtual void GoToNextNoBlankLine(std::string_view text, std::int32_t& position,
                                    bool commentCountsAsBlank) const = 0;
 
   // Token scanners. Forward-only ones throw std::invalid_argument on a backward call.
-  virtual std::int32_t IndexNumber(const std::string& text, std::int32_t position, bool forward) const = 0;
-  virtual std::int32_t IndexInteger(const std::string& text, std::int32_t position, bool forward) const = 0;
-  virtual std::int32_t IndexIdentifier(const std::string& text, std::int32_t position, bool forward,
+  virtual std::int32_t IndexNumber(std::string_view text, std::int32_t position, bool forward) const = 0;
+  virtual std::int32_t IndexInteger(std::string_view text, std::int32_t position, bool forward) const = 0;
+  virtual std::int32_t IndexIdentifier(std::string_view text, std::int32_t position, bool forward,
                                        bool strict) const = 0;
-  virtual std::int32_t IndexString(const std::string& text, std::int32_t position, bool forward) const = 0;
-  virtual std::int32_t IndexBraces(const std::string& text, std::int32_t position, bool forward) const = 0;
-  virtual std::int32_t IndexParentheses(const std::string& text, std::int32_t position, bool forward) const = 0;
-  virtual std::int32_t IndexBrackets(const std::string& text, std::int32_t position, bool forward) const = 0;
-  virtual std::int32_t IndexFunction(const std::string& text, std::int32_t position, bool forward) const = 0;
-  virtual std::int32_t IndexArrayFloat(const std::string& text, std::int32_t position, bool forward) const = 0;
-  virtual std::int32_t IndexMinOrMax(const std::string& text, std::int32_t position, bool forward) const = 0;
-  virtual std::int32_t IndexVariableImplicit(const std::string& text, std::int32_t position,
+  virtual std::int32_t IndexString(std::string_view text, std::int32_t position, bool forward) const = 0;
+  virtual std::int32_t IndexBraces(std::string_view text, std::int32_t position, bool forward) const = 0;
+  virtual std::int32_t IndexParentheses(std::string_view text, std::int32_t position, bool forward) const = 0;
+  virtual std::int32_t IndexBrackets(std::string_view text, std::int32_t position, bool forward) const = 0;
+  virtual std::int32_t IndexFunction(std::string_view text, std::int32_t position, bool forward) const = 0;
+  virtual std::int32_t IndexArrayFloat(std::string_view text, std::int32_t position, bool forward) const = 0;
+  virtual std::int32_t IndexMinOrMax(std::string_view text, std::int32_t position, bool forward) const = 0;
+  virtual std::int32_t IndexVariableImplicit(std::string_view text, std::int32_t position,
                                              bool forward) const = 0;
-  virtual std::int32_t IndexVariableImplicitInOriginalForm(const std::string& text, std::int32_t position,
+  virtual std::int32_t IndexVariableImplicitInOriginalForm(std::string_view text, std::int32_t position,
                                                            bool forward) const = 0;
   // End of the value of an assignment; `position` is left on the value's first
   // byte. `closingCharacter` is ")" for a parenthesised declaration, else nullopt.
-  virtual std::int32_t IndexAttribution(const std::string& text, std::int32_t& position, bool forward,
+  virtual std::int32_t IndexAttribution(std::string_view text, std::int32_t& position, bool forward,
                                         std::optional<char> closingCharacter) const = 0;
 
   // Readers of the expression parser; the position moves past what was read.
-  virtual NodeType GetBin1(const std::string& text, std::int32_t& position) const = 0;
-  virtual NodeType GetBin2(const std::string& text, std::int32_t& position) const = 0;
-  virtual NodeType GetBin3(const std::string& text, std::int32_t& position) const = 0;
-  virtual TokenAndKind GetUni(const std::string& text, std::int32_t& position) const = 0;
+  virtual NodeType GetBin1(std::string_view text, std::int32_t& position) const = 0;
+  virtual NodeType GetBin2(std::string_view text, std::int32_t& position) const = 0;
+  virtual NodeType GetBin3(std::string_view text, std::int32_t& position) const = 0;
+  virtual TokenAndKind GetUni(std::string_view text, std::int32_t& position) const = 0;
   // `end` is the offset just after the closing ")" / "]".
-  virtual std::optional<std::string> GetParenthesesValue(const std::string& text, std::int32_t end) const = 0;
-  virtual std::optional<std::string> GetArrayIndex(const std::string& text, std::int32_t end) const = 0;
-  virtual ValueAndEsd GetNumberEsdParameter(const std::string& text) const = 0;
-  virtual std::optional<std::string> VerifyOpenCloseBrackets(const std::string& text) const = 0;
+  virtual std::optional<std::string> GetParenthesesValue(std::string_view text, std::int32_t end) const = 0;
+  virtual std::optional<std::string> GetArrayIndex(std::string_view text, std::int32_t end) const = 0;
+  virtual ValueAndEsd GetNumberEsdParameter(std::string_view text) const = 0;
+  virtual std::optional<std::string> VerifyOpenCloseBrackets(std::string_view text) const = 0;
 };
 
 // Stateless: one instance may serve any number of threads at once.
@@ -90,49 +91,49 @@ class ProcessTextServices final : public IProcessTextServices {
   using NodeType = ProcessCodeBasic::NodeType;
   using IProcessTextServices::IsIdentifierChar;
 
-  bool IsEndLine(const std::string& text, std::int32_t position, bool forward) const override;
+  bool IsEndLine(std::string_view text, std::int32_t position, bool forward) const override;
   bool IsIdentifierChar(char32_t character) const override;
-  bool IsIdentifierCharAt(const std::string& text, std::int32_t position) const override;
-  bool IsInComment(const std::string& text, std::int32_t position) const override;
-  bool IsLineBlanck(const std::string& text, std::int32_t position, bool commentCountsAsBlank) const override;
-  bool IsLineComment(const std::string& text, std::int32_t position) const override;
+  bool IsIdentifierCharAt(std::string_view text, std::int32_t position) const override;
+  bool IsInComment(std::string_view text, std::int32_t position) const override;
+  bool IsLineBlanck(std::string_view text, std::int32_t position, bool commentCountsAsBlank) const override;
+  bool IsLineComment(std::string_view text, std::int32_t position) const override;
 
-  bool WhiteSpace(const std::string& text, std::int32_t& position, bool forward) const override;
-  void SkipWhiteSpace(const std::string& text, std::int32_t& position, bool forward) const override;
-  void GoStartLine(const std::string& text, std::int32_t& position, bool forward) const override;
-  void GoToNextNoBlankLine(const std::string& text, std::int32_t& position,
+  bool WhiteSpace(std::string_view text, std::int32_t& position, bool forward) const override;
+  void SkipWhiteSpace(std::string_view text, std::int32_t& position, bool forward) const override;
+  void GoStartLine(std::string_view text, std::int32_t& position, bool forward) const override;
+  void GoToNextNoBlankLine(std::string_view text, std::int32_t& position,
                            bool commentCountsAsBlank) const override;
 
-  std::int32_t IndexNumber(const std::string& text, std::int32_t position, bool forward) const override;
-  std::int32_t IndexInteger(const std::string& text, std::int32_t position, bool forward) const override;
-  std::int32_t IndexIdentifier(const std::string& text, std::int32_t position, bool forward,
+  std::int32_t IndexNumber(std::string_view text, std::int32_t position, bool forward) const override;
+  std::int32_t IndexInteger(std::string_view text, std::int32_t position, bool forward) const override;
+  std::int32_t IndexIdentifier(std::string_view text, std::int32_t position, bool forward,
                                bool strict) const override;
-  std::int32_t IndexString(const std::string& text, std::int32_t position, bool forward) const override;
-  std::int32_t IndexBraces(const std::string& text, std::int32_t position, bool forward) const override;
-  std::int32_t IndexParentheses(const std::string& text, std::int32_t position, bool forward) const override;
-  std::int32_t IndexBrackets(const std::string& text, std::int32_t position, bool forward) const override;
-  std::int32_t IndexFunction(const std::string& text, std::int32_t position, bool forward) const override;
-  std::int32_t IndexArrayFloat(const std::string& text, std::int32_t position, bool forward) const override;
-  std::int32_t IndexMinOrMax(const std::string& text, std::int32_t position, bool forward) const override;
-  std::int32_t IndexVariableImplicit(const std::string& text, std::int32_t position, bool forward) const override;
-  std::int32_t IndexVariableImplicitInOriginalForm(const std::string& text, std::int32_t position,
+  std::int32_t IndexString(std::string_view text, std::int32_t position, bool forward) const override;
+  std::int32_t IndexBraces(std::string_view text, std::int32_t position, bool forward) const override;
+  std::int32_t IndexParentheses(std::string_view text, std::int32_t position, bool forward) const override;
+  std::int32_t IndexBrackets(std::string_view text, std::int32_t position, bool forward) const override;
+  std::int32_t IndexFunction(std::string_view text, std::int32_t position, bool forward) const override;
+  std::int32_t IndexArrayFloat(std::string_view text, std::int32_t position, bool forward) const override;
+  std::int32_t IndexMinOrMax(std::string_view text, std::int32_t position, bool forward) const override;
+  std::int32_t IndexVariableImplicit(std::string_view text, std::int32_t position, bool forward) const override;
+  std::int32_t IndexVariableImplicitInOriginalForm(std::string_view text, std::int32_t position,
                                                    bool forward) const override;
-  std::int32_t IndexAttribution(const std::string& text, std::int32_t& position, bool forward,
+  std::int32_t IndexAttribution(std::string_view text, std::int32_t& position, bool forward,
                                 std::optional<char> closingCharacter) const override;
 
-  NodeType GetBin1(const std::string& text, std::int32_t& position) const override;
-  NodeType GetBin2(const std::string& text, std::int32_t& position) const override;
-  NodeType GetBin3(const std::string& text, std::int32_t& position) const override;
-  TokenAndKind GetUni(const std::string& text, std::int32_t& position) const override;
-  std::optional<std::string> GetParenthesesValue(const std::string& text, std::int32_t end) const override;
-  std::optional<std::string> GetArrayIndex(const std::string& text, std::int32_t end) const override;
-  ValueAndEsd GetNumberEsdParameter(const std::string& text) const override;
-  std::optional<std::string> VerifyOpenCloseBrackets(const std::string& text) const override;
+  NodeType GetBin1(std::string_view text, std::int32_t& position) const override;
+  NodeType GetBin2(std::string_view text, std::int32_t& position) const override;
+  NodeType GetBin3(std::string_view text, std::int32_t& position) const override;
+  TokenAndKind GetUni(std::string_view text, std::int32_t& position) const override;
+  std::optional<std::string> GetParenthesesValue(std::string_view text, std::int32_t end) const override;
+  std::optional<std::string> GetArrayIndex(std::string_view text, std::int32_t end) const override;
+  ValueAndEsd GetNumberEsdParameter(std::string_view text) const override;
+  std::optional<std::string> VerifyOpenCloseBrackets(std::string_view text) const override;
 
  private:
-  std::int32_t IndexGroup(const std::string& text, std::int32_t position, bool forward, char open,
+  std::int32_t IndexGroup(std::string_view text, std::int32_t position, bool forward, char open,
                           char close) const;
-  NodeType GetBin(const std::string& text, std::int32_t& position, char first, NodeType firstKind,
+  NodeType GetBin(std::string_view text, std::int32_t& position, char first, NodeType firstKind,
                   char second, NodeType secondKind) const;
 };
 

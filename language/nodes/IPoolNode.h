@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "language/nodes/Node.h"
@@ -55,6 +56,25 @@ public:
     // The key snapshot of the last VariablesProcessKeyList (empty before the
     // first); shared and never changed once published, so it is walked freely.
     virtual KeySnapshot get_VariableKeys() const = 0;
+
+    // Lookups by name over the key snapshot, each costing a hash lookup: the
+    // first key of the snapshot whose entry holds a variable with a
+    // non-blank identifier equal to `identifier` after upper-casing, none
+    // when there is no such key; and whether one of the first `limit` keys
+    // of the snapshot holds a variable whose identifier is `identifier`
+    // exactly (letter case significant).
+    virtual std::optional<int32_t> VariablesFindKey(std::string_view identifier) const = 0;
+    virtual bool VariablesIsDeclared(std::string_view identifier, size_t limit) const = 0;
+
+    // Counters that change whenever the answers above may change (the table,
+    // the snapshot or an identifier changed: NamesGeneration) and whenever
+    // what a variable depends on may change (the same, or a declaration was
+    // processed anew: DependenceGeneration). Never 0. What is worked out
+    // from the variables' dependences is kept for one dependence generation.
+    virtual uint64_t get_NamesGeneration() const = 0;
+    virtual uint64_t get_DependenceGeneration() const = 0;
+    // A declaration was processed anew; `names` when an identifier changed.
+    virtual void DeclarationsChanged(bool names) = 0;
 
     virtual bool get_IsBuilding() const = 0;
 

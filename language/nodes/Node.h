@@ -12,8 +12,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "language/NodeType.h"
 
 namespace Dovrakel::Math {
 class CarrierToCalcule;
@@ -57,6 +59,17 @@ public:
     uint8_t TerminalLevel = 5;                  // indentation of terminal hints
     bool ParseError = false;                    // an operand error was met while parsing
     bool InDerivative = false;                  // displaced by Delta for a numerical derivative
+    // Height of the tree the last parse of this node built, counting this
+    // node (0 before a parse); while a parse runs, the height of the subtree
+    // that its last step returned.
+    int32_t Depth = 0;
+
+    // The deepest tree an expression may have. Every operation on a tree
+    // (evaluation, the dependence flags, pre-calculation, destruction) walks
+    // it recursively, on any thread, the thread pool's workers included, whose
+    // stacks are the smallest; the parser refuses a deeper tree with error
+    // 1210 rather than let a later walk overflow the stack.
+    static constexpr int32_t MaximumDepth = 1000;
 
     // ---- virtual operations, in slot order ----
 
@@ -131,13 +144,38 @@ public:
     // ---- the parser steps (recursive descent: sums, products, powers,
     // operands). Process and these four are defined with the expression parser
     // in language/nodes/NodeParser.cpp; each advances `position` past what it
-    // read and returns the new subtree or null.
-    std::unique_ptr<Node> ProcessBin1(const std::string& text, int32_t& position);
-    std::unique_ptr<Node> ProcessBin2(const std::string& text, int32_t& position);
-    std::unique_ptr<Node> ProcessBin3(const std::string& text, int32_t& position);
-    std::unique_ptr<Node> ProcessUni(const std::string& text, int32_t& position);
+    // read, leaves the height of what it read in Depth and returns the new
+    // subtree or null. `text` is the text of the group being parsed, a view
+    // into the text of the root: groups are parsed in place, not copied.
+    std::unique_ptr<Node> ProcessBin1(std::string_view text, int32_t& position);
+    std::unique_ptr<Node> ProcessBin2(std::string_view text, int32_t& position);
+    std::unique_ptr<Node> ProcessBin3(std::string_view text, int32_t& position);
+    std::unique_ptr<Node> ProcessUni(std::string_view text, int32_t& position);
 
 protected:
+    // Parses the text of a parenthesised group or of the argument of a
+    // one-argument function into Child, as Process does, but in place: the
+    // node keeps no copy of the text (Text stays none).
+    void ProcessGroup(std::string_view text, int32_t line);
+    // Records the error of a tree deeper than MaximumDepth and stops the parse.
+    std::unique_ptr<Node> TooDeep(std::string_view text);
+    // The body shared by Process and ProcessGroup.
+    void Parse(std::string_view text);
+    // Parts of ProcessUni, apart so that the frames of the parser's recursion
+    // through groups stay small: an operand that is no group, the node of a
+    // function name, a group or a call (`open` at its "("), and an error
+    // (prefix + text + suffix) that stops the parse.
+    std::unique_ptr<Node> ProcessLeaf(std::string_view text, int32_t position,
+                                      const std::pair<std::optional<std::string>, ProcessCodeBasic::NodeType>& read);
+    std::unique_ptr<Node> MakeFunction(const std::string& name);
+    std::unique_ptr<Node> ProcessCall(std::string_view text, int32_t open, int32_t position, bool call,
+                                      std::unique_ptr<Node> function);
+    std::unique_ptr<Node> Fail(int32_t code, std::string_view text, std::string_view prefix,
+                               std::string_view suffix = {});
+    // Error 1210 "Expression formatting error: " + text, with the bracket
+    // diagnosis of the text; with `stop` the parse stops there.
+    std::unique_ptr<Node> FormattingFailure(std::string_view text, bool stop);
+
     bool IsRunCancelled() const;
     // False on a thread that computes a derivative row with a variable
     // displaced for it alone (ThreadDisplacement): the caches of the shared

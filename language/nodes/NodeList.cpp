@@ -1,5 +1,6 @@
 #include "language/nodes/NodeList.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -64,6 +65,8 @@ void NodeList::Process(const std::optional<std::string>& text, int32_t line)
         rest.remove_prefix(term.Index + term.Length);
     }
     if (Arguments.size() > n) Arguments.resize(n);
+    Depth = 1;
+    for (const auto& argument : Arguments) Depth = std::max(Depth, argument->Depth + 1);
     verifyCondictionsProcess();
 }
 

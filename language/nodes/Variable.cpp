@@ -30,14 +30,6 @@ constexpr NumberStyles ValueStyles = NumberStyles::Float | NumberStyles::AllowTh
 // The uncertainty also accepts a trailing sign.
 constexpr NumberStyles EsdStyles = ValueStyles | NumberStyles::AllowTrailingSign;
 
-bool Contains(const VariableList& list, const Variable* v)
-{
-    const std::string id = VariableText::Upper(v->Identifier);
-    for (const Variable* w : list)
-        if (w != nullptr && VariableText::Upper(w->Identifier) == id) return true;
-    return false;
-}
-
 }  // namespace
 
 Variable::Variable(IPoolNode* pools) : Node(pools) {}
@@ -91,6 +83,8 @@ void Variable::Process(const VariableFields& record)
 {
     InDerivative = false;
     if ((Declaration && *Declaration == record) || IsRunCancelled()) return;
+    // What the variables depend on may change with this declaration.
+    if (Pools != nullptr) Pools->DeclarationsChanged(Identifier != record.Identifier);
 
     Line = record.Line;
     Identifier = record.Identifier;
@@ -173,99 +167,7 @@ void Variable::Process(const VariableFields& record)
     Declaration = record;
 }
 
-// ----------------------------------------------------------------- dependence
-
-void Variable::AppendRestraintDependences(Node& restraint, const char* which)
-{
-    restraint.ProcessDependence();
-    if (!restraint.VariablesDependet) return;
-    // Walk a copy: the restraint's list may be this very list.
-    const VariableList restraintList = *restraint.VariablesDependet;
-    for (Variable* v : restraintList) {
-        if (v == nullptr || Contains(*VariablesDependet, v)) continue;
-        VariablesDependet->push_back(v);
-        if (v->get_IsImplicit())
-            WriteError(2100, std::string(which) + " of variable \"" + Identifier +
-                                 "\" can't be dependent of a implicit variable (=" +
-                                 Plinthos::Numbers::Format(v->get_Value()) + ")");
-    }
-}
-
-void Variable::ProcessDependence()
-{
-    if (VariablesDependet || IsRunCancelled()) return;
-    if (get_IsImplicit()) {
-        VariablesDependet = std::make_shared<VariableList>();
-        return;
-    }
-    if (Child) {
-        Child->ProcessDependence();
-        VariablesDependet = Child->VariablesDependet;  // the expression's own list
-    }
-    if (!VariablesDependet) VariablesDependet = std::make_shared<VariableList>();
-    if (IsRunCancelled()) return;
-
-    if (Min) AppendRestraintDependences(*Min, "Minimum");
-    if (IsRunCancelled()) return;
-    if (Max) AppendRestraintDependences(*Max, "Maximum");
-    if (IsRunCancelled() || VariablesDependet->empty()) return;
-
-    // Transitive closure; the list grows while it is walked. Hold the list
-    // itself: a dependence may share it.
-    const VariableListPtr list = VariablesDependet;
-    for (size_t i = 0; i < list->size(); ++i) {
-        Variable* v = (*list)[i];
-        if (v == nullptr) continue;
-        v->ProcessDependence();
-        if (!v->VariablesDependet || v->VariablesDependet == list) continue;
-        const VariableList inner = *v->VariablesDependet;
-        for (Variable* w : inner)
-            if (w != nullptr && !Contains(*list, w)) list->push_back(w);
-    }
-
-    const std::string self = VariableText::Upper(Identifier);
-    for (const Variable* v : *list)
-        if (v != nullptr && VariableText::Upper(v->Identifier) == self)
-            WriteError(3320, "Variable \"" + Identifier + "\"");
-}
-
-namespace {
-
-// Depth first along one path; a variable already on the path (a dependence
-// cycle, which ProcessDependence records as 3320) adds nothing.
-void CollectFit(const Variable& variable, std::vector<const Variable*>& path, VariableList& result)
-{
-    if (!variable.VariablesDependet) return;
-    path.push_back(&variable);
-    for (Variable* w : *variable.VariablesDependet) {
-        if (w == nullptr || std::find(path.begin(), path.end(), w) != path.end()) continue;
-        if (w->Child || !w->Refine)
-            CollectFit(*w, path, result);
-        else
-            result.push_back(w);
-    }
-    path.pop_back();
-}
-
-}  // namespace
-
-VariableList Variable::GetVariablesFitDependence() const
-{
-    VariableList result;
-    std::vector<const Variable*> path;
-    CollectFit(*this, path, result);
-    return result;
-}
-
 // ----------------------------------------------------------------- evaluation
-
-bool Variable::AnyDependenceDisplaced() const
-{
-    if (!VariablesDependet) return false;
-    for (const Variable* v : *VariablesDependet)
-        if (v != nullptr && v->IsCalculeDerivative) return true;
-    return false;
-}
 
 void Variable::PreCalculeNode()
 {

@@ -10,6 +10,7 @@
 // refinable; its value follows from the variables it depends on.
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -56,6 +57,33 @@ public:
     // The variable's own lock, held by the run state while it evaluates the
     // variable (re-entrant: an evaluation may come back to the same variable).
     mutable std::recursive_mutex Lock;
+    // The search for the sources of uncertainty (GetNodeWithESD) that last
+    // expanded this variable; 0 for none.
+    std::atomic<uint64_t> ExpandedBy{0};
+    // The first evaluation (FirstEvaluation) that has evaluated this
+    // variable; 0 for none.
+    std::atomic<uint64_t> EvaluatedIn{0};
+
+    // The builder's first evaluation of the variables, each after those it
+    // depends on. While one is open on a thread, a reference to a variable
+    // that it has evaluated already (EvaluatedIn) answers that variable's
+    // value instead of evaluating the variable again: so the evaluation of a
+    // chain of variables costs one step per variable, not one walk down the
+    // chain per variable.
+    class FirstEvaluation {
+    public:
+        explicit FirstEvaluation(uint64_t id);
+        ~FirstEvaluation();
+        FirstEvaluation(const FirstEvaluation&) = delete;
+        FirstEvaluation& operator=(const FirstEvaluation&) = delete;
+        // A new evaluation's id, never 0.
+        static uint64_t NewId();
+        // The evaluation open on this thread; 0 for none.
+        static uint64_t Current();
+
+    private:
+        uint64_t previous_;
+    };
 
     // ---- node operations ----
     std::string_view GetTypeName() const override;
@@ -67,6 +95,15 @@ public:
     // Refinable: a plain number declared refinable.
     bool get_IsFit() const override;
     bool get_IsCalculeDerivative() const override;
+    // Context dependence: the expression's (none for a plain number), kept
+    // by the dependence pass for its dependence generation.
+    bool get_IsExpDependent() const override;
+    bool get_IsXPeakDependent() const override;
+    bool get_IsDReflectionDependent() const override;
+    bool get_IsIPeakDependent() const override;
+    bool get_IsXDependent() const override;
+    bool get_IsHKLDependent() const override;
+    bool get_IsFwhmDependent() const override;
     bool get_IsDependentOtherInternalVariable() const override;
     // True for a plain number (no expression).
     bool get_IsJustAVariableDecimal() const override;
@@ -82,10 +119,19 @@ public:
     // maximum records 2500 and answers NaN.
     double GetValue(const CarrierToCalcule* data, const CarrierReflection* reflection,
                     const CarrierAlias* point) override;
-    // Fills VariablesDependet once: the expression's variables, those of the
-    // restraints, and their transitive closure; records 3320 for a variable
-    // that depends on itself, 2100 for a restraint over a hidden variable.
+    // Fills VariablesDependet once with what the variable depends on
+    // directly: the expression's variables (one entry per occurrence, the
+    // expression's own list) and those of the restraints; records 2100 for a
+    // restraint over a hidden variable. The variables it reaches through
+    // them are processed too, depth first without recursion, and each one
+    // that lies on a dependence cycle records 3320 (in the order their
+    // processing ends). Then the context flags, the plain and the refinable
+    // variables behind each of them are worked out once and kept.
     void ProcessDependence() override;
+    // The same pass over a list of variables, in its order (the builder's):
+    // answers them ordered so that each comes after every variable it
+    // depends on; empty when the pass stopped on an error.
+    static std::vector<Variable*> ProcessDependences(const std::vector<Variable*>& variables);
 
     // Uncertainty: with an expression, the forward-difference rule over its
     // sources; a plain number only turns a NaN uncertainty into 0.
@@ -113,7 +159,8 @@ public:
     using Node::Process;
 
     // The refinable variables behind this one, depth first in list order,
-    // duplicates kept.
+    // each once: a refinable variable stands for itself, any other for the
+    // refinable variables behind it.
     VariableList GetVariablesFitDependence() const;
 
     // The restraint checks made once after the initial calculation.
@@ -141,10 +188,30 @@ public:
     static int32_t VerifyInternalIdentfiers(const std::vector<VariableFields>& records, IPoolNode& pools);
 
 private:
+    friend class DependencePass;
+
+    // What the dependence pass works out once for every variable it reaches
+    // (in an order where the variables behind come first), valid while the
+    // run state's dependence generation stays the same and the list exists.
+    struct DependenceMemo {
+        uint64_t Generation = 0;  // 0: none
+        uint8_t Flags = 0;        // the seven context flags, one bit each
+        VariableList Plain;       // the plain variables behind, each once
+        VariableList Fit;         // GetVariablesFitDependence
+    };
+    DependenceMemo memo_;
+
+    bool MemoValid() const;
+    bool ContextFlag(uint8_t bit, bool (Node::*flag)() const) const;
+    void MakeMemo();
+
     // The step in force on the calling thread: an open ThreadDisplacement of
     // this variable, else Delta while IsCalculeDerivative or InDerivative.
     bool Displacement(double& step) const;
     bool AnyDependenceDisplaced() const;
+    // Steps of ProcessDependence for this variable alone: its own list from
+    // its expression and restraints. False when the run is cancelled.
+    bool ProcessOwnDependence();
     void AppendRestraintDependences(Node& restraint, const char* which);
     void WriteError(int32_t code, const std::string& detail);
 };

@@ -118,19 +118,22 @@ void VariableAlias::FindVariable() const
         Key.store(Unresolved, std::memory_order_relaxed);
         return;
     }
-    if (Resolved(Key.load(std::memory_order_relaxed))) return;
-
-    const std::string upper = VariableText::Upper(Identifier);
-    if (const KeySnapshot keys = Pools->get_VariableKeys()) {
-        for (const int32_t key : *keys) {
-            if (!Pools->VariablesContainsKey(key)) continue;
-            const auto name = Pools->VariablesIdentifier(key);
-            if (!name || VariableText::IsBlank(*name)) continue;
-            if (VariableText::Upper(*name) == upper) {
-                Key.store(key, std::memory_order_relaxed);
-                return;
-            }
-        }
+    // Nothing that names variables changed since the key was last found
+    // right: it still is.
+    const uint64_t names = Pools->get_NamesGeneration();
+    if (checked_.load(std::memory_order_acquire) == names) return;
+    const auto found = [&](int32_t key) {
+        variable_.store(Pools->VariablesRead(key), std::memory_order_relaxed);
+        Key.store(key, std::memory_order_relaxed);
+        checked_.store(names, std::memory_order_release);
+    };
+    if (const int32_t key = Key.load(std::memory_order_relaxed); Resolved(key)) {
+        found(key);
+        return;
+    }
+    if (const auto key = Pools->VariablesFindKey(Identifier)) {
+        found(*key);
+        return;
     }
     if (!Pools->get_IsBuilding())
         Pools->ErrorsWrite(Line, 1240, "VariableAlias",
@@ -141,6 +144,9 @@ void VariableAlias::FindVariable() const
 Variable* VariableAlias::ReadVariable() const
 {
     FindVariable();
+    // The variable found with the key, while nothing has changed since.
+    if (Pools != nullptr && checked_.load(std::memory_order_acquire) == Pools->get_NamesGeneration())
+        if (Variable* variable = variable_.load(std::memory_order_relaxed)) return variable;
     const int32_t key = Key.load(std::memory_order_relaxed);
     if (key == Unresolved || Pools == nullptr || !Pools->VariablesContainsKey(key)) return nullptr;
     return Pools->VariablesRead(key);
@@ -242,6 +248,10 @@ double VariableAlias::GetValue(const CarrierToCalcule* data, const CarrierReflec
     }
     const Variable* variable = ReadVariable();
     if (variable == nullptr) return NaN;
+    // Evaluated already by the builder's first evaluation, now running.
+    if (const uint64_t evaluation = Variable::FirstEvaluation::Current();
+        evaluation != 0 && variable->EvaluatedIn.load(std::memory_order_acquire) == evaluation)
+        return variable->get_Value();
     const PathEntry entry(variable);
     if (!entry.Entered()) return NaN;
     return Pools->VariablesValue(Key.load(std::memory_order_relaxed), data, reflection, point);

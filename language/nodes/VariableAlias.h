@@ -57,8 +57,8 @@ public:
     uint8_t Kind = Declared;
 
     // Resolves Key: keeps a cached key that still names the variable, else
-    // walks the key snapshot; records 1240 for an undeclared name unless the
-    // builder is running.
+    // looks the name up in the key snapshot; records 1240 for an undeclared
+    // name unless the builder is running.
     void FindVariable() const;
     // The referenced variable, or none.
     Variable* ReadVariable() const;
@@ -89,6 +89,12 @@ public:
     void VerifyVariableAlias() override;
 
 private:
+    // The names generation (IPoolNode) at which Key was last found right; 0
+    // for none.
+    mutable std::atomic<uint64_t> checked_{0};
+    // The variable under Key at that generation.
+    mutable std::atomic<Variable*> variable_{nullptr};
+
     bool Resolved(int32_t key) const;
     // A declared variable's flag; false for an unresolved reference and for
     // a variable already being asked on this thread (a dependence cycle).

@@ -45,14 +45,9 @@ bool Variable::IsWordVariable(const std::string& word, IPoolNode& pools)
 
     const KeySnapshot keys = pools.get_VariableKeys();
     if (!keys) return false;
+    // The first keys of the snapshot, as many as the table holds.
     const size_t count = std::min(keys->size(), static_cast<size_t>(std::max(pools.VariablesCount(), 0)));
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t key = (*keys)[i];
-        if (!pools.VariablesContainsKey(key)) continue;
-        const auto name = pools.VariablesIdentifier(key);
-        if (name && *name == identifier) return true;
-    }
-    return false;
+    return pools.VariablesIsDeclared(identifier, count);
 }
 
 int32_t Variable::VerifyInternalIdentfiers(const std::vector<VariableFields>& records, IPoolNode& pools)

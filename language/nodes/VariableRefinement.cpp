@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <vector>
 
 #include "foundation/NumberFormat.h"
 #include "language/nodes/IPoolNode.h"
@@ -137,13 +139,91 @@ void Variable::CalculeESD(const CarrierToCalcule* data, const CarrierReflection*
     if (std::isnan(ESD)) ESD = 0.0;
 }
 
+namespace {
+
+// The sources of uncertainty behind a variable, gathered without recursing
+// from one variable into the next: a chain of thousands of variables would
+// overflow the call stack. The expression of each variable is walked on its
+// own (its nodes queue the numbers with an uncertainty, and hand the
+// variables they refer to back here), and the variables met are expanded in
+// turn from an explicit stack, in the order the recursive walk would take. A
+// variable met again would add only what is queued already, so each is
+// expanded once.
+class Expansion {
+public:
+    explicit Expansion(NodeQueue& queue) : queue_(queue), id_(NextId().fetch_add(1) + 1) {}
+
+    // The expansion open on this thread: a variable that its walks meet is
+    // handed to it instead of being expanded where it is met.
+    static Expansion*& Active()
+    {
+        thread_local Expansion* active = nullptr;
+        return active;
+    }
+
+    static bool IsSource(const Variable& v) { return !std::isnan(v.ESD) && v.ESD != 0.0; }
+
+    void Run(Variable& root)
+    {
+        struct Opened {
+            explicit Opened(Expansion* e) { Active() = e; }
+            ~Opened() { Active() = nullptr; }
+        } opened(this);
+        FirstVisit(root);
+        Push(root);
+        while (!pending_.empty()) {
+            Node* item = pending_.back();
+            pending_.pop_back();
+            auto* variable = dynamic_cast<Variable*>(item);
+            if (variable != nullptr && !IsSource(*variable)) {
+                if (FirstVisit(*variable) && variable->Child) Push(*variable);
+                continue;
+            }
+            if (std::find(queue_.begin(), queue_.end(), item) == queue_.end()) queue_.push_back(item);
+        }
+    }
+
+private:
+    static std::atomic<uint64_t>& NextId()
+    {
+        static std::atomic<uint64_t> next{0};
+        return next;
+    }
+
+    // Marks the variable as expanded by this expansion. Another thread's
+    // expansion may overwrite the mark; the variable is then expanded again,
+    // which only queues what is queued already.
+    bool FirstVisit(Variable& v) const { return v.ExpandedBy.exchange(id_, std::memory_order_relaxed) != id_; }
+
+    // The items of a variable's expression, first on top.
+    void Push(Variable& v)
+    {
+        items_.clear();
+        v.Child->GetNodeWithESD(items_);
+        pending_.insert(pending_.end(), items_.rbegin(), items_.rend());
+    }
+
+    NodeQueue& queue_;
+    const uint64_t id_;
+    std::vector<Node*> pending_;
+    NodeQueue items_;
+};
+
+}  // namespace
+
 void Variable::GetNodeWithESD(NodeQueue& queue)
 {
-    if (!std::isnan(ESD) && ESD != 0.0) {
+    if (Expansion::IsSource(*this)) {
         if (std::find(queue.begin(), queue.end(), this) == queue.end()) queue.push_back(this);
         return;
     }
-    if (Child) Child->GetNodeWithESD(queue);
+    if (!Child) return;
+    if (Expansion::Active() != nullptr) {
+        // Met in the walk of an expression: the open expansion takes it.
+        if (std::find(queue.begin(), queue.end(), this) == queue.end()) queue.push_back(this);
+        return;
+    }
+    Expansion(queue).Run(*this);
 }
 
 void Variable::CleanESD()

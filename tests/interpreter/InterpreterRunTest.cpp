@@ -193,6 +193,9 @@ TEST(Interpreter, InjectedExceptionGivesOneError1) {
     ScriptRun run(std::make_shared<ThrowingTextServices>(c.throwIn));
     run.Execute("a = @1.5\nb = a*2\n");
     EXPECT_EQ(Summary(run.Errors()), (std::vector<std::string>{std::string("1@0 ") + c.source})) << c.throwIn;
+    // The record says what failed: the exception, where, and its message.
+    EXPECT_EQ(run.Errors()[0].Detail,
+              std::string("std::runtime_error in ") + c.source + ": injected in " + c.throwIn);
     ASSERT_TRUE(run.interpreter->get_ExceptionQueue().has_value()) << c.throwIn;
     EXPECT_EQ(run.interpreter->get_ExceptionQueue()->size(), 1u) << c.throwIn;
     EXPECT_NE(run.Terminal().find("\r\n1 ERRORS found\r\n===========total time #ms==========="), std::string::npos);
@@ -205,7 +208,14 @@ TEST(Interpreter, LaterExceptionsAreOnlyQueued) {
   run.interpreter->includeException(std::make_exception_ptr(std::runtime_error("one")), "Reader");
   run.interpreter->includeException(std::make_exception_ptr(std::runtime_error("two")), "Builder");
   EXPECT_EQ(Summary(run.Errors()), (std::vector<std::string>{"1@0 Reader"}));
+  EXPECT_EQ(run.Errors()[0].Detail, "std::runtime_error in Reader: one");
   EXPECT_EQ(run.interpreter->get_ExceptionQueue()->size(), 2u);
+
+  // An exception that is no std::exception is named as such.
+  ScriptRun other;
+  other.Execute("a = 1\n");
+  other.interpreter->includeException(std::make_exception_ptr(7), "Builder");
+  EXPECT_EQ(other.Errors()[0].Detail, "An exception of unknown type in Builder");
 }
 
 TEST(Interpreter, ARunAfterErrorsStartsAfresh) {

@@ -5,10 +5,15 @@
 
 #include <cmath>
 #include <limits>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <pthread.h>
 
 #include "foundation/NumberServices.h"
 #include "interpreter/Builder.h"
@@ -110,6 +115,74 @@ TEST(ScriptWriterEdges, BlankTextGivesNoTextAndMissingRunStateIsAFault) {
   Dovrakel::Writer orphan(nullptr);
   EXPECT_THROW(orphan.Write("a = 1\n"), std::invalid_argument);
 }
+
+// Runs body on a thread of a small stack (512 KiB, an eighth of a thread
+// pool's worker): a walk down a chain of variables on the call stack would
+// overflow it long before the chain's end.
+void OnSmallStack(const std::function<void()>& body) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 512 * 1024), 0);
+  pthread_t thread;
+  auto run = [](void* f) -> void* {
+    (*static_cast<const std::function<void()>*>(f))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+struct ChainCase {
+  const char* name;
+  bool forward;  // each variable names the one declared after it
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
+
+class ScriptWriterChain : public ::testing::TestWithParam<ChainCase> {};
+
+// A chain of dependent variables behind a refined one is written with the
+// values that follow the refined value, in either order of declaration, each
+// variable evaluated once rather than the chain walked again for every one.
+TEST_P(ScriptWriterChain, WritesEveryVariableOfALongChain) {
+  constexpr int n = 2000;
+  const bool forward = GetParam().forward;
+  const auto name = [](int i) { return "v" + std::to_string(i); };
+  // v0 = @1 and vi = v(i-1)+1, declared from v0 on or from v(n-1) on.
+  std::vector<std::string> lines{"v0 = @1\n"};
+  for (int i = 1; i < n; ++i) lines.push_back(name(i) + " = " + name(i - 1) + "+1\n");
+  std::string script;
+  if (forward)
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) script += *line;
+  else
+    for (const std::string& line : lines) script += line;
+
+  Dovrakel::Pools pools(std::make_shared<Dovrakel::ProcessCodeBasic::ProcessTextServices>(),
+                        std::make_shared<Dovrakel::Objects::DovrakelTextServices>(),
+                        std::make_shared<Plinthos::Numbers::NumberServices>());
+  Dovrakel::Reader reader(pools);
+  reader.Read(script);
+  Dovrakel::Builder builder(pools);
+  builder.Build(reader.Tokens);
+  ASSERT_EQ(pools.ErrorsCount(), 0) << pools.ErrorsRead()[0].ErrorToString();
+  for (const auto& [key, variable] : pools.VariablesRead())
+    if (variable->Identifier == "v0") variable->Value = 10;
+
+  Dovrakel::Writer writer(&pools);
+  OnSmallStack([&] { writer.Write(reader.Text); });
+  ASSERT_TRUE(writer.Text);
+  const std::string last = name(n - 1) + "{" + std::to_string(n + 9) + "} = " + name(n - 2) + "+1\n";
+  const std::string first = name(1) + "{11} = v0+1\n";
+  EXPECT_NE(writer.Text->find(last), std::string::npos);
+  EXPECT_NE(writer.Text->find(first), std::string::npos);
+  EXPECT_NE(writer.Text->find("v0 = @10\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, ScriptWriterChain,
+                         ::testing::Values(ChainCase{"DeclaredInOrder", false},
+                                           ChainCase{"EachNamesTheNextDeclared", true}),
+                         [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Writer, ScriptWriter, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

@@ -224,7 +224,7 @@ struct ScanCase {
 };
 
 void ExpectScans(const std::vector<ScanCase>& cases, std::int32_t (IProcessTextServices::*scan)(
-                                                         const std::string&, std::int32_t, bool) const,
+                                                         std::string_view, std::int32_t, bool) const,
                  bool forward, const char* name) {
   for (const auto& c : cases) {
     EXPECT_EQ((lexer.*scan)(c.text, c.position, forward), c.expected)
@@ -423,7 +423,7 @@ TEST(ProcessTextServices, IndexAttribution) {
 
 TEST(ProcessTextServices, ForwardOnlyScannersThrowBackward) {
   const std::string text = "@1.5{0.1} $2{3} \"s\" f(x) a[1] min 12";
-  using Scan = std::int32_t (IProcessTextServices::*)(const std::string&, std::int32_t, bool) const;
+  using Scan = std::int32_t (IProcessTextServices::*)(std::string_view, std::int32_t, bool) const;
   const std::vector<Scan> scans = {
       &IProcessTextServices::IndexNumber,         &IProcessTextServices::IndexInteger,
       &IProcessTextServices::IndexString,         &IProcessTextServices::IndexFunction,
@@ -438,7 +438,7 @@ TEST(ProcessTextServices, ForwardOnlyScannersThrowBackward) {
 }
 
 TEST(ProcessTextServices, GetBin) {
-  using Reader = NodeType (IProcessTextServices::*)(const std::string&, std::int32_t&) const;
+  using Reader = NodeType (IProcessTextServices::*)(std::string_view, std::int32_t&) const;
   struct Case {
     Reader reader;
     std::string text;

@@ -30,6 +30,9 @@ const std::vector<ScriptCase> ScriptCases = {
     {"mutual dependence", "a = b + 1\nb = a*2\n",
      {"3320 2 Variable: Variable \"b\"", "3320 1 Variable: Variable \"a\""}},
     {"self dependence", "a = a + 1\n", {"3320 1 Variable: Variable \"a\""}},
+    // In the order the walk from d ends them; d, outside the cycle, records nothing.
+    {"cycle of three behind another variable", "d = c*2\na = b + 1\nb = c + 1\nc = a + 1\n",
+     {"3320 3 Variable: Variable \"b\"", "3320 2 Variable: Variable \"a\"", "3320 4 Variable: Variable \"c\""}},
     {"dependence through a restraint", "a = 2 min b\nb = a + 1\n",
      {"3320 2 Variable: Variable \"b\"", "3320 1 Variable: Variable \"a\""}},
     {"below the minimum", "\n\na = 5 min 6\n",
