@@ -194,8 +194,13 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
             if (!task.parts.empty()) tasks_.push_back(std::move(task));
         }
     }
+    // Whether the caches fit the budget depends only on what they all need, not
+    // on the order they reserved in: a refusal releases every cache of the pass.
+    std::vector<char> kept(tasks_.size(), 1);
     Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), tasks_.size(),
-                                     [&](std::size_t t) { tasks_[t].contributor->Ready(); });
+                                     [&](std::size_t t) { kept[t] = tasks_[t].contributor->Ready() ? 1 : 0; });
+    if (std::find(kept.begin(), kept.end(), 0) != kept.end())
+        for (Task& task : tasks_) task.contributor->Release();
     for (Task& task : tasks_) task.points = task.contributor->Points();
     for (const Task& task : tasks_)
         for (const std::size_t i : task.parts) ++plans_[parts_[i].row].contributors;

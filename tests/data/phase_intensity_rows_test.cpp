@@ -13,6 +13,7 @@
 
 #include "ExperimentalFixture.h"
 #include "data/DerivativeRows.h"
+#include "foundation/CacheBudget.h"
 
 namespace DataTest {
 namespace {
@@ -139,6 +140,30 @@ TEST_F(PhaseIntensityRows, AVariableAlsoReachingAShapeTakesTheWholePattern)
     bool zero = false;
     EXPECT_FALSE(rows.Take(Find("s")->Key, row, zero));
     EXPECT_TRUE(rows.Take(Find("px")->Key, row, zero));
+}
+
+TEST_F(PhaseIntensityRows, CurvesOverTheCacheBudgetLeaveTheIntensityRowsToTheWholePattern)
+{
+    Plinthos::CacheBudget& budget = Plinthos::CacheBudget::Shared();
+    const std::size_t limit = budget.Limit();
+    const std::size_t before = budget.Held();
+    std::vector<double> row(Points());
+    bool zero = false;
+
+    // Within the budget the curves are held on it while the pass lasts.
+    rows.Compute(objects, keys, true, pools);
+    const std::size_t curves = budget.Held() - before;
+    EXPECT_GT(budget.Held(), before);
+    EXPECT_TRUE(rows.Take(Find("s")->Key, row, zero));
+
+    // Room for the curves of some groups, not of all: none is kept, whichever
+    // groups were drawn first, and the background's row is still made alone.
+    budget.SetLimit(before + curves / 2);
+    rows.Compute(objects, keys, true, pools);
+    budget.SetLimit(limit);
+    EXPECT_EQ(budget.Held(), before);
+    for (const char* name : {"s", "px", "u"}) EXPECT_FALSE(rows.Take(Find(name)->Key, row, zero)) << name;
+    EXPECT_TRUE(rows.Take(Find("c1")->Key, row, zero));
 }
 
 }  // namespace
