@@ -57,9 +57,12 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
     model_.PrepareDerivatives(variables);
     pools_.set_isCalculatingDerivative(false);
 
-    // The rows of the pass go into the buffer of the pass before, reused while
-    // the shape stays: every row the pass keeps is written in full.
-    RowMatrix& rows = jacobianWork_;
+    // The rows of the pass are written over those of the pass before, in the
+    // same storage while the shape stays (a large pattern holds one Jacobian,
+    // not two): every row the pass keeps is written in full, and until the
+    // pass is over the rows stand for no variables.
+    jacobianKeys_.clear();
+    RowMatrix& rows = jacobian;
     if (rows.rows() != static_cast<Eigen::Index>(variables.size()) || rows.cols() != n)
         rows.resize(static_cast<Eigen::Index>(variables.size()), n);
     bool removedByError = false;
@@ -112,7 +115,6 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
     }
     if (pools_.CancelAsyncRead() || pools_.get_IsCancel()) return false;
     rows.conservativeResize(static_cast<Eigen::Index>(variables.size()), n);
-    jacobian.swap(rows);
     jacobianKeys_ = variables;
     return true;
 }
