@@ -142,6 +142,29 @@ TEST_F(PhaseIntensityRows, AVariableAlsoReachingAShapeTakesTheWholePattern)
     EXPECT_TRUE(rows.Take(Find("px")->Key, row, zero));
 }
 
+TEST_F(PhaseIntensityRows, RowsComputedInTheCallersStorageAreHandedOutWhereAsked)
+{
+    const std::size_t n = Points();
+    const auto own = [&](const char* name) {
+        DerivativeRows apart;
+        apart.Compute(objects, keys, true, pools);
+        std::vector<double> row(n);
+        bool zero = true;
+        EXPECT_TRUE(apart.Take(Find(name)->Key, row, zero)) << name;
+        return row;
+    };
+    std::vector<double> matrix(keys.size() * n, -1.0);
+    rows.Compute(objects, keys, true, pools, matrix);
+    bool zero = true;
+    // The first row dropped by the caller: the second is asked for in the
+    // first's place, the third in its own.
+    const std::span<double> first(matrix.data(), n), third(matrix.data() + 2 * n, n);
+    ASSERT_TRUE(rows.Take(Find("px")->Key, first, zero));
+    EXPECT_EQ(std::vector<double>(first.begin(), first.end()), own("px"));
+    ASSERT_TRUE(rows.Take(Find("u")->Key, third, zero));
+    EXPECT_EQ(std::vector<double>(third.begin(), third.end()), own("u"));
+}
+
 TEST_F(PhaseIntensityRows, CurvesOverTheCacheBudgetLeaveTheIntensityRowsToTheWholePattern)
 {
     Plinthos::CacheBudget& budget = Plinthos::CacheBudget::Shared();
