@@ -387,7 +387,7 @@ std::int64_t Calculation::ListGenerations() const
     return count;
 }
 
-void Calculation::PrepareDerivatives(const std::vector<std::int32_t>& keys)
+void Calculation::PrepareDerivatives(const std::vector<std::int32_t>& keys, std::span<double> rows)
 {
     rows_.Clear();
     if (dataObjects_ == nullptr || keys.empty() || !SavedPatternCurrent()) return;
@@ -398,7 +398,7 @@ void Calculation::PrepareDerivatives(const std::vector<std::int32_t>& keys)
         return experimental == nullptr || experimental->PatternExact();
     };
     if (!std::all_of(dataObjects_->begin(), dataObjects_->end(), exact) && !RecalculeObjects()) return;
-    rows_.Compute(*dataObjects_, keys, get_Boolean(DerivationBothSide), Pools());
+    rows_.Compute(*dataObjects_, keys, get_Boolean(DerivationBothSide), Pools(), rows);
     generations_ = ListGenerations();
 }
 

@@ -122,7 +122,7 @@ public:
     bool CalculatePattern(std::span<double> yc) override;
     bool CalculateDerivative(std::int32_t key, std::span<double> row) override;
     // The rows of the pass from the contributors each variable reaches, in parallel (DerivativeRows).
-    void PrepareDerivatives(const std::vector<std::int32_t>& keys) override;
+    void PrepareDerivatives(const std::vector<std::int32_t>& keys, std::span<double> rows) override;
     void SaveYcBeforeOptimization() override;
     void UpDateYcToExperimental(std::span<const double> yc) override;
     Refinement::ProblemCheck VerifyVariablesWithProblems(Refinement::LeastSquares& step,

@@ -83,6 +83,7 @@ void DerivativeRows::Clear()
 {
     keys_.clear();
     plans_.clear();
+    storage_ = nullptr;
 }
 
 void DerivativeRows::PlanSteps(Plan& plan, bool bothSides) const
@@ -144,7 +145,7 @@ void DerivativeRows::PlanSteps(Plan& plan, bool bothSides) const
 }
 
 void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int32_t>& keys, bool bothSides,
-                             IPools& pools)
+                             IPools& pools, std::span<double> destination)
 {
     auto& nodePools = static_cast<Math::Nodes::IPoolNode&>(pools);
     keys_ = keys;
@@ -194,8 +195,13 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
             if (!task.parts.empty()) tasks_.push_back(std::move(task));
         }
     }
+    // Whether the caches fit the budget depends only on what they all need, not
+    // on the order they reserved in: a refusal releases every cache of the pass.
+    std::vector<char> kept(tasks_.size(), 1);
     Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), tasks_.size(),
-                                     [&](std::size_t t) { tasks_[t].contributor->Ready(); });
+                                     [&](std::size_t t) { kept[t] = tasks_[t].contributor->Ready() ? 1 : 0; });
+    if (std::find(kept.begin(), kept.end(), 0) != kept.end())
+        for (Task& task : tasks_) task.contributor->Release();
     for (Task& task : tasks_) task.points = task.contributor->Points();
     for (const Task& task : tasks_)
         for (const std::size_t i : task.parts) ++plans_[parts_[i].row].contributors;
@@ -213,7 +219,16 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     }
 
     // Destinations: the row itself for a variable of one contributor, else a slot.
-    rows_.assign(p * points_, 0.0);
+    // The rows go straight into the caller's storage when it holds them all
+    // (the Jacobian itself: a large pattern keeps one P x N matrix, not two).
+    if (destination.size() >= p * points_) {
+        rows_ = {};
+        storage_ = destination.data();
+        std::fill(destination.begin(), destination.begin() + static_cast<std::ptrdiff_t>(p * points_), 0.0);
+    } else {
+        rows_.assign(p * points_, 0.0);
+        storage_ = rows_.data();
+    }
     std::size_t slotSize = 0;
     for (const Task& task : tasks_)
         for (const std::size_t i : task.parts)
@@ -228,7 +243,7 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
                 part.destination = slots_.data() + slot;
                 slot += task.points.size();
             } else {
-                part.destination = rows_.data() + part.row * points_ + task.offset + task.points.begin;
+                part.destination = storage_ + part.row * points_ + task.offset + task.points.begin;
             }
         }
     scratch_.resize(tasks_.size());
@@ -246,11 +261,11 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
         for (const std::size_t i : task.parts) {
             const Part& part = parts_[i];
             if (!part.inSlot || plans_[part.row].wholePattern) continue;
-            double* row = rows_.data() + part.row * points_ + task.offset + task.points.begin;
+            double* row = storage_ + part.row * points_ + task.offset + task.points.begin;
             for (std::size_t k = 0; k < task.points.size(); ++k) row[k] += part.destination[k];
         }
     for (std::size_t r = 0; r < p; ++r) {
-        const double* row = rows_.data() + r * points_;
+        const double* row = storage_ + r * points_;
         plans_[r].zero = std::all_of(row, row + points_, [](double y) { return y == 0.0; });
     }
 }
@@ -320,8 +335,11 @@ bool DerivativeRows::Take(std::int32_t key, std::span<double> row, bool& zero)
         if (plan.variable != nullptr) plan.variable->Delta = plan.deltaBefore;
         return false;
     }
-    const double* source = rows_.data() + static_cast<std::size_t>(found - keys_.begin()) * points_;
-    std::copy(source, source + std::min(points_, row.size()), row.begin());
+    const double* source = storage_ + static_cast<std::size_t>(found - keys_.begin()) * points_;
+    // A row computed in place is already where it is asked for; otherwise the
+    // rows asked for lie at or before their own (a row the caller dropped moves
+    // the later ones up), never over a row still to be handed out.
+    if (source != row.data()) std::copy(source, source + std::min(points_, row.size()), row.begin());
     zero = plan.zero;
     return true;
 }

@@ -35,7 +35,9 @@
 // the run was cancelled. That derivative then reports exactly as ever.
 //
 // Buffers (rows, slots, each contributor's scratch) are sized once per pass
-// and reused while the shapes stay the same: nothing is allocated per row.
+// and reused while the shapes stay the same: nothing is allocated per row. The
+// rows are best computed straight into the caller's Jacobian (Compute's
+// destination).
 
 #include <cstddef>
 #include <cstdint>
@@ -61,10 +63,14 @@ public:
 
     // Computes the rows of `keys` (in that order) over the data objects' flat
     // points, with the threads the run state allows (IPools::get_ThreadCount).
-    // The objects' patterns must be the exact ones at the current values.
-    void Compute(const DataList& objects, const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools);
+    // The objects' patterns must be the exact ones at the current values. With
+    // a `destination` of at least keys × points values the rows are computed
+    // there (row r from r × points on), else in storage of their own.
+    void Compute(const DataList& objects, const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools,
+                 std::span<double> destination = {});
 
-    // Hands out the computed row of `key` once: copies it into `row` and sets
+    // Hands out the computed row of `key` once: copies it into `row` (unless it
+    // was computed there) and sets
     // `zero` (every value exactly 0). False when the key has no computed row
     // (not in the pass, already taken, or left to the whole-pattern
     // derivative; the variable's step is then put back as it was before the pass).
@@ -123,7 +129,8 @@ private:
     std::vector<Task> tasks_;
     std::vector<ContributorList> contributors_;  // per data object
     std::vector<Scratch> scratch_;                // per task
-    std::vector<double> rows_;                     // P x N
+    std::vector<double> rows_;                     // P x N, without a destination
+    double* storage_ = nullptr;                    // the rows: the destination or rows_
     std::vector<double> slots_;
     std::size_t points_ = 0;
 };

@@ -90,7 +90,7 @@ ContributorList ExperimentalBase::Contributors()
         PhaseIntensityGroups& groups = *phaseGroups_[i];
         // The curves are those of the pattern at the present values, or none.
         if (phases[i] && patternExact_ && points.xValues &&
-            groups.Prepare(*phases[i], carrier, *points.xValues, PhaseIntensityGroups::CurveBudget / phases.size()))
+            groups.Prepare(*phases[i], carrier, *points.xValues))
             groups.AppendContributors(list);
         else
             groups.Clear();

@@ -33,7 +33,10 @@
 //     calls answers GivesDifference and forms it in Difference (the phases'
 //     intensity groups: only intensities change, the drawn curves are kept).
 //     Ready is called once per pass, in parallel over the contributors some
-//     variable reaches, before Points is read.
+//     variable reaches, before Points is read. A contributor that keeps a
+//     cache for its difference holds it on the process's CacheBudget: Ready
+//     answers false when the budget refused it, and the pass then calls
+//     Release on every contributor, whose rows take the whole-pattern way.
 //  5. The owner lists it in DataXYE::Contributors. Whatever the owner computes
 //     outside its contributors and depends on variables (its own properties,
 //     its children other than the contributors) is answered by
@@ -71,7 +74,10 @@ public:
     virtual void AddPattern(Segments& target) = 0;
     virtual void Refresh() = 0;
 
-    virtual void Ready() {}
+    // False when the budget refused the cache the contributor would keep.
+    virtual bool Ready() { return true; }
+    // Gives back what Ready kept; the contributor's differences then fail.
+    virtual void Release() {}
     virtual bool GivesDifference() const { return false; }
     // out[k], over Points(), = (part(v + plus) − part(v + minus)) / d, each
     // step taken for the calling thread only (ThreadDisplacement); a missing

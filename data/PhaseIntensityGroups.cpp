@@ -95,7 +95,8 @@ public:
     {
     }
 
-    void Ready() override { owner_.Ready(group_); }
+    bool Ready() override { return owner_.Ready(group_); }
+    void Release() override { PhaseIntensityGroups::Release(group_); }
     std::vector<std::int32_t> VariablesDependent() const override { return keys_; }
     PointRange Points() const override { return group_.points; }
 
@@ -185,10 +186,17 @@ std::vector<std::int32_t> PhaseIntensityGroups::OtherVariables(const Phase& phas
 }
 
 bool PhaseIntensityGroups::Prepare(Phase& phase, const AllCarriers::CarrierExperimental& experimental,
-                                   const Segments& shape, std::size_t budget)
+                                   const Segments& shape)
 {
     eligible_ = false;
     groupCount_ = 0;
+    // What each group held is given back before any group draws again, so
+    // that the reservations of the pass start from the same figure whatever
+    // the order of the pass before. A group no longer in use keeps no curve.
+    for (const auto& group : groups_) {
+        group->usable = false;
+        group->kept.Reset();
+    }
     phase_ = &phase;
     experimental_ = &experimental;
     const Crystallography::Cell* cell = phase.cell.get();
@@ -247,23 +255,37 @@ bool PhaseIntensityGroups::Prepare(Phase& phase, const AllCarriers::CarrierExper
         }
     }
 
+    for (std::size_t g = groupCount_; g < groups_.size(); ++g) Release(*groups_[g]);
     // The curves are drawn by each group's Ready, on its own task: each group
-    // draws only its own reflections. Each group has an equal share of the budget.
-    share_ = groupCount_ == 0 ? 0 : budget / groupCount_;
+    // draws only its own reflections.
     shape_ = &shape;
-    for (std::size_t g = 0; g < groupCount_; ++g) groups_[g]->usable = false;
     eligible_ = true;
     return true;
 }
 
-void PhaseIntensityGroups::Ready(Group& group) const
+bool PhaseIntensityGroups::Ready(Group& group) const
 {
     thread_local Segments scratch;
     const Segments& shape = *shape_;
     if (scratch.size() != shape.size()) scratch.resize(shape.size());
     for (std::size_t s = 0; s < shape.size(); ++s)
         if (scratch[s].size() != shape[s].size()) scratch[s].assign(shape[s].size(), 0.0);
-    group.usable = Draw(group, scratch) && group.values.size() * sizeof(double) <= share_;
+    group.usable = false;
+    if (!Draw(group, scratch)) return true;
+    if (!group.kept.Resize(group.values.capacity() * sizeof(double))) {
+        Release(group);
+        return false;
+    }
+    group.usable = true;
+    return true;
+}
+
+void PhaseIntensityGroups::Release(Group& group)
+{
+    group.usable = false;
+    group.values.clear();
+    group.values.shrink_to_fit();
+    group.kept.Reset();
 }
 
 bool PhaseIntensityGroups::Draw(Group& group, Segments& scratch) const

@@ -18,8 +18,14 @@
 // whole pattern: user reflections (REFLECTIONXI, PEAKXI, REFLECTIONHKL), fault
 // sub-reflections, a profile or orientation expression that reads the peak
 // intensity, kept structure-factor terms or intensity factors that do not give
-// the calculated intensities, a pattern not calculated at the present values,
-// or curves beyond their memory budget.
+// the calculated intensities, or a pattern not calculated at the present
+// values.
+//
+// The curves are a cache on the process's budget (Plinthos::CacheBudget): each
+// group reserves the bytes of its curves once they are drawn. When a group is
+// refused, the Jacobian pass gives back every group's curves (Release) and all
+// their variables take the whole pattern, so that which way a row is made
+// depends only on what the curves need, never on the order the threads ran in.
 //
 // Threads: Prepare runs on the calling thread (the drawing in parallel over
 // the groups, each group drawing only its own reflections); a group's
@@ -34,6 +40,7 @@
 #include "crystal/DisplacedStructureFactors.h"
 #include "data/DataPoints.h"
 #include "data/PatternContributor.h"
+#include "foundation/CacheBudget.h"
 
 namespace Dovrakel::Math::Nodes {
 class Variable;
@@ -52,16 +59,13 @@ class PhaseIntensityGroups {
 public:
     // Reflections per group: enough work per task, and groups enough for the threads.
     static constexpr std::size_t GroupSize = 32;
-    // Bytes of drawn curves kept for all phases of a pattern at most; above it
-    // the phases are differentiated the whole-pattern way.
-    static constexpr std::size_t CurveBudget = std::size_t{256} << 20;
 
     // Checks that the phase can be differentiated from its curves and makes
-    // its groups, each of which may keep curves of budget / groups bytes. False
-    // when it cannot; it then lists no contributor. The curves are drawn by the
-    // contributors' Ready.
+    // its groups. False when it cannot; it then lists no contributor. The
+    // curves are drawn by the contributors' Ready; every group gives back the
+    // bytes it held for the curves of the pass before.
     bool Prepare(Diffraction::Phase& phase, const AllCarriers::CarrierExperimental& experimental,
-                 const Segments& shape, std::size_t budget);
+                 const Segments& shape);
     bool Eligible() const { return eligible_; }
     // No contributor until the next Prepare.
     void Clear()
@@ -98,10 +102,14 @@ public:
         PointRange points;
         Crystallography::DisplacedStructureFactors factors;
         std::vector<double> plus, minus;  // intensities of the lines at two steps
-        bool usable = false;              // its curves are drawn and within their share
+        Plinthos::CacheReservation kept;  // the bytes of `values` on the process's budget
+        bool usable = false;              // its curves are drawn and held on the budget
     };
-    // Draws the group's curves (on the calling thread).
-    void Ready(Group& group) const;
+    // Draws the group's curves (on the calling thread); false when the budget
+    // refused the bytes they need (the group is then not usable).
+    bool Ready(Group& group) const;
+    // The group's curves given back to the budget; the group is not usable.
+    static void Release(Group& group);
 
     // The intensities of a group's lines at the values the calling thread sees;
     // false when one is not usable (NaN, infinite, negative, a scale at its
@@ -120,7 +128,6 @@ private:
     std::vector<std::int32_t> keys_;  // IntensityVariables, for the contributors
     std::vector<std::unique_ptr<Group>> groups_;
     std::size_t groupCount_ = 0;  // groups in use (the others kept for their storage)
-    std::size_t share_ = 0;       // bytes of curves a group may keep
     const Segments* shape_ = nullptr;
     bool eligible_ = false;
 };

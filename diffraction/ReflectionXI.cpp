@@ -94,9 +94,15 @@ std::optional<ReflectionXI::HKLTriple> ReflectionXI::HKL() const
 
 std::optional<std::vector<ReflectionXI::HKLTriple>> ReflectionXI::EquivalentRelfections() const
 {
-    if (subcomponent_) return subcomponent_->Members;
-    if (reflectionHKL_ && reflectionHKL_->Equivalents) return *reflectionHKL_->Equivalents;
+    if (const std::vector<HKLTriple>* list = EquivalentsHeld()) return *list;
     return std::nullopt;
+}
+
+const std::vector<ReflectionXI::HKLTriple>* ReflectionXI::EquivalentsHeld() const
+{
+    if (subcomponent_) return &subcomponent_->Members;
+    if (reflectionHKL_ && reflectionHKL_->Equivalents) return &*reflectionHKL_->Equivalents;
+    return nullptr;
 }
 
 Math::Nodes::Node* ReflectionXI::nI() const
@@ -298,9 +304,10 @@ void ReflectionXI::ProcessCarrierRefPosition(const CarrierExperimental& experime
 void ReflectionXI::ProcessCarrierRefHKL()
 {
     carrier_.HKL = HKL();
-    const auto equivalents = EquivalentRelfections();
-    if (equivalents && !equivalents->empty())
-        carrier_.Equivalents = *equivalents;
+    // Copied into the storage the carrier already has: this runs for every reflection on every pass.
+    const std::vector<HKLTriple>* equivalents = EquivalentsHeld();
+    if (equivalents != nullptr && !equivalents->empty())
+        carrier_.Equivalents.assign(equivalents->begin(), equivalents->end());
     else
         carrier_.Equivalents.clear();
 }
@@ -333,19 +340,22 @@ void ReflectionXI::calculeXs(const CarrierExperimental& experimental)
 
 void ReflectionXI::verifyXPeak()
 {
-    const auto hkl = HKL();
-    const std::string of = hkl ? "of Reflection [" + std::to_string((*hkl)[0]) + " " + std::to_string((*hkl)[1]) +
-                                     " " + std::to_string((*hkl)[2]) + "] "
-                               : std::string();
+    // The text is made only for a message: the check runs for every reflection on every pass.
+    const auto of = [this] {
+        const auto hkl = HKL();
+        return hkl ? "of Reflection [" + std::to_string((*hkl)[0]) + " " + std::to_string((*hkl)[1]) + " " +
+                         std::to_string((*hkl)[2]) + "] "
+                   : std::string();
+    };
     for (const auto& peak : peaks_) {
         const double x = peak->get_Position();
         if (std::isnan(x)) {
-            pools_->ErrorsWrite(Line(), 2210, ObjectType(), "X " + of + "is NaN");
+            pools_->ErrorsWrite(Line(), 2210, ObjectType(), "X " + of() + "is NaN");
             return;
         }
         if (x >= 180.0) {
             pools_->ErrorsWrite(Line(), 2220, ObjectType(),
-                                "X (=" + Plinthos::Numbers::Format(x, "G4") + ") " + of + "is greater than 180");
+                                "X (=" + Plinthos::Numbers::Format(x, "G4") + ") " + of() + "is greater than 180");
             return;
         }
     }

@@ -163,6 +163,8 @@ public:
 
 private:
     bool IsCancelled() const;
+    // The list EquivalentRelfections copies, where it is held; null for none.
+    const std::vector<HKLTriple>* EquivalentsHeld() const;
     // A node evaluated in this reflection's context.
     double Value(const CarrierExperimental& experimental, Math::Nodes::Node* node) const;
     Crystallography::ReflectionHKLUser* LinkObject() const;

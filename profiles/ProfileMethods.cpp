@@ -306,6 +306,61 @@ private:
     double top_ = 0.0;
 };
 
+// The walks of TransposeXNC2X out from a peak over the data points, each
+// point's value read on the line through the samples at and above its offset
+// from the peak, g[j] <= offset < g[j + 1] (the last sample not above the
+// offset, as GeneralMethods::GetIndexX finds it on the strictly ascending
+// grid; a NaN offset leaves the index), and added while it exceeds the cutoff
+// within the reach. The offsets only fall along the left walk and only rise
+// along the right one, so the sample index moves one way, a step per point,
+// from where the previous point left it. Run answers the index where the walk
+// stopped.
+struct NumericalWalk {
+    double* yc;
+    const double* x;
+    const double* g;  // the grid offsets
+    const double* v;  // the samples on them
+    double x0, scale, cutoff, limit;
+    std::ptrdiff_t last;      // the grid's last index
+    std::ptrdiff_t lastLine;  // the last index that starts a line (samples - 1)
+
+    // Adds point i with the sample index j; false where the walk stops.
+    bool Add(std::ptrdiff_t i, std::ptrdiff_t j, double distance) const
+    {
+        if (j >= lastLine) return false;
+        const double value = (v[j] + (v[j + 1] - v[j]) * (distance - g[j]) / (g[j + 1] - g[j])) * scale;
+        if (j <= 0 || std::fabs(distance) > limit || value <= cutoff) return false;
+        yc[i] += value;
+        return true;
+    }
+
+    // From point `from` down to point 0.
+    std::int32_t Left(std::ptrdiff_t from, std::ptrdiff_t j) const
+    {
+        for (std::ptrdiff_t i = from; i >= 0; --i) {
+            const double distance = x[i] - x0;
+            while (j > 0 && g[j] > distance) --j;
+            if (!Add(i, j, distance)) break;
+        }
+        return static_cast<std::int32_t>(j);
+    }
+
+    // From point `from` up to point end − 1; the first offset may lie below the centre.
+    std::int32_t Right(std::ptrdiff_t from, std::ptrdiff_t end, std::ptrdiff_t j) const
+    {
+        if (from < end) {
+            const double distance = x[from] - x0;
+            while (j > 0 && g[j] > distance) --j;
+        }
+        for (std::ptrdiff_t i = from; i < end; ++i) {
+            const double distance = x[i] - x0;
+            while (j < last && g[j + 1] <= distance) ++j;
+            if (!Add(i, j, distance)) break;
+        }
+        return static_cast<std::int32_t>(j);
+    }
+};
+
 // The record's peak has a point of the segment: a record never located
 // (getCenter not run) has none, and is passed over.
 bool Located(const ProfileInfo& info, std::span<const double> x)
@@ -560,30 +615,13 @@ void ProfileMethods::TransposeXNC2X(std::span<double> yc, std::span<const double
     const double x0 = info.X;
     if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
     if (std::isnan(cutoff)) cutoff = 0.0;
-    const double limit = MaxDistance(experimental);
     const auto size = static_cast<std::int32_t>(y.size());
-    const std::int32_t centre = static_cast<std::int32_t>(xc.size() - 1) / 2;
-
-    // One step of a walk: false when the walk stops at this point.
-    std::int32_t j = centre;
-    const auto add = [&](std::int32_t i) {
-        const double distance = x[static_cast<std::size_t>(i)] - x0;
-        int index = j;
-        GeneralMethods::GetIndexX(xc, distance, index);
-        j = index;
-        if (j >= size - 1) return false;
-        const auto lo = static_cast<std::size_t>(j);
-        const double v = (y[lo] + (y[lo + 1] - y[lo]) * (distance - xc[lo]) / (xc[lo + 1] - xc[lo])) * scale;
-        if (j <= 0 || std::fabs(distance) > limit || v <= cutoff) return false;
-        yc[static_cast<std::size_t>(i)] += v;
-        return true;
-    };
-    for (std::int32_t i = info.IndexX - 1; i >= 0 && add(i); --i) {
-    }
+    const auto centre = static_cast<std::int32_t>(xc.size() - 1) / 2;
+    const NumericalWalk walk{yc.data(), x.data(), xc.data(), y.data(), x0, scale, cutoff, MaxDistance(experimental),
+                             static_cast<std::int32_t>(xc.size()) - 1, size - 1};
+    std::int32_t j = walk.Left(info.IndexX - 1, centre);
     info.IndexMin = std::max(j - 1, 0);
-    j = centre;
-    for (std::int32_t i = info.IndexX; i < static_cast<std::int32_t>(x.size()) && add(i); ++i) {
-    }
+    j = walk.Right(info.IndexX, static_cast<std::ptrdiff_t>(x.size()), centre);
     info.IndexMax = j + 1 >= size ? size - 1 : j + 1;
 }
 

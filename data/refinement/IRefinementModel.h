@@ -47,11 +47,17 @@ public:
     virtual bool CalculateDerivative(int32_t key, std::span<double> row) = 0;
 
     // Called by an exact Jacobian pass before it asks for its rows, with the
-    // variables of the pass in row order, and with an empty list once the pass
-    // is over. A model may compute the rows together here (in parallel) and
-    // hand each out at its CalculateDerivative; the numbers are those that
-    // CalculateDerivative alone would give.
-    virtual void PrepareDerivatives(const std::vector<int32_t>& keys) { (void)keys; }
+    // variables of the pass in row order and the storage of the pass's rows
+    // (row r, of the flat pattern's length, from r × length on), and with an
+    // empty list once the pass is over. A model may compute the rows together
+    // here (in parallel), in that storage, and hand each out at its
+    // CalculateDerivative; the numbers are those that CalculateDerivative alone
+    // would give. A row the engine drops moves the later rows up: the row asked
+    // for is then not the one computed in its place.
+    virtual void PrepareDerivatives(const std::vector<int32_t>& keys, std::span<double> rows)
+    {
+        (void)keys, (void)rows;
+    }
 
     // Called once at the start of a refinement, after the initial pattern.
     virtual void SaveYcBeforeOptimization() {}

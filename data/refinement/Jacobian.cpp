@@ -49,19 +49,21 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
     // One-sided derivatives subtract the model's last pattern: make it the
     // exact pattern at the current values.
     if (!patternExact_ && !RecalculateExactPattern()) return false;
-    struct Pass {
-        IRefinementModel& model;
-        ~Pass() { model.PrepareDerivatives({}); }
-    } pass{model_};
-    pools_.set_isCalculatingDerivative(true);
-    model_.PrepareDerivatives(variables);
-    pools_.set_isCalculatingDerivative(false);
-
-    // The rows of the pass go into the buffer of the pass before, reused while
-    // the shape stays: every row the pass keeps is written in full.
-    RowMatrix& rows = jacobianWork_;
+    // The rows of the pass are written over those of the pass before, in the
+    // same storage while the shape stays (a large pattern holds one Jacobian,
+    // not two): every row the pass keeps is written in full, and until the
+    // pass is over the rows stand for no variables.
+    jacobianKeys_.clear();
+    RowMatrix& rows = jacobian;
     if (rows.rows() != static_cast<Eigen::Index>(variables.size()) || rows.cols() != n)
         rows.resize(static_cast<Eigen::Index>(variables.size()), n);
+    struct Pass {
+        IRefinementModel& model;
+        ~Pass() { model.PrepareDerivatives({}, {}); }
+    } pass{model_};
+    pools_.set_isCalculatingDerivative(true);
+    model_.PrepareDerivatives(variables, std::span<double>(rows.data(), static_cast<size_t>(rows.size())));
+    pools_.set_isCalculatingDerivative(false);
     bool removedByError = false;
     size_t i = 0;
     while (i < variables.size()) {
@@ -112,7 +114,6 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
     }
     if (pools_.CancelAsyncRead() || pools_.get_IsCancel()) return false;
     rows.conservativeResize(static_cast<Eigen::Index>(variables.size()), n);
-    jacobian.swap(rows);
     jacobianKeys_ = variables;
     return true;
 }

@@ -181,7 +181,6 @@ private:
     IPools& pools_;
     IRefinementModel& model_;
     std::vector<int32_t> jacobianKeys_;  // the variables of the rows of jacobian
-    RowMatrix jacobianWork_;             // the rows of the next exact pass
     std::vector<Eigen::MatrixXd> normalBlocks_;  // the normal matrix's sums per block of points
     bool normalMatrixPresent_ = false;
     bool patternExact_ = false;

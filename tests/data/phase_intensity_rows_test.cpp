@@ -13,6 +13,7 @@
 
 #include "ExperimentalFixture.h"
 #include "data/DerivativeRows.h"
+#include "foundation/CacheBudget.h"
 
 namespace DataTest {
 namespace {
@@ -139,6 +140,53 @@ TEST_F(PhaseIntensityRows, AVariableAlsoReachingAShapeTakesTheWholePattern)
     bool zero = false;
     EXPECT_FALSE(rows.Take(Find("s")->Key, row, zero));
     EXPECT_TRUE(rows.Take(Find("px")->Key, row, zero));
+}
+
+TEST_F(PhaseIntensityRows, RowsComputedInTheCallersStorageAreHandedOutWhereAsked)
+{
+    const std::size_t n = Points();
+    const auto own = [&](const char* name) {
+        DerivativeRows apart;
+        apart.Compute(objects, keys, true, pools);
+        std::vector<double> row(n);
+        bool zero = true;
+        EXPECT_TRUE(apart.Take(Find(name)->Key, row, zero)) << name;
+        return row;
+    };
+    std::vector<double> matrix(keys.size() * n, -1.0);
+    rows.Compute(objects, keys, true, pools, matrix);
+    bool zero = true;
+    // The first row dropped by the caller: the second is asked for in the
+    // first's place, the third in its own.
+    const std::span<double> first(matrix.data(), n), third(matrix.data() + 2 * n, n);
+    ASSERT_TRUE(rows.Take(Find("px")->Key, first, zero));
+    EXPECT_EQ(std::vector<double>(first.begin(), first.end()), own("px"));
+    ASSERT_TRUE(rows.Take(Find("u")->Key, third, zero));
+    EXPECT_EQ(std::vector<double>(third.begin(), third.end()), own("u"));
+}
+
+TEST_F(PhaseIntensityRows, CurvesOverTheCacheBudgetLeaveTheIntensityRowsToTheWholePattern)
+{
+    Plinthos::CacheBudget& budget = Plinthos::CacheBudget::Shared();
+    const std::size_t limit = budget.Limit();
+    const std::size_t before = budget.Held();
+    std::vector<double> row(Points());
+    bool zero = false;
+
+    // Within the budget the curves are held on it while the pass lasts.
+    rows.Compute(objects, keys, true, pools);
+    const std::size_t curves = budget.Held() - before;
+    EXPECT_GT(budget.Held(), before);
+    EXPECT_TRUE(rows.Take(Find("s")->Key, row, zero));
+
+    // Room for the curves of some groups, not of all: none is kept, whichever
+    // groups were drawn first, and the background's row is still made alone.
+    budget.SetLimit(before + curves / 2);
+    rows.Compute(objects, keys, true, pools);
+    budget.SetLimit(limit);
+    EXPECT_EQ(budget.Held(), before);
+    for (const char* name : {"s", "px", "u"}) EXPECT_FALSE(rows.Take(Find(name)->Key, row, zero)) << name;
+    EXPECT_TRUE(rows.Take(Find("c1")->Key, row, zero));
 }
 
 }  // namespace

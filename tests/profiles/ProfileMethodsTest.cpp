@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "language/math/GeneralMethods.h"
 #include "tests/profiles/ProfileFixtures.h"
 
 namespace ProfilesTest {
@@ -200,6 +201,41 @@ TEST_F(Transfers, EveryPointIsReadBetweenTheFftSamplesAroundIt)
             const double b = info->YFT[index(m + 1)].real();
             const double expected = a + (b - a) * (ds - s[index(m)]) / (s[index(m + 1)] - s[index(m)]);
             EXPECT_NEAR(yc[i], expected, 1e-12 * Gauss(0.0, H)) << x[i];
+        }
+    }
+}
+
+// From the numerical-convolution grid each point is read, to the last bit, on
+// the line through the two samples around its offset, found by search: with
+// the data step equal to the grid's (one sample per point), and with data
+// points two and a half and a third of a grid step apart, so that the walks
+// move several samples, or none, from one point to the next.
+TEST_F(Transfers, EveryPointIsReadBetweenTheOffsetSamplesAroundIt)
+{
+    const std::vector<double>& g = e.OffsetGrid;
+    for (const double spacing : {1.0, 2.5, 1.0 / 3.0}) {
+        std::vector<double> points;
+        for (double t = 25.0; t <= 35.0; t += spacing * 0.01) points.push_back(t);
+        const double middle = points[points.size() / 2];
+        for (const double x0 : {middle, middle + 0.0073}) {
+            SCOPED_TRACE(std::to_string(spacing) + " steps, peak at " + std::to_string(x0));
+            auto info = OnOffsetGrid(x0);
+            info->IndexX = Dovrakel::Math::GeneralMethods::GetIndexX(points, x0);
+            std::vector<double> yc(points.size(), 0.0);
+            ProfileMethods::TransposeXNC2X(yc, points, g, *info, 3.0, 0.0, e);
+            std::size_t drawn = 0;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const double dx = points[i] - x0;
+                const auto above = std::upper_bound(g.begin(), g.end(), dx) - g.begin();
+                if (above <= 1 || static_cast<std::size_t>(above) >= g.size()) continue;
+                const auto m = static_cast<std::size_t>(above - 1);
+                const double expected =
+                    (info->Y[m] + (info->Y[m + 1] - info->Y[m]) * (dx - g[m]) / (g[m + 1] - g[m])) * 3.0;
+                if (!(expected > 0.0)) continue;
+                EXPECT_EQ(yc[i], expected) << points[i];
+                ++drawn;
+            }
+            EXPECT_GT(drawn, 40u / spacing);
         }
     }
 }
