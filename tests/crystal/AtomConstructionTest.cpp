@@ -13,6 +13,8 @@ struct ChargeCase {
     std::optional<std::string> Expected;
 };
 
+void PrintTo(const ChargeCase& c, std::ostream* os) { *os << c.Name; }
+
 class ChargeNotation : public ::testing::TestWithParam<ChargeCase> {};
 
 TEST_P(ChargeNotation, IsRewritten)
@@ -44,6 +46,8 @@ struct SpeciesCase {
     const char* Word;
     std::optional<std::string_view> Species;  // none: no atom
 };
+
+void PrintTo(const SpeciesCase& c, std::ostream* os) { *os << c.Name; }
 
 class SpeciesWord : public AtomFixture, public ::testing::WithParamInterface<SpeciesCase> {};
 

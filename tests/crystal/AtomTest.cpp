@@ -20,6 +20,8 @@ struct RefusalCase {
     std::vector<ErrorRow> Expected;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.Name; }
+
 class AtomRefusal : public AtomFixture, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(AtomRefusal, RecordsTheError)

@@ -58,6 +58,8 @@ std::string BudgetName(const ::testing::TestParamInfo<Budget>& info)
     return info.param == Budget::Fits ? "TermsKept" : "BudgetRefused";
 }
 
+void PrintTo(Budget budget, std::ostream* os) { *os << BudgetName(::testing::TestParamInfo<Budget>(budget, 0)); }
+
 const char* const Names[] = {"x", "y", "z", "o", "u"};
 
 // Every atom value and lattice parameter as a variable of its own ("x3", "a0"), so that a

@@ -122,6 +122,8 @@ struct WordCase {
     std::uint8_t AxisChoice;
 };
 
+void PrintTo(const WordCase& c, std::ostream* os) { *os << c.Word; }
+
 class LatticeWordTest : public LatticeFixture, public ::testing::WithParamInterface<WordCase> {};
 
 TEST_P(LatticeWordTest, MakesTheClassOfTheWord)
@@ -190,6 +192,8 @@ struct ValueCase {
     std::vector<std::string> Values;
     std::vector<std::pair<int, std::string>> Records;  // code, detail
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.Name; }
 
 class VerifyPreCalculeTest : public LatticeFixture, public ::testing::WithParamInterface<ValueCase> {};
 

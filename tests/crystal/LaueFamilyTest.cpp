@@ -17,6 +17,8 @@ struct FamilyCase {
     HKLTriple First;
 };
 
+void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.Name; }
+
 class LaueFamilyTest : public LatticeFixture, public ::testing::WithParamInterface<FamilyCase> {};
 
 TEST_P(LaueFamilyTest, FamilyOfTheTriple)

@@ -157,6 +157,8 @@ struct PassCase {
     LaueCode Laue;
 };
 
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.Name; }
+
 class AllRecordsPassTest : public LatticeFixture, public ::testing::WithParamInterface<PassCase> {};
 
 TEST_P(AllRecordsPassTest, EqualsTheScanAndDoesNotDependOnThreadTiming)

@@ -45,6 +45,8 @@ struct MaxOrdemCase {
     std::array<std::int64_t, 3> Multipliers;
 };
 
+void PrintTo(const MaxOrdemCase& c, std::ostream* os) { *os << c.Name; }
+
 class MaxOrdemTest : public LatticeFixture, public ::testing::WithParamInterface<MaxOrdemCase> {};
 
 TEST_P(MaxOrdemTest, MaximaAndMultipliers)
@@ -172,6 +174,11 @@ std::string CellName(const ::testing::TestParamInfo<RandomCellCase>& info)
     static const char* const names[] = {"Cubic",        "Hexagonal",  "Tetragonal", "Rhombohedral",
                                         "Orthorhombic", "Monoclinic", "Triclinic"};
     return names[static_cast<int>(info.param.System)] + std::string("Axis") + std::to_string(info.param.AxisChoice);
+}
+
+void PrintTo(const RandomCellCase& c, std::ostream* os)
+{
+    *os << CellName(::testing::TestParamInfo<RandomCellCase>(c, 0));
 }
 
 class CoverageTest : public LatticeFixture, public ::testing::WithParamInterface<RandomCellCase> {};
@@ -313,6 +320,8 @@ struct RangeCase {
     double DMin, DMax;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.Name; }
+
 class UnusableRangeTest : public LatticeFixture, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(UnusableRangeTest, GivesAnEmptyList)
@@ -337,6 +346,8 @@ struct LimitCase {
     double A, DMax;
     const char* Detail;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.Name; }
 
 class LimitTest : public LatticeFixture, public ::testing::WithParamInterface<LimitCase> {};
 

@@ -36,6 +36,8 @@ struct CoordinateCase {
     double Expected;  // for Special: 1 true, 0 false
 };
 
+void PrintTo(const CoordinateCase& c, std::ostream* os) { *os << c.Name; }
+
 class CoordinateRules : public ::testing::TestWithParam<CoordinateCase> {};
 
 TEST_P(CoordinateRules, GiveTheExpectedValue)
@@ -155,6 +157,8 @@ struct SearchCase {
     std::optional<std::array<double, 3>> Tolerances;  // none: from the coordinates
     std::optional<char> Letter;                        // none: no site
 };
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.Name; }
 
 class SiteSearch : public ::testing::TestWithParam<SearchCase> {};
 

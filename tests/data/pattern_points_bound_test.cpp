@@ -28,6 +28,8 @@ struct BoundCase {
     const char* detail;  // of the refusal; none when the text is read
 };
 
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
 class PointsBound : public ::testing::TestWithParam<BoundCase> {};
 
 TEST_P(PointsBound, IsCheckedBeforeTheArraysExist)

@@ -141,6 +141,8 @@ struct StructureCase {
     const std::vector<Family>* families;
 };
 
+void PrintTo(const StructureCase& c, std::ostream* os) { *os << c.name; }
+
 class Structures : public PhaseCalcule, public ::testing::WithParamInterface<StructureCase> {};
 
 TEST_P(Structures, EveryFamilyHasTheReferenceStructureFactorAndMultiplicity)
@@ -352,7 +354,9 @@ TEST_F(PhaseDerivatives, EveryVariableOfAPhaseGivesItsCentralDifference)
         ASSERT_GT(scale, 0.0);
         for (std::size_t j = 0; j < jacobian.size(); ++j) {
             ASSERT_NEAR(jacobian[j], (plus[j] - minus[j]) / (sPlus - sMinus), 1e-9 * scale) << "point " << j;
-            if (fromCurves) ASSERT_NEAR(row[j], jacobian[j], 1e-9 * scale) << "point " << j;
+            if (fromCurves) {
+                ASSERT_NEAR(row[j], jacobian[j], 1e-9 * scale) << "point " << j;
+            }
         }
     }
 }

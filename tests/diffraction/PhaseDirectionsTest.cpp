@@ -69,6 +69,8 @@ struct RegistryCase {
     std::vector<Entry> registry;
 };
 
+void PrintTo(const RegistryCase& c, std::ostream* os) { *os << c.name; }
+
 class Registration : public PhaseDirections, public ::testing::WithParamInterface<RegistryCase> {};
 
 TEST_P(Registration, OneEntryPerDirectionInOrder)

@@ -411,6 +411,8 @@ std::string KindName(const ::testing::TestParamInfo<Kind>& info)
     return names[static_cast<int>(info.param)];
 }
 
+void PrintTo(Kind kind, std::ostream* os) { *os << KindName(::testing::TestParamInfo<Kind>(kind, 0)); }
+
 INSTANTIATE_TEST_SUITE_P(EveryKind, PreparedChecks,
                          ::testing::Values(Kind::Zero, Kind::ShiftTan, Kind::Displacement, Kind::TwoThetaMono, Kind::PK,
                                            Kind::Alpha, Kind::MuT, Kind::MuR, Kind::DispL, Kind::DispV,

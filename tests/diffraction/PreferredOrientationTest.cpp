@@ -69,6 +69,8 @@ struct ValueCase {
     double ellipsoidal;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
 class AxialValues : public PreferredOrientation, public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P(AxialValues, MeanOverTheFamily)

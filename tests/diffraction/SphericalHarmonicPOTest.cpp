@@ -28,6 +28,8 @@ struct LaueCase {
     std::array<int, 3> orders;
 };
 
+void PrintTo(const LaueCase& c, std::ostream* os) { *os << c.name; }
+
 const LaueCase LaueCases[] = {
     {"triclinic", 0, 0, {5, 14, 27}, {2, 4, 6}},     {"monoclinic", 1, 10, {3, 8, 15}, {2, 4, 6}},
     {"orthorhombic", 2, 2, {2, 5, 9}, {2, 4, 6}},    {"tetragonal", 3, 3, {1, 4, 7}, {2, 4, 6}},

@@ -141,6 +141,8 @@ struct ModeCase {
     int cycleLines;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << '-' << c.mode << " Cycles " << c.cyclesProperty; }
+
 class RunModes : public CalculationTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(RunModes, TheModeFixesTheNumberOfCycles)

@@ -182,6 +182,8 @@ struct ShiftCase {
     double steps;  // H in grid steps
 };
 
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.name; }
+
 std::string ShiftName(const ::testing::TestParamInfo<ShiftCase>& info) { return info.param.name; }
 
 class CircleInverseShift : public AberrationShapes, public ::testing::WithParamInterface<ShiftCase> {

@@ -41,6 +41,8 @@ struct CheckCase {
     std::vector<Report> reports;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
 class WidthChecks : public BellFixture, public ::testing::WithParamInterface<CheckCase> {
 protected:
     static Node* NodeOf(const BellBase& bell, int k)

@@ -48,6 +48,8 @@ struct Worked {
     double expected;
 };
 
+void PrintTo(const Worked& c, std::ostream* os) { *os << c.name; }
+
 class WorkedNumbers : public BellFixture, public ::testing::WithParamInterface<Worked> {};
 
 TEST_P(WorkedNumbers, MatchWithin1e15)
@@ -129,6 +131,8 @@ struct SplitCase {
     bool transformIsNaN;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class SplitHalves : public BellFixture, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SplitHalves, MeetAtTheUnsplitHeightAndKeepUnitArea)
@@ -208,6 +212,8 @@ struct TransformCase {
     // tails of about H / (2π · 4°) of the area, which lifts the low orders.
     double tolerance;
 };
+
+void PrintTo(const TransformCase& c, std::ostream* os) { *os << c.name; }
 
 class Transforms : public BellFixture, public ::testing::WithParamInterface<TransformCase> {};
 
@@ -317,6 +323,8 @@ struct SyntaxCase {
     const char* line;
     bool accepted;
 };
+
+void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << c.name; }
 
 class Syntax : public BellFixture, public ::testing::WithParamInterface<SyntaxCase> {};
 

@@ -116,6 +116,8 @@ struct WidthCase {
     double apparent, real, h, hg, hl;
 };
 
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
+
 class Widths : public Microstructure, public ::testing::WithParamInterface<WidthCase> {};
 
 // λ 1.5406 Å, 2θ = 30°: β = λ / (100 cos 15°) = 0.01594946483539774 rad for the size 100,
@@ -207,6 +209,8 @@ struct ShapeCase {
     double apparent;
     double real;  // NaN where the shape has none
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 class Shapes : public Microstructure, public ::testing::WithParamInterface<ShapeCase> {};
 
@@ -427,6 +431,8 @@ struct ErrorCase {
     int code;
     std::string detail;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class ProcessErrors : public Microstructure, public ::testing::WithParamInterface<ErrorCase> {};
 

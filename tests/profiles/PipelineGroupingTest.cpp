@@ -22,6 +22,8 @@ struct GroupingCase {
     std::string error = {};  // detail of the one error expected
 };
 
+void PrintTo(const GroupingCase& c, std::ostream* os) { *os << c.name; }
+
 std::string Label(const CarrierProfile& carrier, const ProfileBase& term)
 {
     if (dynamic_cast<const Aberration*>(&term)) return "ABR";

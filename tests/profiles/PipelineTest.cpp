@@ -190,6 +190,8 @@ struct PathCase {
     double fwhm;        // NaN: not checked
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
 class CombinedPaths : public PipelineFixture, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(CombinedPaths, KeepTheAreaAndAddGaussianWidths)

@@ -298,6 +298,8 @@ struct StopCase {
     double profileXMax;  // 0: no distance limit
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
 class TransferStops : public Transfers, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(TransferStops, WindowEndsAtTheCutoffOrTheDistanceLimit)

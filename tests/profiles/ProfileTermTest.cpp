@@ -65,6 +65,8 @@ struct DependenceCase {
     bool before;
 };
 
+void PrintTo(const DependenceCase& c, std::ostream* os) { *os << c.name; }
+
 class TermDependences : public ProfileTerm, public ::testing::WithParamInterface<DependenceCase> {};
 
 TEST_P(TermDependences, FlagsFollowEveryParameterAndProperty)

@@ -45,6 +45,8 @@ struct BetweenCase {
     double u1, u2;
 };
 
+void PrintTo(const BetweenCase& c, std::ostream* os) { *os << c.name; }
+
 class AreaBetween : public BellFixture, public ::testing::WithParamInterface<BetweenCase> {};
 
 // Against the integral of the term's own shape, both halves of a split one included.
@@ -122,6 +124,8 @@ struct NarrowCase {
     double ratio;
     double offset;  // of the peak from a data point, in steps
 };
+
+void PrintTo(const NarrowCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Block(const NarrowCase& c)
 {

@@ -41,6 +41,8 @@ struct LawCase {
     const char* error;  // the detail of error 2220, or empty
 };
 
+void PrintTo(const LawCase& c, std::ostream* os) { *os << c.name; }
+
 class SplitLaws : public SplitFixture, public ::testing::WithParamInterface<LawCase> {};
 
 TEST_P(SplitLaws, AsymmetryAtTheAngle)

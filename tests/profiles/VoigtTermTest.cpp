@@ -89,6 +89,8 @@ struct WidthCase {
     double lorentzian;
 };
 
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
+
 class VoigtWidths : public VoigtFixture, public ::testing::WithParamInterface<WidthCase> {};
 
 TEST_P(VoigtWidths, OfEachForm)

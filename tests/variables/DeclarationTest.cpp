@@ -18,6 +18,8 @@ struct ScriptCase {
     std::vector<std::string> Errors;  // "code line source: detail"
 };
 
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.Name; }
+
 const std::vector<ScriptCase> ScriptCases = {
     {"restraints in any order", "b = 3 max 10 min 0\n", {}},
     {"plain, refinable and expression", "a = @1.5{±0.2}\nb = 2*a + 1\nc = (a)\nd = a*1\n", {}},

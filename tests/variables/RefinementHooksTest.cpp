@@ -20,6 +20,8 @@ struct StepCase {
     std::vector<std::string> Errors;
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.Name; }
+
 const std::vector<StepCase> StepCases = {
     {"relative forward", "a = @1", 2.0, false, 0.0002, {}},
     {"relative backward", "a = @1", 2.0, true, -0.0002, {}},
