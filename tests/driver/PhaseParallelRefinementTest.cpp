@@ -8,21 +8,13 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
 
-#include "foundation/NumberServices.h"
-#include "interpreter/Interpreter.h"
-#include "language/DovrakelTextServices.h"
-#include "language/Pools.h"
-#include "language/ProcessTextServices.h"
-#include "language/nodes/Variable.h"
 #include "shell/InterpretBootstrapper.h"
-#include "support/TempFolder.h"
+#include "support/ScriptRun.h"
 
 namespace {
 
@@ -42,24 +34,16 @@ struct Outcome {
 Outcome Refine(int threads)
 {
     static const Dovrakel::InterpretBootstrapper services;  // the program's services, the atom data among them
-    TestSupport::TempFolder work;
-    work.Write("pbso4.xye", Example("pbso4.xye"));
+    TestSupport::ScriptRun run;
+    run.work.Write("pbso4.xye", Example("pbso4.xye"));
     std::string script = Example("anglesite.dvk");
     script.replace(script.find("Cycles 30"), 9, "Cycles 4");
-    Dovrakel::Interpreter interpreter(std::make_unique<Dovrakel::Pools>(
-        std::make_shared<Dovrakel::ProcessCodeBasic::ProcessTextServices>(),
-        std::make_shared<Dovrakel::Objects::DovrakelTextServices>(),
-        std::make_shared<Plinthos::Numbers::NumberServices>()));
+    Dovrakel::Interpreter& interpreter = *run.interpreter;
     interpreter.get_Pools().CountThreadsWrite(threads);
-    std::mutex lock;
-    std::string terminal;
-    interpreter.SetTerminalSink([&](const std::string& text) {
-        const std::lock_guard guard(lock);
-        terminal += text;
-    });
     interpreter.SetProgramFolder(std::string(DOVRAKEL_SOURCE_DIR) + "/resources/");
-    interpreter.SetWorkFolder(work.Path().string(), "anglesite");
+    interpreter.SetWorkFolder(run.work.Path().string(), "anglesite");
     interpreter.ExecuteTaskAsync('W', script).get();
+    const std::string& terminal = run.terminal;
     Outcome outcome;
     for (const Dovrakel::Error& error : interpreter.get_Pools().ErrorsRead()) outcome.statistics += error.ErrorToString();
     // Which reflection reports a problem first depends on the threads; the statistics do not.
