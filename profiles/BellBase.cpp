@@ -1,5 +1,6 @@
 #include "profiles/BellBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <typeinfo>
@@ -143,6 +144,13 @@ const ParameterTable<BoundEntry>* BellBase::WavelengthMax()
 std::size_t BellBase::ParameterValues(const CarrierExperimental& experimental, const CarrierReflection* reflection,
                                       std::span<double> values) const
 {
+    // Values cached by the precalculation come one per Decimal parameter, so
+    // their count spares counting the parameters again for every peak.
+    if (CanCalculateBefore && !ParametersValue.empty()) {
+        const std::size_t count = ParametersValue.size();
+        std::copy_n(ParametersValue.begin(), std::min(count, values.size()), values.begin());
+        return count;
+    }
     const auto count = static_cast<std::size_t>(get_CountDecimalParamters());
     for (std::size_t k = 0; k < count && k < values.size(); ++k)
         values[k] = ParameterValue(k, experimental, reflection);

@@ -2,6 +2,8 @@
 // evaluation of the terms and their combination.
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -289,21 +291,27 @@ void ProcessProfileMethods::SumWidths(const CarrierExperimental& experimental, c
 {
     for (const InfoPtr& member : members)
         if (member->ShapeValues.size() < 2) return;
-    if (sum.ShapeValues.size() != 2)
-        sum.ShapeValues.assign(2, 0.0);
-    else
-        sum.ShapeValues[0] = sum.ShapeValues[1] = 0.0;
     double squares = 0.0;
     double lorentz = 0.0;
     for (const InfoPtr& member : members) {
         squares += member->ShapeValues[0] * member->ShapeValues[0];
         lorentz += member->ShapeValues[1];
     }
-    sum.ShapeValues[0] = std::sqrt(squares);
+    const double gauss = std::sqrt(squares);
+    // Only this step writes the sum record's widths, so H and η left by the
+    // previous pass still belong to its component widths when those come
+    // out bit for bit the same (most passes of a refinement move no width).
+    const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+    const bool unchanged = sum.ShapeValues.size() == 2 && same(sum.ShapeValues[0], gauss) &&
+                           same(sum.ShapeValues[1], lorentz) && !std::isnan(sum.H) && !std::isnan(sum.Eta);
+    if (sum.ShapeValues.size() != 2) sum.ShapeValues.assign(2, 0.0);
+    sum.ShapeValues[0] = gauss;
     sum.ShapeValues[1] = lorentz;
-    const auto [h, eta] = Math::DiffractionMethods::psVoigtFWHM(sum.ShapeValues[0], sum.ShapeValues[1]);
-    sum.H = h;
-    sum.Eta = eta;
+    if (!unchanged) {
+        const auto [h, eta] = Math::DiffractionMethods::psVoigtFWHM(gauss, lorentz);
+        sum.H = h;
+        sum.Eta = eta;
+    }
     SplitSum(sum, members);
 
     // The sum's own term gives its reciprocal widths: a pseudo-Voigt's width
