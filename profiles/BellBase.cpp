@@ -327,6 +327,15 @@ void BellBase::VerifyInfo(ProfileInfo& info) const
 {
     IPools* run = pools();
     if (run == nullptr) return;
+    // Widths that every check passes, as nearly all do, cost no report list.
+    if (info.H > 0.0) {
+        if (!ChecksComponents(*this)) return;
+        if (info.ShapeValues.size() >= 2) {
+            const double hg = info.ShapeValues[0];
+            const double hl = info.ShapeValues[1];
+            if (hg >= 0.0 && hl >= 0.0 && !(hg == 0.0 && hl == 0.0) && info.Eta >= 0.0 && info.Eta <= 1.0) return;
+        }
+    }
     for (WidthReport& r : CheckWidths(info)) {
         if (r.Single != nullptr) {
             run->AddErrorNode(TerminalLevel(), Line(), r.Code, ObjectClass(), r.Message, r.Single);

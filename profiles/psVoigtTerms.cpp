@@ -63,7 +63,7 @@ constexpr double WidestWidth = 1e100;
 // The unit-area pseudo-Voigt of FWHM w at offset u. Far in the tails the
 // Gaussian share is below the last bit of the Lorentzian one, and the sum is
 // the Lorentzian share alone, bit for bit, without the exp.
-double Mixed(double eta, double u, double w)
+inline double Mixed(double eta, double u, double w)
 {
     const double lorentz = eta * DiffractionMethods::Lorentz(u, w);
     if (eta != lastMixing.Eta) lastMixing = {eta, GaussNegligibleFrom(eta)};
@@ -72,14 +72,21 @@ double Mixed(double eta, double u, double w)
     return lorentz + (1.0 - eta) * DiffractionMethods::Gaussian(u, w);
 }
 
+// The halves of a split shape, each of its own width times its scale factor.
+[[gnu::noinline]] double SplitShape(const ProfileInfo& info, double u)
+{
+    const double a = info.Asymmetry;
+    if (u < 0.0) return Mixed(info.Eta, u, info.H * (1.0 - a)) * info.ExtraValues[0];
+    return Mixed(info.Eta, u, info.H * (1.0 + a)) * info.ExtraValues[1];
+}
+
 // Offset u from the centre: the centre itself takes the unsplit shape, the
 // halves their own widths times their scale factors.
 double Shape(const ProfileInfo& info, double u)
 {
     const double a = info.Asymmetry;
     if (a == 0.0 || u == 0.0) return Mixed(info.Eta, u, info.H);
-    if (u < 0.0) return Mixed(info.Eta, u, info.H * (1.0 - a)) * info.ExtraValues[0];
-    return Mixed(info.Eta, u, info.H * (1.0 + a)) * info.ExtraValues[1];
+    return SplitShape(info, u);
 }
 
 double HeightOf(double eta, double w) { return eta * LorentzHeight / w + (1.0 - eta) * GaussHeight / w; }
