@@ -1,7 +1,9 @@
 #include "profiles/BellBase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <typeinfo>
 
@@ -39,18 +41,31 @@ bool ChecksComponents(const BellBase& term)
 
 // ---------------------------------------------------------------- laws
 
+double BellLaws::CosTheta(double x)
+{
+    struct Last {
+        std::uint64_t X;
+        double Cos;
+        bool Formed;
+    };
+    thread_local Last last{0, 0.0, false};
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    if (!last.Formed || last.X != bits) last = {bits, std::cos(Theta(x)), true};
+    return last.Cos;
+}
+
 double BellLaws::Caglioti(double u, double v, double w, double p, double x)
 {
     const double theta = Theta(x);
     const double t = std::tan(theta);
-    const double c = std::cos(theta);
+    const double c = CosTheta(x);
     return std::sqrt(u * (t * t) + v * t + w + p / (c * c));
 }
 
 double BellLaws::TanCos(double x, double y, double twoTheta)
 {
     const double theta = Theta(twoTheta);
-    return x * std::tan(theta) + y / std::cos(theta);
+    return x * std::tan(theta) + y / CosTheta(twoTheta);
 }
 
 double BellLaws::WavelengthDispersion(double lambda, double fwhmLambda, double x)
@@ -61,7 +76,7 @@ double BellLaws::WavelengthDispersion(double lambda, double fwhmLambda, double x
 double BellLaws::ReciprocalWidth(const CarrierExperimental& experimental, const ProfileInfo& info, double width)
 {
     const double lambda = experimental.Radiations.at(static_cast<std::size_t>(info.RadiationIndex))->Values[0];
-    return 4.0 * std::cos(Theta(info.X)) * std::sin(width * 0.25 * DegToRad) / lambda;
+    return 4.0 * CosTheta(info.X) * std::sin(width * 0.25 * DegToRad) / lambda;
 }
 
 double BellLaws::SplitHalves(double (*shape)(double, double), const ProfileInfo& info, double u)

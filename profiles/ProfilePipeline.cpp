@@ -18,6 +18,7 @@
 #include "profiles/VoigtianStrain.h"
 #include "language/math/Fft.h"
 #include "language/math/GeneralMethods.h"
+#include "profiles/BellBase.h"
 #include "profiles/ProcessProfileMethods.h"
 #include "profiles/ProfileMethods.h"
 #include "profiles/VoigtianMethods.h"
@@ -203,21 +204,7 @@ void ProcessProfileMethods::initialSetInfo(const CarrierExperimental& experiment
     info.Origin = term->Origin;
     info.Asymmetry = 0.0;
     const double lambda = Wavelength(experimental, carrier.RadiationIndex);
-    // The records of a set share their peak: the factor is formed once per
-    // peak and thread, and taken again while position and wavelength are the
-    // same to the bit.
-    struct Factor {
-        std::uint64_t X;
-        std::uint64_t Lambda;
-        double DS2X;
-        bool Formed;
-    };
-    thread_local Factor last{0, 0, 0.0, false};
-    const auto x = std::bit_cast<std::uint64_t>(info.X);
-    const auto l = std::bit_cast<std::uint64_t>(lambda);
-    if (!last.Formed || last.X != x || last.Lambda != l)
-        last = {x, l, lambda / std::cos(info.X / 2.0 * DegToRad) * RadToDeg, true};
-    info.DS2X = last.DS2X;
+    info.DS2X = lambda / BellLaws::CosTheta(info.X) * RadToDeg;
     if (info.Profile != term) info.Profile = term;
     info.HKL = reflection != nullptr ? reflection->HKL : std::nullopt;
 }
