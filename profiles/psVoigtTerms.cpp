@@ -39,8 +39,12 @@ double GaussNegligibleFrom(double eta)
     const double r = (1.0 - eta) * GaussHeight / (eta * LorentzHeight);
     const double bound = std::ldexp(1.0, -57);
     const double lnBound = std::log(r) - std::log(bound);
+    // The steps rise to the root and shrink by 4/(c (1 + 4t)) < 0.8 each;
+    // three come within a hundredth of it for any η that matters, and the
+    // check below moves on past it whatever the steps gave.
     double t = std::max(0.25, lnBound / GaussExponent);
-    for (int k = 0; k < 8; ++k) t = std::max(0.25, (lnBound + std::log1p(4.0 * t)) / GaussExponent);
+    for (int k = 0; k < 3; ++k) t = std::max(0.25, (lnBound + std::log1p(4.0 * t)) / GaussExponent);
+    t += 0.01;
     while (!(r * std::exp(-GaussExponent * t) * (1.0 + 4.0 * t) <= bound / 2.0)) t += 0.25;
     return t;
 }
