@@ -38,13 +38,13 @@ double GaussNegligibleFrom(double eta)
     if (!(eta >= 1e-100 && eta < 1.0)) return std::numeric_limits<double>::infinity();
     const double r = (1.0 - eta) * GaussHeight / (eta * LorentzHeight);
     const double bound = std::ldexp(1.0, -57);
-    const double lnBound = std::log(r) - std::log(bound);
-    // The steps rise to the root and shrink by 4/(c (1 + 4t)) < 0.8 each;
-    // three come within a hundredth of it for any η that matters, and the
-    // check below moves on past it whatever the steps gave.
-    double t = std::max(0.25, lnBound / GaussExponent);
-    for (int k = 0; k < 3; ++k) t = std::max(0.25, (lnBound + std::log1p(4.0 * t)) / GaussExponent);
-    t += 0.01;
+    // ln r + 57 ln 2: the root solves c t = lnBound + ln(1 + 4t).
+    const double lnBound = std::log(r) + 57.0 * std::numbers::ln2;
+    // Above the root lies lnBound/c + 3 (ln(1 + 4t) < 3c for every t < 1000,
+    // and lnBound stays below 300 for the η taken here); one step from an
+    // upper bound gives another, a few hundredths above the root. The check
+    // moves on past the root whatever the step gave.
+    double t = std::max(0.25, (lnBound + std::log1p(4.0 * (lnBound / GaussExponent + 3.0))) / GaussExponent);
     while (!(r * std::exp(-GaussExponent * t) * (1.0 + 4.0 * t) <= bound / 2.0)) t += 0.25;
     return t;
 }
