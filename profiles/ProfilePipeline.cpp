@@ -301,7 +301,7 @@ void ProcessProfileMethods::SumWidths(const CarrierExperimental& experimental, c
     const double gauss = std::sqrt(squares);
     // Only this step writes the sum record's widths, so H and η left by the
     // previous pass still belong to its component widths when those come
-    // out bit for bit the same (most passes of a refinement move no width).
+    // out bit for bit the same (a pass that moves no width).
     const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
     const bool unchanged = sum.ShapeValues.size() == 2 && same(sum.ShapeValues[0], gauss) &&
                            same(sum.ShapeValues[1], lorentz) && !std::isnan(sum.H) && !std::isnan(sum.Eta);

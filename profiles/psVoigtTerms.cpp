@@ -30,8 +30,8 @@ constexpr double GaussExponent = 2.772588722239781;
 // Where ρ ≤ 2⁻⁵⁷ the computed Gaussian share (a few roundings and one exp,
 // each within an ulp) stays below 2⁻⁵⁴ of the computed Lorentzian share,
 // under half its last bit, so the rounded sum is the Lorentzian share
-// itself. The answer is the smallest such q² (at least 0.25) found by
-// fixed-point steps and confirmed; +∞ outside 1e-100 ≤ η < 1, where no
+// itself. The answer is a q² at or a little above the smallest such (and at
+// least 0.25), confirmed by that test; +∞ outside 1e-100 ≤ η < 1, where no
 // shortcut is taken (below, the Lorentzian share may leave the normal numbers).
 double GaussNegligibleFrom(double eta)
 {
