@@ -184,10 +184,9 @@ double CellMethods::CalculeAtomicDisplacement(const AtomBase& atom, std::int32_t
 
 std::size_t StructureFactorTerms::BytesFor(std::size_t atoms, std::size_t species)
 {
-    // The record's block (with its shared count) and its two arrays, each heap block with the
-    // allocator's own word or two.
+    // The record's block and its two arrays, each heap block with the allocator's own word or two.
     constexpr std::size_t Block = 16;
-    return sizeof(StructureFactorTerms) + 2 * sizeof(void*) + Block + species * sizeof(double) + Block +
+    return sizeof(StructureFactorTerms) + Block + species * sizeof(double) + Block +
            atoms * sizeof(AtomReflectionTerms) + Block;
 }
 

@@ -404,7 +404,7 @@ void Cell::StructureFactorStep(bool recompute, bool useAnomalous)
         // has never had its |F|²: it gets it now rather than keep 1.0.
         if (haveAtoms && (recompute || !r->F2Formed)) {
             if (keep) {
-                if (!r->Terms) r->Terms = std::make_shared<StructureFactorTerms>();
+                if (!r->Terms) r->Terms = std::make_unique<StructureFactorTerms>();
                 r->F2 = CellMethods::CalculeStructureFactorKept(*r->Terms, r->HKL(), r->D, atoms, atomStates_,
                                                                 useAnomalous, centro, lattice.AStar, lattice.BStar,
                                                                 lattice.CStar);

@@ -2,7 +2,12 @@
 
 #include <utility>
 
+#include "crystal/CellMethods.h"
+
 namespace Dovrakel::Objects::Crystallography {
+
+ReflectionHKL::ReflectionHKL() = default;
+ReflectionHKL::~ReflectionHKL() = default;
 
 bool ReflectionHKL::IsUserCreated() const
 {

@@ -39,13 +39,18 @@ public:
     double F2 = 1.0;
     double FResults = 0.0;
     // The per-atom terms of |F|² the cell's structure-factor step keeps for this record while
-    // its cache fits the budget; none otherwise.
-    std::shared_ptr<StructureFactorTerms> Terms;
+    // its cache fits the budget; none otherwise. Owned by the record alone.
+    std::unique_ptr<StructureFactorTerms> Terms;
     std::int32_t computedMultiplicity = 0;
     std::int32_t line = 0;
     bool LinkVerified = false;
     bool MarkedForRemoval = false;
     bool F2Formed = false;  // F2 was formed from the atoms at least once
+
+    ReflectionHKL();
+    ~ReflectionHKL();
+    ReflectionHKL(const ReflectionHKL&) = delete;
+    ReflectionHKL& operator=(const ReflectionHKL&) = delete;
 
     // A linked record without indices of its own.
     bool IsUserCreated() const;

@@ -1,6 +1,9 @@
 #include "profiles/BellBase.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <typeinfo>
 
@@ -38,18 +41,31 @@ bool ChecksComponents(const BellBase& term)
 
 // ---------------------------------------------------------------- laws
 
+double BellLaws::CosTheta(double x)
+{
+    struct Last {
+        std::uint64_t X;
+        double Cos;
+        bool Formed;
+    };
+    thread_local Last last{0, 0.0, false};
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    if (!last.Formed || last.X != bits) last = {bits, std::cos(Theta(x)), true};
+    return last.Cos;
+}
+
 double BellLaws::Caglioti(double u, double v, double w, double p, double x)
 {
     const double theta = Theta(x);
     const double t = std::tan(theta);
-    const double c = std::cos(theta);
+    const double c = CosTheta(x);
     return std::sqrt(u * (t * t) + v * t + w + p / (c * c));
 }
 
 double BellLaws::TanCos(double x, double y, double twoTheta)
 {
     const double theta = Theta(twoTheta);
-    return x * std::tan(theta) + y / std::cos(theta);
+    return x * std::tan(theta) + y / CosTheta(twoTheta);
 }
 
 double BellLaws::WavelengthDispersion(double lambda, double fwhmLambda, double x)
@@ -60,7 +76,7 @@ double BellLaws::WavelengthDispersion(double lambda, double fwhmLambda, double x
 double BellLaws::ReciprocalWidth(const CarrierExperimental& experimental, const ProfileInfo& info, double width)
 {
     const double lambda = experimental.Radiations.at(static_cast<std::size_t>(info.RadiationIndex))->Values[0];
-    return 4.0 * std::cos(Theta(info.X)) * std::sin(width * 0.25 * DegToRad) / lambda;
+    return 4.0 * CosTheta(info.X) * std::sin(width * 0.25 * DegToRad) / lambda;
 }
 
 double BellLaws::SplitHalves(double (*shape)(double, double), const ProfileInfo& info, double u)
@@ -143,6 +159,13 @@ const ParameterTable<BoundEntry>* BellBase::WavelengthMax()
 std::size_t BellBase::ParameterValues(const CarrierExperimental& experimental, const CarrierReflection* reflection,
                                       std::span<double> values) const
 {
+    // Values cached by the precalculation come one per Decimal parameter, so
+    // their count spares counting the parameters again for every peak.
+    if (CanCalculateBefore && !ParametersValue.empty()) {
+        const std::size_t count = ParametersValue.size();
+        std::copy_n(ParametersValue.begin(), std::min(count, values.size()), values.begin());
+        return count;
+    }
     const auto count = static_cast<std::size_t>(get_CountDecimalParamters());
     for (std::size_t k = 0; k < count && k < values.size(); ++k)
         values[k] = ParameterValue(k, experimental, reflection);
@@ -319,6 +342,15 @@ void BellBase::VerifyInfo(ProfileInfo& info) const
 {
     IPools* run = pools();
     if (run == nullptr) return;
+    // Widths that every check passes, as nearly all do, cost no report list.
+    if (info.H > 0.0) {
+        if (!ChecksComponents(*this)) return;
+        if (info.ShapeValues.size() >= 2) {
+            const double hg = info.ShapeValues[0];
+            const double hl = info.ShapeValues[1];
+            if (hg >= 0.0 && hl >= 0.0 && !(hg == 0.0 && hl == 0.0) && info.Eta >= 0.0 && info.Eta <= 1.0) return;
+        }
+    }
     for (WidthReport& r : CheckWidths(info)) {
         if (r.Single != nullptr) {
             run->AddErrorNode(TerminalLevel(), Line(), r.Code, ObjectClass(), r.Message, r.Single);

@@ -37,6 +37,11 @@ inline constexpr double RadToDeg = 57.29577951308232;
 // θ of the peak at 2θ = x, in radians.
 inline double Theta(double x) { return x / 2.0 * DegToRad; }
 
+// cos θ of the peak at 2θ = x. A peak's laws and records ask for it several
+// times in a row; the last one formed on the calling thread is answered again
+// while x is the same to the bit.
+double CosTheta(double x);
+
 // The Caglioti law √(u tan²θ + v tan θ + w + p / cos²θ); NaN for a negative radicand.
 double Caglioti(double u, double v, double w, double p, double x);
 

@@ -5,7 +5,11 @@
 // is kept (emptied), so that a repeated pass works in the same storage.
 
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <typeinfo>
+#include <vector>
 
 #include "language/CarrierExperimental.h"
 #include "language/CarrierPhase.h"
@@ -58,6 +62,31 @@ Term SetTerm(IPools& pools, std::uint8_t origin)
     record.Pools = &pools;
     Term term = ObjectBase::Create<T>(record, false);
     term->Origin = origin;
+    return term;
+}
+
+// The summed terms stand for their members and keep nothing of their own but
+// their space, which the set chooses: one of each kind and space serves every
+// set of a run (the sets of a large cell would otherwise each hold a script
+// object). Made on first use; once no set holds it, the next use makes it anew.
+template <class T>
+Term SharedSumTerm(IPools& pools, std::optional<bool> fourier)
+{
+    struct Made {
+        const IPools* Pools;
+        std::optional<bool> Fourier;
+        std::weak_ptr<ProfileBase> Shared;
+    };
+    static std::mutex lock;
+    static std::vector<Made> made;
+    const std::lock_guard guard(lock);
+    std::erase_if(made, [](const Made& m) { return m.Shared.expired(); });
+    for (const Made& m : made)
+        if (m.Pools == &pools && m.Fourier == fourier)
+            if (Term term = m.Shared.lock()) return term;
+    Term term = SetTerm<T>(pools, ProfileBase::OriginSum);
+    term->CanFFTSpaceOverride = fourier;
+    made.push_back({&pools, fourier, term});
     return term;
 }
 
@@ -248,16 +277,17 @@ void ProcessProfileMethods::SeparateProfilesVoigtians(const CarrierExperimental&
     if (!Has(carrier.TermsVoigt))
         carrier.TermVoigt = nullptr;
     else if (!carrier.TermVoigt)
-        carrier.TermVoigt = SetTerm<Voigt>(pools, ProfileBase::OriginSum);
+        carrier.TermVoigt = SharedSumTerm<Voigt>(pools, std::nullopt);
 
     if (!Has(carrier.TermsPsVoigt)) {
         carrier.TermPsVoigt = nullptr;
         return;
     }
-    if (!carrier.TermPsVoigt) carrier.TermPsVoigt = SetTerm<psVoigt>(pools, ProfileBase::OriginSum);
     bool fourier = true;
     for (const Term& member : *carrier.TermsPsVoigt) fourier = fourier && member->get_CanFFTSpace();
-    if (carrier.TermPsVoigt->get_CanFFTSpace() != fourier) carrier.TermPsVoigt->CanFFTSpaceOverride = fourier;
+    // A sum goes to Fourier space as a symmetric bell does, unless a member cannot.
+    if (!carrier.TermPsVoigt || carrier.TermPsVoigt->get_CanFFTSpace() != fourier)
+        carrier.TermPsVoigt = SharedSumTerm<psVoigt>(pools, fourier ? std::nullopt : std::optional<bool>(false));
 }
 
 void ProcessProfileMethods::SepareteProfilesFinal(CarrierProfile& carrier, IPools&)

@@ -2,6 +2,8 @@
 // evaluation of the terms and their combination.
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -16,6 +18,7 @@
 #include "profiles/VoigtianStrain.h"
 #include "language/math/Fft.h"
 #include "language/math/GeneralMethods.h"
+#include "profiles/BellBase.h"
 #include "profiles/ProcessProfileMethods.h"
 #include "profiles/ProfileMethods.h"
 #include "profiles/VoigtianMethods.h"
@@ -201,7 +204,7 @@ void ProcessProfileMethods::initialSetInfo(const CarrierExperimental& experiment
     info.Origin = term->Origin;
     info.Asymmetry = 0.0;
     const double lambda = Wavelength(experimental, carrier.RadiationIndex);
-    info.DS2X = lambda / std::cos(info.X / 2.0 * DegToRad) * RadToDeg;
+    info.DS2X = lambda / BellLaws::CosTheta(info.X) * RadToDeg;
     if (info.Profile != term) info.Profile = term;
     info.HKL = reflection != nullptr ? reflection->HKL : std::nullopt;
 }
@@ -289,21 +292,27 @@ void ProcessProfileMethods::SumWidths(const CarrierExperimental& experimental, c
 {
     for (const InfoPtr& member : members)
         if (member->ShapeValues.size() < 2) return;
-    if (sum.ShapeValues.size() != 2)
-        sum.ShapeValues.assign(2, 0.0);
-    else
-        sum.ShapeValues[0] = sum.ShapeValues[1] = 0.0;
     double squares = 0.0;
     double lorentz = 0.0;
     for (const InfoPtr& member : members) {
         squares += member->ShapeValues[0] * member->ShapeValues[0];
         lorentz += member->ShapeValues[1];
     }
-    sum.ShapeValues[0] = std::sqrt(squares);
+    const double gauss = std::sqrt(squares);
+    // Only this step writes the sum record's widths, so H and η left by the
+    // previous pass still belong to its component widths when those come
+    // out bit for bit the same (a pass that moves no width).
+    const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+    const bool unchanged = sum.ShapeValues.size() == 2 && same(sum.ShapeValues[0], gauss) &&
+                           same(sum.ShapeValues[1], lorentz) && !std::isnan(sum.H) && !std::isnan(sum.Eta);
+    if (sum.ShapeValues.size() != 2) sum.ShapeValues.assign(2, 0.0);
+    sum.ShapeValues[0] = gauss;
     sum.ShapeValues[1] = lorentz;
-    const auto [h, eta] = Math::DiffractionMethods::psVoigtFWHM(sum.ShapeValues[0], sum.ShapeValues[1]);
-    sum.H = h;
-    sum.Eta = eta;
+    if (!unchanged) {
+        const auto [h, eta] = Math::DiffractionMethods::psVoigtFWHM(gauss, lorentz);
+        sum.H = h;
+        sum.Eta = eta;
+    }
     SplitSum(sum, members);
 
     // The sum's own term gives its reciprocal widths: a pseudo-Voigt's width

@@ -1,5 +1,6 @@
 #include "profiles/psVoigtTerms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -19,10 +20,68 @@ constexpr double GaussHeight = 0.9394372786996513;
 // π² / (4 ln 2), the Gaussian transform's exponent factor.
 constexpr double GaussTransform = 3.559707331246876;
 
-// The unit-area pseudo-Voigt of FWHM w at offset u.
-double Mixed(double eta, double u, double w)
+// 4 ln 2, the Gaussian's exponent factor: G ∝ exp(−GaussExponent q²), q = u/w.
+constexpr double GaussExponent = 2.772588722239781;
+
+// The squared offset q² = (u/w)² from which the Gaussian share of a
+// pseudo-Voigt of mixing η can no longer change the sum η L + (1 − η) G.
+// The ratio of the shares is ρ(q²) = r exp(−c q²)(1 + 4q²), r = (1 − η) c_G /
+// (η c_L), c = 4 ln 2, which falls for every q² above (4 − c)/(4c) ≈ 0.11.
+// Where ρ ≤ 2⁻⁵⁷ the computed Gaussian share (a few roundings and one exp,
+// each within an ulp) stays below 2⁻⁵⁴ of the computed Lorentzian share,
+// under half its last bit, so the rounded sum is the Lorentzian share
+// itself. The answer is a q² at or a little above the smallest such (and at
+// least 0.25), confirmed by that test; +∞ outside 1e-100 ≤ η < 1, where no
+// shortcut is taken (below, the Lorentzian share may leave the normal numbers).
+double GaussNegligibleFrom(double eta)
 {
-    return eta * DiffractionMethods::Lorentz(u, w) + (1.0 - eta) * DiffractionMethods::Gaussian(u, w);
+    if (!(eta >= 1e-100 && eta < 1.0)) return std::numeric_limits<double>::infinity();
+    const double r = (1.0 - eta) * GaussHeight / (eta * LorentzHeight);
+    const double bound = std::ldexp(1.0, -57);
+    // ln r + 57 ln 2: the root solves c t = lnBound + ln(1 + 4t).
+    const double lnBound = std::log(r) + 57.0 * std::numbers::ln2;
+    // Above the root lies lnBound/c + 3 (ln(1 + 4t) < 3c for every t < 1000,
+    // and lnBound stays below 300 for the η taken here); one step from an
+    // upper bound gives another, a few hundredths above the root. The check
+    // moves on past the root whatever the step gave.
+    double t = std::max(0.25, (lnBound + std::log1p(4.0 * (lnBound / GaussExponent + 3.0))) / GaussExponent);
+    while (!(r * std::exp(-GaussExponent * t) * (1.0 + 4.0 * t) <= bound / 2.0)) t += 0.25;
+    return t;
+}
+
+// The last mixing seen by this thread and its GaussNegligibleFrom: a peak's
+// points share their η, so the bound is found once per peak.
+struct NegligibleGauss {
+    double Eta;
+    double From;
+};
+thread_local NegligibleGauss lastMixing{std::numeric_limits<double>::quiet_NaN(),
+                                        std::numeric_limits<double>::infinity()};
+
+// Widths within which both shares are normal numbers wherever the Gaussian
+// one is not 0 (q² below 746/c), so that the rounding argument of
+// GaussNegligibleFrom holds.
+constexpr double NarrowestWidth = 1e-100;
+constexpr double WidestWidth = 1e100;
+
+// The unit-area pseudo-Voigt of FWHM w at offset u. Far in the tails the
+// Gaussian share is below the last bit of the Lorentzian one, and the sum is
+// the Lorentzian share alone, bit for bit, without the exp.
+inline double Mixed(double eta, double u, double w)
+{
+    const double lorentz = eta * DiffractionMethods::Lorentz(u, w);
+    if (eta != lastMixing.Eta) lastMixing = {eta, GaussNegligibleFrom(eta)};
+    const double q = u / w;
+    if (q * q >= lastMixing.From && w >= NarrowestWidth && w <= WidestWidth) return lorentz;
+    return lorentz + (1.0 - eta) * DiffractionMethods::Gaussian(u, w);
+}
+
+// The halves of a split shape, each of its own width times its scale factor.
+[[gnu::noinline]] double SplitShape(const ProfileInfo& info, double u)
+{
+    const double a = info.Asymmetry;
+    if (u < 0.0) return Mixed(info.Eta, u, info.H * (1.0 - a)) * info.ExtraValues[0];
+    return Mixed(info.Eta, u, info.H * (1.0 + a)) * info.ExtraValues[1];
 }
 
 // Offset u from the centre: the centre itself takes the unsplit shape, the
@@ -31,8 +90,7 @@ double Shape(const ProfileInfo& info, double u)
 {
     const double a = info.Asymmetry;
     if (a == 0.0 || u == 0.0) return Mixed(info.Eta, u, info.H);
-    if (u < 0.0) return Mixed(info.Eta, u, info.H * (1.0 - a)) * info.ExtraValues[0];
-    return Mixed(info.Eta, u, info.H * (1.0 + a)) * info.ExtraValues[1];
+    return SplitShape(info, u);
 }
 
 double HeightOf(double eta, double w) { return eta * LorentzHeight / w + (1.0 - eta) * GaussHeight / w; }

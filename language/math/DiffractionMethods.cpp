@@ -157,16 +157,34 @@ double DiffractionMethods::MarchDollase(std::span<const double> cosPhi, double r
 }
 
 // H = (Σ a_i HG^(5−i) HL^i)^(1/5), η = Σ b_i (HL/H)^(i+1).
+namespace {
+
+// The library's pow, reached through a pointer the compiler cannot see
+// through: it would replace pow(x, 2) by x·x, which may differ from the
+// library's result in the last bit.
+double (*volatile const LibraryPow)(double, double) = static_cast<double (*)(double, double)>(std::pow);
+
+// x to the integer power k as the library's pow gives it: pow(x, 0) is 1 and
+// pow(x, 1) is x for every x, NaN included, so only the other powers are taken.
+double Power(double x, std::size_t k)
+{
+    if (k == 0) return 1.0;
+    if (k == 1) return x;
+    return LibraryPow(x, static_cast<double>(k));
+}
+
+} // namespace
+
 std::pair<double, double> DiffractionMethods::psVoigtFWHM(double HG, double HL)
 {
     double sum = 0.0;
     for (std::size_t i = 0; i < WidthPolynomial.size(); ++i)
-        sum += WidthPolynomial[i] * std::pow(HG, 5.0 - static_cast<double>(i)) * std::pow(HL, static_cast<double>(i));
+        sum += WidthPolynomial[i] * Power(HG, WidthPolynomial.size() - 1 - i) * Power(HL, i);
     const double H = std::pow(sum, 0.2);
     const double ratio = HL / H;
     double eta = 0.0;
     for (std::size_t i = 0; i < MixingPolynomial.size(); ++i)
-        eta += MixingPolynomial[i] * std::pow(ratio, static_cast<double>(i + 1));
+        eta += MixingPolynomial[i] * Power(ratio, i + 1);
     return {H, eta};
 }
 

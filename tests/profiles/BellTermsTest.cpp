@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
 
+#include "language/math/DiffractionMethods.h"
 #include "tests/profiles/BellFixtures.h"
 
 namespace ProfilesTest {
@@ -315,6 +318,49 @@ TEST(PsVoigtWidthSplit, GaussianWidthFallsContinuouslyToZero)
     EXPECT_EQ(previous, 0.0);
     EXPECT_TRUE(reachedZero);
 }
+
+// ---------------------------------------------------------------- pseudo-Voigt tails
+
+// Far from the centre the pseudo-Voigt answers its Lorentzian share alone;
+// every value must still be the two-share sum η L + (1 − η) G bit for bit,
+// through the tails, past the Gaussian's underflow, for every mixing.
+struct TailCase {
+    const char* name;
+    double eta;
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
+
+class PsVoigtTails : public BellFixture, public ::testing::WithParamInterface<TailCase> {};
+
+TEST_P(PsVoigtTails, EqualTheTwoShareSumBitForBit)
+{
+    using Dovrakel::Math::DiffractionMethods;
+    const auto bell = Make("PSVOIGT 0.1 0.5\n");
+    ASSERT_NE(bell, nullptr);
+    auto info = Prepare(*bell, 40.0);
+    const double eta = GetParam().eta;
+    info->Eta = eta;
+    int differing = 0;
+    for (const double w : {0.0137, 0.1, 2.9}) {
+        info->H = w;
+        for (int k = -1500; k <= 1500; ++k) {
+            const double u = k * w / 50.0 + 1e-3 * w;
+            const double expected = eta * DiffractionMethods::Lorentz(u, w) + (1.0 - eta) * DiffractionMethods::Gaussian(u, w);
+            const double actual = bell->CalculeProfileNC(e, nullptr, nullptr, *info, u);
+            const auto ulps = std::bit_cast<std::int64_t>(actual) - std::bit_cast<std::int64_t>(expected);
+            if (ulps != 0 && differing++ < 3) ADD_FAILURE() << "w " << w << " u " << u << ": " << ulps << " ulp off";
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bells, PsVoigtTails,
+                         ::testing::Values(TailCase{"Gaussian", 0.0}, TailCase{"BarelyLorentzian", 1e-9},
+                                           TailCase{"MostlyGaussian", 0.05}, TailCase{"Even", 0.5},
+                                           TailCase{"MostlyLorentzian", 0.97}, TailCase{"NearlyLorentzian", 1.0 - 1e-12},
+                                           TailCase{"Lorentzian", 1.0}),
+                         [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- syntax
 

@@ -2,6 +2,7 @@
 // final Fourier-space and real-space lists and the wavelength check.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,47 @@ INSTANTIATE_TEST_SUITE_P(
         GroupingCase{"TwoBellsStayInFourierSpaceWithoutWavelength", SplitFFTGauss + SplitFFTGauss, 2, 0, true, false,
                      "FT[GAUSS GAUSS] NC[ABR ABR] n=4", NoWavelength}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The sum terms belong to no set: every set of a run shares one per kind and
+// space, and a set whose sum must stay out of Fourier space takes its own
+// without moving the others' sums.
+TEST(PipelineSumTerms, AreSharedBySetsOfTheSameSpace)
+{
+    const SizeClassStandIn standIn;
+    auto pools = NewPools();
+    Experiment grids = PatternGrids();
+    CarrierExperimental& e = *grids.carrier;
+    TestParent parent;
+    ASSERT_TRUE(parent.Process(*pools, "GAUSS 0.1\nLORENTZ 0.05\n").empty());
+    auto noTransform = std::make_shared<SizeTerm>();
+    noTransform->Fourier = false;
+    const ProfileList bells = *parent.profiles;
+    const ProfileList size{noTransform};
+    const CarrierReflection reflection = Peak(30.0);
+    const auto group = [&](const ProfileList& terms) {
+        auto list = std::make_shared<ProfileList>(terms);
+        for (const auto& term : *list) term->PreCalcule(&e.CarrierToCalcule, nullptr);
+        e.Profiles = list;
+        auto carrier = std::make_unique<CarrierProfile>();
+        carrier->XPeak = 30.0;
+        carrier->RadiationIndex = 0;
+        PPM::InitializeInfoResult(e, *carrier);
+        PPM::SeparateProfilesInitial(&e, nullptr, &reflection, nullptr, *carrier, *pools, -1);
+        PPM::SeparateProfilesVoigtians(e, *carrier, *pools);
+        PPM::SepareteProfilesFinal(*carrier, *pools);
+        return carrier;
+    };
+    const auto first = group(bells);
+    const auto second = group(bells);
+    const auto apart = group(size);
+    ASSERT_NE(first->TermPsVoigt, nullptr);
+    EXPECT_EQ(first->TermPsVoigt, second->TermPsVoigt);
+    EXPECT_NE(apart->TermPsVoigt, first->TermPsVoigt);
+    EXPECT_FALSE(apart->TermPsVoigt->get_CanFFTSpace());
+    EXPECT_TRUE(first->TermPsVoigt->get_CanFFTSpace());
+    EXPECT_EQ(first->TermPsVoigt->Origin, ProfileBase::OriginSum);
+    EXPECT_TRUE(pools->ErrorsRead().empty());
+}
 
 }  // namespace
 }  // namespace ProfilesTest
