@@ -445,6 +445,7 @@ void LatticeBase::Enumerate(ReflectionDictionary& reflections, const CarrierToCa
         return;
     }
 
+    reflections.Reserve(static_cast<std::size_t>(count));
     Walk(carrier, region, everyTriple, [&](const HKLTriple& hkl, double d) {
         auto record = std::make_shared<ReflectionHKL>();
         record->ownHKL = hkl;

@@ -90,6 +90,13 @@ public:
         Insert(key, std::move(value));
         return true;
     }
+    // Room for `count` more pairs: a list whose size is known before it is filled grows once,
+    // with no slack and no rehash while it is filled.
+    void Reserve(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        entries_.reserve(entries_.size() + count);
+        slots_.reserve(slots_.size() + count);
+    }
     void Clear() {
         std::unique_lock lock(mutex_);
         entries_.clear();
