@@ -466,6 +466,9 @@ bool Calculation::CalculateDerivative(std::int32_t key, std::span<double> row)
                 row[offset + j] = found != data->Derivatives.end() && found->second ? (*found->second)[s][j] : 0.0;
             offset += length;
         }
+        // A large pattern's derivative lives on in the row only.
+        if (found != data->Derivatives.end() && !Data::KeepsScratch(*data->points.xValues))
+            data->Derivatives.erase(found);
     }
     return zero;
 }

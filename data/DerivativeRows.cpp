@@ -268,6 +268,10 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
         const double* row = storage_ + r * points_;
         plans_[r].zero = std::all_of(row, row + points_, [](double y) { return y == 0.0; });
     }
+    if (points_ > KeptScratchPoints) {
+        scratch_ = {};
+        slots_ = {};
+    }
 }
 
 void DerivativeRows::RunTask(std::size_t t, IPools& pools)
