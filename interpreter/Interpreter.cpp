@@ -1,7 +1,5 @@
 #include "interpreter/Interpreter.h"
 
-#include <malloc.h>
-
 #include <cxxabi.h>
 #include <oneapi/tbb/info.h>
 
@@ -88,21 +86,6 @@ Interpreter::Interpreter(std::unique_ptr<Dovrakel::Pools> pools) : pools_(std::m
     const int processors = oneapi::tbb::info::default_concurrency();
     pools_->CountThreadsWrite(processors < 1 ? 1 : static_cast<std::int32_t>(processors));
     pools_->set_ProgramFolder(ExecutableFolder());
-    KeepLargeArraysMapped();
-}
-
-void Interpreter::KeepLargeArraysMapped()
-{
-    // The arrays of a large pattern (a Jacobian row, a curve of every point)
-    // come from the system and go back to it whole when freed. Left to
-    // itself, the allocator raises its threshold to the largest block freed
-    // so far and keeps such blocks in its heap afterwards, where they add to
-    // the process's memory at its peak.
-    static const bool fixed = [] {
-        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-        return true;
-    }();
-    (void)fixed;
 }
 
 Interpreter::~Interpreter() = default;

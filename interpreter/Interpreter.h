@@ -90,8 +90,6 @@ public:
     std::int16_t TerminalLevel = 0;
 
 private:
-    // Once per process: large blocks are mapped from the system and returned when freed.
-    static void KeepLargeArraysMapped();
     void RunCommand(char command, const std::optional<std::string>& text);
     void ProcessFileDovrakel(char command, const std::optional<std::string>& text);
     void calculeResults();
