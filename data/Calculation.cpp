@@ -49,6 +49,10 @@ Calculation::Calculation(const Dovrakel::ObjectFields& record)
         step_ = std::make_unique<Refinement::LeastSquares>(*record.Pools, *this);
         problems_ = std::make_unique<Refinement::ProblemVariables>(*record.Pools, [this] {
             if (dataObjects_ == nullptr) return;
+            // The pattern at these very values has just been calculated without
+            // a failure: the recheck, which looks at less, would find nothing.
+            if (PatternCurrent()) return;
+            objectsCurrent_ = false;
             for (const auto& data : *dataObjects_) {
                 data->PreCalculeNode();
                 data->PreCalcule();
@@ -209,6 +213,7 @@ bool Calculation::Calcule(const DataList& dataObjects, char mode)
     } detach{dataObjects_};
     dataObjects_ = &dataObjects;
     savedPatternKnown_ = false;
+    objectsCurrent_ = false;
     removedInRun.clear();
     ApplySettings();
 
@@ -235,7 +240,7 @@ bool Calculation::Calcule(const DataList& dataObjects, char mode)
         UpDateYcToExperimental(engine.yc);
     }
 
-    factors = Refinement::CalculeFactors(yo, engine.yc, w, FitVariablesCount());
+    factors = Refinement::CalculeFactors(observed_, engine.yc, weights_, FitVariablesCount());
     engine.ssr = factors.ssr;
     engine.chi2 = factors.chi2;
     Chi2 = factors.chi2;
@@ -268,6 +273,9 @@ std::vector<std::int32_t> Calculation::ProcessVariablesToFit()
 
 void Calculation::VerifyFileChange(const DataList& dataObjects)
 {
+    // Never a view of a data file that may have been read again since.
+    observed_ = yo;
+    weights_ = w;
     if (IsCancelled() || dataObjects.empty()) return;
     for (const auto& data : dataObjects) {
         if (!IsProperlyLoaded(data.get())) {
@@ -283,6 +291,20 @@ void Calculation::VerifyFileChange(const DataList& dataObjects)
     totalPoints = static_cast<std::int32_t>(n);
     yo.clear();
     w.clear();
+    step_->yc.assign(n, 0.0);
+    step_->ycBefore.assign(n, 0.0);
+    // One data file is already in flat order: it is read where it lies, not copied.
+    if (dataObjects.size() == 1) {
+        const Data::Segments& y = *dataObjects.front()->points.yValues;
+        const Data::Segments& weights = *dataObjects.front()->weights;
+        if (y.size() == 1 && !weights.empty() && weights.front().size() == y.front().size()) {
+            yo.shrink_to_fit();
+            w.shrink_to_fit();
+            observed_ = y.front();
+            weights_ = weights.front();
+            return;
+        }
+    }
     yo.reserve(n);
     w.reserve(n);
     for (const auto& data : dataObjects) {
@@ -294,8 +316,8 @@ void Calculation::VerifyFileChange(const DataList& dataObjects)
                 w.push_back(s < weights.size() && j < weights[s].size() ? weights[s][j] : NaN);
             }
     }
-    step_->yc.assign(n, 0.0);
-    step_->ycBefore.assign(n, 0.0);
+    observed_ = yo;
+    weights_ = w;
 }
 
 void Calculation::CalculeESD()
@@ -334,9 +356,15 @@ std::vector<std::pair<std::int32_t, double>> Calculation::FitValues() const
     return values;
 }
 
+bool Calculation::PatternCurrent() const
+{
+    return objectsCurrent_ && savedPatternKnown_ && savedValues_ == FitValues();
+}
+
 bool Calculation::RecalculeObjects()
 {
     savedPatternKnown_ = false;
+    objectsCurrent_ = false;
     if (dataObjects_ == nullptr) return false;
     for (const auto& data : *dataObjects_) {
         data->PreCalculeNode();
@@ -350,12 +378,15 @@ bool Calculation::RecalculeObjects()
     for (const auto& data : *dataObjects_) data->SaveYcBeforeOptimization();
     savedValues_ = FitValues();
     savedPatternKnown_ = true;
+    objectsCurrent_ = true;
     return true;
 }
 
 bool Calculation::CalculatePattern(std::span<double> yc)
 {
-    if (!RecalculeObjects()) return false;
+    // The data objects hold the pattern at these values, untouched since it was
+    // calculated: the same numbers again, without calculating them again.
+    if (!PatternCurrent() && !RecalculeObjects()) return false;
     std::size_t i = 0;
     for (const auto& data : *dataObjects_) {
         if (!data->yCalculated) throw std::logic_error("A data object calculated no pattern");
@@ -398,6 +429,7 @@ void Calculation::PrepareDerivatives(const std::vector<std::int32_t>& keys, std:
         return experimental == nullptr || experimental->PatternExact();
     };
     if (!std::all_of(dataObjects_->begin(), dataObjects_->end(), exact) && !RecalculeObjects()) return;
+    objectsCurrent_ = false;  // the contributors are evaluated at other values
     rows_.Compute(*dataObjects_, keys, get_Boolean(DerivationBothSide), Pools(), rows);
     generations_ = ListGenerations();
 }
@@ -414,11 +446,13 @@ bool Calculation::CalculateDerivative(std::int32_t key, std::span<double> row)
         const std::vector<std::int32_t> remaining = rows_.PendingKeys();
         rows_.Clear();
         if (!RecalculeObjects()) return true;
+        objectsCurrent_ = false;
         rows_.Compute(*dataObjects_, remaining, get_Boolean(DerivationBothSide), Pools());
         generations_ = ListGenerations();
     }
     if (bool zero = true; rows_.Take(key, row, zero)) return zero;
     if (!SavedPatternCurrent()) return true;
+    objectsCurrent_ = false;  // a derivative pass leaves the objects at other values
     const bool bothSides = get_Boolean(DerivationBothSide);
     bool zero = true;
     std::size_t offset = 0;
@@ -432,6 +466,9 @@ bool Calculation::CalculateDerivative(std::int32_t key, std::span<double> row)
                 row[offset + j] = found != data->Derivatives.end() && found->second ? (*found->second)[s][j] : 0.0;
             offset += length;
         }
+        // A large pattern's derivative lives on in the row only.
+        if (found != data->Derivatives.end() && !Data::KeepsScratch(*data->points.xValues))
+            data->Derivatives.erase(found);
     }
     return zero;
 }
@@ -445,13 +482,18 @@ void Calculation::SaveYcBeforeOptimization()
 
 void Calculation::UpDateYcToExperimental(std::span<const double> yc)
 {
-    if (dataObjects_ == nullptr || yo.empty() || yc.empty()) return;
+    if (dataObjects_ == nullptr || observed_.empty() || yc.empty()) return;
     std::size_t i = 0;
     for (const auto& data : *dataObjects_) {
         if (!data->yCalculated) continue;
         for (auto& segment : *data->yCalculated)
             for (double& value : segment)
-                if (i < yc.size()) value = yc[i++];
+                if (i < yc.size()) {
+                    // A pattern of other numbers (a linear estimate, an earlier
+                    // step's) is no longer the calculated one.
+                    if (!(value == yc[i]) || std::signbit(value) != std::signbit(yc[i])) objectsCurrent_ = false;
+                    value = yc[i++];
+                }
     }
 }
 

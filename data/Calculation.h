@@ -99,8 +99,11 @@ public:
     void TerminalFactors(std::int32_t level);
 
     // ---- state ----
-    std::vector<double> yo;  // observed intensities, flat order
-    std::vector<double> w;   // weights, flat order
+    // Observed intensities and weights in flat order, gathered from the data
+    // objects; a single data file is read in place (Observed, Weights) and
+    // leaves these empty.
+    std::vector<double> yo;
+    std::vector<double> w;
     std::int32_t totalPoints = 0;
     double highCorrelationLimit = 0.99;
     Refinement::FitFactors factors;  // of the last Calcule
@@ -117,8 +120,8 @@ public:
     Refinement::LeastSquares& step() { return *step_; }
 
     // ---- the model of the least-squares engine ----
-    std::span<const double> Observed() const override { return yo; }
-    std::span<const double> Weights() const override { return w; }
+    std::span<const double> Observed() const override { return observed_; }
+    std::span<const double> Weights() const override { return weights_; }
     bool CalculatePattern(std::span<double> yc) override;
     bool CalculateDerivative(std::int32_t key, std::span<double> row) override;
     // The rows of the pass from the contributors each variable reaches, in parallel (DerivativeRows).
@@ -139,15 +142,21 @@ private:
     std::vector<std::pair<std::int32_t, double>> FitValues() const;
     // Recomputes every data object's pattern and saves it as the base of one-sided derivatives.
     bool RecalculeObjects();
+    // The data objects hold the pattern at the current values as they calculated
+    // it, and nothing has evaluated them since.
+    bool PatternCurrent() const;
     // The saved patterns are those at the current values, recomputed when not; false when that failed.
     bool SavedPatternCurrent();
     bool IsCancelled() const;
 
     const DataList* dataObjects_ = nullptr;
+    std::span<const double> observed_;  // yo, or the y of the one data file
+    std::span<const double> weights_;   // w, or the weights of the one data file
     std::unique_ptr<Refinement::LeastSquares> step_;
     std::unique_ptr<Refinement::ProblemVariables> problems_;
     std::vector<std::pair<std::int32_t, double>> savedValues_;  // FitValues at the last pattern
     bool savedPatternKnown_ = false;
+    bool objectsCurrent_ = false;  // no evaluation of the objects since the last RecalculeObjects
     Data::DerivativeRows rows_;  // of the Jacobian pass in progress
     // How often the phases' cells have generated their reflection lists: at the
     // computation of rows_, and now.

@@ -57,8 +57,25 @@ std::optional<std::string> DataFileReader::Process()
 
     PreviousWriteTime = LastWriteTime;
     LastWriteTime = *time;
-    if (PreviousWriteTime != LastWriteTime) Text = Plinthos::FileMethods::Services().Text()->ReadTXT(PathFile);
+    if (PreviousWriteTime != LastWriteTime) {
+        Text = Plinthos::FileMethods::Services().Text()->ReadTXT(PathFile);
+        released_ = false;
+    }
     return std::nullopt;
+}
+
+void DataFileReader::ReleaseText()
+{
+    if (!Text) return;
+    Text.reset();
+    released_ = true;
+}
+
+void DataFileReader::ReadTextAgain()
+{
+    if (!released_) return;
+    Text = Plinthos::FileMethods::Services().Text()->ReadTXT(PathFile);
+    released_ = false;
 }
 
 }  // namespace Dovrakel::Objects::Data

@@ -45,6 +45,16 @@ public:
     // is larger than MaximumFileBytes, is refused unread, with a message
     // naming the file and LastRefusal telling which; it changes nothing either.
     std::optional<std::string> Process();
+
+    // The text dropped once its points are taken: a large pattern does not
+    // keep its file twice. ReadTextAgain reads it back (the file has not
+    // changed since, or Process would have read it) when the owner must parse
+    // it again; a read that failed stays failed.
+    void ReleaseText();
+    void ReadTextAgain();
+
+private:
+    bool released_ = false;
 };
 
 }  // namespace Dovrakel::Objects::Data

@@ -9,4 +9,11 @@ Segments ZeroSegments(const Segments& shape)
     return zero;
 }
 
+bool KeepsScratch(const Segments& shape)
+{
+    std::size_t points = 0;
+    for (const auto& segment : shape) points += segment.size();
+    return points <= KeptScratchPoints;
+}
+
 }  // namespace Dovrakel::Objects::Data

@@ -4,6 +4,7 @@
 // carrier of the experiment carrier, through which the expressions of the
 // object are evaluated, and are handed to the object's functions with it.
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -25,5 +26,12 @@ struct DataPoints {
 
 // The same shape as `shape`, every value 0.
 Segments ZeroSegments(const Segments& shape);
+
+// Whether scratch of this shape is kept from one derivative pass to the next:
+// a pattern of up to KeptScratchPoints points keeps it and allocates nothing
+// per pass; a larger one gives it back after use, so that at its peak it holds
+// only what the pass needs at once.
+constexpr std::size_t KeptScratchPoints = std::size_t{1} << 17;
+bool KeepsScratch(const Segments& shape);
 
 }  // namespace Dovrakel::Objects::Data

@@ -178,8 +178,19 @@ public:
 
     // The curves of the chart files after the last CalculeYc(false), one
     // segment per data file: x, observed, calculated and background
-    // intensities, and the difference calculated - observed.
-    Segments X, Y, Yc, Yb, Re;
+    // intensities, and the difference calculated - observed. Yc and Yb are
+    // kept as they were then; x and the observed intensities are the loaded
+    // points themselves (set aside only when the points are loaded anew), and
+    // the difference is formed when the curves are asked for.
+    Segments Yc, Yb;
+    struct ChartCurves {
+        const Segments* X;
+        const Segments* Y;
+        const Segments* Yc;
+        const Segments* Yb;
+        const Segments* Re;
+    };
+    ChartCurves GetChartCurves();
 
 protected:
     // The part of a results record that DATA and EXPERIMENTAL fill alike: the
@@ -214,13 +225,16 @@ protected:
     static double RoundToDecimals(double value, int decimals);
 
 private:
+    // Sets the x and observed intensities of the chart curves aside before the points change.
+    void KeepChartPoints();
+    bool chartPointsInPlace_ = false;
+    Segments chartX_, chartY_, chartRe_;
     // Points per block of the parallel sum of the functions.
     static constexpr std::size_t BlockPoints = 1024;
     struct PatternBlock {
         std::size_t segment = 0;
         std::size_t first = 0;
-        DataPoints points;  // the block's x as a file of its own
-        Segments target;
+        std::size_t length = 0;
     };
     // Adds the functions into target block by block in parallel, when every
     // function is pointwise and the run allows more than one thread; false

@@ -67,21 +67,26 @@ bool DataXYE::AddFunctionsByBlocks(Segments& target)
             PatternBlock& block = patternBlocks_[b++];
             block.segment = s;
             block.first = first;
-            const std::size_t n = std::min(BlockPoints, xs[s].size() - first);
-            if (!block.points.xValues) block.points.xValues.emplace(1);
-            (*block.points.xValues)[0].assign(xs[s].begin() + first, xs[s].begin() + first + n);
-            block.target.resize(1);
+            block.length = std::min(BlockPoints, xs[s].size() - first);
         }
 
     // Every point receives the functions' additions in function order, as in
-    // the sum over the whole pattern.
+    // the sum over the whole pattern. A block is taken as a file of its own
+    // into its thread's scratch, so the pattern is not held twice.
     Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t i) {
-        PatternBlock& block = patternBlocks_[i];
-        const std::vector<double>& x = (*block.points.xValues)[0];
-        std::vector<double>& y = block.target[0];
-        const auto from = target[block.segment].begin() + static_cast<std::ptrdiff_t>(block.first);
-        y.assign(from, from + static_cast<std::ptrdiff_t>(x.size()));
-        for (const auto& function : *functions) function->CalculeYc(block.target, carrier.CarrierToCalcule, block.points);
+        const PatternBlock& block = patternBlocks_[i];
+        thread_local DataPoints blockPoints;
+        thread_local Segments blockTarget;
+        if (!blockPoints.xValues) blockPoints.xValues.emplace(1);
+        blockTarget.resize(1);
+        const auto first = static_cast<std::ptrdiff_t>(block.first);
+        const auto length = static_cast<std::ptrdiff_t>(block.length);
+        const auto x = xs[block.segment].begin() + first;
+        (*blockPoints.xValues)[0].assign(x, x + length);
+        std::vector<double>& y = blockTarget[0];
+        const auto from = target[block.segment].begin() + first;
+        y.assign(from, from + length);
+        for (const auto& function : *functions) function->CalculeYc(blockTarget, carrier.CarrierToCalcule, blockPoints);
         std::copy(y.begin(), y.end(), from);
     });
     return true;
@@ -106,11 +111,33 @@ void DataXYE::CalculeYc(bool forDerivative)
                 (*difference)[i][j] = (*yCalculated)[i][j] - (*points.yValues)[i][j];
         }
     }
-    X = xs;
-    Y = points.yValues.value_or(Segments());
     Yc = *yCalculated;
     Yb = *background;
-    Re = *difference;
+    chartX_.clear();
+    chartY_.clear();
+    chartPointsInPlace_ = true;
+}
+
+void DataXYE::KeepChartPoints()
+{
+    if (!chartPointsInPlace_) return;
+    chartX_ = points.xValues.value_or(Segments());
+    chartY_ = points.yValues.value_or(Segments());
+    chartPointsInPlace_ = false;
+}
+
+DataXYE::ChartCurves DataXYE::GetChartCurves()
+{
+    const Segments* x = chartPointsInPlace_ && points.xValues ? &*points.xValues : &chartX_;
+    const Segments* y = chartPointsInPlace_ && points.yValues ? &*points.yValues : &chartY_;
+    // As the pattern's difference was formed: calculated - observed where an observed value exists.
+    chartRe_.resize(Yc.size());
+    for (std::size_t i = 0; i < Yc.size(); ++i) {
+        chartRe_[i].assign(Yc[i].size(), 0.0);
+        if (i >= y->size()) continue;
+        for (std::size_t j = 0; j < Yc[i].size() && j < (*y)[i].size(); ++j) chartRe_[i][j] = Yc[i][j] - (*y)[i][j];
+    }
+    return {x, y, &Yc, &Yb, &chartRe_};
 }
 
 void DataXYE::SaveYcBeforeOptimization()

@@ -1,8 +1,11 @@
 // DataXYE: its pattern as contributors, one per function (PatternContributor.h).
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/DataXYE.h"
+#include "language/IPools.h"
+#include "language/nodes/ThreadDisplacement.h"
 
 namespace Dovrakel::Objects::Data {
 
@@ -28,7 +31,61 @@ public:
 
     void Refresh() override { function_.PreCalcule(owner_.carrier.CarrierToCalcule, owner_.points); }
 
+    // A function of the points one by one forms its difference block by block
+    // straight into the row: the same sums point for point as two whole
+    // curves, without holding a curve of the whole pattern.
+    bool GivesDifference() const override { return function_.IsPointwise(); }
+
+    bool Difference(const Math::Nodes::Variable* variable, std::optional<double> plus, std::optional<double> minus,
+                    double d, std::span<double> out) override
+    {
+        if (!Side(variable, plus, [&](std::size_t k, double y) { out[k] = y; })) return false;
+        return Side(variable, minus, [&](std::size_t k, double y) { out[k] = (out[k] - y) / d; });
+    }
+
 private:
+    static constexpr std::size_t BlockPoints = 1024;
+
+    // The function at the values the calling thread sees with `variable`
+    // displaced by `step` (none: the present values), each point's value handed
+    // to take(flat index, value); false when the evaluation reported, gave NaN
+    // or the run was cancelled.
+    template <class Take>
+    bool Side(const Math::Nodes::Variable* variable, std::optional<double> step, Take take)
+    {
+        thread_local DataPoints block;
+        thread_local Segments values;
+        if (!block.xValues) block.xValues.emplace(1);
+        values.resize(1);
+        bool reported = false;
+        bool nan = false;
+        {
+            const Math::Nodes::ThreadDisplacement displacement(step ? variable : nullptr, step.value_or(0.0));
+            Refresh();
+            std::size_t flat = 0;
+            for (const auto& x : *owner_.points.xValues) {
+                for (std::size_t first = 0; first < x.size() && !nan; first += BlockPoints) {
+                    const std::size_t n = std::min(BlockPoints, x.size() - first);
+                    const auto from = x.begin() + static_cast<std::ptrdiff_t>(first);
+                    (*block.xValues)[0].assign(from, from + static_cast<std::ptrdiff_t>(n));
+                    values[0].assign(n, 0.0);
+                    function_.CalculeYc(values, owner_.carrier.CarrierToCalcule, block);
+                    for (std::size_t j = 0; j < n; ++j) {
+                        const double y = values[0][j];
+                        if (std::isnan(y)) {
+                            nan = true;
+                            break;
+                        }
+                        take(flat + first + j, y);
+                    }
+                }
+                flat += x.size();
+            }
+            reported = displacement.Failed();
+        }
+        return !reported && !nan && !owner_.pools()->CancelAsyncRead();
+    }
+
     Functions::FunctionBase& function_;
     DataXYE& owner_;
     std::size_t points_;

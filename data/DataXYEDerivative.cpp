@@ -130,10 +130,19 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
     Side side = Side::None;
     double d = 0.0;
     const Segments& xs = *points.xValues;
-    // The two sides and the work array keep their storage from one derivative to the next.
-    thread_local Segments yPlus, yMinus;
+    // The plus side and the work array keep their storage from one derivative
+    // to the next while the pattern is small.
+    thread_local Segments yPlus;
     Zeroed(yPlus, xs);
-    Zeroed(yMinus, xs);
+    const bool keep = KeepsScratch(xs);
+    struct GiveBack {
+        Segments& side;
+        bool give;
+        ~GiveBack()
+        {
+            if (give) Segments().swap(side);
+        }
+    } giveBack{yPlus, !keep};
     if (!work) work.emplace();
     Zeroed(*work, xs);
     const std::int32_t p0 = pools()->VariablesProblemCount();
@@ -212,7 +221,7 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
     }
 
     const bool backwardRuns = side == Side::Backward || side == Side::Both || bothSides;
-    const Segments* minus = &yMinus;
+    const Segments* minus = nullptr;
     if (backwardRuns) {
         const double s = backwardStep();
         d -= s;
@@ -240,7 +249,11 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
     // The arrays of the last derivative of this variable are written again
     // when nobody holds them any more (the driver has taken its row).
     std::shared_ptr<const Segments>& slot = Derivatives[key];
-    if (slot && slot.use_count() == 1 && SameShape(*slot, result)) {
+    if (!keep) {
+        // A large pattern hands its work array over instead of a copy.
+        slot = std::make_shared<Segments>(std::move(result));
+        work.reset();
+    } else if (slot && slot.use_count() == 1 && SameShape(*slot, result)) {
         Segments& kept = const_cast<Segments&>(*slot);  // made non-const below
         for (std::size_t i = 0; i < result.size(); ++i) std::copy(result[i].begin(), result[i].end(), kept[i].begin());
     } else {

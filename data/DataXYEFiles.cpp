@@ -39,6 +39,8 @@ std::string FileName(const std::string& path) { return std::filesystem::path(pat
 
 void DataXYE::ProcessDataFilesBeforeCalcule()
 {
+    // The charts of the last pattern keep the points it was calculated on.
+    KeepChartPoints();
     if (parametersPending) {
         ProcessParameters();
         parametersPending = false;
@@ -137,6 +139,7 @@ void DataXYE::GetExperimentalData()
         const std::string name = FileName(readers[i].PathFile);
         const std::int32_t errorsBefore = pools()->ErrorsCount();
         try {
+            readers[i].ReadTextAgain();
             xyeText->ReadXYE(readers[i].Text, x, y, e, pools(), name);
         } catch (const std::bad_alloc&) {
             outOfMemory(readers[i].PathFile);
@@ -150,7 +153,9 @@ void DataXYE::GetExperimentalData()
         // named here.
         if (pools()->ErrorsCount() != errorsBefore) continue;
         const std::size_t count = (*points.xValues)[i].size();
-        if (!readers[i].Text)
+        const bool read = readers[i].Text.has_value();
+        readers[i].ReleaseText();
+        if (!read)
             pools()->ErrorsWrite(Line(), 130, ObjectClass(), "The file \"" + name + "\" can't be read");
         else if (count == 0)
             pools()->ErrorsWrite(Line(), 150, ObjectClass(), "The file \"" + name + "\" has no points");
@@ -304,8 +309,9 @@ void DataXYE::PreparaArraysToCalcule()
         yCalculated.emplace(n);
         background.emplace(n);
         difference.emplace(n);
-        work.emplace(n);
     }
+    // The derivative passes make their work array when they first need it.
+    work.reset();
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t length = xs[i].size();
         const bool yFits = points.yValues && i < points.yValues->size() && (*points.yValues)[i].size() == length;
@@ -313,7 +319,6 @@ void DataXYE::PreparaArraysToCalcule()
         (*yCalculated)[i].assign(length, 0.0);
         (*background)[i].assign(length, 0.0);
         (*difference)[i].assign(length, 0.0);
-        (*work)[i].assign(length, 0.0);
     }
 }
 

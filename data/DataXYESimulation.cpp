@@ -96,6 +96,7 @@ void DataXYE::PreCalculeIntervals()
 
 void DataXYE::AllocateIntervalArrays(Segments abscissae)
 {
+    KeepChartPoints();
     points.eValues = ZeroSegments(abscissae);
     yCalculated = ZeroSegments(abscissae);
     background = ZeroSegments(abscissae);

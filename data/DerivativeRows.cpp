@@ -268,6 +268,10 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
         const double* row = storage_ + r * points_;
         plans_[r].zero = std::all_of(row, row + points_, [](double y) { return y == 0.0; });
     }
+    if (points_ > KeptScratchPoints) {
+        scratch_ = {};
+        slots_ = {};
+    }
 }
 
 void DerivativeRows::RunTask(std::size_t t, IPools& pools)
@@ -275,10 +279,7 @@ void DerivativeRows::RunTask(std::size_t t, IPools& pools)
     Task& task = tasks_[t];
     Scratch& scratch = scratch_[t];
     PatternContributor& contributor = *task.contributor;
-    if (!contributor.GivesDifference()) {
-        Shape(scratch.plus, *task.shape);
-        Shape(scratch.minus, *task.shape);
-    }
+    if (!contributor.GivesDifference()) Shape(scratch.side, *task.shape);
     bool baseDone = false;
     bool baseOk = false;
     const auto base = [&]() -> const Segments* {
@@ -305,18 +306,21 @@ void DerivativeRows::RunTask(std::size_t t, IPools& pools)
         const auto displaced = [&](double step, Segments& target) -> const Segments* {
             return Evaluate(contributor, target, task.points, plan.variable, step, pools) ? &target : nullptr;
         };
-        // A one-sided difference subtracts the part at the current values.
-        const Segments* plus = plan.side == Side::Backward ? base() : displaced(plan.sPlus, scratch.plus);
-        const Segments* minus = plus == nullptr                ? nullptr
-                                : plan.side == Side::Forward ? base()
-                                                             : displaced(plan.sMinus, scratch.minus);
+        // A one-sided difference subtracts the part at the current values. The
+        // plus side is taken into the row before the minus side reuses the scratch.
+        double* out = part.destination;
+        const double d = plan.d;
+        const Segments* plus = plan.side == Side::Backward ? base() : displaced(plan.sPlus, scratch.side);
+        if (plus == nullptr) {
+            part.failed = true;
+            continue;
+        }
+        ForRange(*plus, task.points, [out](const double& y, std::size_t k) { out[k] = y; });
+        const Segments* minus = plan.side == Side::Forward ? base() : displaced(plan.sMinus, scratch.side);
         if (minus == nullptr) {
             part.failed = true;
             continue;
         }
-        double* out = part.destination;
-        const double d = plan.d;
-        ForRange(*plus, task.points, [out](const double& y, std::size_t k) { out[k] = y; });
         ForRange(*minus, task.points, [out, d](const double& y, std::size_t k) { out[k] = (out[k] - y) / d; });
     }
     // The contributor's derived state back at the current values.

@@ -117,7 +117,7 @@ private:
     };
 
     struct Scratch {
-        Segments plus, minus, base;
+        Segments side, base;  // a displaced part (one side at a time), the part at the present values
     };
 
     void PlanSteps(Plan& plan, bool bothSides) const;

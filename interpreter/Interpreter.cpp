@@ -153,11 +153,12 @@ InterpreterDatas Interpreter::GetDatas() const
     InterpreterDatas datas;
     if (!builder_ || !builder_->PoolObjects) return datas;
     for (const auto& object : builder_->PoolObjects->experimentals) {
-        datas.X.push_back(&object->X);
-        datas.Y.push_back(&object->Y);
-        datas.Yc.push_back(&object->Yc);
-        datas.Yb.push_back(&object->Yb);
-        datas.Re.push_back(&object->Re);
+        const auto curves = object->GetChartCurves();
+        datas.X.push_back(curves.X);
+        datas.Y.push_back(curves.Y);
+        datas.Yc.push_back(curves.Yc);
+        datas.Yb.push_back(curves.Yb);
+        datas.Re.push_back(curves.Re);
     }
     return datas;
 }

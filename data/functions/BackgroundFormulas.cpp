@@ -38,6 +38,24 @@ void AddChebyshev(double& y, std::span<const double> c, double t, std::span<doub
     }
 }
 
+void AddChebyshev(double& y, std::span<const double> c, double t)
+{
+    const std::size_t n = c.size();
+    if (n == 0) return;
+    y += c[0];  // c_0 T_0, T_0 = 1
+    if (n == 1) return;
+    y += c[1] * t;
+    const double twice = t + t;
+    double previous = 1.0;
+    double current = t;
+    for (std::size_t k = 2; k < n; ++k) {
+        const double next = twice * current - previous;
+        y += c[k] * next;
+        previous = current;
+        current = next;
+    }
+}
+
 void AddCosineFourier(double& y, std::span<const double> c, double x)
 {
     for (std::size_t k = 0; k < c.size(); ++k) y += c[k] * std::cos(static_cast<double>(k) * x);

@@ -22,6 +22,9 @@ double CenteredAbscissa(double x, double xSum, double xRange);
 // recurrence T_0 = 1, T_1 = t, T_k = 2t T_(k-1) - T_(k-2); `work` holds at
 // least c.size() entries and receives T_0 ... T_(n-1).
 void AddChebyshev(double& y, std::span<const double> c, double t, std::span<double> work);
+// The same sum with the same operations in the same order, the recurrence
+// kept in registers: the per-point form of a whole pattern.
+void AddChebyshev(double& y, std::span<const double> c, double t);
 
 // y += sum_k c_k cos(k x), x taken as radians as it stands.
 void AddCosineFourier(double& y, std::span<const double> c, double x);

@@ -21,16 +21,15 @@ void Chebyshev::PreCalcule(const DataCarrier& data, const DataPoints& points)
 void Chebyshev::CalculeYc(Segments& target, const DataCarrier&, const DataPoints& points) const
 {
     if (IsCalculeSkipped()) return;
-    const std::vector<double> c = *values;
+    const std::vector<double>& c = *values;
     for (std::size_t k = 0; k < c.size(); ++k) {
         if (!std::isnan(c[k])) continue;
         const std::vector<Math::Nodes::Node*> nodes = CoefficientNodes(*this);
         pools()->AddErrorNode(TerminalLevel(), Line(), 2210, ObjectClass(), "", k < nodes.size() ? nodes[k] : nullptr);
         return;
     }
-    std::vector<double> polynomials(c.size());
     ForEachPoint(target, points, [&](double x, double& y) {
-        Formulas::AddChebyshev(y, c, Formulas::CenteredAbscissa(x, xSum, xRange), polynomials);
+        Formulas::AddChebyshev(y, c, Formulas::CenteredAbscissa(x, xSum, xRange));
     });
 }
 

@@ -46,11 +46,9 @@ void LeastSquares::NonLinearLeastSquares()
     if (!normalMatrixPresent_ || newJacobian) {
         const auto yo = model_.Observed();
         const auto w = model_.Weights();
-        Eigen::VectorXd sqrtW(n);
         Eigen::VectorXd weightedResidual(n);
         for (Eigen::Index k = 0; k < n; ++k) {
             const auto kk = static_cast<size_t>(k);
-            sqrtW[k] = std::sqrt(w[kk]);
             weightedResidual[k] = w[kk] * (yo[kk] - yc[kk]);
         }
         // A = (J W^1/2)(J W^1/2)^T as symmetric rank updates of the lower
@@ -68,8 +66,11 @@ void LeastSquares::NonLinearLeastSquares()
             const Eigen::Index start = static_cast<Eigen::Index>(b) * NormalBlock;
             const Eigen::Index length = std::min(NormalBlock, n - start);
             thread_local RowMatrix scaledRows;
+            thread_local Eigen::VectorXd sqrtW;  // of the block's points only
             scaledRows.resize(p, length);
-            scaledRows.noalias() = jacobian.middleCols(start, length) * sqrtW.segment(start, length).asDiagonal();
+            sqrtW.resize(length);
+            for (Eigen::Index k = 0; k < length; ++k) sqrtW[k] = std::sqrt(w[static_cast<size_t>(start + k)]);
+            scaledRows.noalias() = jacobian.middleCols(start, length) * sqrtW.asDiagonal();
             partial[b].setZero(p, p);
             partial[b].selfadjointView<Eigen::Lower>().rankUpdate(scaledRows);
         });

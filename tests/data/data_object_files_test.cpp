@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 
 #include "DataHarness.h"
 
@@ -97,6 +99,48 @@ TEST_F(DataFiles, ASecondLoadOfUnchangedFilesKeepsTheArrays)
     Load("DATA \"a.xye\"\n");
     EXPECT_FALSE(objects[0]->XYEChanged());
     EXPECT_EQ(objects[0]->weights->at(0).at(0), 7);
+}
+
+TEST_F(DataFiles, AChangedFileIsReadWithTheUnchangedOnesAgain)
+{
+    // An object keeps its points, not its files' text: when one file changes,
+    // the other is read from its file again.
+    Write("a.xye", "10 1\r\n11 2\r\n");
+    const std::string b = Write("b.xye", "20 1\r\n21 2\r\n");
+    Load("DATA \"a.xye\" \"b.xye\"\n");
+    ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+    const auto written = std::filesystem::last_write_time(b);
+    Write("b.xye", "20 5\r\n21 6\r\n22 7\r\n");
+    std::filesystem::last_write_time(b, written + std::chrono::seconds(1));
+    Load("DATA \"a.xye\" \"b.xye\"\n");
+    EXPECT_EQ(Errors(), std::vector<ErrorRow>{});
+    EXPECT_EQ(objects[0]->points.xValues, (Segments{{10, 11}, {20, 21, 22}}));
+    EXPECT_EQ(objects[0]->points.yValues, (Segments{{1, 2}, {5, 6, 7}}));
+}
+
+TEST_F(DataFiles, ChartCurvesStayThoseOfTheLastPattern)
+{
+    const std::string a = Write("a.xye", "10 1\r\n11 2\r\n");
+    Load("DATA \"a.xye\"\n    POLYNOMIAL 3\n");
+    ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+    Calculate();
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const auto curves = objects[0]->GetChartCurves();
+        EXPECT_EQ(*curves.X, (Segments{{10, 11}}));
+        EXPECT_EQ(*curves.Y, (Segments{{1, 2}}));
+        EXPECT_EQ(*curves.Yc, (Segments{{3, 3}}));
+        EXPECT_EQ(*curves.Yb, (Segments{{3, 3}}));
+        EXPECT_EQ(*curves.Re, (Segments{{2, 1}}));
+    };
+    check("after the pattern");
+    // New points loaded, no pattern calculated of them yet.
+    const auto written = std::filesystem::last_write_time(a);
+    Write("a.xye", "10 1\r\n11 2\r\n12 4\r\n");
+    std::filesystem::last_write_time(a, written + std::chrono::seconds(1));
+    Load("DATA \"a.xye\"\n    POLYNOMIAL 3\n");
+    ASSERT_EQ(objects[0]->points.xValues, (Segments{{10, 11, 12}}));
+    check("after a new load");
 }
 
 struct ExperimentalCase {

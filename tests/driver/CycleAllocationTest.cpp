@@ -1,0 +1,85 @@
+// What a refinement cycle of the anglesite example allocates once the first
+// cycle has set its storage up: the records, segments, derivative rows and
+// scratch of a pass are reused, so a cycle allocates a few thousand small
+// things (number texts, variable reads), not one per reflection or per point
+// of each of its pattern calculations.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "profiles/AllocationCounter.h"
+#include "shell/InterpretBootstrapper.h"
+#include "support/ScriptRun.h"
+
+using ProfilesTest::allocations;
+using ProfilesTest::counting;
+
+// Kept out of line: inlined into a caller, the compiler would pair the
+// library's new with this free and warn about a mismatch that is not there.
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+std::string Example(const std::string& name)
+{
+    std::ifstream in(std::string(DOVRAKEL_SOURCE_DIR) + "/examples/anglesite/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Refinement {
+    long allocations = 0;
+    int cycles = 0;  // "Cycle n" lines
+};
+
+// The example refined for `cycles` cycles on one thread, its allocations counted.
+Refinement Refine(int cycles)
+{
+    static const Dovrakel::InterpretBootstrapper services;  // the program's services, the atom data among them
+    TestSupport::ScriptRun run;
+    run.work.Write("pbso4.xye", Example("pbso4.xye"));
+    std::string script = Example("anglesite.dvk");
+    script.replace(script.find("Cycles 30"), 9, "Cycles " + std::to_string(cycles));
+    Dovrakel::Interpreter& interpreter = *run.interpreter;
+    interpreter.get_Pools().CountThreadsWrite(1);
+    interpreter.SetProgramFolder(std::string(DOVRAKEL_SOURCE_DIR) + "/resources/");
+    interpreter.SetWorkFolder(run.work.Path().string(), "anglesite");
+    allocations = 0;
+    counting = true;
+    interpreter.ExecuteTaskAsync('W', script).get();
+    counting = false;
+    Refinement result{allocations.load(), 0};
+    for (std::size_t at = run.terminal.find("Cycle "); at != std::string::npos; at = run.terminal.find("Cycle ", at + 1))
+        ++result.cycles;
+    return result;
+}
+
+TEST(CycleAllocations, ACycleAfterTheFirstAllocatesNoStoragePerPass)
+{
+    const Refinement two = Refine(2);
+    const Refinement three = Refine(3);
+    ASSERT_EQ(two.cycles, 2);
+    ASSERT_EQ(three.cycles, 3);
+    const long perCycle = three.allocations - two.allocations;
+    // A cycle calculates the pattern some forty times over 384 reflections and
+    // 6001 points: one allocation per reflection and pass alone would be 15 000.
+    EXPECT_LT(perCycle, 12000) << "allocations in the third cycle";
+    RecordProperty("AllocationsPerCycle", std::to_string(perCycle));
+    std::cout << "allocations in the third cycle: " << perCycle << "\n";
+}
+
+}  // namespace
