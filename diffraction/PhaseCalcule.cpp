@@ -169,25 +169,26 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
 
     if (!refCell) refCell = std::make_unique<ReflectionDictionary>();
 
-    // Loop C: a calculation object for every reflection of the cell.
+    // Loop C: a calculation object for every reflection of the cell, and
+    // the directions of the terms written under its REFLECTIONHKL object
+    // (which only that reflection's entry needs, so one loop does both).
     const std::vector<std::pair<std::int64_t, std::shared_ptr<Crystallography::ReflectionHKL>>> records =
         cell->Reflections ? cell->Reflections->Snapshot() : decltype(records){};
     ParallelLoop(run, records.size(), [&](std::size_t i) {
         const auto& [key, record] = records[i];
-        ReflectionDictionary::const_accessor found;
-        if (refCell->find(found, key)) {
-            if (found->second->get_ReflectionHKL() != record) found->second->set_ReflectionHKL(record);
-        } else {
-            found.release();
-            RefCellTryAdd(key, std::make_shared<ReflectionXI>(record, pools()));
+        std::shared_ptr<ReflectionXI> r;
+        {
+            ReflectionDictionary::const_accessor found;
+            if (refCell->find(found, key)) {
+                r = found->second;
+                if (r->get_ReflectionHKL() != record) r->set_ReflectionHKL(record);
+            }
         }
-    });
-    if (IsCancelled()) return false;
-
-    // Loop A: the directions of the terms written under the cell's REFLECTIONHKL objects.
-    ParallelLoop(run, records.size(), [&](std::size_t i) {
-        ReflectionDictionary::const_accessor found;
-        if (refCell->find(found, records[i].first)) VerifyHKLProfilesToCalculateAngles(found->second->Profiles());
+        if (!r) {
+            r = std::make_shared<ReflectionXI>(record, pools());
+            RefCellTryAdd(key, r);
+        }
+        VerifyHKLProfilesToCalculateAngles(r->Profiles());
     });
     if (IsCancelled()) return false;
 
