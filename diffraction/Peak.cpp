@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "language/CarrierExperimental.h"
 #include "language/CarrierPhase.h"
@@ -20,6 +21,32 @@ using Profiles::ProfileInfo;
 using Profiles::ProfileMethods;
 
 bool HasTerms(const std::optional<Profiles::ProfileList>& list) { return list && !list->empty(); }
+
+void Start(std::span<double>, std::size_t, int) {}
+void Start(Profiles::PatternAdditions& y, std::size_t i, int step) { y.Start(i, step); }
+void AddTo(std::span<double> y, std::size_t i, double v) { y[i] += v; }
+void AddTo(Profiles::PatternAdditions& y, std::size_t i, double v) { y.Add(i, v); }
+
+// The pattern itself as the target of a drawing.
+struct PatternTarget {
+    PatternSegments& yc;
+    std::size_t Count() const { return yc.size(); }
+    std::size_t Length(std::size_t segment) const { return yc[segment].size(); }
+    std::span<double> At(std::size_t segment) { return yc[segment]; }
+};
+
+// A record of the additions a drawing would make into the pattern.
+struct AdditionsTarget {
+    Profiles::PatternAdditions& additions;
+    const PatternSegments& yc;
+    std::size_t Count() const { return yc.size(); }
+    std::size_t Length(std::size_t segment) const { return yc[segment].size(); }
+    Profiles::PatternAdditions& At(std::size_t segment)
+    {
+        additions.set_Segment(segment);
+        return additions;
+    }
+};
 
 // The merged and summed terms that the pipeline makes itself.
 bool IsPipelineTerm(const Profiles::ProfileBase& term)
@@ -134,37 +161,55 @@ void Peak::PreCalcule(const CarrierExperimental& experimental, const CarrierPhas
         pools_->ErrorsWrite(0, 4110, "Peak", "Nenhum profileInfo inicializado");
 }
 
-void Peak::AddDirect(std::vector<double>& y, const std::vector<double>& x, const ProfileInfo& info, double scale,
-                     const CarrierExperimental& experimental) const
+template <class Target>
+void Peak::AddDirect(Target&& y, std::size_t length, const std::vector<double>& x, const ProfileInfo& info,
+                     double scale, const CarrierExperimental& experimental) const
 {
     const double cutoff = experimental.Cutoff;
     const double reach = ProfileMethods::MaxDistance(experimental);
     const double x0 = info.X;
     const std::vector<double>& v = info.Y;
-    const auto n = static_cast<std::int64_t>(std::min({y.size(), x.size(), v.size()}));
+    const auto n = static_cast<std::int64_t>(std::min({length, x.size(), v.size()}));
     const std::int64_t c = info.IndexX;
     // NaN fails both tests and ends a walk.
+    if (std::min(c, n - 1) >= 0) Start(y, static_cast<std::size_t>(std::min(c, n - 1)), -1);
     for (std::int64_t i = std::min(c, n - 1); i >= 0; --i) {
         if (!(v[i] > cutoff) || x[i] < x0 - reach) break;
-        y[i] += scale * v[i];
+        AddTo(y, static_cast<std::size_t>(i), scale * v[i]);
     }
+    Start(y, static_cast<std::size_t>(std::max<std::int64_t>(c + 1, 0)), 1);
     for (std::int64_t i = std::max<std::int64_t>(c + 1, 0); i < n; ++i) {
         if (!(v[i] > cutoff) || x[i] > x0 + reach) break;
-        y[i] += scale * v[i];
+        AddTo(y, static_cast<std::size_t>(i), scale * v[i]);
     }
 }
 
 Peak::Drawing Peak::CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental,
                               CarrierProfile* reflectionRecord)
 {
+    PatternTarget target{yc};
+    return Draw(target, experimental, reflectionRecord);
+}
+
+Peak::Drawing Peak::CalculeYc(Profiles::PatternAdditions& additions, const PatternSegments& yc,
+                              const CarrierExperimental& experimental, CarrierProfile* reflectionRecord)
+{
+    AdditionsTarget target{additions, yc};
+    return Draw(target, experimental, reflectionRecord);
+}
+
+template <class Target>
+Peak::Drawing Peak::Draw(Target& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord)
+{
     CarrierProfile* record = carrierProfile_ ? carrierProfile_.get() : reflectionRecord;
     if (record == nullptr || !record->Info) return Drawing::None;
     ProfileInfo& info = *record->Info;
     const auto& grids = experimental.CarrierToCalcule.XGrids;
     const auto segment = static_cast<std::size_t>(info.IndexSegment);
-    if (segment >= grids.size() || segment >= yc.size() || grids[segment].empty()) return Drawing::None;
+    if (segment >= grids.size() || segment >= yc.Count() || grids[segment].empty()) return Drawing::None;
     const std::vector<double>& x = grids[segment];
-    std::vector<double>& y = yc[segment];
+    const std::size_t length = yc.Length(segment);
+    auto&& y = yc.At(segment);
     if (info.X != position_) {
         info.X = position_;
         info.IndexX = Math::GeneralMethods::GetIndexX(grids, static_cast<int>(segment),
@@ -178,7 +223,7 @@ Peak::Drawing Peak::CalculeYc(PatternSegments& yc, const CarrierExperimental& ex
     const bool hasFT = HasTerms(record->TermsFT);
     const bool hasNC = HasTerms(record->TermsNC);
     if (pools_->get_IsCalculationProfileInPeak() && record->CountProfiles == 1 && !hasFT) {
-        AddDirect(y, x, info, scale, experimental);
+        AddDirect(y, length, x, info, scale, experimental);
         return Drawing::Direct;
     }
     if (hasFT && !hasNC) {

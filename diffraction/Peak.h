@@ -14,6 +14,7 @@
 
 #include "language/CarrierReflection.h"
 #include "profiles/CarrierProfile.h"
+#include "profiles/PatternAdditions.h"
 
 namespace Dovrakel {
 class IPools;
@@ -60,6 +61,10 @@ public:
     // Adds the peak into the calculated pattern (one array per data grid);
     // returns the way it was drawn.
     Drawing CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord);
+    // Records, in order, the additions CalculeYc would make into yc (which
+    // is only read for its lengths).
+    Drawing CalculeYc(Profiles::PatternAdditions& additions, const PatternSegments& yc,
+                      const CarrierExperimental& experimental, CarrierProfile* reflectionRecord);
 
     // The peak's own record, made when missing, takes the peak's values.
     void ProcessCarrierProfilePeak();
@@ -73,8 +78,11 @@ public:
 private:
     bool IsCancelled() const;
     // Direct drawing of a lone term sampled on the data grid.
-    void AddDirect(std::vector<double>& y, const std::vector<double>& x, const Profiles::ProfileInfo& info,
+    template <class Target>
+    void AddDirect(Target&& y, std::size_t length, const std::vector<double>& x, const Profiles::ProfileInfo& info,
                    double scale, const CarrierExperimental& experimental) const;
+    template <class Target>
+    Drawing Draw(Target& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord);
 
     IPools* pools_ = nullptr;
     std::unique_ptr<CarrierProfile> carrierProfile_;

@@ -184,6 +184,15 @@ public:
     void ResultPO3DImage(const AllCarriers::CarrierExperimental& experimental, Results::ResultsPhase& record) const;
 
 private:
+    // Reflections drawn at once in parallel, and the fewest points a range
+    // of the pattern takes when their additions are made.
+    static constexpr std::size_t DrawChunk = 4096;
+    static constexpr std::size_t MinDrawRange = 256;
+    // The order of drawing and the additions of a chunk, kept from one
+    // calculation to the next.
+    std::vector<ReflectionXI*> drawOrder;
+    std::vector<Profiles::PatternAdditions> drawings;
+
     bool IsCancelled() const;
     // The cell's part of PreCalcule (the cell, the orientation models, the
     // shared size terms, loops C and D); false when the pre-calculation stops.

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <typeinfo>
 
+#include <oneapi/tbb/task_arena.h>
+
 #include "crystal/Cell.h"
 #include "crystal/LatticeCodes.h"
 #include "diffraction/POSphericalHarmonic.h"
@@ -167,25 +169,26 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
 
     if (!refCell) refCell = std::make_unique<ReflectionDictionary>();
 
-    // Loop C: a calculation object for every reflection of the cell.
+    // Loop C: a calculation object for every reflection of the cell, and
+    // the directions of the terms written under its REFLECTIONHKL object
+    // (which only that reflection's entry needs, so one loop does both).
     const std::vector<std::pair<std::int64_t, std::shared_ptr<Crystallography::ReflectionHKL>>> records =
         cell->Reflections ? cell->Reflections->Snapshot() : decltype(records){};
     ParallelLoop(run, records.size(), [&](std::size_t i) {
         const auto& [key, record] = records[i];
-        ReflectionDictionary::const_accessor found;
-        if (refCell->find(found, key)) {
-            if (found->second->get_ReflectionHKL() != record) found->second->set_ReflectionHKL(record);
-        } else {
-            found.release();
-            RefCellTryAdd(key, std::make_shared<ReflectionXI>(record, pools()));
+        std::shared_ptr<ReflectionXI> r;
+        {
+            ReflectionDictionary::const_accessor found;
+            if (refCell->find(found, key)) {
+                r = found->second;
+                if (r->get_ReflectionHKL() != record) r->set_ReflectionHKL(record);
+            }
         }
-    });
-    if (IsCancelled()) return false;
-
-    // Loop A: the directions of the terms written under the cell's REFLECTIONHKL objects.
-    ParallelLoop(run, records.size(), [&](std::size_t i) {
-        ReflectionDictionary::const_accessor found;
-        if (refCell->find(found, records[i].first)) VerifyHKLProfilesToCalculateAngles(found->second->Profiles());
+        if (!r) {
+            r = std::make_shared<ReflectionXI>(record, pools());
+            RefCellTryAdd(key, r);
+        }
+        VerifyHKLProfilesToCalculateAngles(r->Profiles());
     });
     if (IsCancelled()) return false;
 
@@ -243,16 +246,56 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
 void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
 {
     if (IsCancelled()) return;
-    if (refUser) {
+    // The user reflections first, then the cell's in key order.
+    drawOrder.clear();
+    if (refUser)
         for (int i = 0; i < refUser->Count(); ++i) {
             const std::shared_ptr<ReflectionXI> r = refUser->Get(i);
-            if (r) r->CalculeYc(yc, experimental, carrierPhase.get());
+            if (r) drawOrder.push_back(r.get());
+        }
+    if (refCell)
+        for (const auto& [key, r] : refCellOrdered)
+            if (r) drawOrder.push_back(r.get());
+
+    if (oneapi::tbb::this_task_arena::max_concurrency() <= 1 || drawOrder.size() < 2) {
+        for (ReflectionXI* r : drawOrder) {
+            r->CalculeYc(yc, experimental, carrierPhase.get());
             if (IsCancelled()) return;
         }
+        return;
     }
-    if (!refCell) return;
-    for (const auto& [key, r] : refCellOrdered) {
-        if (r) r->CalculeYc(yc, experimental, carrierPhase.get());
+
+    // The reflections record their additions in parallel, a chunk at a time;
+    // then ranges of points take them in parallel, each range every
+    // reflection of the chunk in order, so that every point receives the
+    // additions of the serial loop in its order.
+    IPools& run = *pools();
+    const std::size_t chunk = std::min(drawOrder.size(), DrawChunk);
+    if (drawings.size() < chunk) drawings.resize(chunk);
+    struct Range {
+        std::size_t segment, from, to;
+    };
+    std::vector<Range> ranges;
+    const auto parts = static_cast<std::size_t>(4 * oneapi::tbb::this_task_arena::max_concurrency());
+    for (std::size_t segment = 0; segment < yc.size(); ++segment) {
+        const std::size_t points = yc[segment].size();
+        const std::size_t pieces = std::clamp<std::size_t>(points / MinDrawRange, 1, parts);
+        for (std::size_t k = 0; k < pieces; ++k)
+            ranges.push_back({segment, points * k / pieces, points * (k + 1) / pieces});
+    }
+    for (std::size_t start = 0; start < drawOrder.size(); start += chunk) {
+        const std::size_t count = std::min(chunk, drawOrder.size() - start);
+        ParallelLoop(run, count, [&](std::size_t i) {
+            Profiles::PatternAdditions& additions = drawings[i];
+            additions.Clear();
+            drawOrder[start + i]->CalculeYc(additions, yc, experimental, carrierPhase.get());
+        });
+        if (IsCancelled()) return;
+        ParallelLoop(run, ranges.size(), [&](std::size_t k) {
+            const Range& range = ranges[k];
+            double* y = yc[range.segment].data();
+            for (std::size_t i = 0; i < count; ++i) drawings[i].Replay(range.segment, range.from, range.to, y);
+        });
         if (IsCancelled()) return;
     }
 }

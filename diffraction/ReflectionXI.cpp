@@ -215,6 +215,17 @@ void ReflectionXI::CalculeYc(PatternSegments& yc, const CarrierExperimental& exp
         if (peak->get_Intensity() > 1e-12) peak->CalculeYc(yc, experimental, carrierProfile_.get());
 }
 
+void ReflectionXI::CalculeYc(Profiles::PatternAdditions& additions, const PatternSegments& yc,
+                             const CarrierExperimental& experimental, const CarrierPhase* phase)
+{
+    if (subReflections_) {
+        for (const auto& sub : *subReflections_) sub->CalculeYc(additions, yc, experimental, phase);
+        return;
+    }
+    for (const auto& peak : peaks_)
+        if (peak->get_Intensity() > 1e-12) peak->CalculeYc(additions, yc, experimental, carrierProfile_.get());
+}
+
 Peak::Drawing ReflectionXI::DrawPeak(std::size_t index, PatternSegments& yc, const CarrierExperimental& experimental)
 {
     return index < peaks_.size() ? peaks_[index]->CalculeYc(yc, experimental, carrierProfile_.get()) : Peak::Drawing::None;

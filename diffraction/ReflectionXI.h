@@ -11,7 +11,8 @@
 // Threads: PreCalcule touches only this reflection, its sub-reflections,
 // peaks and records; the carriers of the experimental and the phase and the
 // cell reflection are only read. CalculeYc writes into the shared pattern and
-// is called on one thread at a time.
+// is called on one thread at a time; its recording form writes only into
+// this reflection's records and the record of additions it is given.
 
 #include <array>
 #include <cstdint>
@@ -97,6 +98,10 @@ public:
     void PreCalcule(const CarrierExperimental& experimental, const CarrierPhase* phase, double scale);
     // The sub-reflections' peaks when split, else every peak with an intensity above 1e-12.
     void CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental, const CarrierPhase* phase);
+    // Records, in order, the additions CalculeYc would make into yc. Touches
+    // only this reflection's records, so reflections may record at once.
+    void CalculeYc(Profiles::PatternAdditions& additions, const PatternSegments& yc,
+                   const CarrierExperimental& experimental, const CarrierPhase* phase);
     // Adds peak `index` alone into `yc` with its intensity, as CalculeYc does.
     Peak::Drawing DrawPeak(std::size_t index, PatternSegments& yc, const CarrierExperimental& experimental);
 

@@ -33,12 +33,19 @@ void ParallelFor(int threads, std::size_t n, const std::function<void(std::size_
         for (std::size_t i = 0; i < n; ++i) body(i);
         return;
     }
-    ArenaOf(threads).execute([&] {
+    const auto loop = [&] {
         oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, n, 1),
                                   [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
                                       for (std::size_t i = range.begin(); i != range.end(); ++i) body(i);
                                   });
-    });
+    };
+    // The calling arena when it has no more threads than asked for: the
+    // run's other loops work there, and workers that stay in one arena
+    // need not leave it and join another between loops.
+    if (oneapi::tbb::this_task_arena::max_concurrency() <= threads)
+        loop();
+    else
+        ArenaOf(threads).execute(loop);
 }
 
 }  // namespace Plinthos::Threading

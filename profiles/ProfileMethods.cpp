@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 
 #include "language/CarrierExperimental.h"
@@ -139,6 +140,13 @@ double BinWidth(std::span<const double> x, std::size_t i)
     return (x[i + 1] - x[i - 1]) / 2.0;
 }
 
+// A calculated pattern of one segment that the transfers add into.
+struct SpanTarget {
+    double* y;
+    void Start(std::size_t, int) const {}
+    void Add(std::size_t i, double v) const { y[i] += v; }
+};
+
 // What the two walks of TransposeFT2X share.
 struct FourierReading {
     std::span<const std::complex<double>> f;
@@ -163,7 +171,8 @@ public:
 
     // Adds the points while their values exceed the cutoff and they lie
     // within the limit; remembers the first one that does not.
-    void Run(std::span<double> yc)
+    template <class Target>
+    void Run(Target& yc)
     {
         // Locals, which the stores into the pattern cannot touch.
         const std::span<const double> x = r_.x;
@@ -178,6 +187,7 @@ public:
         double drawn = 0.0;
         double top = top_;
         std::int32_t i = start_;
+        if (i >= 0) yc.Start(static_cast<std::size_t>(i), step_);
         for (; i >= 0 && i < size; i += step_) {
             const double distance = x[static_cast<std::size_t>(i)] - x0;
             const double v = WalkValue(r_.f, r_.s, distance * k, j, right_, scale);
@@ -188,7 +198,7 @@ public:
                 stopValue_ = v;
                 break;
             }
-            yc[static_cast<std::size_t>(i)] += v;
+            yc.Add(static_cast<std::size_t>(i), v);
             // On an evenly spaced segment the bins are the step, applied once in Drawn.
             drawn += even ? v : v * BinWidth(x, static_cast<std::size_t>(i));
             top = std::max(top, v);
@@ -202,13 +212,15 @@ public:
     // A walk stopped by a value goes on through the negative lobe that
     // follows it on its side of the FFT grid, if any: every point up to the
     // offset of the lobe's outermost sample below −floor is added.
-    void Through(std::span<double> yc, double floor)
+    template <class Target>
+    void Through(Target& yc, double floor)
     {
         if (stop_ < 0) return;
         const double end = LobeEnd(floor);
         if (std::isnan(end)) return;
         // The point the walk stopped on has its value already: a second
         // lookup from the index it left would not find the same pair.
+        yc.Start(static_cast<std::size_t>(stop_), step_);
         for (std::int32_t i = stop_; Inside(i) && !Far(i); i += step_) {
             const double ds = Offset(i);
             if (right_ ? ds > end : ds < end) break;
@@ -218,9 +230,11 @@ public:
     }
 
     // Adds `change` × the value of every point the walk added once more.
-    void Repeat(std::span<double> yc, double change) const
+    template <class Target>
+    void Repeat(Target& yc, double change) const
     {
-        Again([&](std::int32_t i, double v) { yc[static_cast<std::size_t>(i)] += change * v; });
+        if (outer_ >= 0) yc.Start(static_cast<std::size_t>(start_), step_);
+        Again([&](std::int32_t i, double v) { yc.Add(static_cast<std::size_t>(i), change * v); });
     }
     // Σ |value| × bin over the points added, the measure of their cancelling.
     double Absolute() const
@@ -243,9 +257,10 @@ private:
     double Offset(std::int32_t i) const { return (r_.x[static_cast<std::size_t>(i)] - r_.x0) * r_.k; }
     double Value(std::int32_t i, std::int32_t& j) const { return WalkValue(r_.f, r_.s, Offset(i), j, right_, r_.scale); }
 
-    void Add(std::span<double> yc, std::int32_t i, double v)
+    template <class Target>
+    void Add(Target& yc, std::int32_t i, double v)
     {
-        yc[static_cast<std::size_t>(i)] += v;
+        yc.Add(static_cast<std::size_t>(i), v);
         // On an evenly spaced segment the bins are the step, applied once in Drawn.
         drawn_ += r_.step > 0.0 ? v : v * BinWidth(r_.x, static_cast<std::size_t>(i));
         top_ = std::max(top_, v);
@@ -315,8 +330,9 @@ private:
 // along the right one, so the sample index moves one way, a step per point,
 // from where the previous point left it. Run answers the index where the walk
 // stopped.
+template <class Target>
 struct NumericalWalk {
-    double* yc;
+    Target& yc;
     const double* x;
     const double* g;  // the grid offsets
     const double* v;  // the samples on them
@@ -324,29 +340,32 @@ struct NumericalWalk {
     std::ptrdiff_t last;      // the grid's last index
     std::ptrdiff_t lastLine;  // the last index that starts a line (samples - 1)
 
-    // Adds point i with the sample index j; false where the walk stops.
-    bool Add(std::ptrdiff_t i, std::ptrdiff_t j, double distance) const
+    static constexpr bool Recording = std::is_same_v<Target, PatternAdditions>;
+
+    // The value of point i with the sample index j; false where the walk stops.
+    bool Value(std::ptrdiff_t j, double distance, double& value) const
     {
         if (j >= lastLine) return false;
-        const double value = (v[j] + (v[j + 1] - v[j]) * (distance - g[j]) / (g[j + 1] - g[j])) * scale;
-        if (j <= 0 || std::fabs(distance) > limit || value <= cutoff) return false;
-        yc[i] += value;
-        return true;
+        value = (v[j] + (v[j + 1] - v[j]) * (distance - g[j]) / (g[j + 1] - g[j])) * scale;
+        return !(j <= 0 || std::fabs(distance) > limit || value <= cutoff);
     }
 
-    // From point `from` down to point 0.
-    std::int32_t Left(std::ptrdiff_t from, std::ptrdiff_t j) const
+    // From point `from` down to point 0; put(i, value) for each point added.
+    template <class Put>
+    std::int32_t LeftWalk(std::ptrdiff_t from, std::ptrdiff_t j, const Put& put) const
     {
         for (std::ptrdiff_t i = from; i >= 0; --i) {
             const double distance = x[i] - x0;
             while (j > 0 && g[j] > distance) --j;
-            if (!Add(i, j, distance)) break;
+            double value;
+            if (!Value(j, distance, value) || !put(i, value)) break;
         }
         return static_cast<std::int32_t>(j);
     }
 
     // From point `from` up to point end − 1; the first offset may lie below the centre.
-    std::int32_t Right(std::ptrdiff_t from, std::ptrdiff_t end, std::ptrdiff_t j) const
+    template <class Put>
+    std::int32_t RightWalk(std::ptrdiff_t from, std::ptrdiff_t end, std::ptrdiff_t j, const Put& put) const
     {
         if (from < end) {
             const double distance = x[from] - x0;
@@ -355,9 +374,65 @@ struct NumericalWalk {
         for (std::ptrdiff_t i = from; i < end; ++i) {
             const double distance = x[i] - x0;
             while (j < last && g[j + 1] <= distance) ++j;
-            if (!Add(i, j, distance)) break;
+            double value;
+            if (!Value(j, distance, value) || !put(i, value)) break;
         }
         return static_cast<std::int32_t>(j);
+    }
+
+    std::int32_t Left(std::ptrdiff_t from, std::ptrdiff_t j) const
+    {
+        if constexpr (Recording) {
+            if (from < 0) return static_cast<std::int32_t>(j);
+            // A point added lies at an offset of at least g[1] > g[0]: the
+            // points below the first such offset take no room. (The rounded
+            // difference x[i] − x0 rises with x[i], so the test is exact.)
+            const double* low =
+                std::partition_point(x, x + from + 1, [&](double xi) { return xi - x0 < g[0]; });
+            const auto most = static_cast<std::size_t>(x + from + 1 - low);
+            double* out = yc.Reserve(most);
+            std::size_t count = 0;
+            j = LeftWalk(from, j, [&](std::ptrdiff_t, double value) {
+                if (count == most) return false;
+                out[count++] = value;
+                return true;
+            });
+            yc.Commit(static_cast<std::size_t>(from), -1, count);
+            return static_cast<std::int32_t>(j);
+        } else {
+            return LeftWalk(from, j, [&](std::ptrdiff_t i, double value) {
+                yc.Add(static_cast<std::size_t>(i), value);
+                return true;
+            });
+        }
+    }
+
+    std::int32_t Right(std::ptrdiff_t from, std::ptrdiff_t end, std::ptrdiff_t j) const
+    {
+        if constexpr (Recording) {
+            if (from < 0 || from >= end) return RightWalk(from, end, j, [](std::ptrdiff_t, double) { return false; });
+            // A point added lies below the offset of the sample after its
+            // line's, at most g[last].
+            const double* high = lastLine <= last ? std::partition_point(x + from, x + end, [&](double xi) {
+                return xi - x0 < g[last];
+            })
+                                                  : x + end;
+            const auto most = static_cast<std::size_t>(high - (x + from));
+            double* out = yc.Reserve(most);
+            std::size_t count = 0;
+            j = RightWalk(from, end, j, [&](std::ptrdiff_t, double value) {
+                if (count == most) return false;
+                out[count++] = value;
+                return true;
+            });
+            yc.Commit(static_cast<std::size_t>(from), 1, count);
+            return static_cast<std::int32_t>(j);
+        } else {
+            return RightWalk(from, end, j, [&](std::ptrdiff_t i, double value) {
+                yc.Add(static_cast<std::size_t>(i), value);
+                return true;
+            });
+        }
     }
 };
 
@@ -509,9 +584,10 @@ void ProfileMethods::GetIndexXRef(double v, std::span<const double> g, std::int3
     }
 }
 
-void ProfileMethods::TransposeFT2X(std::span<double> yc, std::span<const double> x, std::span<const double> s,
-                                   ProfileInfo& info, const CarrierExperimental& experimental, double scale,
-                                   double cutoff, bool negativeLobes)
+template <class Target>
+void ProfileMethods::FourierToData(Target& yc, std::span<const double> x, std::span<const double> s, ProfileInfo& info,
+                                   const CarrierExperimental& experimental, double scale, double cutoff,
+                                   bool negativeLobes)
 {
     if (x.empty()) return;
     const double x0 = info.X;
@@ -567,10 +643,26 @@ void ProfileMethods::TransposeFT2X(std::span<double> yc, std::span<const double>
     left.Repeat(yc, change);
     right.Repeat(yc, change);
     if (!std::isnan(factor)) return;
+    if (lo >= 0) yc.Start(static_cast<std::size_t>(lo), 1);
     for (std::int32_t i = lo; i <= hi; ++i) {
         const auto [a, b] = PointBin(x, static_cast<std::size_t>(i));
-        if (b > a) yc[static_cast<std::size_t>(i)] += FourierWindowArea(f, s, (a - x0) * k, (b - x0) * k) * scale / k / (b - a);
+        if (b > a) yc.Add(static_cast<std::size_t>(i), FourierWindowArea(f, s, (a - x0) * k, (b - x0) * k) * scale / k / (b - a));
     }
+}
+
+void ProfileMethods::TransposeFT2X(std::span<double> yc, std::span<const double> x, std::span<const double> s,
+                                   ProfileInfo& info, const CarrierExperimental& experimental, double scale,
+                                   double cutoff, bool negativeLobes)
+{
+    SpanTarget target{yc.data()};
+    FourierToData(target, x, s, info, experimental, scale, cutoff, negativeLobes);
+}
+
+void ProfileMethods::TransposeFT2X(PatternAdditions& yc, std::span<const double> x, std::span<const double> s,
+                                   ProfileInfo& info, const CarrierExperimental& experimental, double scale,
+                                   double cutoff, bool negativeLobes)
+{
+    FourierToData(yc, x, s, info, experimental, scale, cutoff, negativeLobes);
 }
 
 void ProfileMethods::TransposeFT2XCN(std::span<double> target, std::span<const double> xc, std::span<const double> s,
@@ -606,9 +698,9 @@ void ProfileMethods::TransposeFT2XCN(std::span<double> target, std::span<const d
     info.IndexMax = j + 1 >= n ? n - 1 : j + 1;
 }
 
-void ProfileMethods::TransposeXNC2X(std::span<double> yc, std::span<const double> x, std::span<const double> xc,
-                                    ProfileInfo& info, double scale, double cutoff,
-                                    const CarrierExperimental& experimental)
+template <class Target>
+void ProfileMethods::OffsetsToData(Target& yc, std::span<const double> x, std::span<const double> xc, ProfileInfo& info,
+                                   double scale, double cutoff, const CarrierExperimental& experimental)
 {
     const std::vector<double>& y = info.Y;
     if (xc.empty() || y.empty() || x.empty()) return;
@@ -617,12 +709,27 @@ void ProfileMethods::TransposeXNC2X(std::span<double> yc, std::span<const double
     if (std::isnan(cutoff)) cutoff = 0.0;
     const auto size = static_cast<std::int32_t>(y.size());
     const auto centre = static_cast<std::int32_t>(xc.size() - 1) / 2;
-    const NumericalWalk walk{yc.data(), x.data(), xc.data(), y.data(), x0, scale, cutoff, MaxDistance(experimental),
+    const NumericalWalk<Target> walk{yc, x.data(), xc.data(), y.data(), x0, scale, cutoff, MaxDistance(experimental),
                              static_cast<std::int32_t>(xc.size()) - 1, size - 1};
     std::int32_t j = walk.Left(info.IndexX - 1, centre);
     info.IndexMin = std::max(j - 1, 0);
     j = walk.Right(info.IndexX, static_cast<std::ptrdiff_t>(x.size()), centre);
     info.IndexMax = j + 1 >= size ? size - 1 : j + 1;
+}
+
+void ProfileMethods::TransposeXNC2X(std::span<double> yc, std::span<const double> x, std::span<const double> xc,
+                                    ProfileInfo& info, double scale, double cutoff,
+                                    const CarrierExperimental& experimental)
+{
+    SpanTarget target{yc.data()};
+    OffsetsToData(target, x, xc, info, scale, cutoff, experimental);
+}
+
+void ProfileMethods::TransposeXNC2X(PatternAdditions& yc, std::span<const double> x, std::span<const double> xc,
+                                    ProfileInfo& info, double scale, double cutoff,
+                                    const CarrierExperimental& experimental)
+{
+    OffsetsToData(yc, x, xc, info, scale, cutoff, experimental);
 }
 
 std::pair<double, double> ProfileMethods::PointBin(std::span<const double> x, std::size_t i)

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "profiles/PatternAdditions.h"
 #include "profiles/ProfileInfo.h"
 
 namespace Dovrakel::Objects::AllCarriers {
@@ -81,6 +82,10 @@ public:
     static void TransposeFT2X(std::span<double> yc, std::span<const double> x, std::span<const double> s,
                               ProfileInfo& info, const CarrierExperimental& experimental, double scale,
                               double cutoff, bool negativeLobes = false);
+    // The same additions, recorded in order instead of made.
+    static void TransposeFT2X(PatternAdditions& yc, std::span<const double> x, std::span<const double> s,
+                              ProfileInfo& info, const CarrierExperimental& experimental, double scale,
+                              double cutoff, bool negativeLobes = false);
     // The same onto the numerical-convolution grid xc (target of its length),
     // from its centre, with the experimental's Cutoff as the cutoff value.
     static void TransposeFT2XCN(std::span<double> target, std::span<const double> xc, std::span<const double> s,
@@ -89,6 +94,10 @@ public:
     // yc of segment x, with the stops of TransposeFT2X. Writes IndexMin and
     // IndexMax (grid indices of the walks' ends).
     static void TransposeXNC2X(std::span<double> yc, std::span<const double> x, std::span<const double> xc,
+                               ProfileInfo& info, double scale, double cutoff,
+                               const CarrierExperimental& experimental);
+    // The same additions, recorded in order instead of made.
+    static void TransposeXNC2X(PatternAdditions& yc, std::span<const double> x, std::span<const double> xc,
                                ProfileInfo& info, double scale, double cutoff,
                                const CarrierExperimental& experimental);
 
@@ -146,6 +155,16 @@ public:
     static double ReciprocalToDegrees(const CarrierExperimental& experimental, const ProfileInfo& info);
     // ProfileXMax of the experimental, +∞ for 0 (no limit).
     static double MaxDistance(const CarrierExperimental& experimental);
+
+private:
+    // The transfers onto the data grid, for a pattern or a record of additions.
+    template <class Target>
+    static void FourierToData(Target& yc, std::span<const double> x, std::span<const double> s, ProfileInfo& info,
+                              const CarrierExperimental& experimental, double scale, double cutoff,
+                              bool negativeLobes);
+    template <class Target>
+    static void OffsetsToData(Target& yc, std::span<const double> x, std::span<const double> xc, ProfileInfo& info,
+                              double scale, double cutoff, const CarrierExperimental& experimental);
 };
 
 }  // namespace Dovrakel::Objects::Profiles
