@@ -8,38 +8,19 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <fstream>
 #include <new>
-#include <sstream>
 #include <string>
 
-#include "profiles/AllocationCounter.h"
+#include "profiles/CountingNew.h"
 #include "shell/InterpretBootstrapper.h"
 #include "support/ScriptRun.h"
 
 using ProfilesTest::allocations;
 using ProfilesTest::counting;
 
-// Kept out of line: inlined into a caller, the compiler would pair the
-// library's new with this free and warn about a mismatch that is not there.
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
 
-std::string Example(const std::string& name)
-{
-    std::ifstream in(std::string(DOVRAKEL_SOURCE_DIR) + "/examples/anglesite/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string Example(const std::string& name) { return TestSupport::ExampleText("anglesite/" + name); }
 
 struct Refinement {
     long allocations = 0;

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -18,13 +16,7 @@
 
 namespace {
 
-std::string Example(const std::string& name)
-{
-    std::ifstream in(std::string(DOVRAKEL_SOURCE_DIR) + "/examples/anglesite/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string Example(const std::string& name) { return TestSupport::ExampleText("anglesite/" + name); }
 
 struct Outcome {
     std::string statistics;  // the statistics lines, timings aside

@@ -1,6 +1,6 @@
 #pragma once
 // The allocations of the profile test program, counted while `counting` is
-// raised; the replaced global operator new lives in SamplingTest.cpp.
+// raised; the replaced global operator new is in CountingNew.h.
 
 #include <atomic>
 

@@ -8,22 +8,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "tests/profiles/AllocationCounter.h"
+#include "tests/profiles/CountingNew.h"
 #include "tests/profiles/ProfileFixtures.h"
 
-using ProfilesTest::allocations;
-using ProfilesTest::counting;
-
-// Kept out of line: inlined into a caller, the compiler would pair the
-// library's new with this free and warn about a mismatch that is not there.
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace ProfilesTest {
 namespace {

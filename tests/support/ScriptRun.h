@@ -2,10 +2,12 @@
 // A whole script run by the interpreter without the shell, in a temporary
 // work folder, with the terminal text collected (times and dates masked).
 
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,5 +63,13 @@ struct ScriptRun {
     return std::regex_replace(text, std::regex("\\([0-9]{2}/[0-9]{2}/[0-9]{4} [0-9:]{8}\\)"), "(date)");
   }
 };
+
+// The text of a file of the bundled examples, `name` relative to examples/.
+inline std::string ExampleText(const std::string& name) {
+  std::ifstream in(std::string(DOVRAKEL_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 }  // namespace TestSupport
