@@ -213,29 +213,30 @@ TEST_P(CoverageTest, EveryTripleInRangeIsReached)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Systems, CoverageTest,
-    ::testing::Values(
-        RandomCellCase{LatticeSystem::Cubic, 0, [](std::mt19937& r) { return std::vector<double>{Edge(r)}; }},
-        RandomCellCase{LatticeSystem::Hexagonal, 0,
-                       [](std::mt19937& r) { return std::vector<double>{Edge(r), Edge(r)}; }},
-        RandomCellCase{LatticeSystem::Tetragonal, 0,
-                       [](std::mt19937& r) { return std::vector<double>{Edge(r), Edge(r)}; }},
-        RandomCellCase{LatticeSystem::Rhombohedral, 0,
-                       [](std::mt19937& r) { return std::vector<double>{Edge(r), Angle(r)}; }},
-        RandomCellCase{LatticeSystem::Orthorhombic, 0,
-                       [](std::mt19937& r) { return std::vector<double>{Edge(r), Edge(r), Edge(r)}; }},
-        RandomCellCase{LatticeSystem::Monoclinic, 0,
-                       [](std::mt19937& r) { return std::vector<double>{Edge(r), Edge(r), Edge(r), Angle(r)}; }},
-        RandomCellCase{LatticeSystem::Monoclinic, 1,
-                       [](std::mt19937& r) { return std::vector<double>{Edge(r), Edge(r), Edge(r), Angle(r)}; }},
-        RandomCellCase{LatticeSystem::Triclinic, 0,
-                       [](std::mt19937& r) {
-                           // Angles that make a cell: 70-110 on all three.
-                           std::uniform_real_distribution<double> angle(70.0, 110.0);
-                           return std::vector<double>{Edge(r), Edge(r), Edge(r), angle(r), angle(r), angle(r)};
-                       }}),
-    CellName);
+// The random cells of every lattice system, each case named once for the suites below.
+const RandomCellCase CubicCell{LatticeSystem::Cubic, 0, [](std::mt19937& r) { return std::vector<double>{Edge(r)}; }};
+const RandomCellCase HexagonalCell{LatticeSystem::Hexagonal, 0,
+                                   [](std::mt19937& r) { return std::vector<double>{Edge(r), Edge(r)}; }};
+const RandomCellCase TetragonalCell{LatticeSystem::Tetragonal, 0,
+                                    [](std::mt19937& r) { return std::vector<double>{Edge(r), Edge(r)}; }};
+const RandomCellCase RhombohedralCell{LatticeSystem::Rhombohedral, 0,
+                                      [](std::mt19937& r) { return std::vector<double>{Edge(r), Angle(r)}; }};
+const RandomCellCase OrthorhombicCell{LatticeSystem::Orthorhombic, 0,
+                                      [](std::mt19937& r) { return std::vector<double>{Edge(r), Edge(r), Edge(r)}; }};
+const RandomCellCase MonoclinicCell{
+    LatticeSystem::Monoclinic, 0, [](std::mt19937& r) { return std::vector<double>{Edge(r), Edge(r), Edge(r), Angle(r)}; }};
+const RandomCellCase MonoclinicOtherAxisCell{
+    LatticeSystem::Monoclinic, 1, [](std::mt19937& r) { return std::vector<double>{Edge(r), Edge(r), Edge(r), Angle(r)}; }};
+const RandomCellCase TriclinicCell{LatticeSystem::Triclinic, 0, [](std::mt19937& r) {
+                                       // Angles that make a cell: 70-110 on all three.
+                                       std::uniform_real_distribution<double> angle(70.0, 110.0);
+                                       return std::vector<double>{Edge(r), Edge(r), Edge(r), angle(r), angle(r), angle(r)};
+                                   }};
+
+INSTANTIATE_TEST_SUITE_P(Systems, CoverageTest,
+                         ::testing::Values(CubicCell, HexagonalCell, TetragonalCell, RhombohedralCell,
+                                           OrthorhombicCell, MonoclinicCell, MonoclinicOtherAxisCell, TriclinicCell),
+                         CellName);
 
 class RecordLimitTest : public LatticeFixture, public ::testing::WithParamInterface<RandomCellCase> {};
 
@@ -274,22 +275,9 @@ TEST_P(RecordLimitTest, TheCountBeforeTheRecordsIsExact)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Systems, RecordLimitTest,
-    ::testing::Values(
-        RandomCellCase{LatticeSystem::Cubic, 0, [](std::mt19937& r) { return std::vector<double>{Edge(r)}; }},
-        RandomCellCase{LatticeSystem::Hexagonal, 0,
-                       [](std::mt19937& r) { return std::vector<double>{Edge(r), Edge(r)}; }},
-        RandomCellCase{LatticeSystem::Rhombohedral, 0,
-                       [](std::mt19937& r) { return std::vector<double>{Edge(r), Angle(r)}; }},
-        RandomCellCase{LatticeSystem::Orthorhombic, 0,
-                       [](std::mt19937& r) { return std::vector<double>{Edge(r), Edge(r), Edge(r)}; }},
-        RandomCellCase{LatticeSystem::Triclinic, 0,
-                       [](std::mt19937& r) {
-                           std::uniform_real_distribution<double> angle(70.0, 110.0);
-                           return std::vector<double>{Edge(r), Edge(r), Edge(r), angle(r), angle(r), angle(r)};
-                       }}),
-    CellName);
+INSTANTIATE_TEST_SUITE_P(Systems, RecordLimitTest,
+                         ::testing::Values(CubicCell, HexagonalCell, RhombohedralCell, OrthorhombicCell, TriclinicCell),
+                         CellName);
 
 TEST_F(LatticeFixture, EarlyEndOfDescendingRunsAndTheFlagThatKeepsThem)
 {
