@@ -192,6 +192,9 @@ public:
     };
     ChartCurves GetChartCurves();
 
+    // Points per block when the functions are evaluated a block of points at a time.
+    static constexpr std::size_t BlockPoints = 1024;
+
 protected:
     // The part of a results record that DATA and EXPERIMENTAL fill alike: the
     // label when the script gave one, the data file names without their
@@ -229,8 +232,6 @@ private:
     void KeepChartPoints();
     bool chartPointsInPlace_ = false;
     Segments chartX_, chartY_, chartRe_;
-    // Points per block of the parallel sum of the functions.
-    static constexpr std::size_t BlockPoints = 1024;
     struct PatternBlock {
         std::size_t segment = 0;
         std::size_t first = 0;

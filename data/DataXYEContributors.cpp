@@ -44,7 +44,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t BlockPoints = 1024;
+    static constexpr std::size_t BlockPoints = DataXYE::BlockPoints;
 
     // The function at the values the calling thread sees with `variable`
     // displaced by `step` (none: the present values), each point's value handed
