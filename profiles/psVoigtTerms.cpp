@@ -1,6 +1,8 @@
 #include "profiles/psVoigtTerms.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -49,39 +51,71 @@ double GaussNegligibleFrom(double eta)
     return t;
 }
 
-// The last mixing seen by this thread and its GaussNegligibleFrom: a peak's
-// points share their η, so the bound is found once per peak.
-struct NegligibleGauss {
-    double Eta;
-    double From;
-};
-thread_local NegligibleGauss lastMixing{std::numeric_limits<double>::quiet_NaN(),
-                                        std::numeric_limits<double>::infinity()};
-
 // Widths within which both shares are normal numbers wherever the Gaussian
 // one is not 0 (q² below 746/c), so that the rounding argument of
 // GaussNegligibleFrom holds.
 constexpr double NarrowestWidth = 1e-100;
 constexpr double WidestWidth = 1e100;
 
-// The unit-area pseudo-Voigt of FWHM w at offset u. Far in the tails the
-// Gaussian share is below the last bit of the Lorentzian one, and the sum is
-// the Lorentzian share alone, bit for bit, without the exp.
-inline double Mixed(double eta, double u, double w)
+// What the points of one half of a peak share: its mixing and width, the
+// two heights over the width, and the squared offset from which the
+// Gaussian share is negligible (NaN where no shortcut is taken). A peak's
+// points are sampled one after another, the halves of a split peak in turn,
+// so each half keeps its own entry and the divisions and the bound are done
+// once per peak instead of once per point. Entries are matched by the bits
+// of η and w (a width of −0 is not one of +0).
+struct HalfShape {
+    bool set = false;
+    std::uint64_t eta = 0;
+    std::uint64_t width = 0;
+    double lorentzHeight = 0.0;
+    double gaussHeight = 0.0;
+    double gaussWeight = 0.0;
+    double mixingBound = 0.0;     // GaussNegligibleFrom(η)
+    double negligibleFrom = 0.0;  // the bound, or NaN outside the normal widths
+};
+thread_local HalfShape halves[2];
+
+const HalfShape& HalfOf(double eta, double w, std::size_t side)
 {
-    const double lorentz = eta * DiffractionMethods::Lorentz(u, w);
-    if (eta != lastMixing.Eta) lastMixing = {eta, GaussNegligibleFrom(eta)};
+    HalfShape& half = halves[side];
+    const auto etaBits = std::bit_cast<std::uint64_t>(eta);
+    const auto widthBits = std::bit_cast<std::uint64_t>(w);
+    if (half.set && half.eta == etaBits && half.width == widthBits) return half;
+    const HalfShape& other = halves[1 - side];
+    half.mixingBound = other.set && other.eta == etaBits ? other.mixingBound : GaussNegligibleFrom(eta);
+    half.set = true;
+    half.eta = etaBits;
+    half.width = widthBits;
+    half.lorentzHeight = LorentzHeight / w;
+    half.gaussHeight = GaussHeight / w;
+    half.gaussWeight = 1.0 - eta;
+    half.negligibleFrom =
+        w >= NarrowestWidth && w <= WidestWidth ? half.mixingBound : std::numeric_limits<double>::quiet_NaN();
+    return half;
+}
+
+// The unit-area pseudo-Voigt of FWHM w at offset u, the sum of the
+// Lorentzian and Gaussian shares of DiffractionMethods with the same
+// roundings. Far in the tails the Gaussian share is below the last bit of the
+// Lorentzian one, and the sum is the Lorentzian share alone, bit for bit,
+// without the exp.
+inline double Mixed(double eta, double u, double w, std::size_t side)
+{
+    const HalfShape& half = HalfOf(eta, w, side);
     const double q = u / w;
-    if (q * q >= lastMixing.From && w >= NarrowestWidth && w <= WidestWidth) return lorentz;
-    return lorentz + (1.0 - eta) * DiffractionMethods::Gaussian(u, w);
+    const double lorentz = eta * (half.lorentzHeight / (1.0 + 4.0 * q * q));
+    if (q * q >= half.negligibleFrom) return lorentz;
+    const double a = -GaussExponent * q * q;
+    return lorentz + half.gaussWeight * (half.gaussHeight * (a < -746.0 ? 0.0 : std::exp(a)));
 }
 
 // The halves of a split shape, each of its own width times its scale factor.
 [[gnu::noinline]] double SplitShape(const ProfileInfo& info, double u)
 {
     const double a = info.Asymmetry;
-    if (u < 0.0) return Mixed(info.Eta, u, info.H * (1.0 - a)) * info.ExtraValues[0];
-    return Mixed(info.Eta, u, info.H * (1.0 + a)) * info.ExtraValues[1];
+    if (u < 0.0) return Mixed(info.Eta, u, info.H * (1.0 - a), 0) * info.ExtraValues[0];
+    return Mixed(info.Eta, u, info.H * (1.0 + a), 1) * info.ExtraValues[1];
 }
 
 // Offset u from the centre: the centre itself takes the unsplit shape, the
@@ -89,7 +123,7 @@ inline double Mixed(double eta, double u, double w)
 double Shape(const ProfileInfo& info, double u)
 {
     const double a = info.Asymmetry;
-    if (a == 0.0 || u == 0.0) return Mixed(info.Eta, u, info.H);
+    if (a == 0.0 || u == 0.0) return Mixed(info.Eta, u, info.H, u < 0.0 ? 0 : 1);
     return SplitShape(info, u);
 }
 
