@@ -61,38 +61,35 @@ constexpr double WidestWidth = 1e100;
 // two heights over the width, and the squared offset from which the
 // Gaussian share is negligible (NaN where no shortcut is taken). A peak's
 // points are sampled one after another, the halves of a split peak in turn,
-// so each half keeps its own entry and the divisions and the bound are done
-// once per peak instead of once per point. Entries are matched by the bits
-// of η and w (a width of −0 is not one of +0).
+// so the unsplit shape and each half keep an entry of their own and the
+// divisions and the bound are done once per peak instead of once per point.
+// An entry is taken for the same bits of η and w: everything in it is formed
+// from those bits alone, by the operations the shares would do, so it gives
+// the shares' values whatever the width (zeros of either sign, NaN). It
+// starts as the entry of η = 1, w = +0.
 struct HalfShape {
-    bool set = false;
-    std::uint64_t eta = 0;
-    std::uint64_t width = 0;
-    double lorentzHeight = 0.0;
-    double gaussHeight = 0.0;
+    std::uint64_t eta = std::bit_cast<std::uint64_t>(1.0);
+    std::uint64_t width = std::bit_cast<std::uint64_t>(0.0);
+    double lorentzHeight = std::numeric_limits<double>::infinity();
+    double gaussHeight = std::numeric_limits<double>::infinity();
     double gaussWeight = 0.0;
-    double mixingBound = 0.0;     // GaussNegligibleFrom(η)
-    double negligibleFrom = 0.0;  // the bound, or NaN outside the normal widths
+    double mixingBound = std::numeric_limits<double>::infinity();  // GaussNegligibleFrom(η)
+    double negligibleFrom = std::numeric_limits<double>::quiet_NaN();  // the bound, or NaN outside the normal widths
 };
-thread_local HalfShape halves[2];
+enum Half : std::size_t { Unsplit, Left, Right };
+thread_local HalfShape halves[3];
 
-const HalfShape& HalfOf(double eta, double w, std::size_t side)
+[[gnu::noinline]] void Refill(HalfShape& half, const HalfShape& other, double eta, double w)
 {
-    HalfShape& half = halves[side];
     const auto etaBits = std::bit_cast<std::uint64_t>(eta);
-    const auto widthBits = std::bit_cast<std::uint64_t>(w);
-    if (half.set && half.eta == etaBits && half.width == widthBits) return half;
-    const HalfShape& other = halves[1 - side];
-    half.mixingBound = other.set && other.eta == etaBits ? other.mixingBound : GaussNegligibleFrom(eta);
-    half.set = true;
+    half.mixingBound = other.eta == etaBits ? other.mixingBound : GaussNegligibleFrom(eta);
     half.eta = etaBits;
-    half.width = widthBits;
+    half.width = std::bit_cast<std::uint64_t>(w);
     half.lorentzHeight = LorentzHeight / w;
     half.gaussHeight = GaussHeight / w;
     half.gaussWeight = 1.0 - eta;
     half.negligibleFrom =
         w >= NarrowestWidth && w <= WidestWidth ? half.mixingBound : std::numeric_limits<double>::quiet_NaN();
-    return half;
 }
 
 // The unit-area pseudo-Voigt of FWHM w at offset u, the sum of the
@@ -100,9 +97,12 @@ const HalfShape& HalfOf(double eta, double w, std::size_t side)
 // roundings. Far in the tails the Gaussian share is below the last bit of the
 // Lorentzian one, and the sum is the Lorentzian share alone, bit for bit,
 // without the exp.
-inline double Mixed(double eta, double u, double w, std::size_t side)
+template <Half side>
+inline double Mixed(double eta, double u, double w)
 {
-    const HalfShape& half = HalfOf(eta, w, side);
+    HalfShape& half = halves[side];
+    if ((half.eta ^ std::bit_cast<std::uint64_t>(eta)) | (half.width ^ std::bit_cast<std::uint64_t>(w)))
+        Refill(half, halves[side == Left ? Right : Left], eta, w);
     const double q = u / w;
     const double lorentz = eta * (half.lorentzHeight / (1.0 + 4.0 * q * q));
     if (q * q >= half.negligibleFrom) return lorentz;
@@ -114,16 +114,18 @@ inline double Mixed(double eta, double u, double w, std::size_t side)
 [[gnu::noinline]] double SplitShape(const ProfileInfo& info, double u)
 {
     const double a = info.Asymmetry;
-    if (u < 0.0) return Mixed(info.Eta, u, info.H * (1.0 - a), 0) * info.ExtraValues[0];
-    return Mixed(info.Eta, u, info.H * (1.0 + a), 1) * info.ExtraValues[1];
+    if (u < 0.0) return Mixed<Left>(info.Eta, u, info.H * (1.0 - a)) * info.ExtraValues[0];
+    return Mixed<Right>(info.Eta, u, info.H * (1.0 + a)) * info.ExtraValues[1];
 }
+
+// v == 0 (either sign), by the bits, in two integer steps.
+bool IsZero(double v) { return (std::bit_cast<std::uint64_t>(v) << 1) == 0; }
 
 // Offset u from the centre: the centre itself takes the unsplit shape, the
 // halves their own widths times their scale factors.
 double Shape(const ProfileInfo& info, double u)
 {
-    const double a = info.Asymmetry;
-    if (a == 0.0 || u == 0.0) return Mixed(info.Eta, u, info.H, u < 0.0 ? 0 : 1);
+    if (IsZero(info.Asymmetry) || IsZero(u)) return Mixed<Unsplit>(info.Eta, u, info.H);
     return SplitShape(info, u);
 }
 
