@@ -79,29 +79,10 @@ struct HalfShape {
 enum Half : std::size_t { Unsplit, Left, Right };
 thread_local HalfShape halves[3];
 
-// GaussNegligibleFrom for the mixings of the last peaks this thread sampled:
-// a peak's mixing comes back pass after pass while the widths move.
-struct MixingBound {
-    std::uint64_t eta = std::bit_cast<std::uint64_t>(1.0);
-    double bound = std::numeric_limits<double>::infinity();  // GaussNegligibleFrom(1)
-};
-constexpr std::size_t MixingSlots = 1024;
-thread_local MixingBound mixingBounds[MixingSlots];
-
-double BoundOf(double eta)
-{
-    const auto bits = std::bit_cast<std::uint64_t>(eta);
-    std::uint64_t mixed = bits * 0x9E3779B97F4A7C15ULL;
-    mixed ^= mixed >> 32;
-    MixingBound& slot = mixingBounds[mixed % MixingSlots];
-    if (slot.eta != bits) slot = {bits, GaussNegligibleFrom(eta)};
-    return slot.bound;
-}
-
 [[gnu::noinline]] void Refill(HalfShape& half, const HalfShape& other, double eta, double w)
 {
     const auto etaBits = std::bit_cast<std::uint64_t>(eta);
-    half.mixingBound = other.eta == etaBits ? other.mixingBound : BoundOf(eta);
+    half.mixingBound = other.eta == etaBits ? other.mixingBound : GaussNegligibleFrom(eta);
     half.eta = etaBits;
     half.width = std::bit_cast<std::uint64_t>(w);
     half.lorentzHeight = LorentzHeight / w;

@@ -378,32 +378,6 @@ INSTANTIATE_TEST_SUITE_P(Bells, PsVoigtTails,
                                            TailCase{"SplitMostlyLorentzian", 0.97, -0.2}),
                          [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
 
-// Peak after peak of other mixings (more than a thread keeps bounds for), the
-// tails stay the two-share sum to the bit.
-TEST_F(BellFixture, PsVoigtTailsOfManyMixingsEqualTheTwoShareSum)
-{
-    using Dovrakel::Math::DiffractionMethods;
-    const auto bell = Make("PSVOIGT 0.1 0.5\n");
-    ASSERT_NE(bell, nullptr);
-    auto info = Prepare(*bell, 40.0);
-    int differing = 0;
-    for (int pass = 0; pass < 2; ++pass)
-        for (int m = 1; m < 3000; ++m) {
-            const double eta = (pass == 0 ? 3000 - m : m) / 3000.0;
-            info->Eta = eta;
-            // q² from 9 to 25, where the bounds of the mixings lie.
-            for (int k = 300; k <= 500; k += 2) {
-                const double u = 0.1 * k / 100.0;
-                const double expected =
-                    eta * DiffractionMethods::Lorentz(u, 0.1) + (1.0 - eta) * DiffractionMethods::Gaussian(u, 0.1);
-                const double actual = bell->CalculeProfileNC(e, nullptr, nullptr, *info, u);
-                if (std::bit_cast<std::uint64_t>(actual) != std::bit_cast<std::uint64_t>(expected) && differing++ < 3)
-                    ADD_FAILURE() << "eta " << eta << " u " << u;
-            }
-        }
-    EXPECT_EQ(differing, 0);
-}
-
 // ---------------------------------------------------------------- syntax
 
 struct SyntaxCase {
