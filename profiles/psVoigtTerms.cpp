@@ -1,6 +1,8 @@
 #include "profiles/psVoigtTerms.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -49,47 +51,81 @@ double GaussNegligibleFrom(double eta)
     return t;
 }
 
-// The last mixing seen by this thread and its GaussNegligibleFrom: a peak's
-// points share their η, so the bound is found once per peak.
-struct NegligibleGauss {
-    double Eta;
-    double From;
-};
-thread_local NegligibleGauss lastMixing{std::numeric_limits<double>::quiet_NaN(),
-                                        std::numeric_limits<double>::infinity()};
-
 // Widths within which both shares are normal numbers wherever the Gaussian
 // one is not 0 (q² below 746/c), so that the rounding argument of
 // GaussNegligibleFrom holds.
 constexpr double NarrowestWidth = 1e-100;
 constexpr double WidestWidth = 1e100;
 
-// The unit-area pseudo-Voigt of FWHM w at offset u. Far in the tails the
-// Gaussian share is below the last bit of the Lorentzian one, and the sum is
-// the Lorentzian share alone, bit for bit, without the exp.
+// What the points of one half of a peak share: its mixing and width, the
+// two heights over the width, and the squared offset from which the
+// Gaussian share is negligible (NaN where no shortcut is taken). A peak's
+// points are sampled one after another, the halves of a split peak in turn,
+// so the unsplit shape and each half keep an entry of their own and the
+// divisions and the bound are done once per peak instead of once per point.
+// An entry is taken for the same bits of η and w: everything in it is formed
+// from those bits alone, by the operations the shares would do, so it gives
+// the shares' values whatever the width (zeros of either sign, NaN). It
+// starts as the entry of η = 1, w = +0.
+struct HalfShape {
+    std::uint64_t eta = std::bit_cast<std::uint64_t>(1.0);
+    std::uint64_t width = std::bit_cast<std::uint64_t>(0.0);
+    double lorentzHeight = std::numeric_limits<double>::infinity();
+    double gaussHeight = std::numeric_limits<double>::infinity();
+    double gaussWeight = 0.0;
+    double mixingBound = std::numeric_limits<double>::infinity();  // GaussNegligibleFrom(η)
+    double negligibleFrom = std::numeric_limits<double>::quiet_NaN();  // the bound, or NaN outside the normal widths
+};
+enum Half : std::size_t { Unsplit, Left, Right };
+thread_local HalfShape halves[3];
+
+[[gnu::noinline]] void Refill(HalfShape& half, const HalfShape& other, double eta, double w)
+{
+    const auto etaBits = std::bit_cast<std::uint64_t>(eta);
+    half.mixingBound = other.eta == etaBits ? other.mixingBound : GaussNegligibleFrom(eta);
+    half.eta = etaBits;
+    half.width = std::bit_cast<std::uint64_t>(w);
+    half.lorentzHeight = LorentzHeight / w;
+    half.gaussHeight = GaussHeight / w;
+    half.gaussWeight = 1.0 - eta;
+    half.negligibleFrom =
+        w >= NarrowestWidth && w <= WidestWidth ? half.mixingBound : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The unit-area pseudo-Voigt of FWHM w at offset u, the sum of the
+// Lorentzian and Gaussian shares of DiffractionMethods with the same
+// roundings. Far in the tails the Gaussian share is below the last bit of the
+// Lorentzian one, and the sum is the Lorentzian share alone, bit for bit,
+// without the exp.
+template <Half side>
 inline double Mixed(double eta, double u, double w)
 {
-    const double lorentz = eta * DiffractionMethods::Lorentz(u, w);
-    if (eta != lastMixing.Eta) lastMixing = {eta, GaussNegligibleFrom(eta)};
+    HalfShape& half = halves[side];
+    if ((half.eta ^ std::bit_cast<std::uint64_t>(eta)) | (half.width ^ std::bit_cast<std::uint64_t>(w)))
+        Refill(half, halves[side == Left ? Right : Left], eta, w);
     const double q = u / w;
-    if (q * q >= lastMixing.From && w >= NarrowestWidth && w <= WidestWidth) return lorentz;
-    return lorentz + (1.0 - eta) * DiffractionMethods::Gaussian(u, w);
+    const double lorentz = eta * (half.lorentzHeight / (1.0 + 4.0 * q * q));
+    if (q * q >= half.negligibleFrom) return lorentz;
+    const double a = -GaussExponent * q * q;
+    return lorentz + half.gaussWeight * (half.gaussHeight * (a < -746.0 ? 0.0 : std::exp(a)));
 }
 
 // The halves of a split shape, each of its own width times its scale factor.
 [[gnu::noinline]] double SplitShape(const ProfileInfo& info, double u)
 {
     const double a = info.Asymmetry;
-    if (u < 0.0) return Mixed(info.Eta, u, info.H * (1.0 - a)) * info.ExtraValues[0];
-    return Mixed(info.Eta, u, info.H * (1.0 + a)) * info.ExtraValues[1];
+    if (u < 0.0) return Mixed<Left>(info.Eta, u, info.H * (1.0 - a)) * info.ExtraValues[0];
+    return Mixed<Right>(info.Eta, u, info.H * (1.0 + a)) * info.ExtraValues[1];
 }
+
+// v == 0 (either sign), by the bits, in two integer steps.
+bool IsZero(double v) { return (std::bit_cast<std::uint64_t>(v) << 1) == 0; }
 
 // Offset u from the centre: the centre itself takes the unsplit shape, the
 // halves their own widths times their scale factors.
 double Shape(const ProfileInfo& info, double u)
 {
-    const double a = info.Asymmetry;
-    if (a == 0.0 || u == 0.0) return Mixed(info.Eta, u, info.H);
+    if (IsZero(info.Asymmetry) || IsZero(u)) return Mixed<Unsplit>(info.Eta, u, info.H);
     return SplitShape(info, u);
 }
 

@@ -56,6 +56,48 @@ void AddChebyshev(double& y, std::span<const double> c, double t)
     }
 }
 
+namespace {
+
+// Two doubles of one SSE2 register; each lane is rounded as the scalar would be.
+using Pair = double __attribute__((vector_size(16)));
+
+}  // namespace
+
+void AddChebyshevRun(std::span<double> y, std::span<const double> x, std::span<const double> c, double xSum,
+                     double xRange)
+{
+    const std::size_t n = c.size();
+    if (n == 0) return;
+    // Pairs of points through every term, then a last odd point alone.
+    const std::size_t pairs = y.size() / 2;
+    const Pair sum = {xSum, xSum};
+    const Pair range = {xRange, xRange};
+    const Pair one = {1.0, 1.0};
+    const Pair two = {2.0, 2.0};
+    for (std::size_t p = 0; p < pairs; ++p) {
+        double* const out = y.data() + 2 * p;
+        const Pair at = {x[2 * p], x[2 * p + 1]};
+        const Pair t = (two * at - sum) / range;
+        Pair total = {out[0], out[1]};
+        total += Pair{c[0], c[0]};
+        if (n > 1) {
+            total += Pair{c[1], c[1]} * t;
+            const Pair twice = t + t;
+            Pair previous = one;
+            Pair current = t;
+            for (std::size_t k = 2; k < n; ++k) {
+                const Pair next = twice * current - previous;
+                total += Pair{c[k], c[k]} * next;
+                previous = current;
+                current = next;
+            }
+        }
+        out[0] = total[0];
+        out[1] = total[1];
+    }
+    if (y.size() % 2 == 1) AddChebyshev(y.back(), c, CenteredAbscissa(x[y.size() - 1], xSum, xRange));
+}
+
 void AddCosineFourier(double& y, std::span<const double> c, double x)
 {
     for (std::size_t k = 0; k < c.size(); ++k) y += c[k] * std::cos(static_cast<double>(k) * x);

@@ -26,6 +26,13 @@ void AddChebyshev(double& y, std::span<const double> c, double t, std::span<doub
 // kept in registers: the per-point form of a whole pattern.
 void AddChebyshev(double& y, std::span<const double> c, double t);
 
+// AddChebyshev at every point of a run of points, y[j] receiving the sum at
+// CenteredAbscissa(x[j], xSum, xRange) with the same operations in the same
+// order as point by point; the points are taken two at a time, one in each
+// lane of a register. y and x have the same length.
+void AddChebyshevRun(std::span<double> y, std::span<const double> x, std::span<const double> c, double xSum,
+                     double xRange);
+
 // y += sum_k c_k cos(k x), x taken as radians as it stands.
 void AddCosineFourier(double& y, std::span<const double> c, double x);
 

@@ -1,6 +1,8 @@
 #include "data/functions/Chebyshev.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "data/functions/BackgroundFormulas.h"
 #include "data/functions/FunctionSupport.h"
@@ -28,9 +30,13 @@ void Chebyshev::CalculeYc(Segments& target, const DataCarrier&, const DataPoints
         pools()->AddErrorNode(TerminalLevel(), Line(), 2210, ObjectClass(), "", k < nodes.size() ? nodes[k] : nullptr);
         return;
     }
-    ForEachPoint(target, points, [&](double x, double& y) {
-        Formulas::AddChebyshev(y, c, Formulas::CenteredAbscissa(x, xSum, xRange));
-    });
+    if (!points.xValues) return;
+    const Segments& x = *points.xValues;
+    for (std::size_t s = 0; s < x.size() && s < target.size(); ++s) {
+        const std::size_t n = std::min(x[s].size(), target[s].size());
+        Formulas::AddChebyshevRun(std::span<double>(target[s].data(), n), std::span<const double>(x[s].data(), n), c,
+                                  xSum, xRange);
+    }
 }
 
 }  // namespace Dovrakel::Objects::Functions

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -116,6 +118,33 @@ TEST(BackgroundFormulas, ChebyshevRecurrenceIsTheCosineForm)
             double y = 0.0;
             AddChebyshev(y, c, t, work);
             EXPECT_NEAR(y, std::cos(static_cast<double>(k) * std::acos(t)), 1e-12) << "k=" << k << " t=" << t;
+        }
+    }
+}
+
+// The run over many points gives every point, to the bit, the point-by-point
+// sum added onto what it held, for every number of coefficients and for runs
+// shorter than, equal to and across the blocks it is taken in.
+TEST(BackgroundFormulas, ChebyshevRunIsThePointByPointSumBitForBit)
+{
+    const std::vector<double> all{150.3, -7.1, 0.33, 2.9, -0.047, 1.13, 0.7, -3.3, 1e-3, 12.0, -0.5, 0.02};
+    for (const std::size_t count : {0u, 1u, 2u, 3u, 6u, 12u}) {
+        const std::vector<double> c(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
+        for (const std::size_t points : {1u, 255u, 256u, 257u, 1000u}) {
+            std::vector<double> x(points), y(points);
+            for (std::size_t j = 0; j < points; ++j) {
+                x[j] = 10.0 + 150.0 * static_cast<double>(j) / static_cast<double>(points) + 1e-3 * (j % 7);
+                y[j] = j % 3 == 0 ? 0.0 : 1e-3 * static_cast<double>(j) + 0.7;
+            }
+            std::vector<double> expected = y;
+            for (std::size_t j = 0; j < points; ++j)
+                AddChebyshev(expected[j], c, CenteredAbscissa(x[j], 170.0, 150.0));
+            AddChebyshevRun(y, x, c, 170.0, 150.0);
+            int differing = 0;
+            for (std::size_t j = 0; j < points; ++j)
+                if (std::bit_cast<std::uint64_t>(y[j]) != std::bit_cast<std::uint64_t>(expected[j]) && differing++ < 3)
+                    ADD_FAILURE() << count << " coefficients, " << points << " points: point " << j << " " << y[j]
+                                  << " for " << expected[j];
         }
     }
 }

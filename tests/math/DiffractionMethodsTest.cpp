@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using Dovrakel::Math::DiffractionMethods;
@@ -185,6 +188,40 @@ TEST(DiffractionMethods, PseudoVoigt)
     EXPECT_NEAR(DiffractionMethods::psVoigtHL(H, eta), HL, 0.01 * HL);
     EXPECT_DOUBLE_EQ(DiffractionMethods::psVoigtHG(H, 0.0), H);
     EXPECT_DOUBLE_EQ(DiffractionMethods::psVoigtHL(H, 0.0), 0.0);
+}
+
+// The combined width and mixing are the same to the bit whatever pairs came
+// before: pairs asked again, pairs that differ in one width only, more pairs
+// than a thread keeps, and the sign of a zero width.
+TEST(DiffractionMethods, PseudoVoigtCombinationRepeatsBitForBit)
+{
+    double (*volatile pow)(double, double) = static_cast<double (*)(double, double)>(std::pow);
+    const auto power = [&](double x, int k) { return k == 0 ? 1.0 : k == 1 ? x : pow(x, k); };
+    const auto direct = [&](double hg, double hl) {
+        const double c[] = {1, 2.69269, 2.42843, 4.47163, 0.07842, 1};
+        double sum = 0.0;
+        for (int i = 0; i < 6; ++i) sum += c[i] * power(hg, 5 - i) * power(hl, i);
+        const double h = pow(sum, 0.2);
+        const double m[] = {1.36603, -0.47719, 0.11116};
+        double eta = 0.0;
+        for (int i = 0; i < 3; ++i) eta += m[i] * power(hl / h, i + 1);
+        return std::pair{h, eta};
+    };
+    std::vector<std::pair<double, double>> pairs{{0.0, 0.1}, {-0.0, 0.1}, {0.1, 0.0}, {0.1, -0.0}};
+    for (int i = 0; i < 3000; ++i) pairs.emplace_back(0.01 + 1e-5 * (i % 61), 0.02 + 1e-5 * (i / 61));
+    for (int i = 0; i < 200; ++i) pairs.emplace_back(pairs[4 + i].second, pairs[4 + i].first);
+    int differing = 0;
+    for (int sweep = 0; sweep < 2; ++sweep)
+        for (const auto& [hg, hl] : pairs) {
+            const auto [h, eta] = DiffractionMethods::psVoigtFWHM(hg, hl);
+            const auto [hRef, etaRef] = direct(hg, hl);
+            if ((std::bit_cast<std::uint64_t>(h) != std::bit_cast<std::uint64_t>(hRef) ||
+                 std::bit_cast<std::uint64_t>(eta) != std::bit_cast<std::uint64_t>(etaRef)) &&
+                differing++ < 3)
+                ADD_FAILURE() << "HG " << hg << " HL " << hl << ": " << h << " " << eta << " for " << hRef << " "
+                              << etaRef;
+        }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(DiffractionMethods, CylinderLengthScherrer)

@@ -323,10 +323,13 @@ TEST(PsVoigtWidthSplit, GaussianWidthFallsContinuouslyToZero)
 
 // Far from the centre the pseudo-Voigt answers its Lorentzian share alone;
 // every value must still be the two-share sum η L + (1 − η) G bit for bit,
-// through the tails, past the Gaussian's underflow, for every mixing.
+// through the tails, past the Gaussian's underflow, for every mixing, for
+// each half of a split peak (its own width times its factor) with the halves
+// asked in turn, and after the width or the mixing changed between peaks.
 struct TailCase {
     const char* name;
     double eta;
+    double asymmetry = 0.0;
 };
 
 void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
@@ -339,17 +342,29 @@ TEST_P(PsVoigtTails, EqualTheTwoShareSumBitForBit)
     const auto bell = Make("PSVOIGT 0.1 0.5\n");
     ASSERT_NE(bell, nullptr);
     auto info = Prepare(*bell, 40.0);
-    const double eta = GetParam().eta;
-    info->Eta = eta;
+    const double a = GetParam().asymmetry;
+    const auto sum = [](double eta, double u, double w) {
+        return eta * DiffractionMethods::Lorentz(u, w) + (1.0 - eta) * DiffractionMethods::Gaussian(u, w);
+    };
     int differing = 0;
-    for (const double w : {0.0137, 0.1, 2.9}) {
-        info->H = w;
-        for (int k = -1500; k <= 1500; ++k) {
-            const double u = k * w / 50.0 + 1e-3 * w;
-            const double expected = eta * DiffractionMethods::Lorentz(u, w) + (1.0 - eta) * DiffractionMethods::Gaussian(u, w);
-            const double actual = bell->CalculeProfileNC(e, nullptr, nullptr, *info, u);
-            const auto ulps = std::bit_cast<std::int64_t>(actual) - std::bit_cast<std::int64_t>(expected);
-            if (ulps != 0 && differing++ < 3) ADD_FAILURE() << "w " << w << " u " << u << ": " << ulps << " ulp off";
+    for (const double eta : {GetParam().eta, 0.3}) {
+        info->Eta = eta;
+        for (const double w : {0.0137, 0.1, 2.9}) {
+            info->H = w;
+            info->Asymmetry = a;
+            bell->CalculeIntensity(e, nullptr, nullptr, *info);
+            for (int k = 0; k <= 1500; ++k) {
+                for (const int side : {-1, 1}) {
+                    const double u = side * (k * w / 50.0 + 1e-3 * w);
+                    const double expected = a == 0.0 ? sum(eta, u, w)
+                                            : u < 0.0 ? sum(eta, u, w * (1.0 - a)) * info->ExtraValues[0]
+                                                      : sum(eta, u, w * (1.0 + a)) * info->ExtraValues[1];
+                    const double actual = bell->CalculeProfileNC(e, nullptr, nullptr, *info, u);
+                    const auto ulps = std::bit_cast<std::int64_t>(actual) - std::bit_cast<std::int64_t>(expected);
+                    if (ulps != 0 && differing++ < 3)
+                        ADD_FAILURE() << "eta " << eta << " w " << w << " u " << u << ": " << ulps << " ulp off";
+                }
+            }
         }
     }
     EXPECT_EQ(differing, 0);
@@ -359,7 +374,8 @@ INSTANTIATE_TEST_SUITE_P(Bells, PsVoigtTails,
                          ::testing::Values(TailCase{"Gaussian", 0.0}, TailCase{"BarelyLorentzian", 1e-9},
                                            TailCase{"MostlyGaussian", 0.05}, TailCase{"Even", 0.5},
                                            TailCase{"MostlyLorentzian", 0.97}, TailCase{"NearlyLorentzian", 1.0 - 1e-12},
-                                           TailCase{"Lorentzian", 1.0}),
+                                           TailCase{"Lorentzian", 1.0}, TailCase{"SplitEven", 0.5, 0.3},
+                                           TailCase{"SplitMostlyLorentzian", 0.97, -0.2}),
                          [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- syntax
