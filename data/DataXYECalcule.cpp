@@ -2,6 +2,7 @@
 // functions, with the arrays it is kept in and the background curves.
 
 #include <algorithm>
+#include <cstring>
 
 #include "data/DataXYE.h"
 #include "foundation/ParallelFor.h"
@@ -14,6 +15,17 @@ namespace {
 void Zero(std::optional<Segments>& segments, std::size_t i)
 {
     if (segments && i < segments->size()) std::fill((*segments)[i].begin(), (*segments)[i].end(), 0.0);
+}
+
+// The same shape and the same bits at every point (a NaN equals itself, 0 and -0 differ).
+bool SameBits(const Segments& a, const Segments& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].size() != b[i].size() ||
+            (!a[i].empty() && std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(double)) != 0))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -103,16 +115,29 @@ void DataXYE::CalculeYc(bool forDerivative)
 
     const Segments& xs = *points.xValues;
     if (!yCalculated) yCalculated = ZeroSegments(xs);
-    if (!difference) difference = ZeroSegments(xs);
+    // Nothing of the program reads the difference: a large pattern does not hold it.
+    const bool keepDifference = KeepsScratch(xs);
+    if (!keepDifference)
+        difference.reset();
+    else if (!difference)
+        difference = ZeroSegments(xs);
     for (std::size_t i = 0; i < xs.size(); ++i) {
         for (std::size_t j = 0; j < xs[i].size(); ++j) {
             (*yCalculated)[i][j] += (*background)[i][j];
-            if (points.yValues && j < (*points.yValues)[i].size())
+            if (keepDifference && points.yValues && j < (*points.yValues)[i].size())
                 (*difference)[i][j] = (*yCalculated)[i][j] - (*points.yValues)[i][j];
         }
     }
+    // A saved pattern held in the chart's copy is gone with it: a derivative
+    // that needs one makes it anew at the values then in force.
+    savedInChart_ = false;
     Yc = *yCalculated;
-    Yb = *background;
+    // Without peaks the calculated pattern is the background, bit for bit: one copy serves both curves.
+    chartBackgroundIsYc_ = SameBits(*background, Yc);
+    if (chartBackgroundIsYc_)
+        Segments().swap(Yb_);
+    else
+        Yb_ = *background;
     chartX_.clear();
     chartY_.clear();
     chartPointsInPlace_ = true;
@@ -137,15 +162,29 @@ DataXYE::ChartCurves DataXYE::GetChartCurves()
         if (i >= y->size()) continue;
         for (std::size_t j = 0; j < Yc[i].size() && j < (*y)[i].size(); ++j) chartRe_[i][j] = Yc[i][j] - (*y)[i][j];
     }
-    return {x, y, &Yc, &Yb, &chartRe_};
+    return {x, y, &Yc, chartBackgroundIsYc_ ? &Yc : &Yb_, &chartRe_};
 }
 
 void DataXYE::SaveYcBeforeOptimization()
 {
-    if (yCalculated)
-        yCalculatedSaved = *yCalculated;
-    else
+    savedInChart_ = false;
+    if (!yCalculated) {
         yCalculatedSaved.reset();
+        return;
+    }
+    // A large pattern just calculated is held once: the chart's copy is the saved pattern.
+    if (!KeepsScratch(*yCalculated) && SameBits(Yc, *yCalculated)) {
+        yCalculatedSaved.reset();
+        savedInChart_ = true;
+        return;
+    }
+    yCalculatedSaved = *yCalculated;
+}
+
+const Segments* DataXYE::SavedPattern() const
+{
+    if (yCalculatedSaved) return &*yCalculatedSaved;
+    return savedInChart_ ? &Yc : nullptr;
 }
 
 void DataXYE::ToComputerCurrent()
