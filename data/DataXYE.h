@@ -172,7 +172,7 @@ public:
     bool parametersPending = false;
 
     std::optional<Segments> weights;
-    std::optional<Segments> background;
+    std::optional<Segments> background;  // none for a large pattern of functions alone: it is yCalculated
     std::optional<Segments> difference;  // none for a large pattern: nothing of the program reads it
     std::optional<Segments> yCalculated;
     std::optional<Segments> work;
@@ -266,6 +266,9 @@ private:
     // when the calculation of the pattern reads nothing but the functions'
     // sum: a pass clears yCalculated and nothing reads it before the pattern
     // is calculated again. ReturnWork gives the storage back, cleared as a pass leaves it.
+    // A large pattern of functions alone, cleared to +0: the functions are
+    // summed into yCalculated itself and no background array is held.
+    bool UsesPatternAsBackground() const;
     bool borrowWork_ = false;
     bool workBorrowed_ = false;
     void ReturnWork();

@@ -314,16 +314,19 @@ void DataXYE::PreparaArraysToCalcule()
     }
     if (!keepDifference) difference.reset();
     else if (!difference || difference->size() != n) difference.emplace(n);
+    // A large pattern of functions alone sums them into yCalculated itself.
+    if (!keepDifference && PatternIsFunctionsAlone()) background.reset();
+    else if (!background || background->size() != n) background.emplace(n);
     // The derivative passes make their work array when they first need it.
     work.reset();
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t length = xs[i].size();
         const bool yFits = points.yValues && i < points.yValues->size() && (*points.yValues)[i].size() == length;
         const bool differenceFits = !difference || (*difference)[i].size() == length;
-        if ((*yCalculated)[i].size() == length && yFits && (*background)[i].size() == length && differenceFits)
-            continue;
+        const bool backgroundFits = !background || (*background)[i].size() == length;
+        if ((*yCalculated)[i].size() == length && yFits && backgroundFits && differenceFits) continue;
         (*yCalculated)[i].assign(length, 0.0);
-        (*background)[i].assign(length, 0.0);
+        if (background) (*background)[i].assign(length, 0.0);
         if (difference) (*difference)[i].assign(length, 0.0);
     }
 }
