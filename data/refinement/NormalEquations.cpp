@@ -31,6 +31,13 @@ constexpr double SingularRcond = 64 * std::numeric_limits<double>::epsilon();
 // Points per block of the normal matrix's sum.
 constexpr Eigen::Index NormalBlock = 1024;
 
+bool IsUsable(const Eigen::LDLT<Eigen::MatrixXd>& ldlt)
+{
+    return ldlt.info() == Eigen::Success && ldlt.rcond() > SingularRcond;
+}
+
+}  // namespace
+
 // b = J W (yo - yc), the weighted residual formed block by block and never
 // held whole. Each row's sum runs as the vectorised matrix-vector product
 // adds it up (two interleaved partial sums over the even and the odd points,
@@ -74,13 +81,6 @@ Eigen::VectorXd WeightedResidualProduct(const LeastSquares::RowMatrix& jacobian,
     }
     return b;
 }
-
-bool IsUsable(const Eigen::LDLT<Eigen::MatrixXd>& ldlt)
-{
-    return ldlt.info() == Eigen::Success && ldlt.rcond() > SingularRcond;
-}
-
-}  // namespace
 
 void LeastSquares::NonLinearLeastSquares()
 {
