@@ -56,11 +56,12 @@ bool CopyUntilNaN(const Segments& source, Segments& target)
     return true;
 }
 
-// `target` shaped like `shape`, every value 0, in the storage it already has.
-void Zeroed(Segments& target, const Segments& shape)
+// `target` shaped like `shape`, in the storage it already has; its values are
+// written in full before they are read (a pass clears its work array itself).
+void Shaped(Segments& target, const Segments& shape)
 {
     target.resize(shape.size());
-    for (std::size_t i = 0; i < shape.size(); ++i) target[i].assign(shape[i].size(), 0.0);
+    for (std::size_t i = 0; i < shape.size(); ++i) target[i].resize(shape[i].size());
 }
 
 bool SameShape(const Segments& a, const Segments& b)
@@ -180,7 +181,7 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
     if (inRow)
         Segments().swap(yPlus);
     else
-        Zeroed(yPlus, xs);
+        Shaped(yPlus, xs);
     // The plus side, in yPlus or in the row: source copied point by point,
     // stopping at the first NaN when asked (false then).
     const auto setPlus = [&](const Segments& source, bool untilNaN) {
@@ -216,7 +217,7 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
     } borrowed{*this};
     if (!borrowWork_) {
         if (!work) work.emplace();
-        Zeroed(*work, xs);
+        Shaped(*work, xs);
     }
     const std::int32_t p0 = pools()->VariablesProblemCount();
 
