@@ -457,18 +457,15 @@ bool Calculation::CalculateDerivative(std::int32_t key, std::span<double> row)
     bool zero = true;
     std::size_t offset = 0;
     for (const auto& data : *dataObjects_) {
-        zero = data->CalculeYDeriv(key, bothSides) && zero;
+        std::size_t length = 0;
+        for (const auto& segment : *data->points.xValues) length += segment.size();
+        const std::size_t from = std::min(offset, row.size());
+        const std::span<double> part = row.subspan(from, std::min(length, row.size() - from));
+        offset += length;
+        zero = data->CalculeYDeriv(key, bothSides, part) && zero;
         if (IsCancelled()) return zero;
-        const auto found = data->Derivatives.find(key);
-        for (std::size_t s = 0; s < data->points.xValues->size(); ++s) {
-            const std::size_t length = (*data->points.xValues)[s].size();
-            for (std::size_t j = 0; j < length && offset + j < row.size(); ++j)
-                row[offset + j] = found != data->Derivatives.end() && found->second ? (*found->second)[s][j] : 0.0;
-            offset += length;
-        }
         // A large pattern's derivative lives on in the row only.
-        if (found != data->Derivatives.end() && !Data::KeepsScratch(*data->points.xValues))
-            data->Derivatives.erase(found);
+        if (!Data::KeepsScratch(*data->points.xValues)) data->Derivatives.erase(key);
     }
     return zero;
 }

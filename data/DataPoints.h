@@ -30,7 +30,10 @@ Segments ZeroSegments(const Segments& shape);
 // Whether scratch of this shape is kept from one derivative pass to the next:
 // a pattern of up to KeptScratchPoints points keeps it and allocates nothing
 // per pass; a larger one gives it back after use, so that at its peak it holds
-// only what the pass needs at once.
+// only what the pass needs at once, and holds no curve twice (DataXYE: no
+// difference array, the functions summed into the calculated pattern itself,
+// the chart's copy standing for the saved pattern, a derivative formed in its
+// Jacobian row).
 constexpr std::size_t KeptScratchPoints = std::size_t{1} << 17;
 bool KeepsScratch(const Segments& shape);
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -125,13 +126,20 @@ public:
     // ---- calculation ----
     void ZeraArrays();
     // yCalculatedSaved := yCalculated: the pattern one-sided derivatives subtract.
+    // A large pattern saved right after its calculation is not copied again:
+    // the chart's copy Yc stands for it (yCalculatedSaved then stays empty).
     void SaveYcBeforeOptimization();
+    // The saved pattern, wherever it is held; none when nothing was saved.
+    const Segments* SavedPattern() const;
     // The derivative of the pattern with respect to the variable of `key`,
     // central when both sides can be used (always tried with bothSides),
     // else one-sided against yCalculatedSaved; stored in Derivatives[key].
     // True when every value is exactly 0, or when it finished after an error
     // or an asynchronous cancel; false when the run was cancelled on entry.
-    bool CalculeYDeriv(std::int32_t key, bool bothSides);
+    // A `row` (the object's points in flat order) receives the derivative too,
+    // or, when it finished early, what Derivatives[key] holds (zeros without
+    // it); a large pattern then forms the derivative in the row alone.
+    bool CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> row = {});
     // The parts of the pattern a derivative recomputes alone
     // (PatternContributor.h): one per function, over all the object's points.
     // A class whose pattern holds more than its functions (phases) lists
@@ -164,8 +172,8 @@ public:
     bool parametersPending = false;
 
     std::optional<Segments> weights;
-    std::optional<Segments> background;
-    std::optional<Segments> difference;
+    std::optional<Segments> background;  // none for a large pattern of functions alone: it is yCalculated
+    std::optional<Segments> difference;  // none for a large pattern: nothing of the program reads it
     std::optional<Segments> yCalculated;
     std::optional<Segments> work;
     std::optional<Segments> yCalculatedSaved;
@@ -178,11 +186,13 @@ public:
 
     // The curves of the chart files after the last CalculeYc(false), one
     // segment per data file: x, observed, calculated and background
-    // intensities, and the difference calculated - observed. Yc and Yb are
-    // kept as they were then; x and the observed intensities are the loaded
-    // points themselves (set aside only when the points are loaded anew), and
-    // the difference is formed when the curves are asked for.
-    Segments Yc, Yb;
+    // intensities, and the difference calculated - observed. The calculated
+    // and background curves are kept as they were then (the background apart
+    // only when it differs from the calculated curve); x and the observed
+    // intensities are the loaded points themselves (set aside only when the
+    // points are loaded anew), and the difference is formed when the curves
+    // are asked for.
+    Segments Yc;
     struct ChartCurves {
         const Segments* X;
         const Segments* Y;
@@ -196,6 +206,10 @@ public:
     static constexpr std::size_t BlockPoints = 1024;
 
 protected:
+    // The pattern is the functions' sum alone: a derivative pass reads and
+    // writes nothing of it but `work`. Not so with phases.
+    virtual bool PatternIsFunctionsAlone() const { return true; }
+
     // The part of a results record that DATA and EXPERIMENTAL fill alike: the
     // label when the script gave one, the data file names without their
     // folders (a reader without a path skipped when skipBlankFiles), the
@@ -232,6 +246,9 @@ private:
     void KeepChartPoints();
     bool chartPointsInPlace_ = false;
     Segments chartX_, chartY_, chartRe_;
+    Segments Yb_;                      // the chart's background, when it is not Yc
+    bool chartBackgroundIsYc_ = false;
+    bool savedInChart_ = false;        // the saved pattern is Yc (SaveYcBeforeOptimization)
     struct PatternBlock {
         std::size_t segment = 0;
         std::size_t first = 0;
@@ -245,6 +262,16 @@ private:
 
     // Runs the three steps of a pattern calculation; false when an asynchronous cancel stops it.
     bool CalculateDerivativePass();
+    // A large pattern's derivative passes add into the storage of yCalculated
+    // when the calculation of the pattern reads nothing but the functions'
+    // sum: a pass clears yCalculated and nothing reads it before the pattern
+    // is calculated again. ReturnWork gives the storage back, cleared as a pass leaves it.
+    // A large pattern of functions alone, cleared to +0: the functions are
+    // summed into yCalculated itself and no background array is held.
+    bool UsesPatternAsBackground() const;
+    bool borrowWork_ = false;
+    bool workBorrowed_ = false;
+    void ReturnWork();
     void WriteSideFailure(const std::string& side, const Math::Nodes::Variable& v, bool bothSides,
                           std::int32_t problemsBefore);
     void verifyVariableFit();

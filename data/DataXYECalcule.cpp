@@ -2,6 +2,8 @@
 // functions, with the arrays it is kept in and the background curves.
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "data/DataXYE.h"
 #include "foundation/ParallelFor.h"
@@ -14,6 +16,25 @@ namespace {
 void Zero(std::optional<Segments>& segments, std::size_t i)
 {
     if (segments && i < segments->size()) std::fill((*segments)[i].begin(), (*segments)[i].end(), 0.0);
+}
+
+bool HasNegativeZero(const Segments& segments)
+{
+    for (const auto& segment : segments)
+        for (const double y : segment)
+            if (y == 0.0 && std::signbit(y)) return true;
+    return false;
+}
+
+// The same shape and the same bits at every point (a NaN equals itself, 0 and -0 differ).
+bool SameBits(const Segments& a, const Segments& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].size() != b[i].size() ||
+            (!a[i].empty() && std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(double)) != 0))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -95,27 +116,80 @@ bool DataXYE::AddFunctionsByBlocks(Segments& target)
 void DataXYE::CalculeYc(bool forDerivative)
 {
     if (IsCancelled() || !points.xValues) return;
-    std::optional<Segments>& target = forDerivative ? work : background;
-    if (!target) target = ZeroSegments(*points.xValues);
+    const Segments& xs = *points.xValues;
+    // A large pattern of functions alone, cleared as PreCalcule clears it, adds
+    // its functions straight into yCalculated: its background is not held apart.
+    const bool direct = !forDerivative && UsesPatternAsBackground();
+    std::optional<Segments>& target = forDerivative ? work : direct ? yCalculated : background;
+    if (direct) background.reset();
+    if (!target) target = ZeroSegments(xs);
     if (functions && !AddFunctionsByBlocks(*target))
         for (const auto& function : *functions) function->CalculeYc(*target, carrier.CarrierToCalcule, points);
-    if (forDerivative || IsCancelled()) return;
+    if (forDerivative) return;
+    if (IsCancelled()) {
+        // Nothing is added to the pattern of a cancelled run.
+        if (direct)
+            for (auto& segment : *yCalculated) std::fill(segment.begin(), segment.end(), 0.0);
+        return;
+    }
 
-    const Segments& xs = *points.xValues;
     if (!yCalculated) yCalculated = ZeroSegments(xs);
-    if (!difference) difference = ZeroSegments(xs);
-    for (std::size_t i = 0; i < xs.size(); ++i) {
-        for (std::size_t j = 0; j < xs[i].size(); ++j) {
-            (*yCalculated)[i][j] += (*background)[i][j];
-            if (points.yValues && j < (*points.yValues)[i].size())
-                (*difference)[i][j] = (*yCalculated)[i][j] - (*points.yValues)[i][j];
+    // Nothing of the program reads the difference: a large pattern does not hold it.
+    const bool keepDifference = KeepsScratch(xs);
+    if (!keepDifference)
+        difference.reset();
+    else if (!difference)
+        difference = ZeroSegments(xs);
+    if (direct) {
+        // The background is the sum itself; the pattern is 0 + the sum, as
+        // when the sum is added to the cleared pattern (a -0 becomes 0).
+        chartBackgroundIsYc_ = !HasNegativeZero(*yCalculated);
+        if (chartBackgroundIsYc_)
+            Segments().swap(Yb_);
+        else
+            Yb_ = *yCalculated;
+        for (auto& segment : *yCalculated)
+            for (double& y : segment) y = 0.0 + y;
+    } else {
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            for (std::size_t j = 0; j < xs[i].size(); ++j) {
+                (*yCalculated)[i][j] += (*background)[i][j];
+                if (keepDifference && points.yValues && j < (*points.yValues)[i].size())
+                    (*difference)[i][j] = (*yCalculated)[i][j] - (*points.yValues)[i][j];
+            }
         }
     }
+    // A saved pattern held in the chart's copy is gone with it: a derivative
+    // that needs one makes it anew at the values then in force.
+    savedInChart_ = false;
     Yc = *yCalculated;
-    Yb = *background;
+    if (!direct) {
+        // Without peaks the calculated pattern is the background, bit for bit:
+        // one copy serves both curves.
+        chartBackgroundIsYc_ = SameBits(*background, Yc);
+        if (chartBackgroundIsYc_)
+            Segments().swap(Yb_);
+        else
+            Yb_ = *background;
+    }
     chartX_.clear();
     chartY_.clear();
     chartPointsInPlace_ = true;
+}
+
+bool DataXYE::UsesPatternAsBackground() const
+{
+    if (!PatternIsFunctionsAlone() || !points.xValues || KeepsScratch(*points.xValues) || !yCalculated ||
+        yCalculated->size() != points.xValues->size())
+        return false;
+    // Only a pattern cleared to +0 at every point: the sum then starts where
+    // the background's would.
+    for (std::size_t i = 0; i < yCalculated->size(); ++i) {
+        if ((*yCalculated)[i].size() != (*points.xValues)[i].size()) return false;
+        for (const double y : (*yCalculated)[i])
+            if (y != 0.0 || std::signbit(y)) return false;
+    }
+    return true;
 }
 
 void DataXYE::KeepChartPoints()
@@ -137,15 +211,29 @@ DataXYE::ChartCurves DataXYE::GetChartCurves()
         if (i >= y->size()) continue;
         for (std::size_t j = 0; j < Yc[i].size() && j < (*y)[i].size(); ++j) chartRe_[i][j] = Yc[i][j] - (*y)[i][j];
     }
-    return {x, y, &Yc, &Yb, &chartRe_};
+    return {x, y, &Yc, chartBackgroundIsYc_ ? &Yc : &Yb_, &chartRe_};
 }
 
 void DataXYE::SaveYcBeforeOptimization()
 {
-    if (yCalculated)
-        yCalculatedSaved = *yCalculated;
-    else
+    savedInChart_ = false;
+    if (!yCalculated) {
         yCalculatedSaved.reset();
+        return;
+    }
+    // A large pattern just calculated is held once: the chart's copy is the saved pattern.
+    if (!KeepsScratch(*yCalculated) && SameBits(Yc, *yCalculated)) {
+        yCalculatedSaved.reset();
+        savedInChart_ = true;
+        return;
+    }
+    yCalculatedSaved = *yCalculated;
+}
+
+const Segments* DataXYE::SavedPattern() const
+{
+    if (yCalculatedSaved) return &*yCalculatedSaved;
+    return savedInChart_ ? &Yc : nullptr;
 }
 
 void DataXYE::ToComputerCurrent()

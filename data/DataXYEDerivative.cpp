@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 
 #include "data/DataXYE.h"
@@ -55,11 +56,12 @@ bool CopyUntilNaN(const Segments& source, Segments& target)
     return true;
 }
 
-// `target` shaped like `shape`, every value 0, in the storage it already has.
-void Zeroed(Segments& target, const Segments& shape)
+// `target` shaped like `shape`, in the storage it already has; its values are
+// written in full before they are read (a pass clears its work array itself).
+void Shaped(Segments& target, const Segments& shape)
 {
     target.resize(shape.size());
-    for (std::size_t i = 0; i < shape.size(); ++i) target[i].assign(shape[i].size(), 0.0);
+    for (std::size_t i = 0; i < shape.size(); ++i) target[i].resize(shape[i].size());
 }
 
 bool SameShape(const Segments& a, const Segments& b)
@@ -80,8 +82,26 @@ bool HasNaN(const Segments& segments)
 
 }  // namespace
 
+void DataXYE::ReturnWork()
+{
+    if (!workBorrowed_) return;
+    workBorrowed_ = false;
+    const Segments& xs = *points.xValues;
+    if (work && SameShape(*work, xs))
+        yCalculated = std::move(work);
+    else
+        yCalculated = ZeroSegments(xs);
+    work.reset();
+    for (auto& segment : *yCalculated) std::fill(segment.begin(), segment.end(), 0.0);
+}
+
 bool DataXYE::CalculateDerivativePass()
 {
+    if (borrowWork_ && !workBorrowed_) {
+        work = std::move(yCalculated);
+        yCalculated.emplace(work->size());
+        workBorrowed_ = true;
+    }
     // The pass adds into a cleared work array whether or not PreCalcule clears it.
     for (auto& segment : *work) std::fill(segment.begin(), segment.end(), 0.0);
     PreCalculeNode();
@@ -114,7 +134,7 @@ void DataXYE::WriteSideFailure(const std::string& side, const Math::Nodes::Varia
     if (pools()->get_isCancelOptimiation()) pools()->CancelOptimizationWrite(false);
 }
 
-bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
+bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> row)
 {
     if (IsCancelled()) return false;
     if (!points.xValues) throw std::logic_error("Problem in calculating the diffractogram, array X is null");
@@ -130,11 +150,54 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
     Side side = Side::None;
     double d = 0.0;
     const Segments& xs = *points.xValues;
+    const bool keep = KeepsScratch(xs);
+    std::size_t n = 0;
+    for (const auto& segment : xs) n += segment.size();
+    // A large pattern with a row of its own points forms its derivative there,
+    // the plus side first: the pattern is not held once more for it.
+    const bool inRow = !keep && row.size() == n;
+    // The row holds the derivative as stored, or what the variable's slot holds
+    // (zeros without one) when it finished early.
+    bool formed = false;
+    struct FillRow {
+        DataXYE& data;
+        std::span<double> row;
+        std::int32_t key;
+        const bool& formed;
+        ~FillRow()
+        {
+            if (formed || row.empty()) return;
+            const auto found = data.Derivatives.find(key);
+            const Segments* slot = found != data.Derivatives.end() && found->second ? found->second.get() : nullptr;
+            std::size_t k = 0;
+            for (std::size_t s = 0; s < data.points.xValues->size(); ++s)
+                for (std::size_t j = 0; j < (*data.points.xValues)[s].size() && k < row.size(); ++j)
+                    row[k++] = slot != nullptr ? (*slot)[s][j] : 0.0;
+        }
+    } fillRow{*this, row, key, formed};
     // The plus side and the work array keep their storage from one derivative
     // to the next while the pattern is small.
     thread_local Segments yPlus;
-    Zeroed(yPlus, xs);
-    const bool keep = KeepsScratch(xs);
+    if (inRow)
+        Segments().swap(yPlus);
+    else
+        Shaped(yPlus, xs);
+    // The plus side, in yPlus or in the row: source copied point by point,
+    // stopping at the first NaN when asked (false then).
+    const auto setPlus = [&](const Segments& source, bool untilNaN) {
+        if (!inRow) {
+            if (untilNaN) return CopyUntilNaN(source, yPlus);
+            yPlus = source;
+            return true;
+        }
+        std::size_t k = 0;
+        for (const auto& segment : source)
+            for (const double y : segment) {
+                if (untilNaN && std::isnan(y)) return false;
+                row[k++] = y;
+            }
+        return true;
+    };
     struct GiveBack {
         Segments& side;
         bool give;
@@ -143,8 +206,19 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
             if (give) Segments().swap(side);
         }
     } giveBack{yPlus, !keep};
-    if (!work) work.emplace();
-    Zeroed(*work, xs);
+    borrowWork_ = !keep && PatternIsFunctionsAlone() && yCalculated && SameShape(*yCalculated, xs);
+    struct Borrowed {
+        DataXYE& data;
+        ~Borrowed()
+        {
+            data.ReturnWork();
+            data.borrowWork_ = false;
+        }
+    } borrowed{*this};
+    if (!borrowWork_) {
+        if (!work) work.emplace();
+        Shaped(*work, xs);
+    }
     const std::int32_t p0 = pools()->VariablesProblemCount();
 
     // The backward step is computed once from the forward one, so an imposed
@@ -161,7 +235,8 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
     };
     // The saved pattern at the current values, made now when the driver saved none.
     const auto saved = [&]() -> const Segments& {
-        if (!yCalculatedSaved) {
+        if (SavedPattern() == nullptr) {
+            ReturnWork();
             const double delta = v.Delta;
             displaced.Set(false);
             PreCalculeNode();
@@ -170,9 +245,9 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
             SaveYcBeforeOptimization();
             v.Delta = delta;
             displaced.Set(true);
-            if (!yCalculatedSaved) yCalculatedSaved = ZeroSegments(xs);
+            if (SavedPattern() == nullptr) yCalculatedSaved = ZeroSegments(xs);
         }
-        return *yCalculatedSaved;
+        return *SavedPattern();
     };
     const auto failed = [&](bool nanMet) {
         return nanMet || pools()->VariablesProblemCount() > p0 || pools()->get_isCancelOptimiation();
@@ -208,16 +283,16 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
         d = sPlus;
         displaced.Set(true);
         if (!CalculateDerivativePass()) return true;
-        const bool nanMet = !failed(false) && !CopyUntilNaN(*work, yPlus);
+        const bool nanMet = !failed(false) && !setPlus(*work, true);
         if (failed(nanMet)) {
             d = 0.0;
             WriteSideFailure("positive", v, bothSides, p0);
             if (side == Side::Forward && !bothSides) return failure();
             side = Side::Backward;
-            yPlus = saved();
+            setPlus(saved(), false);
         }
     } else {
-        yPlus = saved();
+        setPlus(saved(), false);
     }
 
     const bool backwardRuns = side == Side::Backward || side == Side::Both || bothSides;
@@ -239,6 +314,19 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
     }
 
     bool allZero = true;
+    if (inRow) {
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            for (std::size_t j = 0; j < xs[i].size(); ++j, ++k) {
+                if (pools()->CancelAsyncRead()) return allZero;
+                row[k] = (row[k] - (*minus)[i][j]) / d;
+                if (row[k] != 0) allZero = false;
+            }
+        formed = true;
+        Derivatives.erase(key);
+        if (!workBorrowed_) work.reset();
+        return allZero;
+    }
     Segments& result = *work;
     for (std::size_t i = 0; i < xs.size(); ++i)
         for (std::size_t j = 0; j < xs[i].size(); ++j) {
@@ -258,6 +346,12 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides)
         for (std::size_t i = 0; i < result.size(); ++i) std::copy(result[i].begin(), result[i].end(), kept[i].begin());
     } else {
         slot = std::make_shared<Segments>(result);
+    }
+    formed = !row.empty();
+    if (formed) {
+        std::size_t k = 0;
+        for (const auto& segment : *slot)
+            for (std::size_t j = 0; j < segment.size() && k < row.size(); ++j) row[k++] = segment[j];
     }
     return allZero;
 }

@@ -305,20 +305,29 @@ void DataXYE::PreparaArraysToCalcule()
     if (!points.xValues || points.xValues->empty() || points.xValues->front().empty()) return;
     const Segments& xs = *points.xValues;
     const std::size_t n = xs.size();
+    // Nothing of the program reads the difference: a large pattern does not hold it.
+    const bool keepDifference = KeepsScratch(xs);
     if (!yCalculated || yCalculated->size() != n || !points.yValues || points.yValues->size() != n) {
         yCalculated.emplace(n);
         background.emplace(n);
         difference.emplace(n);
     }
+    if (!keepDifference) difference.reset();
+    else if (!difference || difference->size() != n) difference.emplace(n);
+    // A large pattern of functions alone sums them into yCalculated itself.
+    if (!keepDifference && PatternIsFunctionsAlone()) background.reset();
+    else if (!background || background->size() != n) background.emplace(n);
     // The derivative passes make their work array when they first need it.
     work.reset();
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t length = xs[i].size();
         const bool yFits = points.yValues && i < points.yValues->size() && (*points.yValues)[i].size() == length;
-        if ((*yCalculated)[i].size() == length && yFits && (*background)[i].size() == length) continue;
+        const bool differenceFits = !difference || (*difference)[i].size() == length;
+        const bool backgroundFits = !background || (*background)[i].size() == length;
+        if ((*yCalculated)[i].size() == length && yFits && backgroundFits && differenceFits) continue;
         (*yCalculated)[i].assign(length, 0.0);
-        (*background)[i].assign(length, 0.0);
-        (*difference)[i].assign(length, 0.0);
+        if (background) (*background)[i].assign(length, 0.0);
+        if (difference) (*difference)[i].assign(length, 0.0);
     }
 }
 

@@ -100,7 +100,10 @@ void DataXYE::AllocateIntervalArrays(Segments abscissae)
     points.eValues = ZeroSegments(abscissae);
     yCalculated = ZeroSegments(abscissae);
     background = ZeroSegments(abscissae);
-    difference = ZeroSegments(abscissae);
+    if (KeepsScratch(abscissae))
+        difference = ZeroSegments(abscissae);
+    else
+        difference.reset();
     work.reset();
     points.yValues.reset();
     points.xValues = std::move(abscissae);

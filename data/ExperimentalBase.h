@@ -98,6 +98,11 @@ public:
     void PreCalcule() override;
     // Background and phases into `yCalculated` (false) or `work` (true).
     void CalculeYc(bool forDerivative) override;
+
+protected:
+    bool PatternIsFunctionsAlone() const override { return false; }
+
+public:
     // 2100 when every radiation's intensity is refined.
     void verifyCondictions();
     // The data object's part, the radiation carriers in step with the

@@ -187,4 +187,9 @@ private:
     bool ycBeforeExact_ = false;
 };
 
+// J W (yo - yc) for the rows of `jacobian`, without holding the weighted
+// residual: the same bits as the product of the matrix with the whole vector.
+Eigen::VectorXd WeightedResidualProduct(const LeastSquares::RowMatrix& jacobian, std::span<const double> yo,
+                                        std::span<const double> w, const std::vector<double>& yc);
+
 }  // namespace Dovrakel::Objects::Refinement

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "data/refinement/LeastSquares.h"
@@ -37,6 +38,50 @@ bool IsUsable(const Eigen::LDLT<Eigen::MatrixXd>& ldlt)
 
 }  // namespace
 
+// b = J W (yo - yc), the weighted residual formed block by block and never
+// held whole. Each row's sum runs as the vectorised matrix-vector product
+// adds it up (two interleaved partial sums over the even and the odd points,
+// added at the end, then an odd last point), so b has the same bits as the
+// product with the whole residual vector.
+Eigen::VectorXd WeightedResidualProduct(const LeastSquares::RowMatrix& jacobian, std::span<const double> yo,
+                                        std::span<const double> w, const std::vector<double>& yc)
+{
+    const Eigen::Index p = jacobian.rows();
+    const Eigen::Index n = jacobian.cols();
+    constexpr Eigen::Index Block = 2048;  // even: the pairs never straddle two blocks
+    std::vector<double> even(static_cast<size_t>(p), 0.0), odd(static_cast<size_t>(p), 0.0);
+    double residual[Block];
+    const Eigen::Index paired = n - n % 2;
+    for (Eigen::Index start = 0; start < paired; start += Block) {
+        const Eigen::Index length = std::min(Block, paired - start);
+        for (Eigen::Index k = 0; k < length; ++k) {
+            const auto kk = static_cast<size_t>(start + k);
+            residual[k] = w[kk] * (yo[kk] - yc[kk]);
+        }
+        for (Eigen::Index r = 0; r < p; ++r) {
+            const double* row = jacobian.row(r).data() + start;
+            double e = even[static_cast<size_t>(r)];
+            double o = odd[static_cast<size_t>(r)];
+            for (Eigen::Index k = 0; k < length; k += 2) {
+                e = e + row[k] * residual[k];
+                o = o + row[k + 1] * residual[k + 1];
+            }
+            even[static_cast<size_t>(r)] = e;
+            odd[static_cast<size_t>(r)] = o;
+        }
+    }
+    Eigen::VectorXd b(p);
+    for (Eigen::Index r = 0; r < p; ++r) {
+        double sum = even[static_cast<size_t>(r)] + odd[static_cast<size_t>(r)];
+        if (paired < n) {
+            const auto last = static_cast<size_t>(paired);
+            sum += jacobian(r, paired) * (w[last] * (yo[last] - yc[last]));
+        }
+        b[r] = 0.0 + sum;
+    }
+    return b;
+}
+
 void LeastSquares::NonLinearLeastSquares()
 {
     if (pools_.get_IsCancel()) return;
@@ -46,11 +91,6 @@ void LeastSquares::NonLinearLeastSquares()
     if (!normalMatrixPresent_ || newJacobian) {
         const auto yo = model_.Observed();
         const auto w = model_.Weights();
-        Eigen::VectorXd weightedResidual(n);
-        for (Eigen::Index k = 0; k < n; ++k) {
-            const auto kk = static_cast<size_t>(k);
-            weightedResidual[k] = w[kk] * (yo[kk] - yc[kk]);
-        }
         // A = (J W^1/2)(J W^1/2)^T as symmetric rank updates of the lower
         // triangle, one per block of points, mirrored, so A is exactly
         // symmetric. The blocks are fixed and added in their order: the same
@@ -77,7 +117,7 @@ void LeastSquares::NonLinearLeastSquares()
         normalMatrix.setZero(p, p);
         for (const Eigen::MatrixXd& block : partial) normalMatrix.triangularView<Eigen::Lower>() += block;
         normalMatrix.triangularView<Eigen::StrictlyUpper>() = normalMatrix.transpose();
-        rightHandSide = jacobian * weightedResidual;
+        rightHandSide = WeightedResidualProduct(jacobian, yo, w, yc);
         for (Eigen::Index i = 0; i < p; ++i) {
             const double a = normalMatrix(i, i);
             rightHandSide[i] = a == 0 ? 0.0 : rightHandSide[i] / std::sqrt(a);
