@@ -335,7 +335,10 @@ struct NumericalWalk {
     Target& yc;
     const double* x;
     const double* g;  // the grid offsets
-    const double* v;  // the samples on them
+    const ProfileInfo& info;
+    const double* v;  // the record's stretch of samples, from grid index `first`
+    std::ptrdiff_t first;
+    std::ptrdiff_t top;  // the last index j with samples j and j + 1 in the stretch
     double x0, scale, cutoff, limit;
     std::ptrdiff_t last;      // the grid's last index
     std::ptrdiff_t lastLine;  // the last index that starts a line (samples - 1)
@@ -346,7 +349,16 @@ struct NumericalWalk {
     bool Value(std::ptrdiff_t j, double distance, double& value) const
     {
         if (j >= lastLine) return false;
-        value = (v[j] + (v[j + 1] - v[j]) * (distance - g[j]) / (g[j + 1] - g[j])) * scale;
+        double a;
+        double b;
+        if (j >= first && j <= top) {
+            a = v[j - first];
+            b = v[j - first + 1];
+        } else {
+            a = info.GridValue(j);
+            b = info.GridValue(j + 1);
+        }
+        value = (a + (b - a) * (distance - g[j]) / (g[j + 1] - g[j])) * scale;
         return !(j <= 0 || std::fabs(distance) > limit || value <= cutoff);
     }
 
@@ -466,8 +478,10 @@ double ProfileMethods::CalculeNumericArea(std::span<const Complex> f, std::span<
 
 double ProfileMethods::CalculeNumericArea(const CarrierExperimental& experimental, const ProfileInfo& info)
 {
-    if (info.YGrid == SampleGrid::NumericalConvolution)
-        return CalculeNumericArea(info.Y, experimental.OffsetGrid, NaN);
+    if (info.YGrid == SampleGrid::NumericalConvolution) {
+        std::vector<double> whole;
+        return CalculeNumericArea(info.WholeY(whole), experimental.OffsetGrid, NaN);
+    }
 
     const auto& grids = experimental.CarrierToCalcule.XGrids;
     const auto segment = static_cast<std::size_t>(info.IndexSegment);
@@ -536,8 +550,10 @@ double ProfileMethods::CalculeNumericFwhm(std::span<const Complex> f, std::span<
 
 double ProfileMethods::CalculeNumericFwhm(const ProfileInfo& info, const CarrierExperimental& experimental)
 {
-    if (info.YGrid == SampleGrid::NumericalConvolution)
-        return CalculeNumericFwhm(info.Y, experimental.OffsetGrid, info.Height);
+    if (info.YGrid == SampleGrid::NumericalConvolution) {
+        std::vector<double> whole;
+        return CalculeNumericFwhm(info.WholeY(whole), experimental.OffsetGrid, info.Height);
+    }
 
     const auto& grids = experimental.CarrierToCalcule.XGrids;
     const auto segment = static_cast<std::size_t>(info.IndexSegment);
@@ -703,14 +719,26 @@ void ProfileMethods::OffsetsToData(Target& yc, std::span<const double> x, std::s
                                    double scale, double cutoff, const CarrierExperimental& experimental)
 {
     const std::vector<double>& y = info.Y;
-    if (xc.empty() || y.empty() || x.empty()) return;
+    if (xc.empty() || info.GridSize() == 0 || x.empty()) return;
     const double x0 = info.X;
     if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
     if (std::isnan(cutoff)) cutoff = 0.0;
-    const auto size = static_cast<std::int32_t>(y.size());
+    const auto size = static_cast<std::int32_t>(info.GridSize());
     const auto centre = static_cast<std::int32_t>(xc.size() - 1) / 2;
-    const NumericalWalk<Target> walk{yc, x.data(), xc.data(), y.data(), x0, scale, cutoff, MaxDistance(experimental),
-                             static_cast<std::int32_t>(xc.size()) - 1, size - 1};
+    const std::ptrdiff_t first = info.IsWindowed() ? info.YFirst : 0;
+    const NumericalWalk<Target> walk{yc,
+                                     x.data(),
+                                     xc.data(),
+                                     info,
+                                     y.data(),
+                                     first,
+                                     first + static_cast<std::ptrdiff_t>(y.size()) - 2,
+                                     x0,
+                                     scale,
+                                     cutoff,
+                                     MaxDistance(experimental),
+                                     static_cast<std::int32_t>(xc.size()) - 1,
+                                     size - 1};
     std::int32_t j = walk.Left(info.IndexX - 1, centre);
     info.IndexMin = std::max(j - 1, 0);
     j = walk.Right(info.IndexX, static_cast<std::ptrdiff_t>(x.size()), centre);
