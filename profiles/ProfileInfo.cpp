@@ -33,7 +33,7 @@ std::span<const double> ProfileInfo::WholeY(std::vector<double>& scratch) const
     if (!IsWindowed()) return Y;
     scratch.assign(static_cast<std::size_t>(GridLength), 0.0);
     if (GridLength > 0) scratch.back() = YLast;
-    std::copy(Y.begin(), Y.end(), scratch.begin() + YFirst);
+    for (std::ptrdiff_t k = YLow(); k <= YHigh(); ++k) scratch[static_cast<std::size_t>(k)] = GridValue(k);
     return scratch;
 }
 
@@ -43,6 +43,7 @@ void ProfileInfo::ExpandY()
     std::vector<double> whole;
     WholeY(whole);
     Y = std::move(whole);
+    YMirrored = false;
     YFirst = 0;
     GridLength = -1;
     YLast = 0.0;

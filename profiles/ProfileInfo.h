@@ -134,17 +134,25 @@ public:
     std::uint8_t Origin = 0;          // the term's Origin, or the pipeline's code of a sum record
 
     // Whether Y holds only a stretch of the numerical-convolution grid:
-    // grid indices YFirst … YFirst + Y.size() − 1 of a grid GridLength long,
-    // every other sample 0 but the grid's last one, YLast. A record whose
-    // combined profile is its own keeps its samples so, and the whole grid is
-    // never held per peak; every reader of such a Y goes through GridValue or
-    // WholeY.
+    // grid indices YLow() … YHigh() of a grid GridLength long, every other
+    // sample 0 but the grid's last one, YLast. The stretch starts at grid
+    // index YFirst; a mirrored one (the two halves equal to the last bit)
+    // holds only the half from its centre YFirst up, Y[k] standing for the
+    // samples at YFirst ± k. A record whose combined profile is its own keeps
+    // its samples so, and the whole grid is never held per peak; every
+    // reader of such a Y goes through GridValue or WholeY.
     bool IsWindowed() const { return GridLength >= 0; }
+    std::ptrdiff_t YLow() const
+    {
+        return YMirrored ? YFirst - static_cast<std::ptrdiff_t>(Y.size()) + 1 : IsWindowed() ? YFirst : 0;
+    }
+    std::ptrdiff_t YHigh() const { return (IsWindowed() ? YFirst : 0) + static_cast<std::ptrdiff_t>(Y.size()) - 1; }
     // The sample at grid index k (within the grid).
     double GridValue(std::ptrdiff_t k) const
     {
         if (!IsWindowed()) return Y[static_cast<std::size_t>(k)];
-        const std::ptrdiff_t at = k - YFirst;
+        std::ptrdiff_t at = k - YFirst;
+        if (YMirrored && at < 0) at = -at;
         if (at >= 0 && at < static_cast<std::ptrdiff_t>(Y.size())) return Y[static_cast<std::size_t>(at)];
         return k == GridLength - 1 ? YLast : 0.0;
     }
@@ -158,6 +166,7 @@ public:
     // Asks the numerical-convolution sampling to keep only the stretch that
     // holds the samples; set by the pipeline for the record of a lone term.
     bool MayWindowY = false;
+    bool YMirrored = false;
     std::int32_t YFirst = 0;
     std::int32_t GridLength = -1;  // -1: Y is not a stretch
     double YLast = 0.0;

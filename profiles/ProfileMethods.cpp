@@ -330,15 +330,18 @@ private:
 // along the right one, so the sample index moves one way, a step per point,
 // from where the previous point left it. Run answers the index where the walk
 // stopped.
-template <class Target>
+template <class Target, bool Mirrored>
 struct NumericalWalk {
     Target& yc;
     const double* x;
     const double* g;  // the grid offsets
     const ProfileInfo& info;
-    const double* v;  // the record's stretch of samples, from grid index `first`
+    // The record's stretch of samples, from grid index `first`; mirrored,
+    // the half from its centre `first` up.
+    const double* v;
     std::ptrdiff_t first;
-    std::ptrdiff_t top;  // the last index j with samples j and j + 1 in the stretch
+    std::ptrdiff_t top;  // the last index j with samples j and j + 1 in the stretch (not mirrored)
+    std::ptrdiff_t count;  // the samples held
     double x0, scale, cutoff, limit;
     std::ptrdiff_t last;      // the grid's last index
     std::ptrdiff_t lastLine;  // the last index that starts a line (samples - 1)
@@ -351,7 +354,19 @@ struct NumericalWalk {
         if (j >= lastLine) return false;
         double a;
         double b;
-        if (j >= first && j <= top) {
+        if constexpr (Mirrored) {
+            const std::ptrdiff_t at = j - first;
+            if (at >= 0 && at + 1 < count) {
+                a = v[at];
+                b = v[at + 1];
+            } else if (at < 0 && -at < count) {
+                a = v[-at];
+                b = v[-at - 1];
+            } else {
+                a = info.GridValue(j);
+                b = info.GridValue(j + 1);
+            }
+        } else if (j >= first && j <= top) {
             a = v[j - first];
             b = v[j - first + 1];
         } else {
@@ -726,23 +741,21 @@ void ProfileMethods::OffsetsToData(Target& yc, std::span<const double> x, std::s
     const auto size = static_cast<std::int32_t>(info.GridSize());
     const auto centre = static_cast<std::int32_t>(xc.size() - 1) / 2;
     const std::ptrdiff_t first = info.IsWindowed() ? info.YFirst : 0;
-    const NumericalWalk<Target> walk{yc,
-                                     x.data(),
-                                     xc.data(),
-                                     info,
-                                     y.data(),
-                                     first,
-                                     first + static_cast<std::ptrdiff_t>(y.size()) - 2,
-                                     x0,
-                                     scale,
-                                     cutoff,
-                                     MaxDistance(experimental),
-                                     static_cast<std::int32_t>(xc.size()) - 1,
-                                     size - 1};
-    std::int32_t j = walk.Left(info.IndexX - 1, centre);
-    info.IndexMin = std::max(j - 1, 0);
-    j = walk.Right(info.IndexX, static_cast<std::ptrdiff_t>(x.size()), centre);
-    info.IndexMax = j + 1 >= size ? size - 1 : j + 1;
+    const auto count = static_cast<std::ptrdiff_t>(y.size());
+    const auto run = [&](const auto& walk) {
+        std::int32_t j = walk.Left(info.IndexX - 1, centre);
+        info.IndexMin = std::max(j - 1, 0);
+        j = walk.Right(info.IndexX, static_cast<std::ptrdiff_t>(x.size()), centre);
+        info.IndexMax = j + 1 >= size ? size - 1 : j + 1;
+    };
+    const double limit = MaxDistance(experimental);
+    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(xc.size()) - 1;
+    if (info.YMirrored)
+        run(NumericalWalk<Target, true>{yc, x.data(), xc.data(), info, y.data(), first, 0, count, x0, scale, cutoff,
+                                        limit, last, size - 1});
+    else
+        run(NumericalWalk<Target, false>{yc, x.data(), xc.data(), info, y.data(), first, first + count - 2, count, x0,
+                                         scale, cutoff, limit, last, size - 1});
 }
 
 void ProfileMethods::TransposeXNC2X(std::span<double> yc, std::span<const double> x, std::span<const double> xc,

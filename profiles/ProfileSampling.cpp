@@ -2,7 +2,9 @@
 // data grid, on the numerical-convolution grid and on the FFT grid.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "language/CarrierExperimental.h"
 #include "language/math/Fft.h"
@@ -161,10 +163,12 @@ void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const Carr
     std::int32_t lo = c;
     std::int32_t hi = c;
     if (info.IsWindowed() && info.GridLength == n) {
-        std::copy(info.Y.begin(), info.Y.end(), whole.begin() + info.YFirst);
-        if (info.YFirst + static_cast<std::int32_t>(info.Y.size()) < n) whole.back() = info.YLast;
-        lo = std::min(lo, info.YFirst);
-        hi = std::max(hi, info.YFirst + static_cast<std::int32_t>(info.Y.size()) - 1);
+        const auto low = static_cast<std::int32_t>(info.YLow());
+        const auto high = static_cast<std::int32_t>(info.YHigh());
+        for (std::int32_t k = low; k <= high; ++k) whole[static_cast<std::size_t>(k)] = info.GridValue(k);
+        if (high < n - 1) whole.back() = info.YLast;
+        lo = std::min(lo, low);
+        hi = std::max(hi, high);
     } else if (!info.IsWindowed() && info.Y.size() == static_cast<std::size_t>(n)) {
         std::copy(info.Y.begin(), info.Y.end(), whole.begin());
         lo = 0;
@@ -172,6 +176,7 @@ void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const Carr
     }
     std::swap(info.Y, whole);
     info.GridLength = -1;
+    info.YMirrored = false;
     const auto [from, to] = SampleOffsets(experimental, phase, reflection, info);
     lo = std::min(lo, from);
     hi = std::max(hi, to);
@@ -184,14 +189,20 @@ void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const Carr
     while (first < c && positiveZero(first)) ++first;
     std::int32_t last = hi;
     while (last > c && positiveZero(last)) --last;
-    whole.assign(y.begin() + first, y.begin() + last + 1);
+    // A symmetric stretch whose halves are equal to the last bit keeps one.
+    const auto bits = [&](std::int32_t k) { return std::bit_cast<std::uint64_t>(y[static_cast<std::size_t>(k)]); };
+    bool mirrored = c - first == last - c;
+    for (std::int32_t k = 1; mirrored && k <= last - c; ++k) mirrored = bits(c - k) == bits(c + k);
+    const std::int32_t start = mirrored ? c : first;
+    whole.assign(y.begin() + start, y.begin() + last + 1);
     // A record that held the whole grid before gives that room back.
     if (whole.capacity() > 2 * whole.size()) whole.shrink_to_fit();
     const double end = y.back();
     std::fill(info.Y.begin() + lo, info.Y.begin() + hi + 1, 0.0);
     info.Y.back() = 0.0;
     std::swap(info.Y, whole);
-    info.YFirst = first;
+    info.YMirrored = mirrored;
+    info.YFirst = start;
     info.GridLength = n;
     info.YLast = last < n - 1 ? end : 0.0;
 }

@@ -318,7 +318,11 @@ TEST_P(Stretch, StandsForTheWholeGrid)
         }
         ASSERT_FALSE(whole->IsWindowed());
         ASSERT_TRUE(stretch->IsWindowed());
-        if (c.cutoff > 0.0) EXPECT_LT(stretch->Y.size(), n / 2);
+        if (c.cutoff > 0.0) {
+            EXPECT_LT(stretch->Y.size(), n / 2);
+            // A symmetric term keeps one half.
+            EXPECT_EQ(stretch->YMirrored, whole->Asymmetry == 0.0);
+        }
         std::vector<double> scratch;
         const std::span<const double> y = stretch->WholeY(scratch);
         ASSERT_EQ(y.size(), n);
