@@ -330,18 +330,12 @@ private:
 // along the right one, so the sample index moves one way, a step per point,
 // from where the previous point left it. Run answers the index where the walk
 // stopped.
-template <class Target, bool Mirrored>
+template <class Target>
 struct NumericalWalk {
     Target& yc;
     const double* x;
     const double* g;  // the grid offsets
-    const ProfileInfo& info;
-    // The record's stretch of samples, from grid index `first`; mirrored,
-    // the half from its centre `first` up.
-    const double* v;
-    std::ptrdiff_t first;
-    std::ptrdiff_t top;  // the last index j with samples j and j + 1 in the stretch (not mirrored)
-    std::ptrdiff_t count;  // the samples held
+    const double* v;  // the samples on them
     double x0, scale, cutoff, limit;
     std::ptrdiff_t last;      // the grid's last index
     std::ptrdiff_t lastLine;  // the last index that starts a line (samples - 1)
@@ -352,28 +346,7 @@ struct NumericalWalk {
     bool Value(std::ptrdiff_t j, double distance, double& value) const
     {
         if (j >= lastLine) return false;
-        double a;
-        double b;
-        if constexpr (Mirrored) {
-            const std::ptrdiff_t at = j - first;
-            if (at >= 0 && at + 1 < count) {
-                a = v[at];
-                b = v[at + 1];
-            } else if (at < 0 && -at < count) {
-                a = v[-at];
-                b = v[-at - 1];
-            } else {
-                a = info.GridValue(j);
-                b = info.GridValue(j + 1);
-            }
-        } else if (j >= first && j <= top) {
-            a = v[j - first];
-            b = v[j - first + 1];
-        } else {
-            a = info.GridValue(j);
-            b = info.GridValue(j + 1);
-        }
-        value = (a + (b - a) * (distance - g[j]) / (g[j + 1] - g[j])) * scale;
+        value = (v[j] + (v[j + 1] - v[j]) * (distance - g[j]) / (g[j + 1] - g[j])) * scale;
         return !(j <= 0 || std::fabs(distance) > limit || value <= cutoff);
     }
 
@@ -740,22 +713,34 @@ void ProfileMethods::OffsetsToData(Target& yc, std::span<const double> x, std::s
     if (std::isnan(cutoff)) cutoff = 0.0;
     const auto size = static_cast<std::int32_t>(info.GridSize());
     const auto centre = static_cast<std::int32_t>(xc.size() - 1) / 2;
-    const std::ptrdiff_t first = info.IsWindowed() ? info.YFirst : 0;
-    const auto count = static_cast<std::ptrdiff_t>(y.size());
-    const auto run = [&](const auto& walk) {
-        std::int32_t j = walk.Left(info.IndexX - 1, centre);
-        info.IndexMin = std::max(j - 1, 0);
-        j = walk.Right(info.IndexX, static_cast<std::ptrdiff_t>(x.size()), centre);
-        info.IndexMax = j + 1 >= size ? size - 1 : j + 1;
-    };
-    const double limit = MaxDistance(experimental);
-    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(xc.size()) - 1;
-    if (info.YMirrored)
-        run(NumericalWalk<Target, true>{yc, x.data(), xc.data(), info, y.data(), first, 0, count, x0, scale, cutoff,
-                                        limit, last, size - 1});
-    else
-        run(NumericalWalk<Target, false>{yc, x.data(), xc.data(), info, y.data(), first, first + count - 2, count, x0,
-                                         scale, cutoff, limit, last, size - 1});
+    // A stretch is spread over the whole grid in the thread's own array
+    // (all zeros between uses), so that the walks read every sample directly.
+    static thread_local std::vector<double> spread;
+    const double* v = y.data();
+    if (info.IsWindowed()) {
+        if (spread.size() != info.GridSize()) spread.assign(info.GridSize(), 0.0);
+        const std::ptrdiff_t low = info.YLow();
+        const std::ptrdiff_t high = info.YHigh();
+        double* w = spread.data();
+        if (info.YMirrored) {
+            const std::ptrdiff_t c = info.YFirst;
+            for (std::ptrdiff_t k = 0; k <= high - c; ++k) w[c + k] = w[c - k] = y[static_cast<std::size_t>(k)];
+        } else {
+            std::copy(y.begin(), y.end(), w + low);
+        }
+        if (high < size - 1) w[size - 1] = info.YLast;
+        v = w;
+    }
+    const NumericalWalk<Target> walk{yc, x.data(), xc.data(), v, x0, scale, cutoff, MaxDistance(experimental),
+                             static_cast<std::int32_t>(xc.size()) - 1, size - 1};
+    std::int32_t j = walk.Left(info.IndexX - 1, centre);
+    info.IndexMin = std::max(j - 1, 0);
+    j = walk.Right(info.IndexX, static_cast<std::ptrdiff_t>(x.size()), centre);
+    info.IndexMax = j + 1 >= size ? size - 1 : j + 1;
+    if (info.IsWindowed()) {
+        std::fill(spread.begin() + info.YLow(), spread.begin() + info.YHigh() + 1, 0.0);
+        spread.back() = 0.0;
+    }
 }
 
 void ProfileMethods::TransposeXNC2X(std::span<double> yc, std::span<const double> x, std::span<const double> xc,

@@ -165,7 +165,13 @@ void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const Carr
     if (info.IsWindowed() && info.GridLength == n) {
         const auto low = static_cast<std::int32_t>(info.YLow());
         const auto high = static_cast<std::int32_t>(info.YHigh());
-        for (std::int32_t k = low; k <= high; ++k) whole[static_cast<std::size_t>(k)] = info.GridValue(k);
+        if (info.YMirrored) {
+            for (std::int32_t k = 0; k <= high - info.YFirst; ++k)
+                whole[static_cast<std::size_t>(info.YFirst + k)] = whole[static_cast<std::size_t>(info.YFirst - k)] =
+                    info.Y[static_cast<std::size_t>(k)];
+        } else {
+            std::copy(info.Y.begin(), info.Y.end(), whole.begin() + low);
+        }
         if (high < n - 1) whole.back() = info.YLast;
         lo = std::min(lo, low);
         hi = std::max(hi, high);
