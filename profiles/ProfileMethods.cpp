@@ -713,23 +713,38 @@ void ProfileMethods::OffsetsToData(Target& yc, std::span<const double> x, std::s
     if (std::isnan(cutoff)) cutoff = 0.0;
     const auto size = static_cast<std::int32_t>(info.GridSize());
     const auto centre = static_cast<std::int32_t>(xc.size() - 1) / 2;
-    // A stretch is spread over the whole grid in the thread's own array
-    // (all zeros between uses), so that the walks read every sample directly.
-    static thread_local std::vector<double> spread;
+    // A stretch is spread over the whole grid in the thread's own array, so
+    // that the walks read every sample directly. Outside the stretch it last
+    // held the array is all zeros; the stretches all lie around the grid's
+    // centre, so only what the last one held beyond this one is cleared.
+    struct Spread {
+        std::vector<double> w;
+        std::ptrdiff_t low = 0;
+        std::ptrdiff_t high = -1;
+    };
+    static thread_local Spread spread;
     const double* v = y.data();
     if (info.IsWindowed()) {
-        if (spread.size() != info.GridSize()) spread.assign(info.GridSize(), 0.0);
         const std::ptrdiff_t low = info.YLow();
         const std::ptrdiff_t high = info.YHigh();
-        double* w = spread.data();
+        std::vector<double>& w = spread.w;
+        if (w.size() != info.GridSize()) {
+            w.assign(info.GridSize(), 0.0);
+            spread.high = -1;
+        }
+        for (std::ptrdiff_t k = spread.low; k <= std::min(spread.high, low - 1); ++k) w[static_cast<std::size_t>(k)] = 0.0;
+        for (std::ptrdiff_t k = std::max(spread.low, high + 1); k <= spread.high; ++k) w[static_cast<std::size_t>(k)] = 0.0;
+        spread.low = low;
+        spread.high = high;
         if (info.YMirrored) {
             const std::ptrdiff_t c = info.YFirst;
-            for (std::ptrdiff_t k = 0; k <= high - c; ++k) w[c + k] = w[c - k] = y[static_cast<std::size_t>(k)];
+            for (std::ptrdiff_t k = 0; k <= high - c; ++k)
+                w[static_cast<std::size_t>(c + k)] = w[static_cast<std::size_t>(c - k)] = y[static_cast<std::size_t>(k)];
         } else {
-            std::copy(y.begin(), y.end(), w + low);
+            std::copy(y.begin(), y.end(), w.begin() + low);
         }
-        if (high < size - 1) w[size - 1] = info.YLast;
-        v = w;
+        if (high < size - 1) w.back() = info.YLast;
+        v = w.data();
     }
     const NumericalWalk<Target> walk{yc, x.data(), xc.data(), v, x0, scale, cutoff, MaxDistance(experimental),
                              static_cast<std::int32_t>(xc.size()) - 1, size - 1};
@@ -737,10 +752,6 @@ void ProfileMethods::OffsetsToData(Target& yc, std::span<const double> x, std::s
     info.IndexMin = std::max(j - 1, 0);
     j = walk.Right(info.IndexX, static_cast<std::ptrdiff_t>(x.size()), centre);
     info.IndexMax = j + 1 >= size ? size - 1 : j + 1;
-    if (info.IsWindowed()) {
-        std::fill(spread.begin() + info.YLow(), spread.begin() + info.YHigh() + 1, 0.0);
-        spread.back() = 0.0;
-    }
 }
 
 void ProfileMethods::TransposeXNC2X(std::span<double> yc, std::span<const double> x, std::span<const double> xc,
