@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <map>
+#include <cstdint>
 #include <mutex>
+#include <unordered_map>
 
 #include "crystal/LatticeBase.h"
 #include "language/CancellableFor.h"
@@ -33,41 +34,53 @@ HKLTriple Opposite(const HKLTriple& t) { return {-t[0], -t[1], -t[2]}; }
 
 Eigen::Vector3d ToVector(const HKLTriple& t) { return {double(t[0]), double(t[1]), double(t[2])}; }
 
-// The cache entries of one all-records pass ordered by d, so that a record is
-// compared only with the families of equal d (within 1e-12 Å). An entry
-// without d, and a record without d, compare with everything: the difference
-// of a NaN is never at least 1e-12.
+// The families of one all-records pass, so that a record is compared only
+// with the families of equal d (within 1e-12 Å). A family without d, and a
+// record without d, compare with everything: the difference of a NaN is never
+// at least 1e-12.
 class FamiliesByD {
 public:
     static constexpr double Window = 1e-12;
 
-    void Add(std::shared_ptr<const FamilyList> family, double d)
+    void Add(const FamilyList& family, double d)
     {
-        if (std::isnan(d))
-            withoutD_.push_back(family);
-        else
-            byD_.emplace(d, std::move(family));
+        for (const HKLTriple& member : family) members_.emplace(UpToSign(member), d);
     }
 
-    // Calls visit(family) for every family whose d lies within the window of
-    // d, until visit returns true; returns whether one did.
-    template <class Visit>
-    bool AnyNear(double d, const Visit& visit) const
+    // Whether a family whose d lies within the window of d (or one without
+    // d, or any for a NaN d) holds t up to sign: the families are found by
+    // their members, so a record costs a lookup rather than a scan of every
+    // family of its d.
+    bool AnyHolding(const HKLTriple& t, double d) const
     {
-        for (const auto& family : withoutD_)
-            if (visit(*family)) return true;
-        auto first = std::isnan(d) ? byD_.begin() : byD_.lower_bound(d - 2 * Window);
-        const auto last = std::isnan(d) ? byD_.end() : byD_.upper_bound(d + 2 * Window);
-        for (; first != last; ++first) {
-            if (std::fabs(d - first->first) >= Window) continue;
-            if (visit(*first->second)) return true;
+        auto [entry, end] = members_.equal_range(UpToSign(t));
+        for (; entry != end; ++entry) {
+            const double e = entry->second;
+            if (std::isnan(e) || std::isnan(d)) return true;
+            if (e >= d - 2 * Window && e <= d + 2 * Window && !(std::fabs(d - e) >= Window)) return true;
         }
         return false;
     }
 
 private:
-    std::multimap<double, std::shared_ptr<const FamilyList>> byD_;
-    std::vector<std::shared_ptr<const FamilyList>> withoutD_;
+    // The one of t and −t that is larger in lexicographic order.
+    static HKLTriple UpToSign(const HKLTriple& t)
+    {
+        const HKLTriple o = Opposite(t);
+        return o > t ? o : t;
+    }
+    struct TripleHash {
+        std::size_t operator()(const HKLTriple& t) const
+        {
+            std::uint64_t h = static_cast<std::uint32_t>(t[0]);
+            h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(t[1]);
+            h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(t[2]);
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
+
+    // Every member of the families, up to sign, with its family's d (NaN: none).
+    std::unordered_multimap<HKLTriple, double, TripleHash> members_;
 };
 
 }  // namespace
@@ -111,18 +124,10 @@ void LatticeBase::CalculeReflectionMultiplicity(ReflectionDictionary& reflection
             familyFound = false;
         }
         const HKLTriple& hkl = record->HKL();
-        bool cancelled = false;
-        const bool inFamily = families.AnyNear(record->D, [&](const FamilyList& family) {
-            for (const HKLTriple& member : family) {
-                if (pools.get_IsCancel()) {
-                    cancelled = true;
-                    return true;
-                }
-                if (MatchesUpToSign(hkl, member)) return true;
-            }
-            return false;
-        });
-        if (inFamily && !cancelled) {
+        // A cancelled run marks nothing more.
+        const bool cancelled = pools.get_IsCancel();
+        const bool inFamily = !cancelled && families.AnyHolding(hkl, record->D);
+        if (inFamily) {
             record->MarkedForRemoval = true;
             std::unique_lock lock(latticeLock);
             familyFound = true;
@@ -130,7 +135,7 @@ void LatticeBase::CalculeReflectionMultiplicity(ReflectionDictionary& reflection
         }
         auto family = std::make_shared<const FamilyList>(LaueMultiplicity(laue, hkl[0], hkl[1], hkl[2]));
         familyCache.Add({family, record->D});
-        families.Add(family, record->D);
+        families.Add(*family, record->D);
         record->computedMultiplicity = 2 * static_cast<std::int32_t>(family->size());
         record->SetEquivalentReflections(std::move(family));
     }

@@ -315,12 +315,14 @@ void ReflectionXI::ProcessCarrierRefPosition(const CarrierExperimental& experime
 void ReflectionXI::ProcessCarrierRefHKL()
 {
     carrier_.HKL = HKL();
-    // Copied into the storage the carrier already has: this runs for every reflection on every pass.
-    const std::vector<HKLTriple>* equivalents = EquivalentsHeld();
-    if (equivalents != nullptr && !equivalents->empty())
-        carrier_.Equivalents.assign(equivalents->begin(), equivalents->end());
-    else
-        carrier_.Equivalents.clear();
+    // Shared with the list that holds them, never copied: this runs for every reflection on every pass.
+    std::shared_ptr<const std::vector<HKLTriple>> equivalents;
+    if (subcomponent_)
+        equivalents = std::shared_ptr<const std::vector<HKLTriple>>(subcomponent_, &subcomponent_->Members);
+    else if (reflectionHKL_ && reflectionHKL_->Equivalents)
+        equivalents = reflectionHKL_->Equivalents;
+    if (equivalents && equivalents->empty()) equivalents.reset();
+    if (carrier_.Equivalents != equivalents) carrier_.Equivalents = std::move(equivalents);
 }
 
 void ReflectionXI::calculeXs(const CarrierExperimental& experimental)

@@ -91,8 +91,9 @@ void CalculeNumericProfileGeometryResult(ProfileInfo& info, const CarrierExperim
                                          const CarrierProfile& carrier)
 {
     const std::span<const std::complex<double>> ft = info.YFT.span();
-    const std::vector<double>& y = info.Y;
     if (experimental.Radiations.empty()) return;
+    std::vector<double> whole;
+    const std::span<const double> y = info.WholeY(whole);
     const double lambda = experimental.Radiations.front()->Values[0];
     const double toDegrees = lambda * 180.0 / (std::numbers::pi * std::cos(info.X / 2.0 * DiffractionMethods::DegToRad));
     if (std::isnan(info.Height) || info.Height == 0.0) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ class CarrierReflection {
   std::string PeakToString() const { return PeakName(HKL, XPeak); }
 
   std::optional<std::array<std::int32_t, 3>> HKL;  // absent for a peak of no reflection
-  // The reflection's symmetry equivalents; empty when it has none.
-  std::vector<std::array<std::int32_t, 3>> Equivalents;
+  // The reflection's symmetry equivalents, shared with the list that holds
+  // them (the reflection's record or its sub-family); null when it has none.
+  std::shared_ptr<const std::vector<std::array<std::int32_t, 3>>> Equivalents;
   double XPeak = NaN;        // peak position (2θ, degrees)
   double IPeak = NaN;        // peak intensity
   double DReflection = NaN;  // d-spacing (ångström)

@@ -243,6 +243,13 @@ protected:
     void KeepSampledArea(ProfileInfo& info, std::span<const double> x, double x0, std::int32_t lo,
                          std::int32_t hi) const;
     [[noreturn]] void NotSupplied(const char* operation) const;
+
+private:
+    // CalculeYNC on a Y as long as the grid; answers the first and last grid
+    // index it sampled.
+    std::pair<std::int32_t, std::int32_t> SampleOffsets(const CarrierExperimental& experimental,
+                                                        const CarrierPhase* phase, CarrierReflection* reflection,
+                                                        ProfileInfo& info) const;
 };
 
 }  // namespace Dovrakel::Objects::Profiles

@@ -87,7 +87,8 @@ public:
     ProfileInfo& operator=(const ProfileInfo&) = delete;
 
     // Samples per unit area, on the data segment of the peak (one per point)
-    // when the term is sampled there, else on the numerical-convolution grid.
+    // when the term is sampled there, else on the numerical-convolution grid:
+    // the whole grid, or only the stretch that holds its samples (IsWindowed).
     std::vector<double> Y;
     // The transform on the FFT grid (FFT order); in a main record the product
     // of the transforms of the peak's Fourier-space terms.
@@ -131,6 +132,44 @@ public:
     bool IsCalculated = false;        // evaluated in the current pass
     SampleGrid YGrid = SampleGrid::None;  // written with Y by the sampling
     std::uint8_t Origin = 0;          // the term's Origin, or the pipeline's code of a sum record
+
+    // Whether Y holds only a stretch of the numerical-convolution grid:
+    // grid indices YLow() … YHigh() of a grid GridLength long, every other
+    // sample 0 but the grid's last one, YLast. The stretch starts at grid
+    // index YFirst; a mirrored one (the two halves equal to the last bit)
+    // holds only the half from its centre YFirst up, Y[k] standing for the
+    // samples at YFirst ± k. A record whose combined profile is its own keeps
+    // its samples so, and the whole grid is never held per peak; every
+    // reader of such a Y goes through GridValue or WholeY.
+    bool IsWindowed() const { return GridLength >= 0; }
+    std::ptrdiff_t YLow() const
+    {
+        return YMirrored ? YFirst - static_cast<std::ptrdiff_t>(Y.size()) + 1 : IsWindowed() ? YFirst : 0;
+    }
+    std::ptrdiff_t YHigh() const { return (IsWindowed() ? YFirst : 0) + static_cast<std::ptrdiff_t>(Y.size()) - 1; }
+    // The sample at grid index k (within the grid).
+    double GridValue(std::ptrdiff_t k) const
+    {
+        if (!IsWindowed()) return Y[static_cast<std::size_t>(k)];
+        std::ptrdiff_t at = k - YFirst;
+        if (YMirrored && at < 0) at = -at;
+        if (at >= 0 && at < static_cast<std::ptrdiff_t>(Y.size())) return Y[static_cast<std::size_t>(at)];
+        return k == GridLength - 1 ? YLast : 0.0;
+    }
+    // The number of grid samples Y stands for.
+    std::size_t GridSize() const { return IsWindowed() ? static_cast<std::size_t>(GridLength) : Y.size(); }
+    // Every sample of the grid: Y itself, or, for a stretch, the whole grid
+    // written into `scratch`.
+    std::span<const double> WholeY(std::vector<double>& scratch) const;
+    // Y back to the whole grid (a stretch is written out; nothing else changes).
+    void ExpandY();
+    // Asks the numerical-convolution sampling to keep only the stretch that
+    // holds the samples; set by the pipeline for the record of a lone term.
+    bool MayWindowY = false;
+    bool YMirrored = false;
+    std::int32_t YFirst = 0;
+    std::int32_t GridLength = -1;  // -1: Y is not a stretch
+    double YLast = 0.0;
 
     // "Reflection (h k l) at X" with the indices, else "Peak at X"; X in the
     // general format with six significant digits.

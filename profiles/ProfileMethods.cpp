@@ -466,8 +466,10 @@ double ProfileMethods::CalculeNumericArea(std::span<const Complex> f, std::span<
 
 double ProfileMethods::CalculeNumericArea(const CarrierExperimental& experimental, const ProfileInfo& info)
 {
-    if (info.YGrid == SampleGrid::NumericalConvolution)
-        return CalculeNumericArea(info.Y, experimental.OffsetGrid, NaN);
+    if (info.YGrid == SampleGrid::NumericalConvolution) {
+        std::vector<double> whole;
+        return CalculeNumericArea(info.WholeY(whole), experimental.OffsetGrid, NaN);
+    }
 
     const auto& grids = experimental.CarrierToCalcule.XGrids;
     const auto segment = static_cast<std::size_t>(info.IndexSegment);
@@ -536,8 +538,10 @@ double ProfileMethods::CalculeNumericFwhm(std::span<const Complex> f, std::span<
 
 double ProfileMethods::CalculeNumericFwhm(const ProfileInfo& info, const CarrierExperimental& experimental)
 {
-    if (info.YGrid == SampleGrid::NumericalConvolution)
-        return CalculeNumericFwhm(info.Y, experimental.OffsetGrid, info.Height);
+    if (info.YGrid == SampleGrid::NumericalConvolution) {
+        std::vector<double> whole;
+        return CalculeNumericFwhm(info.WholeY(whole), experimental.OffsetGrid, info.Height);
+    }
 
     const auto& grids = experimental.CarrierToCalcule.XGrids;
     const auto segment = static_cast<std::size_t>(info.IndexSegment);
@@ -703,13 +707,46 @@ void ProfileMethods::OffsetsToData(Target& yc, std::span<const double> x, std::s
                                    double scale, double cutoff, const CarrierExperimental& experimental)
 {
     const std::vector<double>& y = info.Y;
-    if (xc.empty() || y.empty() || x.empty()) return;
+    if (xc.empty() || info.GridSize() == 0 || x.empty()) return;
     const double x0 = info.X;
     if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
     if (std::isnan(cutoff)) cutoff = 0.0;
-    const auto size = static_cast<std::int32_t>(y.size());
+    const auto size = static_cast<std::int32_t>(info.GridSize());
     const auto centre = static_cast<std::int32_t>(xc.size() - 1) / 2;
-    const NumericalWalk<Target> walk{yc, x.data(), xc.data(), y.data(), x0, scale, cutoff, MaxDistance(experimental),
+    // A stretch is spread over the whole grid in the thread's own array, so
+    // that the walks read every sample directly. Outside the stretch it last
+    // held the array is all zeros; the stretches all lie around the grid's
+    // centre, so only what the last one held beyond this one is cleared.
+    struct Spread {
+        std::vector<double> w;
+        std::ptrdiff_t low = 0;
+        std::ptrdiff_t high = -1;
+    };
+    static thread_local Spread spread;
+    const double* v = y.data();
+    if (info.IsWindowed()) {
+        const std::ptrdiff_t low = info.YLow();
+        const std::ptrdiff_t high = info.YHigh();
+        std::vector<double>& w = spread.w;
+        if (w.size() != info.GridSize()) {
+            w.assign(info.GridSize(), 0.0);
+            spread.high = -1;
+        }
+        for (std::ptrdiff_t k = spread.low; k <= std::min(spread.high, low - 1); ++k) w[static_cast<std::size_t>(k)] = 0.0;
+        for (std::ptrdiff_t k = std::max(spread.low, high + 1); k <= spread.high; ++k) w[static_cast<std::size_t>(k)] = 0.0;
+        spread.low = low;
+        spread.high = high;
+        if (info.YMirrored) {
+            const std::ptrdiff_t c = info.YFirst;
+            for (std::ptrdiff_t k = 0; k <= high - c; ++k)
+                w[static_cast<std::size_t>(c + k)] = w[static_cast<std::size_t>(c - k)] = y[static_cast<std::size_t>(k)];
+        } else {
+            std::copy(y.begin(), y.end(), w.begin() + low);
+        }
+        if (high < size - 1) w.back() = info.YLast;
+        v = w.data();
+    }
+    const NumericalWalk<Target> walk{yc, x.data(), xc.data(), v, x0, scale, cutoff, MaxDistance(experimental),
                              static_cast<std::int32_t>(xc.size()) - 1, size - 1};
     std::int32_t j = walk.Left(info.IndexX - 1, centre);
     info.IndexMin = std::max(j - 1, 0);

@@ -394,16 +394,22 @@ void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimen
     }
 
     if (!Has(carrier.Infos)) return;
+    // A lone record is the peak's profile (step 8): only the stretch that
+    // holds its samples is kept.
+    const bool lone = carrier.CountProfiles <= 1 && !Has(carrier.InfosFT) && carrier.Infos->size() == 1;
     for (const InfoPtr& record : *carrier.Infos) {
         if (pools.get_IsCancel()) return;
         if (record->IsCalculated || (carrier.HasRadiationProfiles && isSum(record))) continue;
         const Term& term = record->Profile;
+        record->MayWindowY = lone;
         term->CalculeYNC(experimental, phase, reflection, *record);
         record->IsCalculated = true;
         if (std::isnan(record->Area)) term->CalculeArea(experimental, phase, reflection, *record);
-        if (std::isnan(record->Area))
-            record->Area = ProfileMethods::CalculeNumericArea(record->Y, experimental.OffsetGrid,
+        if (std::isnan(record->Area)) {
+            std::vector<double> whole;
+            record->Area = ProfileMethods::CalculeNumericArea(record->WholeY(whole), experimental.OffsetGrid,
                                                               std::numeric_limits<double>::quiet_NaN());
+        }
     }
 }
 
@@ -419,6 +425,7 @@ void ProcessProfileMethods::calculeConvolutionsProfiles(const CarrierExperimenta
         return;
     }
     ProfileInfo& main = *carrier.Info;
+    main.ExpandY();
     const std::vector<double>& grid = experimental.OffsetGrid;
 
     if (Has(carrier.InfosFT)) {
@@ -447,6 +454,8 @@ void ProcessProfileMethods::calculeConvolutionsProfiles(const CarrierExperimenta
 
     if (!Has(carrier.Infos)) return;
     InfoList& infos = *carrier.Infos;
+    // The convolutions read and write whole grids.
+    for (const InfoPtr& record : infos) record->ExpandY();
     std::size_t first = 0;
     if (!Has(carrier.TermsFT)) {
         // The base profile: the last plain term, else the last term that can

@@ -2,7 +2,9 @@
 // data grid, on the numerical-convolution grid and on the FFT grid.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "language/CarrierExperimental.h"
 #include "language/math/Fft.h"
@@ -145,6 +147,77 @@ void ProfileBase::CalculeYc(const CarrierExperimental& experimental, const Carri
 void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const CarrierPhase* phase,
                              CarrierReflection* reflection, ProfileInfo& info) const
 {
+    const auto n = static_cast<std::int32_t>(experimental.OffsetGrid.size());
+    if (!info.MayWindowY || n == 0) {
+        info.ExpandY();
+        SampleOffsets(experimental, phase, reflection, info);
+        return;
+    }
+    // The sampling runs on the whole grid, in the thread's own array (all
+    // zeros between uses) holding the record's earlier samples, as a record
+    // of its own would; then only the stretch between the outermost samples
+    // other than +0 is kept, and the array is cleared again.
+    static thread_local std::vector<double> whole;
+    if (whole.size() != static_cast<std::size_t>(n)) whole.assign(static_cast<std::size_t>(n), 0.0);
+    const std::int32_t c = n % 2 == 1 ? (n - 1) / 2 : n / 2 - 1;
+    std::int32_t lo = c;
+    std::int32_t hi = c;
+    if (info.IsWindowed() && info.GridLength == n) {
+        const auto low = static_cast<std::int32_t>(info.YLow());
+        const auto high = static_cast<std::int32_t>(info.YHigh());
+        if (info.YMirrored) {
+            for (std::int32_t k = 0; k <= high - info.YFirst; ++k)
+                whole[static_cast<std::size_t>(info.YFirst + k)] = whole[static_cast<std::size_t>(info.YFirst - k)] =
+                    info.Y[static_cast<std::size_t>(k)];
+        } else {
+            std::copy(info.Y.begin(), info.Y.end(), whole.begin() + low);
+        }
+        if (high < n - 1) whole.back() = info.YLast;
+        lo = std::min(lo, low);
+        hi = std::max(hi, high);
+    } else if (!info.IsWindowed() && info.Y.size() == static_cast<std::size_t>(n)) {
+        std::copy(info.Y.begin(), info.Y.end(), whole.begin());
+        lo = 0;
+        hi = n - 1;
+    }
+    std::swap(info.Y, whole);
+    info.GridLength = -1;
+    info.YMirrored = false;
+    const auto [from, to] = SampleOffsets(experimental, phase, reflection, info);
+    lo = std::min(lo, from);
+    hi = std::max(hi, to);
+    const std::vector<double>& y = info.Y;
+    const auto positiveZero = [&](std::int32_t k) {
+        const double v = y[static_cast<std::size_t>(k)];
+        return v == 0.0 && !std::signbit(v);
+    };
+    std::int32_t first = lo;
+    while (first < c && positiveZero(first)) ++first;
+    std::int32_t last = hi;
+    while (last > c && positiveZero(last)) --last;
+    // A symmetric stretch whose halves are equal to the last bit keeps one.
+    const auto bits = [&](std::int32_t k) { return std::bit_cast<std::uint64_t>(y[static_cast<std::size_t>(k)]); };
+    bool mirrored = c - first == last - c;
+    for (std::int32_t k = 1; mirrored && k <= last - c; ++k) mirrored = bits(c - k) == bits(c + k);
+    const std::int32_t start = mirrored ? c : first;
+    whole.assign(y.begin() + start, y.begin() + last + 1);
+    // A record that held the whole grid before gives that room back.
+    if (whole.capacity() > 2 * whole.size()) whole.shrink_to_fit();
+    const double end = y.back();
+    std::fill(info.Y.begin() + lo, info.Y.begin() + hi + 1, 0.0);
+    info.Y.back() = 0.0;
+    std::swap(info.Y, whole);
+    info.YMirrored = mirrored;
+    info.YFirst = start;
+    info.GridLength = n;
+    info.YLast = last < n - 1 ? end : 0.0;
+}
+
+std::pair<std::int32_t, std::int32_t> ProfileBase::SampleOffsets(const CarrierExperimental& experimental,
+                                                                 const CarrierPhase* phase,
+                                                                 CarrierReflection* reflection,
+                                                                 ProfileInfo& info) const
+{
     const NumericalEvaluation raised(reflection);
     CalculeIntensity(experimental, phase, reflection, info);
     const double cutoff = experimental.Cutoff;
@@ -158,7 +231,7 @@ void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const Carr
     std::vector<double>& y = info.Y;
     Fit(y, grid.size());
     info.YGrid = SampleGrid::NumericalConvolution;
-    if (n == 0) return;
+    if (n == 0) return {0, -1};
     const std::int32_t c = n % 2 == 1 ? (n - 1) / 2 : n / 2 - 1;
     const auto value = [&](std::int32_t k) {
         return CalculeProfileNC(experimental, phase, reflection, info, grid[static_cast<std::size_t>(k)]);
@@ -198,6 +271,8 @@ void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const Carr
     CalculeArea(experimental, phase, reflection, info);
     CalculeBeta(experimental, phase, reflection, info);
     CalculeFwhm(experimental, phase, reflection, info);
+    const std::int32_t reach = stoppedAt >= 0 ? stoppedAt : c;
+    return {std::max(c - reach, 0), std::min(c + reach, n - 1)};
 }
 
 void ProfileBase::CalculeYFT(const CarrierExperimental& experimental, const CarrierPhase* phase,

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <vector>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -233,6 +238,8 @@ TEST_F(Sampling, ASecondPassOverTheSameRecordsAllocatesNothing)
     auto onGrid = Record(e, 25.0);
     auto analytic = Record(e, 25.0);
     auto fromSamples = Record(e, 25.0);
+    auto stretch = Record(e, 25.0);
+    stretch->MayWindowY = true;
     std::vector<Complex> scratch(e.SGrid.size());
     analytic->YFT.Lend(scratch);
     ProfileBase::getCenter(e, *analytic);
@@ -244,10 +251,11 @@ TEST_F(Sampling, ASecondPassOverTheSameRecordsAllocatesNothing)
     CarrierReflection reflection = Peak(25.0);
 
     const auto pass = [&] {
-        for (ProfileInfo* info : {onData.get(), onGrid.get(), analytic.get(), fromSamples.get()})
+        for (ProfileInfo* info : {onData.get(), onGrid.get(), analytic.get(), fromSamples.get(), stretch.get()})
             bell->PreCalculeConv(e, nullptr, &reflection, *info);
         bell->CalculeYc(e, nullptr, &reflection, *onData);
         bell->CalculeYNC(e, nullptr, &reflection, *onGrid);
+        bell->CalculeYNC(e, nullptr, &reflection, *stretch);
         bell->CalculeYFT(e, nullptr, &reflection, *analytic);
         sampled->CalculeYFT(e, nullptr, &reflection, *fromSamples);
         for (std::size_t k = 0; k < 2; ++k) {
@@ -258,6 +266,7 @@ TEST_F(Sampling, ASecondPassOverTheSameRecordsAllocatesNothing)
         ProfileMethods::TransposeFT2X(yc, experiment.X(), e.SGrid, *analytic, e, 1.0, 0.0);
         ProfileMethods::TransposeFT2XCN(target, e.OffsetGrid, e.SGrid, *analytic, 1.0, e);
         ProfileMethods::TransposeXNC2X(yc, experiment.X(), e.OffsetGrid, *onGrid, 1.0, 0.0, e);
+        ProfileMethods::TransposeXNC2X(yc, experiment.X(), e.OffsetGrid, *stretch, 1.0, 0.0, e);
     };
     pass();
     allocations = 0;
@@ -273,6 +282,84 @@ TEST_F(Sampling, ASecondPassOverTheSameRecordsAllocatesNothing)
     EXPECT_EQ(result[3], Complex(-3.0, 4.0));
     EXPECT_TRUE(pools->ErrorsRead().empty());
 }
+
+// A record that keeps only the stretch of its samples on the
+// numerical-convolution grid stands for the whole grid to the last bit: the
+// same samples (the far end's lone value included), the same points drawn
+// and the same windows, pass after pass, whatever an earlier pass left.
+struct StretchCase {
+    const char* name;
+    std::vector<const char*> passes;  // the term's text in each pass
+    double cutoff;                    // the experimental's
+    double scale;                     // of the transfer; its cutoff is cutoff × scale
+};
+
+void PrintTo(const StretchCase& c, std::ostream* out) { *out << c.name; }
+
+class Stretch : public Sampling, public ::testing::WithParamInterface<StretchCase> {};
+
+TEST_P(Stretch, StandsForTheWholeGrid)
+{
+    const StretchCase& c = GetParam();
+    experiment.carrier->Cutoff = c.cutoff;
+    const auto bell = Make(c.passes.front());
+    auto whole = Record(e, 37.2037);
+    auto stretch = Record(e, 37.2037);
+    stretch->MayWindowY = true;
+    CarrierReflection reflection = Peak(37.2037);
+    const std::size_t n = e.OffsetGrid.size();
+    for (const char* text : c.passes) {
+        SCOPED_TRACE(text);
+        Renew(*bell, text);
+        for (ProfileInfo* info : {whole.get(), stretch.get()}) {
+            Prepare(*bell, *info);
+            ProfileBase::getCenter(e, *info);
+            bell->CalculeYNC(e, nullptr, &reflection, *info);
+        }
+        ASSERT_FALSE(whole->IsWindowed());
+        ASSERT_TRUE(stretch->IsWindowed());
+        if (c.cutoff > 0.0) {
+            EXPECT_LT(stretch->Y.size(), n / 2);
+            // A symmetric term keeps one half.
+            EXPECT_EQ(stretch->YMirrored, whole->Asymmetry == 0.0);
+        }
+        std::vector<double> scratch;
+        const std::span<const double> y = stretch->WholeY(scratch);
+        ASSERT_EQ(y.size(), n);
+        for (std::size_t k = 0; k < n; ++k) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(y[k]), std::bit_cast<std::uint64_t>(whole->Y[k])) << k;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(stretch->GridValue(static_cast<std::ptrdiff_t>(k))),
+                      std::bit_cast<std::uint64_t>(whole->Y[k]))
+                << k;
+        }
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(stretch->Area), std::bit_cast<std::uint64_t>(whole->Area));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(stretch->Fwhm), std::bit_cast<std::uint64_t>(whole->Fwhm));
+
+        std::vector<double> drawn[2];
+        std::int32_t windows[2][2];
+        for (int k = 0; k < 2; ++k) {
+            ProfileInfo& info = k == 0 ? *whole : *stretch;
+            drawn[k].assign(experiment.X().size(), 0.0);
+            ProfileMethods::TransposeXNC2X(drawn[k], experiment.X(), e.OffsetGrid, info, c.scale, c.cutoff * c.scale, e);
+            windows[k][0] = info.IndexMin;
+            windows[k][1] = info.IndexMax;
+        }
+        for (std::size_t i = 0; i < drawn[0].size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(drawn[1][i]), std::bit_cast<std::uint64_t>(drawn[0][i])) << i;
+        EXPECT_EQ(windows[1][0], windows[0][0]);
+        EXPECT_EQ(windows[1][1], windows[0][1]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sampling, Stretch,
+    ::testing::Values(StretchCase{"Narrow", {"Bell 0.1\n"}, 0.001, 2.0},
+                      StretchCase{"WideThenNarrow", {"Bell 0.9\n", "Bell 0.1\n", "Bell 0.1\n"}, 0.001, 2.0},
+                      StretchCase{"NarrowThenWide", {"Bell 0.1\n", "Bell 0.9\n"}, 0.001, 2.0},
+                      StretchCase{"Asymmetric", {"Bell 0.2\n    SPLIT 0.4\n", "Bell 0.2\n    SPLIT -0.3\n"}, 0.001, 2.0},
+                      StretchCase{"NoCutoffReachesTheGridsEnds", {"Bell 2.5\n", "Bell 0.1\n"}, 0.0, 2.0},
+                      StretchCase{"NegativeScaleWalksOnThroughTheZeros", {"Bell 0.1\n"}, 0.001, -2.0}),
+    [](const ::testing::TestParamInfo<StretchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ProfilesTest
