@@ -174,6 +174,7 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
     // (which only that reflection's entry needs, so one loop does both).
     const std::vector<std::pair<std::int64_t, std::shared_ptr<Crystallography::ReflectionHKL>>> records =
         cell->Reflections ? cell->Reflections->Snapshot() : decltype(records){};
+    if (carrierPhase->ReflectionCount != records.size()) carrierPhase->ReflectionCount = records.size();
     ParallelLoop(run, records.size(), [&](std::size_t i) {
         const auto& [key, record] = records[i];
         std::shared_ptr<ReflectionXI> r;

@@ -8,6 +8,7 @@
 // LatticeSetting, latticeIndex is LatticeIndex.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@ public:
     std::uint8_t LaueIndex = 0;       // 255 when the cell has no Laue class
     std::uint8_t LatticeSetting = 0;  // monoclinic axis choice, hexagonal setting; 255 for none
     std::uint8_t LatticeIndex = 0;
+    // The reflections of the cell at the last pre-calculation: a large phase
+    // keeps its drawn profiles compact.
+    std::size_t ReflectionCount = 0;
 
     // The lattice parameter a; NaN without lattice parameters.
     double get_A() const;

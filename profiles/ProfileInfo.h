@@ -12,6 +12,7 @@
 
 #include <array>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -73,6 +74,11 @@ enum class SampleGrid : std::uint8_t {
     Data,                  // the data segment IndexSegment, peak at IndexX
     NumericalConvolution,  // the experimental's numerical-convolution grid, peak at its centre
 };
+
+// A phase of more reflections than this keeps the drawn profile of a lone
+// term as the stretch that holds its samples (far less memory); a smaller one
+// keeps the whole grid, which its walks read in place (faster).
+inline constexpr std::size_t CompactProfileReflections = 8192;
 
 class ProfileInfo {
 public:
@@ -164,7 +170,8 @@ public:
     // Y back to the whole grid (a stretch is written out; nothing else changes).
     void ExpandY();
     // Asks the numerical-convolution sampling to keep only the stretch that
-    // holds the samples; set by the pipeline for the record of a lone term.
+    // holds the samples; set by the pipeline for the record of a lone term of
+    // a large phase.
     bool MayWindowY = false;
     bool YMirrored = false;
     std::int32_t YFirst = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "language/CarrierExperimental.h"
+#include "language/CarrierPhase.h"
 #include "language/IPools.h"
 #include "language/math/DiffractionMethods.h"
 #include "profiles/VoigtianSize.h"
@@ -394,9 +395,11 @@ void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimen
     }
 
     if (!Has(carrier.Infos)) return;
-    // A lone record is the peak's profile (step 8): only the stretch that
-    // holds its samples is kept.
-    const bool lone = carrier.CountProfiles <= 1 && !Has(carrier.InfosFT) && carrier.Infos->size() == 1;
+    // A lone record is the peak's profile (step 8): in a large phase only the
+    // stretch that holds its samples is kept. A small phase keeps the whole
+    // grid, which its walks read in place.
+    const bool lone = carrier.CountProfiles <= 1 && !Has(carrier.InfosFT) && carrier.Infos->size() == 1 &&
+                      phase != nullptr && phase->ReflectionCount > CompactProfileReflections;
     for (const InfoPtr& record : *carrier.Infos) {
         if (pools.get_IsCancel()) return;
         if (record->IsCalculated || (carrier.HasRadiationProfiles && isSum(record))) continue;
