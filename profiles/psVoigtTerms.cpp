@@ -104,10 +104,9 @@ inline double Mixed(double eta, double u, double w)
     if ((half.eta ^ std::bit_cast<std::uint64_t>(eta)) | (half.width ^ std::bit_cast<std::uint64_t>(w)))
         Refill(half, halves[side == Left ? Right : Left], eta, w);
     const double q = u / w;
-    const double lorentz = eta * (half.lorentzHeight / (1.0 + 4.0 * q * q));
+    const double lorentz = eta * DiffractionMethods::LorentzAt(q, half.lorentzHeight);
     if (q * q >= half.negligibleFrom) return lorentz;
-    const double a = -GaussExponent * q * q;
-    return lorentz + half.gaussWeight * (half.gaussHeight * (a < -746.0 ? 0.0 : std::exp(a)));
+    return lorentz + half.gaussWeight * DiffractionMethods::GaussianAt(q, half.gaussHeight);
 }
 
 // The halves of a split shape, each of its own width times its scale factor.

@@ -2,10 +2,7 @@
 
 #include "language/math/StruveDifference.h"
 
-#include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
@@ -176,8 +173,9 @@ double Power(double x, std::size_t k)
     return LibraryPow(x, static_cast<double>(k));
 }
 
-// The combination itself, eleven calls of the library's pow.
-std::pair<double, double> CombinedWidths(double HG, double HL)
+} // namespace
+
+std::pair<double, double> DiffractionMethods::psVoigtFWHM(double HG, double HL)
 {
     double sum = 0.0;
     for (std::size_t i = 0; i < WidthPolynomial.size(); ++i)
@@ -187,35 +185,6 @@ std::pair<double, double> CombinedWidths(double HG, double HL)
     double eta = 0.0;
     for (std::size_t i = 0; i < MixingPolynomial.size(); ++i)
         eta += MixingPolynomial[i] * Power(ratio, i + 1);
-    return {H, eta};
-}
-
-// The widths of the peaks of a pattern come back pass after pass (every
-// calculation at values already seen, every variable that moves no width),
-// so each thread keeps the answers for the last width pairs it was given,
-// found by the bits of the pair.
-struct CombinedEntry {
-    std::uint64_t gauss = 0;
-    std::uint64_t lorentz = 0;
-    double H = 0.0;
-    double eta = 0.0;
-    bool set = false;
-};
-constexpr std::size_t CombinedSlots = 2048;
-
-} // namespace
-
-std::pair<double, double> DiffractionMethods::psVoigtFWHM(double HG, double HL)
-{
-    thread_local std::array<CombinedEntry, CombinedSlots> answers{};
-    const auto gauss = std::bit_cast<std::uint64_t>(HG);
-    const auto lorentz = std::bit_cast<std::uint64_t>(HL);
-    std::uint64_t mixed = (gauss ^ (lorentz * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
-    mixed ^= mixed >> 29;
-    CombinedEntry& entry = answers[mixed % CombinedSlots];
-    if (entry.set && entry.gauss == gauss && entry.lorentz == lorentz) return {entry.H, entry.eta};
-    const auto [H, eta] = CombinedWidths(HG, HL);
-    entry = {gauss, lorentz, H, eta, true};
     return {H, eta};
 }
 

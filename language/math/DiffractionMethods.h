@@ -47,20 +47,19 @@ public:
     // Peak shapes of area 1 and full width at half maximum H; x from the peak
     // centre. Inline: a pattern evaluates them once per point and peak.
     // G(x) = (2√(ln 2/π) / H) exp(−4 ln 2 (x/H)²).
-    static double Gaussian(double x, double H)
+    static double Gaussian(double x, double H) { return GaussianAt(x / H, 0.9394372786996513 / H); }
+    // L(x) = (2/(πH)) / (1 + 4 (x/H)²).
+    static double Lorentz(double x, double H) { return LorentzAt(x / H, 0.6366197723675814 / H); }
+    // The same shapes at q = x/H, given their heights over the width
+    // (2√(ln 2/π)/H and 2/(πH)): the points of one peak share those.
+    static double GaussianAt(double q, double height)
     {
-        const double q = x / H;
         // Far in the tails exp underflows to 0 through the library's slow
         // error path; below -746 its result is exactly 0, answered directly.
         const double a = -2.772588722239781 * q * q;
-        return (0.9394372786996513 / H) * (a < -746.0 ? 0.0 : std::exp(a));
+        return height * (a < -746.0 ? 0.0 : std::exp(a));
     }
-    // L(x) = (2/(πH)) / (1 + 4 (x/H)²).
-    static double Lorentz(double x, double H)
-    {
-        const double q = x / H;
-        return (0.6366197723675814 / H) / (1.0 + 4.0 * q * q);
-    }
+    static double LorentzAt(double q, double height) { return height / (1.0 + 4.0 * q * q); }
 
     // The areas of G and L between the offsets x1 ≤ x2 from the centre:
     // ½ (erf(c x2) − erf(c x1)) with c = 2√(ln 2)/H, and (atan(2x2/H) − atan(2x1/H))/π.

@@ -190,9 +190,9 @@ TEST(DiffractionMethods, PseudoVoigt)
     EXPECT_DOUBLE_EQ(DiffractionMethods::psVoigtHL(H, 0.0), 0.0);
 }
 
-// The combined width and mixing are the same to the bit whatever pairs came
-// before: pairs asked again, pairs that differ in one width only, more pairs
-// than a thread keeps, and the sign of a zero width.
+// The combined width and mixing are the library's powers combined in order,
+// to the bit, whatever pairs came before: pairs asked again, pairs that
+// differ in one width only, many pairs, and the sign of a zero width.
 TEST(DiffractionMethods, PseudoVoigtCombinationRepeatsBitForBit)
 {
     double (*volatile pow)(double, double) = static_cast<double (*)(double, double)>(std::pow);
