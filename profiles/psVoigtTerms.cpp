@@ -92,21 +92,33 @@ thread_local HalfShape halves[3];
         w >= NarrowestWidth && w <= WidestWidth ? half.mixingBound : std::numeric_limits<double>::quiet_NaN();
 }
 
-// The unit-area pseudo-Voigt of FWHM w at offset u, the sum of the
-// Lorentzian and Gaussian shares of DiffractionMethods with the same
-// roundings. Far in the tails the Gaussian share is below the last bit of the
-// Lorentzian one, and the sum is the Lorentzian share alone, bit for bit,
-// without the exp.
+// The entry of one half for η and w, refilled when either has changed.
 template <Half side>
-inline double Mixed(double eta, double u, double w)
+inline const HalfShape& Entry(double eta, double w)
 {
     HalfShape& half = halves[side];
     if ((half.eta ^ std::bit_cast<std::uint64_t>(eta)) | (half.width ^ std::bit_cast<std::uint64_t>(w)))
         Refill(half, halves[side == Left ? Right : Left], eta, w);
+    return half;
+}
+
+// The unit-area pseudo-Voigt of FWHM w at offset u, the sum of the
+// Lorentzian and Gaussian shares of DiffractionMethods with the same
+// roundings, from the entry of η and w. Far in the tails the Gaussian share
+// is below the last bit of the Lorentzian one, and the sum is the Lorentzian
+// share alone, bit for bit, without the exp.
+inline double MixedWith(const HalfShape& half, double eta, double u, double w)
+{
     const double q = u / w;
     const double lorentz = eta * DiffractionMethods::LorentzAt(q, half.lorentzHeight);
     if (q * q >= half.negligibleFrom) return lorentz;
     return lorentz + half.gaussWeight * DiffractionMethods::GaussianAt(q, half.gaussHeight);
+}
+
+template <Half side>
+inline double Mixed(double eta, double u, double w)
+{
+    return MixedWith(Entry<side>(eta, w), eta, u, w);
 }
 
 // The halves of a split shape, each of its own width times its scale factor.
@@ -168,6 +180,41 @@ double psVoigtBase::CalculeProfileNC(const CarrierExperimental&, const CarrierPh
                                      const ProfileInfo& info, double dx) const
 {
     return Shape(info, dx);
+}
+
+void psVoigtBase::CalculeProfileNCRun(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
+                                      const ProfileInfo& info, std::span<const double> dx,
+                                      std::span<double> out) const
+{
+    // Shape at each offset, with the entries of the run's widths looked up once.
+    const double eta = info.Eta;
+    const std::size_t n = dx.size();
+    if (IsZero(info.Asymmetry)) {
+        const double w = info.H;
+        const HalfShape& unsplit = Entry<Unsplit>(eta, w);
+        for (std::size_t k = 0; k < n; ++k) out[k] = MixedWith(unsplit, eta, dx[k], w);
+        return;
+    }
+    if (info.ExtraValues.size() < 2) {
+        for (std::size_t k = 0; k < n; ++k) out[k] = Shape(info, dx[k]);
+        return;
+    }
+    const double a = info.Asymmetry;
+    const double wLeft = info.H * (1.0 - a);
+    const double wRight = info.H * (1.0 + a);
+    const HalfShape& left = Entry<Left>(eta, wLeft);
+    const HalfShape& right = Entry<Right>(eta, wRight);
+    const double fLeft = info.ExtraValues[0];
+    const double fRight = info.ExtraValues[1];
+    for (std::size_t k = 0; k < n; ++k) {
+        const double u = dx[k];
+        if (IsZero(u))
+            out[k] = Mixed<Unsplit>(eta, u, info.H);
+        else if (u < 0.0)
+            out[k] = MixedWith(left, eta, u, wLeft) * fLeft;
+        else
+            out[k] = MixedWith(right, eta, u, wRight) * fRight;
+    }
 }
 
 ProfileBase::Complex psVoigtBase::CalculeProfileFT(const CarrierExperimental&, const CarrierPhase*,
