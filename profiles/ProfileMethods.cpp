@@ -396,14 +396,15 @@ struct NumericalWalk {
         [[maybe_unused]] const std::ptrdiff_t top = std::min(lastLine, last);
         while (i >= 0) {
 #if defined(__SSE2__)
-            // Points i, i − 1 on the lines from j − 1 and j − 2.
-            if (i >= 1 && j >= 3 && j <= top) {
+            // Points i, i − 1 on the lines from j − 1 and j − 2, while i ≥ 1 and j ≥ 3.
+            if (j <= top) {
                 __m128d values;
-                if (Pair(i - 1, j - 2, values) && two(i - 1, values)) {
+                for (std::ptrdiff_t pairs = std::min(i + 1, j - 1) / 2;
+                     pairs > 0 && Pair(i - 1, j - 2, values) && two(i - 1, values); --pairs) {
                     i -= 2;
                     j -= 2;
-                    continue;
                 }
+                if (i < 0) break;
             }
 #endif
             const double distance = x[i] - x0;
@@ -428,14 +429,15 @@ struct NumericalWalk {
         [[maybe_unused]] const std::ptrdiff_t top = std::min(lastLine, last) - 3;
         while (i < end) {
 #if defined(__SSE2__)
-            // Points i, i + 1 on the lines from j + 1 and j + 2.
-            if (i + 1 < end && j <= top) {
+            // Points i, i + 1 on the lines from j + 1 and j + 2, while i + 1 < end and j ≤ top.
+            if (j <= top) {
                 __m128d values;
-                if (Pair(i, j + 1, values) && two(i, values)) {
+                for (std::ptrdiff_t pairs = std::min((end - i) / 2, (top - j) / 2 + 1);
+                     pairs > 0 && Pair(i, j + 1, values) && two(i, values); --pairs) {
                     i += 2;
                     j += 2;
-                    continue;
                 }
+                if (i >= end) break;
             }
 #endif
             const double distance = x[i] - x0;
