@@ -369,6 +369,8 @@ struct NumericalWalk {
     // j, j + 1 (lanes in that order), as Value computes each; false unless
     // both offsets lie on their lines and neither point stops the walk
     // (the caller sees to 0 < j and j + 2 <= lastLine, last).
+    // Without a reach (limit +∞) no offset lies beyond it, NaN included.
+    template <bool Reach>
     bool Pair(std::ptrdiff_t i, std::ptrdiff_t j, __m128d& values) const
     {
         const __m128d distance = _mm_sub_pd(_mm_loadu_pd(x + i), _mm_set1_pd(x0));
@@ -380,9 +382,10 @@ struct NumericalWalk {
             _mm_add_pd(v0, _mm_div_pd(_mm_mul_pd(_mm_sub_pd(v1, v0), _mm_sub_pd(distance, g0)), _mm_sub_pd(g1, g0))),
             _mm_set1_pd(scale));
         const __m128d onLine = _mm_and_pd(_mm_cmple_pd(g0, distance), _mm_cmplt_pd(distance, g1));
-        const __m128d far = _mm_cmpgt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), distance), _mm_set1_pd(limit));
-        const __m128d low = _mm_cmple_pd(values, _mm_set1_pd(cutoff));
-        return _mm_movemask_pd(_mm_andnot_pd(_mm_or_pd(far, low), onLine)) == 3;
+        __m128d stop = _mm_cmple_pd(values, _mm_set1_pd(cutoff));
+        if constexpr (Reach)
+            stop = _mm_or_pd(stop, _mm_cmpgt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), distance), _mm_set1_pd(limit)));
+        return _mm_movemask_pd(_mm_andnot_pd(stop, onLine)) == 3;
     }
 #endif
 
@@ -398,12 +401,18 @@ struct NumericalWalk {
 #if defined(__SSE2__)
             // Points i, i − 1 on the lines from j − 1 and j − 2, while i ≥ 1 and j ≥ 3.
             if (j <= top) {
-                __m128d values;
-                for (std::ptrdiff_t pairs = std::min(i + 1, j - 1) / 2;
-                     pairs > 0 && Pair(i - 1, j - 2, values) && two(i - 1, values); --pairs) {
-                    i -= 2;
-                    j -= 2;
-                }
+                const auto pairs = [&]<bool Reach>() {
+                    __m128d values;
+                    for (std::ptrdiff_t left = std::min(i + 1, j - 1) / 2;
+                         left > 0 && Pair<Reach>(i - 1, j - 2, values) && two(i - 1, values); --left) {
+                        i -= 2;
+                        j -= 2;
+                    }
+                };
+                if (limit == std::numeric_limits<double>::infinity())
+                    pairs.template operator()<false>();
+                else
+                    pairs.template operator()<true>();
                 if (i < 0) break;
             }
 #endif
@@ -431,12 +440,18 @@ struct NumericalWalk {
 #if defined(__SSE2__)
             // Points i, i + 1 on the lines from j + 1 and j + 2, while i + 1 < end and j ≤ top.
             if (j <= top) {
-                __m128d values;
-                for (std::ptrdiff_t pairs = std::min((end - i) / 2, (top - j) / 2 + 1);
-                     pairs > 0 && Pair(i, j + 1, values) && two(i, values); --pairs) {
-                    i += 2;
-                    j += 2;
-                }
+                const auto pairs = [&]<bool Reach>() {
+                    __m128d values;
+                    for (std::ptrdiff_t left = std::min((end - i) / 2, (top - j) / 2 + 1);
+                         left > 0 && Pair<Reach>(i, j + 1, values) && two(i, values); --left) {
+                        i += 2;
+                        j += 2;
+                    }
+                };
+                if (limit == std::numeric_limits<double>::infinity())
+                    pairs.template operator()<false>();
+                else
+                    pairs.template operator()<true>();
                 if (i >= end) break;
             }
 #endif

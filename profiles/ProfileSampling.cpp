@@ -269,15 +269,25 @@ std::pair<std::int32_t, std::int32_t> ProfileBase::SampleOffsets(const CarrierEx
         // leftRun[t] is at c − (k0 + count − 1) + t, rightRun[t] at c + k0 + t.
         run(c - k0 - count + 1, count, leftRun);
         if (!mirrored) run(c + k0, count, rightRun);
-        for (std::int32_t t = 0; t < count; ++t) {
-            const std::int32_t k = k0 + t;
-            at(c - k) = leftRun[static_cast<std::size_t>(count - 1 - t)];
-            at(c + k) = mirrored ? at(c - k) : rightRun[static_cast<std::size_t>(t)];
-            if (stops && at(c - k) <= threshold && at(c + k) <= threshold) {
-                stoppedAt = k;
-                break;
+        // The offsets k0 … k0 + kept − 1 are kept: up to the first where both
+        // sides are at or below the threshold.
+        std::int32_t kept = count;
+        const auto leftAt = [&](std::int32_t t) { return leftRun[static_cast<std::size_t>(count - 1 - t)]; };
+        if (stops) {
+            for (std::int32_t t = 0; t < count; ++t) {
+                if (leftAt(t) <= threshold && (mirrored || rightRun[static_cast<std::size_t>(t)] <= threshold)) {
+                    kept = t + 1;
+                    stoppedAt = k0 + t;
+                    break;
+                }
             }
         }
+        const double* leftKept = leftRun.data() + (count - kept);
+        std::copy(leftKept, leftKept + kept, y.begin() + (c - k0 - kept + 1));
+        if (mirrored)
+            std::reverse_copy(leftKept, leftKept + kept, y.begin() + (c + k0));
+        else
+            std::copy(rightRun.data(), rightRun.data() + kept, y.begin() + (c + k0));
     }
     at(n - 1) = value(n - 1);
     if (n > 1 && MaySampleBadly(info, grid, c)) {
