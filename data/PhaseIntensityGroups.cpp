@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "crystal/Cell.h"
 #include "diffraction/Phase.h"
 #include "diffraction/ReflectionXI.h"
@@ -377,7 +381,14 @@ void PhaseIntensityGroups::AddCurves(const Group& group, const std::vector<doubl
         if (coefficient == 0.0) continue;
         const double* curve = group.values.data() + line.values;
         double* y = out.data() + (line.begin - group.points.begin);
-        for (std::size_t i = 0; i < line.count; ++i) y[i] += coefficient * curve[i];
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Two points at a time, each the same product and sum.
+        const __m128d c = _mm_set1_pd(coefficient);
+        for (; i + 2 <= line.count; i += 2)
+            _mm_storeu_pd(y + i, _mm_add_pd(_mm_loadu_pd(y + i), _mm_mul_pd(c, _mm_loadu_pd(curve + i))));
+#endif
+        for (; i < line.count; ++i) y[i] += coefficient * curve[i];
     }
 }
 

@@ -205,6 +205,12 @@ public:
                                   const CarrierReflection* reflection, const ProfileInfo& info, double x) const;
     virtual double CalculeProfileNC(const CarrierExperimental& experimental, const CarrierPhase* phase,
                                     const CarrierReflection* reflection, const ProfileInfo& info, double dx) const;
+    // CalculeProfileNC at each offset of dx, into out (as long); the base
+    // takes them one at a time, a family that can share work between the
+    // points of a peak gives them at once.
+    virtual void CalculeProfileNCRun(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                                     const CarrierReflection* reflection, const ProfileInfo& info,
+                                     std::span<const double> dx, std::span<double> out) const;
     virtual Complex CalculeProfileFT(const CarrierExperimental& experimental, const CarrierPhase* phase,
                                      const CarrierReflection* reflection, const ProfileInfo& info, double L) const;
     virtual void CalculeH(const CarrierExperimental& experimental, const CarrierPhase* phase,

@@ -10,6 +10,10 @@
 #include "language/CarrierExperimental.h"
 #include "language/math/GeneralMethods.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Dovrakel::Objects::Profiles {
 namespace {
 
@@ -145,6 +149,10 @@ struct SpanTarget {
     double* y;
     void Start(std::size_t, int) const {}
     void Add(std::size_t i, double v) const { y[i] += v; }
+#if defined(__SSE2__)
+    // The points i and i + 1, lanes in that order.
+    void Add(std::size_t i, __m128d v) const { _mm_storeu_pd(y + i, _mm_add_pd(_mm_loadu_pd(y + i), v)); }
+#endif
 };
 
 // What the two walks of TransposeFT2X share.
@@ -327,9 +335,15 @@ private:
 // offset, as GeneralMethods::GetIndexX finds it on the strictly ascending
 // grid; a NaN offset leaves the index), and added while it exceeds the cutoff
 // within the reach. The offsets only fall along the left walk and only rise
-// along the right one, so the sample index moves one way, a step per point,
-// from where the previous point left it. Run answers the index where the walk
-// stopped.
+// along the right one, so the sample index moves one way from where the
+// previous point left it. Run answers the index where the walk stopped.
+//
+// The data step is about the grid step, so the index mostly moves one sample
+// a point. Two points at a time take that for granted: the samples they read
+// lie side by side, and each point checks that its offset lies between the
+// two samples of its line, which is exactly when the step from the previous
+// point would have stopped there. A pair that fails that check or a stop goes
+// one point at a time, step by step, as the walk is written.
 template <class Target>
 struct NumericalWalk {
     Target& yc;
@@ -350,32 +364,102 @@ struct NumericalWalk {
         return !(j <= 0 || std::fabs(distance) > limit || value <= cutoff);
     }
 
-    // From point `from` down to point 0; put(i, value) for each point added.
-    template <class Put>
-    std::int32_t LeftWalk(std::ptrdiff_t from, std::ptrdiff_t j, const Put& put) const
+#if defined(__SSE2__)
+    // The values of the points i, i + 1 on the lines that start at the samples
+    // j, j + 1 (lanes in that order), as Value computes each; false unless
+    // both offsets lie on their lines and neither point stops the walk
+    // (the caller sees to 0 < j and j + 2 <= lastLine, last).
+    // Without a reach (limit +∞) no offset lies beyond it, NaN included.
+    template <bool Reach>
+    bool Pair(std::ptrdiff_t i, std::ptrdiff_t j, __m128d& values) const
     {
-        for (std::ptrdiff_t i = from; i >= 0; --i) {
+        const __m128d distance = _mm_sub_pd(_mm_loadu_pd(x + i), _mm_set1_pd(x0));
+        const __m128d g0 = _mm_loadu_pd(g + j);
+        const __m128d g1 = _mm_loadu_pd(g + j + 1);
+        const __m128d v0 = _mm_loadu_pd(v + j);
+        const __m128d v1 = _mm_loadu_pd(v + j + 1);
+        values = _mm_mul_pd(
+            _mm_add_pd(v0, _mm_div_pd(_mm_mul_pd(_mm_sub_pd(v1, v0), _mm_sub_pd(distance, g0)), _mm_sub_pd(g1, g0))),
+            _mm_set1_pd(scale));
+        const __m128d onLine = _mm_and_pd(_mm_cmple_pd(g0, distance), _mm_cmplt_pd(distance, g1));
+        __m128d stop = _mm_cmple_pd(values, _mm_set1_pd(cutoff));
+        if constexpr (Reach)
+            stop = _mm_or_pd(stop, _mm_cmpgt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), distance), _mm_set1_pd(limit)));
+        return _mm_movemask_pd(_mm_andnot_pd(stop, onLine)) == 3;
+    }
+#endif
+
+    // From point `from` down to point 0, one(i, value) for each point added;
+    // two(i, values) adds the points i, i + 1 (lanes in that order) or
+    // answers false to have them added one at a time.
+    template <class One, class Two>
+    std::int32_t LeftWalk(std::ptrdiff_t from, std::ptrdiff_t j, const One& one, const Two& two) const
+    {
+        std::ptrdiff_t i = from;
+        [[maybe_unused]] const std::ptrdiff_t top = std::min(lastLine, last);
+        while (i >= 0) {
+#if defined(__SSE2__)
+            // Points i, i − 1 on the lines from j − 1 and j − 2, while i ≥ 1 and j ≥ 3.
+            if (j <= top) {
+                const auto pairs = [&]<bool Reach>() {
+                    __m128d values;
+                    for (std::ptrdiff_t left = std::min(i + 1, j - 1) / 2;
+                         left > 0 && Pair<Reach>(i - 1, j - 2, values) && two(i - 1, values); --left) {
+                        i -= 2;
+                        j -= 2;
+                    }
+                };
+                if (limit == std::numeric_limits<double>::infinity())
+                    pairs.template operator()<false>();
+                else
+                    pairs.template operator()<true>();
+                if (i < 0) break;
+            }
+#endif
             const double distance = x[i] - x0;
             while (j > 0 && g[j] > distance) --j;
             double value;
-            if (!Value(j, distance, value) || !put(i, value)) break;
+            if (!Value(j, distance, value) || !one(i, value)) break;
+            --i;
         }
         return static_cast<std::int32_t>(j);
     }
 
     // From point `from` up to point end − 1; the first offset may lie below the centre.
-    template <class Put>
-    std::int32_t RightWalk(std::ptrdiff_t from, std::ptrdiff_t end, std::ptrdiff_t j, const Put& put) const
+    template <class One, class Two>
+    std::int32_t RightWalk(std::ptrdiff_t from, std::ptrdiff_t end, std::ptrdiff_t j, const One& one,
+                           const Two& two) const
     {
         if (from < end) {
             const double distance = x[from] - x0;
             while (j > 0 && g[j] > distance) --j;
         }
-        for (std::ptrdiff_t i = from; i < end; ++i) {
+        std::ptrdiff_t i = from;
+        [[maybe_unused]] const std::ptrdiff_t top = std::min(lastLine, last) - 3;
+        while (i < end) {
+#if defined(__SSE2__)
+            // Points i, i + 1 on the lines from j + 1 and j + 2, while i + 1 < end and j ≤ top.
+            if (j <= top) {
+                const auto pairs = [&]<bool Reach>() {
+                    __m128d values;
+                    for (std::ptrdiff_t left = std::min((end - i) / 2, (top - j) / 2 + 1);
+                         left > 0 && Pair<Reach>(i, j + 1, values) && two(i, values); --left) {
+                        i += 2;
+                        j += 2;
+                    }
+                };
+                if (limit == std::numeric_limits<double>::infinity())
+                    pairs.template operator()<false>();
+                else
+                    pairs.template operator()<true>();
+                if (i >= end) break;
+            }
+#endif
             const double distance = x[i] - x0;
             while (j < last && g[j + 1] <= distance) ++j;
             double value;
-            if (!Value(j, distance, value) || !put(i, value)) break;
+            if (!Value(j, distance, value) || !one(i, value)) break;
+            ++i;
         }
         return static_cast<std::int32_t>(j);
     }
@@ -392,25 +476,36 @@ struct NumericalWalk {
             const auto most = static_cast<std::size_t>(x + from + 1 - low);
             double* out = yc.Reserve(most);
             std::size_t count = 0;
-            j = LeftWalk(from, j, [&](std::ptrdiff_t, double value) {
-                if (count == most) return false;
-                out[count++] = value;
-                return true;
-            });
+            j = LeftWalk(
+                from, j,
+                [&](std::ptrdiff_t, double value) {
+                    if (count == most) return false;
+                    out[count++] = value;
+                    return true;
+                },
+                [&](std::ptrdiff_t, auto values) {
+                    if (most - count < 2) return false;
+#if defined(__SSE2__)
+                    // The walk meets the higher point first.
+                    _mm_storeu_pd(out + count, _mm_shuffle_pd(values, values, 1));
+#endif
+                    count += 2;
+                    return true;
+                });
             yc.Commit(static_cast<std::size_t>(from), -1, count);
             return static_cast<std::int32_t>(j);
         } else {
-            return LeftWalk(from, j, [&](std::ptrdiff_t i, double value) {
-                yc.Add(static_cast<std::size_t>(i), value);
-                return true;
-            });
+            return LeftWalk(
+                from, j, [&](std::ptrdiff_t i, double value) { yc.Add(static_cast<std::size_t>(i), value); return true; },
+                [&](std::ptrdiff_t i, auto values) { yc.Add(static_cast<std::size_t>(i), values); return true; });
         }
     }
 
     std::int32_t Right(std::ptrdiff_t from, std::ptrdiff_t end, std::ptrdiff_t j) const
     {
+        const auto none = [](std::ptrdiff_t, auto) { return false; };
         if constexpr (Recording) {
-            if (from < 0 || from >= end) return RightWalk(from, end, j, [](std::ptrdiff_t, double) { return false; });
+            if (from < 0 || from >= end) return RightWalk(from, end, j, none, none);
             // A point added lies below the offset of the sample after its
             // line's, at most g[last].
             const double* high = lastLine <= last ? std::partition_point(x + from, x + end, [&](double xi) {
@@ -420,18 +515,28 @@ struct NumericalWalk {
             const auto most = static_cast<std::size_t>(high - (x + from));
             double* out = yc.Reserve(most);
             std::size_t count = 0;
-            j = RightWalk(from, end, j, [&](std::ptrdiff_t, double value) {
-                if (count == most) return false;
-                out[count++] = value;
-                return true;
-            });
+            j = RightWalk(
+                from, end, j,
+                [&](std::ptrdiff_t, double value) {
+                    if (count == most) return false;
+                    out[count++] = value;
+                    return true;
+                },
+                [&](std::ptrdiff_t, auto values) {
+                    if (most - count < 2) return false;
+#if defined(__SSE2__)
+                    _mm_storeu_pd(out + count, values);
+#endif
+                    count += 2;
+                    return true;
+                });
             yc.Commit(static_cast<std::size_t>(from), 1, count);
             return static_cast<std::int32_t>(j);
         } else {
-            return RightWalk(from, end, j, [&](std::ptrdiff_t i, double value) {
-                yc.Add(static_cast<std::size_t>(i), value);
-                return true;
-            });
+            return RightWalk(
+                from, end, j,
+                [&](std::ptrdiff_t i, double value) { yc.Add(static_cast<std::size_t>(i), value); return true; },
+                [&](std::ptrdiff_t i, auto values) { yc.Add(static_cast<std::size_t>(i), values); return true; });
         }
     }
 };

@@ -2,9 +2,11 @@
 // data grid, on the numerical-convolution grid and on the FFT grid.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "language/CarrierExperimental.h"
 #include "language/math/Fft.h"
@@ -213,6 +215,13 @@ void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const Carr
     info.YLast = last < n - 1 ? end : 0.0;
 }
 
+void ProfileBase::CalculeProfileNCRun(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                                      const CarrierReflection* reflection, const ProfileInfo& info,
+                                      std::span<const double> dx, std::span<double> out) const
+{
+    for (std::size_t k = 0; k < dx.size(); ++k) out[k] = CalculeProfileNC(experimental, phase, reflection, info, dx[k]);
+}
+
 std::pair<std::int32_t, std::int32_t> ProfileBase::SampleOffsets(const CarrierExperimental& experimental,
                                                                  const CarrierPhase* phase,
                                                                  CarrierReflection* reflection,
@@ -242,13 +251,43 @@ std::pair<std::int32_t, std::int32_t> ProfileBase::SampleOffsets(const CarrierEx
 
     at(c) = value(c);
     std::int32_t stoppedAt = -1;
-    for (std::int32_t k = 1; k <= c; ++k) {
-        at(c - k) = value(c - k);
-        at(c + k) = mirrored ? at(c - k) : value(c + k);
-        if (stops && at(c - k) <= threshold && at(c + k) <= threshold) {
-            stoppedAt = k;
-            break;
+    // The offsets out from the centre in runs on either side, from a few
+    // points to at most Longest, so that a peak that stops early is not
+    // sampled far beyond its stop; only the samples up to the stop are kept.
+    constexpr std::int32_t Longest = 64;
+    std::array<double, Longest> leftRun;
+    std::array<double, Longest> rightRun;
+    const auto run = [&](std::int32_t first, std::int32_t count, std::array<double, Longest>& out) {
+        CalculeProfileNCRun(experimental, phase, reflection, info,
+                            std::span<const double>(grid).subspan(static_cast<std::size_t>(first),
+                                                                  static_cast<std::size_t>(count)),
+                            std::span<double>(out.data(), static_cast<std::size_t>(count)));
+    };
+    for (std::int32_t k0 = 1, length = 8; k0 <= c && stoppedAt < 0;
+         k0 += length, length = std::min(2 * length, Longest)) {
+        const std::int32_t count = std::min(length, c - k0 + 1);
+        // leftRun[t] is at c − (k0 + count − 1) + t, rightRun[t] at c + k0 + t.
+        run(c - k0 - count + 1, count, leftRun);
+        if (!mirrored) run(c + k0, count, rightRun);
+        // The offsets k0 … k0 + kept − 1 are kept: up to the first where both
+        // sides are at or below the threshold.
+        std::int32_t kept = count;
+        const auto leftAt = [&](std::int32_t t) { return leftRun[static_cast<std::size_t>(count - 1 - t)]; };
+        if (stops) {
+            for (std::int32_t t = 0; t < count; ++t) {
+                if (leftAt(t) <= threshold && (mirrored || rightRun[static_cast<std::size_t>(t)] <= threshold)) {
+                    kept = t + 1;
+                    stoppedAt = k0 + t;
+                    break;
+                }
+            }
         }
+        const double* leftKept = leftRun.data() + (count - kept);
+        std::copy(leftKept, leftKept + kept, y.begin() + (c - k0 - kept + 1));
+        if (mirrored)
+            std::reverse_copy(leftKept, leftKept + kept, y.begin() + (c + k0));
+        else
+            std::copy(rightRun.data(), rightRun.data() + kept, y.begin() + (c + k0));
     }
     at(n - 1) = value(n - 1);
     if (n > 1 && MaySampleBadly(info, grid, c)) {

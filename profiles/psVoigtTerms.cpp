@@ -7,6 +7,10 @@
 #include <limits>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "language/CarrierExperimental.h"
 #include "language/math/DiffractionMethods.h"
 
@@ -92,21 +96,75 @@ thread_local HalfShape halves[3];
         w >= NarrowestWidth && w <= WidestWidth ? half.mixingBound : std::numeric_limits<double>::quiet_NaN();
 }
 
-// The unit-area pseudo-Voigt of FWHM w at offset u, the sum of the
-// Lorentzian and Gaussian shares of DiffractionMethods with the same
-// roundings. Far in the tails the Gaussian share is below the last bit of the
-// Lorentzian one, and the sum is the Lorentzian share alone, bit for bit,
-// without the exp.
+// The entry of one half for η and w, refilled when either has changed.
 template <Half side>
-inline double Mixed(double eta, double u, double w)
+inline const HalfShape& Entry(double eta, double w)
 {
     HalfShape& half = halves[side];
     if ((half.eta ^ std::bit_cast<std::uint64_t>(eta)) | (half.width ^ std::bit_cast<std::uint64_t>(w)))
         Refill(half, halves[side == Left ? Right : Left], eta, w);
+    return half;
+}
+
+// The unit-area pseudo-Voigt of FWHM w at offset u, the sum of the
+// Lorentzian and Gaussian shares of DiffractionMethods with the same
+// roundings, from the entry of η and w. Far in the tails the Gaussian share
+// is below the last bit of the Lorentzian one, and the sum is the Lorentzian
+// share alone, bit for bit, without the exp.
+inline double MixedWith(const HalfShape& half, double eta, double u, double w)
+{
     const double q = u / w;
     const double lorentz = eta * DiffractionMethods::LorentzAt(q, half.lorentzHeight);
     if (q * q >= half.negligibleFrom) return lorentz;
     return lorentz + half.gaussWeight * DiffractionMethods::GaussianAt(q, half.gaussHeight);
+}
+
+template <Half side>
+inline double Mixed(double eta, double u, double w)
+{
+    return MixedWith(Entry<side>(eta, w), eta, u, w);
+}
+
+// MixedWith at the n offsets u, times `factor` unless it is 1, into out. Two
+// offsets at a time in SSE2 lanes take their Lorentzian shares together, each
+// by the same operations; a lane whose Gaussian share counts adds it alone.
+void MixedRun(const HalfShape& half, double eta, const double* u, double* out, std::size_t n, double w,
+              double factor)
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128d width = _mm_set1_pd(w);
+    const __m128d mixing = _mm_set1_pd(eta);
+    const __m128d height = _mm_set1_pd(half.lorentzHeight);
+    const __m128d from = _mm_set1_pd(half.negligibleFrom);
+    for (; k + 2 <= n; k += 2) {
+        const __m128d q = _mm_div_pd(_mm_loadu_pd(u + k), width);
+        // LorentzAt: height / (1 + 4 q q).
+        const __m128d lorentz = _mm_mul_pd(
+            mixing, _mm_div_pd(height, _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(4.0), q), q))));
+        const int negligible = _mm_movemask_pd(_mm_cmpge_pd(_mm_mul_pd(q, q), from));
+        alignas(16) double lanes[2];
+        _mm_store_pd(lanes, lorentz);
+        if (negligible != 3) {
+            alignas(16) double qs[2];
+            _mm_store_pd(qs, q);
+            for (int l = 0; l < 2; ++l)
+                if (!(negligible & (1 << l)))
+                    lanes[l] = lanes[l] + half.gaussWeight * DiffractionMethods::GaussianAt(qs[l], half.gaussHeight);
+        }
+        if (factor != 1.0) {
+            out[k] = lanes[0] * factor;
+            out[k + 1] = lanes[1] * factor;
+        } else {
+            out[k] = lanes[0];
+            out[k + 1] = lanes[1];
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        const double value = MixedWith(half, eta, u[k], w);
+        out[k] = factor != 1.0 ? value * factor : value;
+    }
 }
 
 // The halves of a split shape, each of its own width times its scale factor.
@@ -168,6 +226,47 @@ double psVoigtBase::CalculeProfileNC(const CarrierExperimental&, const CarrierPh
                                      const ProfileInfo& info, double dx) const
 {
     return Shape(info, dx);
+}
+
+void psVoigtBase::CalculeProfileNCRun(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
+                                      const ProfileInfo& info, std::span<const double> dx,
+                                      std::span<double> out) const
+{
+    // Shape at each offset, with the entries of the run's widths looked up once.
+    const double eta = info.Eta;
+    const std::size_t n = dx.size();
+    if (IsZero(info.Asymmetry)) {
+        MixedRun(Entry<Unsplit>(eta, info.H), eta, dx.data(), out.data(), n, info.H, 1.0);
+        return;
+    }
+    if (info.ExtraValues.size() < 2) {
+        for (std::size_t k = 0; k < n; ++k) out[k] = Shape(info, dx[k]);
+        return;
+    }
+    const double a = info.Asymmetry;
+    const double wLeft = info.H * (1.0 - a);
+    const double wRight = info.H * (1.0 + a);
+    const HalfShape& left = Entry<Left>(eta, wLeft);
+    const HalfShape& right = Entry<Right>(eta, wRight);
+    const double fLeft = info.ExtraValues[0];
+    const double fRight = info.ExtraValues[1];
+    // Stretches of offsets on one side, each a run of its half; the centre alone.
+    for (std::size_t k = 0; k < n;) {
+        const double u = dx[k];
+        if (IsZero(u) || std::isnan(u)) {
+            out[k] = Shape(info, u);
+            ++k;
+            continue;
+        }
+        const bool below = u < 0.0;
+        std::size_t end = k + 1;
+        while (end < n && !IsZero(dx[end]) && (dx[end] < 0.0) == below && !std::isnan(dx[end])) ++end;
+        if (below)
+            MixedRun(left, eta, dx.data() + k, out.data() + k, end - k, wLeft, fLeft);
+        else
+            MixedRun(right, eta, dx.data() + k, out.data() + k, end - k, wRight, fRight);
+        k = end;
+    }
 }
 
 ProfileBase::Complex psVoigtBase::CalculeProfileFT(const CarrierExperimental&, const CarrierPhase*,

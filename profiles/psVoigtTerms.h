@@ -16,6 +16,7 @@
 // can combine the term with other bells.
 
 #include <array>
+#include <span>
 #include <string_view>
 
 #include "profiles/BellBase.h"
@@ -35,6 +36,9 @@ public:
                           const CarrierReflection* reflection, const ProfileInfo& info, double x) const override;
     double CalculeProfileNC(const CarrierExperimental& experimental, const CarrierPhase* phase,
                             const CarrierReflection* reflection, const ProfileInfo& info, double dx) const override;
+    void CalculeProfileNCRun(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                             const CarrierReflection* reflection, const ProfileInfo& info,
+                             std::span<const double> dx, std::span<double> out) const override;
     // Transformed as symmetric whatever the asymmetry: a split term reaches
     // Fourier space only when the pipeline forces it there.
     Complex CalculeProfileFT(const CarrierExperimental& experimental, const CarrierPhase* phase,

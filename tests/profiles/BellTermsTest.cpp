@@ -353,6 +353,10 @@ TEST_P(PsVoigtTails, EqualTheTwoShareSumBitForBit)
             info->H = w;
             info->Asymmetry = a;
             bell->CalculeIntensity(e, nullptr, nullptr, *info);
+            // Asked one offset at a time, and as one run: the left offsets
+            // falling, the centre, then the right ones (an odd count).
+            std::vector<double> run{0.0};
+            std::vector<double> expectedRun{bell->CalculeProfileNC(e, nullptr, nullptr, *info, 0.0)};
             for (int k = 0; k <= 1500; ++k) {
                 for (const int side : {-1, 1}) {
                     const double u = side * (k * w / 50.0 + 1e-3 * w);
@@ -363,7 +367,22 @@ TEST_P(PsVoigtTails, EqualTheTwoShareSumBitForBit)
                     const auto ulps = std::bit_cast<std::int64_t>(actual) - std::bit_cast<std::int64_t>(expected);
                     if (ulps != 0 && differing++ < 3)
                         ADD_FAILURE() << "eta " << eta << " w " << w << " u " << u << ": " << ulps << " ulp off";
+                    if (side < 0) {
+                        run.insert(run.begin(), u);
+                        expectedRun.insert(expectedRun.begin(), expected);
+                    } else {
+                        run.push_back(u);
+                        expectedRun.push_back(expected);
+                    }
                 }
+            }
+            std::vector<double> values(run.size());
+            bell->CalculeProfileNCRun(e, nullptr, nullptr, *info, run, values);
+            for (std::size_t k = 0; k < run.size(); ++k) {
+                if (std::bit_cast<std::uint64_t>(values[k]) != std::bit_cast<std::uint64_t>(expectedRun[k]) &&
+                    differing++ < 3)
+                    ADD_FAILURE() << "run: eta " << eta << " w " << w << " u " << run[k] << ": " << values[k]
+                                  << " for " << expectedRun[k];
             }
         }
     }
