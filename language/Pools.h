@@ -225,6 +225,12 @@ private:
 
     std::atomic<bool> isBuilding_{false};
     std::atomic<bool> isOptimizing_{false};
+    // get_IsCancel reads one word: a bit per condition, each set and cleared
+    // beside the error count or the flag it mirrors (the error bit under
+    // errorsLock_, so it follows the count's last change).
+    enum : uint32_t { HasErrorsBit = 1, OptimizingBit = 2, CancelOptimizationBit = 4, CancelAsyncBit = 8 };
+    std::atomic<uint32_t> cancelState_{0};
+    void SetCancelBit(uint32_t bit, bool on);
     std::atomic<bool> isSearchingProblems_{false};
     std::atomic<bool> terminalDetail_{false};
     std::atomic<bool> isSimulating_{false};
