@@ -98,6 +98,33 @@ void AddChebyshevRun(std::span<double> y, std::span<const double> x, std::span<c
     if (y.size() % 2 == 1) AddChebyshev(y.back(), c, CenteredAbscissa(x[y.size() - 1], xSum, xRange));
 }
 
+void ChebyshevPolynomials(std::span<double> table, std::span<const double> x, std::size_t n, double xSum,
+                          double xRange)
+{
+    if (n == 0) return;
+    for (std::size_t j = 0; j < x.size(); ++j) {
+        double* const row = table.data() + j * n;
+        const double t = CenteredAbscissa(x[j], xSum, xRange);
+        row[0] = 1.0;
+        if (n == 1) continue;
+        row[1] = t;
+        const double twice = t + t;
+        for (std::size_t k = 2; k < n; ++k) row[k] = twice * row[k - 1] - row[k - 2];
+    }
+}
+
+void AddChebyshevTerms(std::span<double> y, std::span<const double> table, std::span<const double> c)
+{
+    const std::size_t n = c.size();
+    if (n == 0) return;
+    for (std::size_t j = 0; j < y.size(); ++j) {
+        const double* const row = table.data() + j * n;
+        double total = y[j] + c[0];  // c_0 T_0, T_0 = 1
+        for (std::size_t k = 1; k < n; ++k) total += c[k] * row[k];
+        y[j] = total;
+    }
+}
+
 void AddCosineFourier(double& y, std::span<const double> c, double x)
 {
     for (std::size_t k = 0; k < c.size(); ++k) y += c[k] * std::cos(static_cast<double>(k) * x);
