@@ -34,9 +34,9 @@ void AddChebyshev(double& y, std::span<const double> c, double t);
 void AddChebyshevRun(std::span<double> y, std::span<const double> x, std::span<const double> c, double xSum,
                      double xRange);
 
-// The polynomials T_0 ... T_(n-1) of AddChebyshevRun at every point of a run,
-// n per point, point after point, by the same operations: a table that does
-// not depend on the coefficients.
+// The polynomials T_0 ... T_(n-1) of AddChebyshevRun at every point of a run
+// (n per point: those of two points side by side, a last odd point's apart),
+// by the same operations: a table that does not depend on the coefficients.
 void ChebyshevPolynomials(std::span<double> table, std::span<const double> x, std::size_t n, double xSum,
                           double xRange);
 // AddChebyshevRun from a table of ChebyshevPolynomials of c.size() per point:
