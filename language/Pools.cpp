@@ -129,6 +129,7 @@ Plinthos::Numbers::INumberServices* Pools::get_NumberServices() const { return n
 
 void Pools::AppendError(Error error, bool testDuplicate)
 {
+    CountReport();
     std::unique_lock lock(errorsLock_);
     if (testDuplicate)
         for (const Error& recorded : errors_)
@@ -171,6 +172,7 @@ bool Pools::AddErrorNode(int32_t level, int32_t line, int32_t code, const std::s
                          const std::string& detail, Node* node)
 {
     if (node == nullptr || ThreadDisplacement::Suppress()) return false;
+    CountReport();
     if (!get_IsOptimizing()) {
         // The duplicate test is ErrorsWrite's: line, code, source and detail.
         ErrorsWrite(line, code, source, detail);
@@ -205,6 +207,7 @@ bool Pools::AddErrorNode(int32_t level, int32_t line, int32_t code, const std::s
                          const std::string& detail, const std::vector<Node*>* nodes, bool nested)
 {
     if (nodes == nullptr || ThreadDisplacement::Suppress()) return false;
+    CountReport();
     if (!get_IsOptimizing()) {
         ErrorsWrite(line, code, source, detail);
         return false;
@@ -248,6 +251,7 @@ void Pools::set_Lines(std::vector<int32_t> lines)
 void Pools::TerminalWrite(int32_t level, const std::string& text)
 {
     if (ThreadDisplacement::Suppress()) return;
+    CountReport();
     const size_t indent = level > 0 ? static_cast<size_t>(level) : 0;
     std::unique_lock lock(terminalLock_);
     if (terminalSink_) {
@@ -259,6 +263,8 @@ void Pools::TerminalWrite(int32_t level, const std::string& text)
     }
     terminalText_.append("\r\n").append(4 * indent, ' ').append(text);
 }
+
+std::uint64_t Pools::get_ReportCount() const { return reportCount_.load(std::memory_order_acquire); }
 
 std::string Pools::get_TerminalText() const
 {
@@ -547,6 +553,7 @@ int32_t Pools::VariablesProblemCount() const
 
 bool Pools::VariablesProblemAdd(int32_t key)
 {
+    CountReport();
     std::unique_lock lock(problemLock_);
     Variable* v = VariablesRead(key);
     if (v == nullptr) return false;
@@ -615,6 +622,7 @@ std::optional<std::vector<NodeProblem>> Pools::NodesProblemWithoutVariablesRead(
 void Pools::NodesProblemWithoutVariablesAdd(const std::vector<Node*>& nodes, const std::string& text,
                                             uint8_t direction)
 {
+    CountReport();
     std::unique_lock lock(nodeProblemsLock_);
     if (!nodesProblem_) nodesProblem_.emplace();
     NodeProblem entry{{}, text, direction};
@@ -730,6 +738,7 @@ bool Pools::get_isCancelOptimiation() const { return cancelOptimization_.load(st
 
 void Pools::CancelOptimizationWrite(bool value)
 {
+    if (value) CountReport();
     cancelOptimization_.store(value, std::memory_order_release);
     SetCancelBit(CancelOptimizationBit, value);
 }
