@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <numbers>
 
 #include "../math/ReferenceTable.h"
@@ -281,6 +282,38 @@ TEST(FunctionExamples, ChebyshevRepeatedGivesTheBitsOfAFreshOne)
     h.carrier.XMax.X += 1.0;
     again(c, "a new range");
     again({150, -7.1, 0.33, 2.9, -0.047, 1.13, 0.2}, "one more coefficient");
+}
+
+// Blocks of one pattern evaluated on several threads at once (as a data
+// object adds its functions block by block) share the kept polynomials
+// safely: every block gets the bits of the evaluation on one thread. Run
+// under ThreadSanitizer by `make check-tsan`.
+TEST(FunctionExamples, ChebyshevOnSeveralThreadsAtOnce)
+{
+    FunctionHarness h;
+    std::vector<double> x;
+    for (int j = 0; j < 4000; ++j) x.push_back(10.0 + 0.025 * j);
+    h.SetPoints(x);
+    const auto f = h.Make("CHEBYSHEV 150 -7.1 0.33 2.9 -0.047 1.13");
+    f->PreCalcule(h.carrier, h.points);
+    const std::vector<double> whole = h.Calculate(*f);
+    constexpr std::size_t blocks = 8, length = 500;
+    std::vector<std::vector<double>> results(blocks);
+    std::vector<std::thread> threads;
+    for (std::size_t b = 0; b < blocks; ++b)
+        threads.emplace_back([&, b] {
+            DataPoints block;
+            block.xValues = Segments{std::vector<double>(x.begin() + b * length, x.begin() + (b + 1) * length)};
+            for (int round = 0; round < 20; ++round) {
+                Segments target{std::vector<double>(length, 0.0)};
+                f->CalculeYc(target, h.carrier, block);
+                results[b] = target[0];
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (std::size_t b = 0; b < blocks; ++b)
+        for (std::size_t j = 0; j < length; ++j)
+            ASSERT_EQ(std::memcmp(&results[b][j], &whole[b * length + j], sizeof(double)), 0) << b << " " << j;
 }
 
 TEST(FunctionExamples, CalculationAddsToTheTarget)
