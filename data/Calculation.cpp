@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "crystal/Cell.h"
@@ -49,9 +50,9 @@ Calculation::Calculation(const Dovrakel::ObjectFields& record)
         step_ = std::make_unique<Refinement::LeastSquares>(*record.Pools, *this);
         problems_ = std::make_unique<Refinement::ProblemVariables>(*record.Pools, [this] {
             if (dataObjects_ == nullptr) return;
-            // The pattern at these very values has just been calculated without
+            // The pattern at these very values has been calculated without
             // a failure: the recheck, which looks at less, would find nothing.
-            if (PatternCurrent()) return;
+            if (PatternCurrent() || FindKeptPattern(FitValues(), ListGenerations()) != nullptr) return;
             objectsCurrent_ = false;
             for (const auto& data : *dataObjects_) {
                 data->PreCalculeNode();
@@ -209,9 +210,15 @@ bool Calculation::Calcule(const DataList& dataObjects, char mode)
     // The list is the model of the engine for this call only.
     struct Detach {
         const DataList*& list;
-        ~Detach() { list = nullptr; }
-    } detach{dataObjects_};
+        std::vector<KeptPattern>& kept;
+        ~Detach()
+        {
+            list = nullptr;
+            kept.clear();
+        }
+    } detach{dataObjects_, keptPatterns_};
     dataObjects_ = &dataObjects;
+    keptPatterns_.clear();
     savedPatternKnown_ = false;
     objectsCurrent_ = false;
     removedInRun.clear();
@@ -382,21 +389,67 @@ bool Calculation::RecalculeObjects()
     return true;
 }
 
+namespace {
+
+bool SameValueBits(const std::vector<std::pair<std::int32_t, double>>& a,
+                   const std::vector<std::pair<std::int32_t, double>>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].first != b[i].first || std::memcmp(&a[i].second, &b[i].second, sizeof(double)) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+const Calculation::KeptPattern* Calculation::FindKeptPattern(
+    const std::vector<std::pair<std::int32_t, double>>& values, std::int64_t generations) const
+{
+    for (const KeptPattern& kept : keptPatterns_)
+        if (kept.generations == generations && SameValueBits(kept.values, values)) return &kept;
+    return nullptr;
+}
+
 bool Calculation::CalculatePattern(std::span<double> yc)
 {
+    const auto copyObjects = [&] {
+        std::size_t i = 0;
+        for (const auto& data : *dataObjects_) {
+            if (!data->yCalculated) throw std::logic_error("A data object calculated no pattern");
+            for (const auto& segment : *data->yCalculated)
+                for (const double value : segment) {
+                    if (i >= yc.size()) throw std::logic_error("The calculated pattern is longer than the flat arrays");
+                    yc[i++] = value;
+                }
+        }
+        if (i != yc.size()) throw std::logic_error("The calculated pattern is shorter than the flat arrays");
+    };
     // The data objects hold the pattern at these values, untouched since it was
     // calculated: the same numbers again, without calculating them again.
-    if (!PatternCurrent() && !RecalculeObjects()) return false;
-    std::size_t i = 0;
-    for (const auto& data : *dataObjects_) {
-        if (!data->yCalculated) throw std::logic_error("A data object calculated no pattern");
-        for (const auto& segment : *data->yCalculated)
-            for (const double value : segment) {
-                if (i >= yc.size()) throw std::logic_error("The calculated pattern is longer than the flat arrays");
-                yc[i++] = value;
-            }
+    if (PatternCurrent()) {
+        copyObjects();
+        return true;
     }
-    if (i != yc.size()) throw std::logic_error("The calculated pattern is shorter than the flat arrays");
+    if (dataObjects_ == nullptr) return false;
+    IPools& pools = Pools();
+    std::vector<std::pair<std::int32_t, double>> values = FitValues();
+    // A pattern kept from a calculation at these values that reported
+    // nothing: the objects stay as they are, at the values they were last
+    // calculated at.
+    if (const KeptPattern* kept = FindKeptPattern(values, ListGenerations());
+        kept != nullptr && kept->yc.size() == yc.size() && !pools.get_IsCancel()) {
+        std::copy(kept->yc.begin(), kept->yc.end(), yc.begin());
+        return true;
+    }
+    const std::uint64_t reports = pools.get_ReportCount();
+    const bool keep = !pools.get_IsSearchingProblems() && yc.size() <= Data::KeptScratchPoints;
+    if (!RecalculeObjects()) return false;
+    copyObjects();
+    if (keep && pools.get_ReportCount() == reports && !pools.get_IsCancel() &&
+        std::none_of(yc.begin(), yc.end(), [](double y) { return std::isnan(y); })) {
+        if (keptPatterns_.size() >= KeptPatterns) keptPatterns_.erase(keptPatterns_.begin());
+        keptPatterns_.push_back({std::move(values), ListGenerations(), std::vector<double>(yc.begin(), yc.end())});
+    }
     return true;
 }
 

@@ -162,6 +162,21 @@ private:
     // computation of rows_, and now.
     std::int64_t ListGenerations() const;
     std::int64_t generations_ = 0;
+
+    // The last flat patterns calculated without a report, with the bits of the
+    // refinable values and the list generations they were calculated at: a
+    // calculation at the same values is the same numbers (a step tried again,
+    // a variable put back), handed out without calculating them again. Kept
+    // for one Calcule, and only for a pattern of few enough points.
+    struct KeptPattern {
+        std::vector<std::pair<std::int32_t, double>> values;
+        std::int64_t generations = 0;
+        std::vector<double> yc;
+    };
+    static constexpr std::size_t KeptPatterns = 4;
+    std::vector<KeptPattern> keptPatterns_;  // the most recent last
+    const KeptPattern* FindKeptPattern(const std::vector<std::pair<std::int32_t, double>>& values,
+                                       std::int64_t generations) const;
 };
 
 }  // namespace Dovrakel::Objects

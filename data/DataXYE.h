@@ -271,6 +271,7 @@ private:
     bool UsesPatternAsBackground() const;
     bool borrowWork_ = false;
     bool workBorrowed_ = false;
+    bool inDerivativePass_ = false;  // PreCalcule runs inside CalculateDerivativePass
     void ReturnWork();
     void WriteSideFailure(const std::string& side, const Math::Nodes::Variable& v, bool bothSides,
                           std::int32_t problemsBefore);

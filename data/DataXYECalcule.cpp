@@ -59,8 +59,9 @@ void DataXYE::PreCalcule()
                              "Problem in calculating the " + ObjectClass() + ", array X is null");
         return;
     }
-    // The problem search recalculates without clearing.
-    if (!pools()->get_IsSearchingProblems()) ZeraArrays();
+    // The problem search recalculates without clearing, and a derivative pass
+    // has cleared the one array it writes.
+    if (!pools()->get_IsSearchingProblems() && !inDerivativePass_) ZeraArrays();
     ObjectBase::PreCalcule(&carrier.CarrierToCalcule, nullptr);
     if (functions)
         for (const auto& function : *functions) {

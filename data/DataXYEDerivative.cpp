@@ -106,7 +106,17 @@ bool DataXYE::CalculateDerivativePass()
     for (auto& segment : *work) std::fill(segment.begin(), segment.end(), 0.0);
     PreCalculeNode();
     if (pools()->CancelAsyncRead()) return false;
-    PreCalcule();
+    {
+        // The pass writes work alone: PreCalcule leaves the other arrays as
+        // they are, since nothing reads them before the pattern is
+        // calculated again.
+        inDerivativePass_ = true;
+        struct Pass {
+            bool& flag;
+            ~Pass() { flag = false; }
+        } pass{inDerivativePass_};
+        PreCalcule();
+    }
     if (pools()->CancelAsyncRead()) return false;
     CalculeYc(true);
     return !pools()->CancelAsyncRead();

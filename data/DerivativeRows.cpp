@@ -224,9 +224,8 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     if (destination.size() >= p * points_) {
         rows_ = {};
         storage_ = destination.data();
-        std::fill(destination.begin(), destination.begin() + static_cast<std::ptrdiff_t>(p * points_), 0.0);
     } else {
-        rows_.assign(p * points_, 0.0);
+        rows_.resize(p * points_);
         storage_ = rows_.data();
     }
     std::size_t slotSize = 0;
@@ -246,6 +245,25 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
                 part.destination = storage_ + part.row * points_ + task.offset + task.points.begin;
             }
         }
+    // Every point a row's parts do not write is 0. A row left to the
+    // whole-pattern derivative is written there in full; a row of one
+    // contributor is written over that contributor's points; the slots of a
+    // row of several are added to it.
+    std::vector<const Task*> soleTask(p, nullptr);
+    for (const Task& task : tasks_)
+        for (const std::size_t i : task.parts)
+            if (!parts_[i].inSlot) soleTask[parts_[i].row] = &task;
+    for (std::size_t r = 0; r < p; ++r) {
+        if (plans_[r].wholePattern) continue;
+        double* row = storage_ + r * points_;
+        if (const Task* task = soleTask[r]) {
+            const std::size_t begin = task->offset + task->points.begin;
+            std::fill(row, row + begin, 0.0);
+            std::fill(row + begin + task->points.size(), row + points_, 0.0);
+        } else {
+            std::fill(row, row + points_, 0.0);
+        }
+    }
     scratch_.resize(tasks_.size());
 
     Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), tasks_.size(),

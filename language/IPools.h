@@ -62,6 +62,11 @@ public:
     virtual std::string get_TerminalText() const = 0;
     virtual void set_TerminalSink(TerminalSink sink) = 0;
 
+    // Grows with every report made to the run: a terminal line, an error, a
+    // node error, a problem variable or node problem, a cancelled
+    // optimisation. The same before and after a calculation that reported nothing.
+    virtual std::uint64_t get_ReportCount() const = 0;
+
     // Variable table.
     virtual VariableTable VariablesRead() const = 0;
     virtual bool VariablesTryAdd(std::shared_ptr<Variable> variable) = 0;

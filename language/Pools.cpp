@@ -129,12 +129,14 @@ Plinthos::Numbers::INumberServices* Pools::get_NumberServices() const { return n
 
 void Pools::AppendError(Error error, bool testDuplicate)
 {
+    CountReport();
     std::unique_lock lock(errorsLock_);
     if (testDuplicate)
         for (const Error& recorded : errors_)
             if (recorded.IsSameError(error)) return;
     errors_.push_back(std::move(error));
     errorsCount_.store(static_cast<int32_t>(errors_.size()), std::memory_order_release);
+    SetCancelBit(HasErrorsBit, true);
 }
 
 // A thread that computes a derivative row in isolation (ThreadDisplacement)
@@ -163,12 +165,14 @@ void Pools::ErrorsClear()
     std::unique_lock lock(errorsLock_);
     errors_.clear();
     errorsCount_.store(0, std::memory_order_release);
+    SetCancelBit(HasErrorsBit, false);
 }
 
 bool Pools::AddErrorNode(int32_t level, int32_t line, int32_t code, const std::string& source,
                          const std::string& detail, Node* node)
 {
     if (node == nullptr || ThreadDisplacement::Suppress()) return false;
+    CountReport();
     if (!get_IsOptimizing()) {
         // The duplicate test is ErrorsWrite's: line, code, source and detail.
         ErrorsWrite(line, code, source, detail);
@@ -203,6 +207,7 @@ bool Pools::AddErrorNode(int32_t level, int32_t line, int32_t code, const std::s
                          const std::string& detail, const std::vector<Node*>* nodes, bool nested)
 {
     if (nodes == nullptr || ThreadDisplacement::Suppress()) return false;
+    CountReport();
     if (!get_IsOptimizing()) {
         ErrorsWrite(line, code, source, detail);
         return false;
@@ -246,6 +251,7 @@ void Pools::set_Lines(std::vector<int32_t> lines)
 void Pools::TerminalWrite(int32_t level, const std::string& text)
 {
     if (ThreadDisplacement::Suppress()) return;
+    CountReport();
     const size_t indent = level > 0 ? static_cast<size_t>(level) : 0;
     std::unique_lock lock(terminalLock_);
     if (terminalSink_) {
@@ -257,6 +263,8 @@ void Pools::TerminalWrite(int32_t level, const std::string& text)
     }
     terminalText_.append("\r\n").append(4 * indent, ' ').append(text);
 }
+
+std::uint64_t Pools::get_ReportCount() const { return reportCount_.load(std::memory_order_acquire); }
 
 std::string Pools::get_TerminalText() const
 {
@@ -545,6 +553,7 @@ int32_t Pools::VariablesProblemCount() const
 
 bool Pools::VariablesProblemAdd(int32_t key)
 {
+    CountReport();
     std::unique_lock lock(problemLock_);
     Variable* v = VariablesRead(key);
     if (v == nullptr) return false;
@@ -613,6 +622,7 @@ std::optional<std::vector<NodeProblem>> Pools::NodesProblemWithoutVariablesRead(
 void Pools::NodesProblemWithoutVariablesAdd(const std::vector<Node*>& nodes, const std::string& text,
                                             uint8_t direction)
 {
+    CountReport();
     std::unique_lock lock(nodeProblemsLock_);
     if (!nodesProblem_) nodesProblem_.emplace();
     NodeProblem entry{{}, text, direction};
@@ -684,10 +694,19 @@ void Pools::ProcessNodeProblemsWhitoutVariables(const std::vector<Node*>& nodes,
 
 bool Pools::get_IsCancel() const
 {
-    if (errorsCount_.load(std::memory_order_acquire) != 0) return true;
-    if (isOptimizing_.load(std::memory_order_acquire) && cancelOptimization_.load(std::memory_order_acquire))
-        return true;
-    return cancelAsync_.load(std::memory_order_acquire);
+    // One read of the word that mirrors the error count and the three flags.
+    const uint32_t state = cancelState_.load(std::memory_order_acquire);
+    if ((state & HasErrorsBit) != 0) return true;
+    if ((state & OptimizingBit) != 0 && (state & CancelOptimizationBit) != 0) return true;
+    return (state & CancelAsyncBit) != 0;
+}
+
+void Pools::SetCancelBit(uint32_t bit, bool on)
+{
+    if (on)
+        cancelState_.fetch_or(bit, std::memory_order_acq_rel);
+    else
+        cancelState_.fetch_and(~bit, std::memory_order_acq_rel);
 }
 
 bool Pools::CancelAsyncRead() const { return cancelAsync_.load(std::memory_order_acquire); }
@@ -698,6 +717,7 @@ void Pools::CancelAsyncWrite(bool cancel, bool report)
 {
     std::lock_guard lock(asyncLock_);
     cancelAsync_.store(cancel, std::memory_order_release);
+    SetCancelBit(CancelAsyncBit, cancel);
     reportInterruption_.store(report, std::memory_order_release);
     if (cancel) tokenSource_.Cancel();
 }
@@ -716,7 +736,12 @@ void Pools::NewTokenSource()
 
 bool Pools::get_isCancelOptimiation() const { return cancelOptimization_.load(std::memory_order_acquire); }
 
-void Pools::CancelOptimizationWrite(bool value) { cancelOptimization_.store(value, std::memory_order_release); }
+void Pools::CancelOptimizationWrite(bool value)
+{
+    if (value) CountReport();
+    cancelOptimization_.store(value, std::memory_order_release);
+    SetCancelBit(CancelOptimizationBit, value);
+}
 
 // ---------------------------------------------------------------- threads, folders, flags
 
@@ -756,7 +781,11 @@ std::string Pools::get_DovrakelFolder() const
 bool Pools::get_IsBuilding() const { return isBuilding_.load(std::memory_order_acquire); }
 void Pools::set_IsBuilding(bool value) { isBuilding_.store(value, std::memory_order_release); }
 bool Pools::get_IsOptimizing() const { return isOptimizing_.load(std::memory_order_acquire); }
-void Pools::set_IsOptimizing(bool value) { isOptimizing_.store(value, std::memory_order_release); }
+void Pools::set_IsOptimizing(bool value)
+{
+    isOptimizing_.store(value, std::memory_order_release);
+    SetCancelBit(OptimizingBit, value);
+}
 bool Pools::get_IsSearchingProblems() const { return isSearchingProblems_.load(std::memory_order_acquire); }
 void Pools::set_IsSearchingProblems(bool value) { isSearchingProblems_.store(value, std::memory_order_release); }
 bool Pools::get_TerminalDetail() const { return terminalDetail_.load(std::memory_order_acquire); }

@@ -61,6 +61,7 @@ public:
     // without: CR LF, 4 x level blanks and the text appended to TerminalText.
     void TerminalWrite(int32_t level, const std::string& text) override;
     std::string get_TerminalText() const override;
+    std::uint64_t get_ReportCount() const override;
     void set_TerminalSink(TerminalSink sink) override;
 
     // ---- variables ----
@@ -225,6 +226,14 @@ private:
 
     std::atomic<bool> isBuilding_{false};
     std::atomic<bool> isOptimizing_{false};
+    // get_IsCancel reads one word: a bit per condition, each set and cleared
+    // beside the error count or the flag it mirrors (the error bit under
+    // errorsLock_, so it follows the count's last change).
+    enum : uint32_t { HasErrorsBit = 1, OptimizingBit = 2, CancelOptimizationBit = 4, CancelAsyncBit = 8 };
+    std::atomic<uint32_t> cancelState_{0};
+    std::atomic<uint64_t> reportCount_{0};
+    void CountReport() { reportCount_.fetch_add(1, std::memory_order_acq_rel); }
+    void SetCancelBit(uint32_t bit, bool on);
     std::atomic<bool> isSearchingProblems_{false};
     std::atomic<bool> terminalDetail_{false};
     std::atomic<bool> isSimulating_{false};

@@ -98,6 +98,50 @@ void AddChebyshevRun(std::span<double> y, std::span<const double> x, std::span<c
     if (y.size() % 2 == 1) AddChebyshev(y.back(), c, CenteredAbscissa(x[y.size() - 1], xSum, xRange));
 }
 
+void ChebyshevPolynomials(std::span<double> table, std::span<const double> x, std::size_t n, double xSum,
+                          double xRange)
+{
+    if (n == 0) return;
+    // Point by point, two points at a time as AddChebyshevTerms reads them: a
+    // pair of points keeps T_k of both side by side, a last odd point its own.
+    const std::size_t pairs = x.size() / 2;
+    const auto fill = [&](double* out, std::size_t stride, double at) {
+        const double t = CenteredAbscissa(at, xSum, xRange);
+        out[0] = 1.0;
+        if (n == 1) return;
+        out[stride] = t;
+        const double twice = t + t;
+        for (std::size_t k = 2; k < n; ++k) out[k * stride] = twice * out[(k - 1) * stride] - out[(k - 2) * stride];
+    };
+    for (std::size_t p = 0; p < pairs; ++p) {
+        fill(table.data() + 2 * n * p, 2, x[2 * p]);
+        fill(table.data() + 2 * n * p + 1, 2, x[2 * p + 1]);
+    }
+    if (x.size() % 2 == 1) fill(table.data() + 2 * n * pairs, 1, x.back());
+}
+
+void AddChebyshevTerms(std::span<double> y, std::span<const double> table, std::span<const double> c)
+{
+    const std::size_t n = c.size();
+    if (n == 0) return;
+    const std::size_t pairs = y.size() / 2;
+    for (std::size_t p = 0; p < pairs; ++p) {
+        double* const out = y.data() + 2 * p;
+        const double* const row = table.data() + 2 * n * p;
+        Pair total = {out[0], out[1]};
+        total += Pair{c[0], c[0]};  // c_0 T_0, T_0 = 1
+        for (std::size_t k = 1; k < n; ++k) total += Pair{c[k], c[k]} * Pair{row[2 * k], row[2 * k + 1]};
+        out[0] = total[0];
+        out[1] = total[1];
+    }
+    if (y.size() % 2 == 1) {
+        const double* const row = table.data() + 2 * n * pairs;
+        double total = y.back() + c[0];
+        for (std::size_t k = 1; k < n; ++k) total += c[k] * row[k];
+        y.back() = total;
+    }
+}
+
 void AddCosineFourier(double& y, std::span<const double> c, double x)
 {
     for (std::size_t k = 0; k < c.size(); ++k) y += c[k] * std::cos(static_cast<double>(k) * x);

@@ -9,6 +9,7 @@
 // Series are accumulated into the caller's value one term at a time, in
 // increasing order, so a point receives exactly the additions of the sum.
 
+#include <cstddef>
 #include <span>
 
 #include "language/math/DiffractionMethods.h"
@@ -32,6 +33,15 @@ void AddChebyshev(double& y, std::span<const double> c, double t);
 // lane of a register. y and x have the same length.
 void AddChebyshevRun(std::span<double> y, std::span<const double> x, std::span<const double> c, double xSum,
                      double xRange);
+
+// The polynomials T_0 ... T_(n-1) of AddChebyshevRun at every point of a run
+// (n per point: those of two points side by side, a last odd point's apart),
+// by the same operations: a table that does not depend on the coefficients.
+void ChebyshevPolynomials(std::span<double> table, std::span<const double> x, std::size_t n, double xSum,
+                          double xRange);
+// AddChebyshevRun from a table of ChebyshevPolynomials of c.size() per point:
+// every point receives the same terms c_k T_k in the same order, to the bit.
+void AddChebyshevTerms(std::span<double> y, std::span<const double> table, std::span<const double> c);
 
 // y += sum_k c_k cos(k x), x taken as radians as it stands.
 void AddCosineFourier(double& y, std::span<const double> c, double x);

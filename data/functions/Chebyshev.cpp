@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 
 #include "data/functions/BackgroundFormulas.h"
@@ -34,9 +35,77 @@ void Chebyshev::CalculeYc(Segments& target, const DataCarrier&, const DataPoints
     const Segments& x = *points.xValues;
     for (std::size_t s = 0; s < x.size() && s < target.size(); ++s) {
         const std::size_t n = std::min(x[s].size(), target[s].size());
-        Formulas::AddChebyshevRun(std::span<double>(target[s].data(), n), std::span<const double>(x[s].data(), n), c,
-                                  xSum, xRange);
+        AddRun(std::span<double>(target[s].data(), n), std::span<const double>(x[s].data(), n), c);
     }
+}
+
+namespace {
+
+// The polynomials kept for all runs together, and the evaluations after which
+// an entry no evaluation used gives its room up (abscissae of earlier data).
+constexpr std::size_t KeptValues = std::size_t{1} << 20;
+constexpr std::uint64_t UnusedEvaluations = std::uint64_t{1} << 16;
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+}  // namespace
+
+void Chebyshev::AddRun(std::span<double> y, std::span<const double> x, const std::vector<double>& c) const
+{
+    const std::size_t n = c.size();
+    if (n == 0 || x.empty() || x.size() * n > KeptValues) {
+        Formulas::AddChebyshevRun(y, x, c, xSum, xRange);
+        return;
+    }
+    const auto matches = [&](const Polynomials& p) {
+        return p.n == n && p.x.size() == x.size() && SameBits(p.xSum, xSum) && SameBits(p.xRange, xRange) &&
+               SameBits(p.x.front(), x.front()) && SameBits(p.x.back(), x.back()) &&
+               std::memcmp(p.x.data(), x.data(), x.size() * sizeof(double)) == 0;
+    };
+    std::unique_ptr<Polynomials> kept;
+    std::uint64_t now = 0;
+    {
+        const std::lock_guard lock(polynomialsLock_);
+        now = ++evaluations_;
+        const auto found = std::find_if(polynomials_.begin(), polynomials_.end(),
+                                        [&](const std::unique_ptr<Polynomials>& p) { return matches(*p); });
+        if (found != polynomials_.end()) {
+            kept = std::move(*found);
+            polynomials_.erase(found);
+        } else {
+            if (keptValues_ + x.size() * n > KeptValues)
+                std::erase_if(polynomials_, [&](const std::unique_ptr<Polynomials>& p) {
+                    if (now - p->lastUse <= UnusedEvaluations) return false;
+                    keptValues_ -= p->table.size();
+                    return true;
+                });
+            if (keptValues_ + x.size() * n <= KeptValues) {
+                kept = std::make_unique<Polynomials>();
+                keptValues_ += x.size() * n;
+            }
+        }
+    }
+    if (!kept) {
+        Formulas::AddChebyshevRun(y, x, c, xSum, xRange);
+        return;
+    }
+    if (kept->table.empty()) {
+        kept->x.assign(x.begin(), x.end());
+        kept->xSum = xSum;
+        kept->xRange = xRange;
+        kept->n = n;
+        kept->table.resize(x.size() * n);
+        Formulas::ChebyshevPolynomials(kept->table, x, n, xSum, xRange);
+    }
+    Formulas::AddChebyshevTerms(y, kept->table, c);
+    kept->lastUse = now;
+    const std::lock_guard lock(polynomialsLock_);
+    // Another thread may have kept the same run meanwhile: one entry is enough.
+    if (std::any_of(polynomials_.begin(), polynomials_.end(),
+                    [&](const std::unique_ptr<Polynomials>& p) { return matches(*p); }))
+        keptValues_ -= kept->table.size();
+    else
+        polynomials_.push_back(std::move(kept));
 }
 
 }  // namespace Dovrakel::Objects::Functions

@@ -3,7 +3,13 @@
 // from the data range onto [-1, 1], the decimal parameters as coefficients
 // (a leading text takes no part).
 
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
 
 #include "data/FunctionBase.h"
 
@@ -21,6 +27,28 @@ public:
     double xMaxData = std::numeric_limits<double>::quiet_NaN();  // x of the data point of largest x
     double xSum = std::numeric_limits<double>::quiet_NaN();      // xMaxData + xMinData
     double xRange = std::numeric_limits<double>::quiet_NaN();    // xMaxData - xMinData
+
+private:
+    // The polynomials at the points of the runs last evaluated (a data file,
+    // or a block of one), with the bits of the abscissae, the data range and
+    // the number of terms they came from. They do not depend on the
+    // coefficients, so a refinement computes them once; every evaluation adds
+    // c_k T_k from them, the same terms in the same order as the recurrence.
+    struct Polynomials {
+        std::vector<double> x;
+        double xSum = 0.0;
+        double xRange = 0.0;
+        std::size_t n = 0;
+        std::vector<double> table;
+        std::uint64_t lastUse = 0;  // the evaluation that last added from it
+    };
+    // Adds the series into y at the abscissae x, from kept polynomials when it can.
+    void AddRun(std::span<double> y, std::span<const double> x, const std::vector<double>& c) const;
+    // An entry is taken out while one thread adds from it and put back after.
+    mutable std::mutex polynomialsLock_;
+    mutable std::vector<std::unique_ptr<Polynomials>> polynomials_;
+    mutable std::size_t keptValues_ = 0;  // the tables' values, all entries together
+    mutable std::uint64_t evaluations_ = 0;
 };
 
 }  // namespace Dovrakel::Objects::Functions

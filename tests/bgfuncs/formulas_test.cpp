@@ -139,12 +139,22 @@ TEST(BackgroundFormulas, ChebyshevRunIsThePointByPointSumBitForBit)
             std::vector<double> expected = y;
             for (std::size_t j = 0; j < points; ++j)
                 AddChebyshev(expected[j], c, CenteredAbscissa(x[j], 170.0, 150.0));
+            // The same sums from a table of the polynomials.
+            std::vector<double> fromTable = y;
+            std::vector<double> table(points * count);
+            ChebyshevPolynomials(table, x, count, 170.0, 150.0);
+            AddChebyshevTerms(fromTable, table, c);
             AddChebyshevRun(y, x, c, 170.0, 150.0);
             int differing = 0;
-            for (std::size_t j = 0; j < points; ++j)
+            for (std::size_t j = 0; j < points; ++j) {
                 if (std::bit_cast<std::uint64_t>(y[j]) != std::bit_cast<std::uint64_t>(expected[j]) && differing++ < 3)
                     ADD_FAILURE() << count << " coefficients, " << points << " points: point " << j << " " << y[j]
                                   << " for " << expected[j];
+                if (std::bit_cast<std::uint64_t>(fromTable[j]) != std::bit_cast<std::uint64_t>(expected[j]) &&
+                    differing++ < 3)
+                    ADD_FAILURE() << count << " coefficients, " << points << " points, from the table: point " << j
+                                  << " " << fromTable[j] << " for " << expected[j];
+            }
         }
     }
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <thread>
 #include <numbers>
 
 #include "../math/ReferenceTable.h"
@@ -238,6 +240,80 @@ TEST(FunctionExamples, ChebyshevRefusesANanCoefficientAtCalculation)
     f->CalculeYc(target, h.carrier, h.points);
     EXPECT_EQ(target, (Segments{{5, 5, 5}}));
     EXPECT_EQ(h.Errors(), (std::vector<ErrorRow>{{1, 2210, "CHEBYSHEV", ""}}));
+}
+
+// One CHEBYSHEV evaluated again and again, as in a refinement, gives at every
+// step the bits of a new object evaluated once: after new coefficients, a
+// point moved inside the data, a new data range, more coefficients.
+TEST(FunctionExamples, ChebyshevRepeatedGivesTheBitsOfAFreshOne)
+{
+    FunctionHarness h;
+    std::vector<double> x;
+    for (int j = 0; j < 301; ++j) x.push_back(10.0 + 0.5 * j + 1e-3 * (j % 7));
+    h.SetPoints(x);
+    const auto kept = h.Make("CHEBYSHEV 150 -7.1 0.33 2.9 -0.047 1.13");
+    const auto fresh = [&](const std::vector<double>& values) {
+        const auto f = h.Make("CHEBYSHEV 0 0 0 0 0 0");
+        f->PreCalcule(h.carrier, h.points);
+        *f->values = values;
+        Segments target{std::vector<double>(x.size(), 0.25)};
+        f->CalculeYc(target, h.carrier, h.points);
+        return target.at(0);
+    };
+    const auto again = [&](const std::vector<double>& values, const char* step) {
+        kept->PreCalcule(h.carrier, h.points);
+        *kept->values = values;
+        Segments target{std::vector<double>(x.size(), 0.25)};
+        kept->CalculeYc(target, h.carrier, h.points);
+        const std::vector<double> expected = fresh(values);
+        for (std::size_t j = 0; j < x.size(); ++j)
+            if (std::memcmp(&target[0][j], &expected[j], sizeof(double)) != 0) {
+                ADD_FAILURE() << step << ": point " << j << " " << target[0][j] << " for " << expected[j];
+                return;
+            }
+    };
+    const std::vector<double> c{150, -7.1, 0.33, 2.9, -0.047, 1.13};
+    again(c, "first");
+    again(c, "same again");
+    again({151, -7.0, 0.3, 2.9, -0.05, 1.1}, "new coefficients");
+    x[150] += 0.01;
+    h.points.xValues = Segments{x};
+    again(c, "a point moved");
+    h.carrier.XMax.X += 1.0;
+    again(c, "a new range");
+    again({150, -7.1, 0.33, 2.9, -0.047, 1.13, 0.2}, "one more coefficient");
+}
+
+// Blocks of one pattern evaluated on several threads at once (as a data
+// object adds its functions block by block) share the kept polynomials
+// safely: every block gets the bits of the evaluation on one thread. Run
+// under ThreadSanitizer by `make check-tsan`.
+TEST(FunctionExamples, ChebyshevOnSeveralThreadsAtOnce)
+{
+    FunctionHarness h;
+    std::vector<double> x;
+    for (int j = 0; j < 4000; ++j) x.push_back(10.0 + 0.025 * j);
+    h.SetPoints(x);
+    const auto f = h.Make("CHEBYSHEV 150 -7.1 0.33 2.9 -0.047 1.13");
+    f->PreCalcule(h.carrier, h.points);
+    const std::vector<double> whole = h.Calculate(*f);
+    constexpr std::size_t blocks = 8, length = 500;
+    std::vector<std::vector<double>> results(blocks);
+    std::vector<std::thread> threads;
+    for (std::size_t b = 0; b < blocks; ++b)
+        threads.emplace_back([&, b] {
+            DataPoints block;
+            block.xValues = Segments{std::vector<double>(x.begin() + b * length, x.begin() + (b + 1) * length)};
+            for (int round = 0; round < 20; ++round) {
+                Segments target{std::vector<double>(length, 0.0)};
+                f->CalculeYc(target, h.carrier, block);
+                results[b] = target[0];
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (std::size_t b = 0; b < blocks; ++b)
+        for (std::size_t j = 0; j < length; ++j)
+            ASSERT_EQ(std::memcmp(&results[b][j], &whole[b * length + j], sizeof(double)), 0) << b << " " << j;
 }
 
 TEST(FunctionExamples, CalculationAddsToTheTarget)

@@ -187,6 +187,26 @@ TEST_F(CalculationTest, AShiftThatBreaksAnExpressionIsDampedByHalving)
     EXPECT_NEAR(c.Chi2, c.factors.ssr / 20, 1e-15);
 }
 
+// The patterns a run keeps (a pattern asked for again at the same values is
+// handed out again) are of that run only: the next run at the same values,
+// over other points, calculates the pattern of those points.
+TEST_F(CalculationTest, APatternIsKeptForOneRunOnly)
+{
+    Write("f.xye", Line21());
+    LoadWithVariables("a = @2\nDATA \"f.xye\"\n    POLYNOMIAL 0 a\n");
+    Calculation& c = MakeCalculation();
+    ASSERT_TRUE(c.Calcule(objects, 'I')) << pools.get_TerminalText();
+    std::vector<std::pair<double, double>> rows;
+    for (int i = 0; i <= 20; ++i) rows.emplace_back(10 + 0.5 * i + 0.02 * i * i, 1.0);
+    Write("g.xye", DataTest::TwoColumns(rows));
+    Load("a = @2\nDATA \"g.xye\"\n    POLYNOMIAL 0 a\n");
+    ASSERT_EQ(Errors(), std::vector<DataTest::ErrorRow>{});
+    ASSERT_TRUE(c.Calcule(objects, 'I')) << pools.get_TerminalText();
+    // Under DATA the polynomial is not centred: 0 + a x.
+    ASSERT_EQ(c.step().yc.size(), rows.size());
+    for (std::size_t j = 0; j < rows.size(); ++j) EXPECT_EQ(c.step().yc[j], 2 * rows[j].first) << j;
+}
+
 TEST_F(CalculationTest, AfterALinearEstimateTheFinalPatternIsExact)
 {
     // y = sqrt(a) towards y = 0.5 from a = 0.64: cycle 1 is exact, cycle 2 a
