@@ -115,6 +115,7 @@ void Peak::PreCalcule(const CarrierExperimental& experimental, const CarrierPhas
         ProcessCarrierPeak(reflection);
         CarrierProfile& own = *carrierProfile_;
         IPools& pools = *pools_;
+        const Profiles::MainRecordPass pass(own);
         ProcessProfileMethods::InitializeInfoResult(experimental, own);
         if (IsCancelled()) return;
         const std::int32_t line = isPeakXI_ ? -1 : lineIndex_;

@@ -155,7 +155,42 @@ void DropRecords(const std::optional<TermList>& terms, std::optional<CarrierProf
     if (!Has(terms) && infos) infos->clear();
 }
 
+// The main record a thread lends to the sets it processes (one set at a
+// time: a pass runs on one thread from step 1 to its end).
+const CarrierProfile::InfoPtr& LentMainRecord()
+{
+    thread_local const CarrierProfile::InfoPtr record = std::make_shared<ProfileInfo>();
+    return record;
+}
+
 }  // namespace
+
+ProfileInfo& ProcessProfileMethods::OwnMainRecord(CarrierProfile& carrier)
+{
+    const CarrierProfile::InfoPtr& lent = LentMainRecord();
+    if (carrier.Info != lent) return *carrier.Info;
+    if (!carrier.InfoMain) carrier.InfoMain = std::make_shared<ProfileInfo>();
+    ProfileInfo& own = *carrier.InfoMain;
+    own.RadiationIndex = lent->RadiationIndex;
+    own.IndexSegment = lent->IndexSegment;
+    own.X = lent->X;
+    own.IndexMin = lent->IndexMin;
+    own.IndexMax = lent->IndexMax;
+    own.IndexX = lent->IndexX;
+    own.Step = lent->Step;
+    carrier.Info = carrier.InfoMain;
+    return own;
+}
+
+void ProcessProfileMethods::SettleMainRecord(CarrierProfile& carrier)
+{
+    if (carrier.Info == LentMainRecord()) OwnMainRecord(carrier);
+}
+
+bool ProcessProfileMethods::LendsSumMembers(const CarrierProfile& carrier)
+{
+    return !carrier.HasRadiationProfiles && carrier.TermPsVoigt && Has(carrier.TermsPsVoigt);
+}
 
 void ProcessProfileMethods::InitializeInfoResult(const CarrierExperimental& experimental, CarrierProfile& carrier)
 {
@@ -167,11 +202,12 @@ void ProcessProfileMethods::InitializeInfoResult(const CarrierExperimental& expe
         segment = s;
         index = i;
     }
-    if (!carrier.InfoMain) {
-        carrier.InfoMain = std::make_shared<ProfileInfo>();
-        carrier.InfoMain->RadiationIndex = carrier.RadiationIndex;
+    if (carrier.InfoMain) {
+        carrier.Info = carrier.InfoMain;
+    } else {
+        carrier.Info = LentMainRecord();
+        carrier.Info->RadiationIndex = carrier.RadiationIndex;
     }
-    carrier.Info = carrier.InfoMain;
     ProfileInfo& info = *carrier.Info;
     info.IndexSegment = segment;
     info.X = carrier.XPeak;

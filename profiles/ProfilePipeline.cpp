@@ -139,6 +139,33 @@ struct TransformScratch {
     }
 };
 
+// The records a thread lends to the members of a pseudo-Voigt sum (see
+// LendsSumMembers), and the member list handed to the sum.
+struct LentMembers {
+    std::vector<InfoPtr> records;
+    InfoList members;
+};
+
+LentMembers& MemberScratch()
+{
+    thread_local LentMembers lent;
+    return lent;
+}
+
+// A lent record as a new one would be for `term`: the widths and shape
+// values of the member processed before leave nothing behind.
+void ResetMember(ProfileInfo& info)
+{
+    info.ShapeValues.clear();
+    info.ShapeValuesS.clear();
+    info.ExtraValues.clear();
+    info.HKL.reset();
+    info.Height = info.Beta = info.Area = info.H = info.HS = info.Fwhm = info.EtaFT = ProfileInfo::NaN;
+    info.HeightLeft = info.HeightRight = info.Eta = ProfileInfo::NaN;
+    info.Step = info.DS2X = info.Asymmetry = 0.0;
+    info.IsCalculated = false;
+}
+
 TransformScratch& Scratch()
 {
     thread_local TransformScratch scratch;
@@ -251,6 +278,12 @@ void ProcessProfileMethods::ProcessInfos(const CarrierExperimental& experimental
     group(carrier.TermStrain, carrier.InfoStrain, ProfileBase::OriginMerged, carrier.TermsStrain, carrier.InfosStrain,
           false);
     group(carrier.TermVoigt, carrier.InfoVoigt, ProfileBase::OriginSum, carrier.TermsVoigt, carrier.InfosVoigt, true);
+    if (LendsSumMembers(carrier)) {
+        GroupRecord(experimental, reflection, carrier, carrier.TermPsVoigt, carrier.InfoPsVoigt,
+                    ProcessProfileMethods::OriginPsVoigtRecord);
+        carrier.InfosPsVoigt.reset();
+        return;
+    }
     group(carrier.TermPsVoigt, carrier.InfoPsVoigt, ProcessProfileMethods::OriginPsVoigtRecord, carrier.TermsPsVoigt,
           carrier.InfosPsVoigt, true);
 }
@@ -337,16 +370,43 @@ void ProcessProfileMethods::calculeConvolutionsVoigtians(const CarrierExperiment
     merge(carrier.InfosSize, carrier.InfoSize, SizeClass(), true);
     merge(carrier.InfosStrain, carrier.InfoStrain, StrainClass(), false);
 
-    const auto sum = [&](const std::optional<InfoList>& members, const InfoPtr& record, const Term& term) {
-        if (!Has(members) || !record || !term) return;
+    const auto sum = [&](const InfoList* members, const InfoPtr& record, const Term& term) {
+        if (members == nullptr || members->empty() || !record || !term) return;
         for (const InfoPtr& member : *members) {
             if (member == carrier.InfoSize || member == carrier.InfoStrain) continue;
             member->Profile->PreCalculeConv(experimental, phase, reflection, *member);
         }
         SumWidths(experimental, phase, reflection, *term, *record, *members);
     };
-    sum(carrier.InfosVoigt, carrier.InfoVoigt, carrier.TermVoigt);
-    sum(carrier.InfosPsVoigt, carrier.InfoPsVoigt, carrier.TermPsVoigt);
+    const auto listOf = [](const std::optional<InfoList>& list) { return list ? &*list : nullptr; };
+    sum(listOf(carrier.InfosVoigt), carrier.InfoVoigt, carrier.TermVoigt);
+    if (LendsSumMembers(carrier)) {
+        if (carrier.InfoPsVoigt) {
+            // The members' records, as step 4 would have set them up.
+            LentMembers& lent = MemberScratch();
+            const CarrierProfile::TermList& terms = *carrier.TermsPsVoigt;
+            while (lent.records.size() < terms.size()) lent.records.push_back(std::make_shared<ProfileInfo>());
+            lent.members.resize(terms.size());
+            for (std::size_t i = 0; i < terms.size(); ++i) {
+                const Term& member = terms[i];
+                if (member == carrier.TermSize && carrier.InfoSize) {
+                    lent.members[i] = carrier.InfoSize;
+                } else if (member == carrier.TermStrain && carrier.InfoStrain) {
+                    lent.members[i] = carrier.InfoStrain;
+                } else {
+                    lent.members[i] = lent.records[i];
+                    ResetMember(*lent.members[i]);
+                    initialSetInfo(experimental, reflection, carrier, member, *lent.members[i]);
+                }
+            }
+            sum(&lent.members, carrier.InfoPsVoigt, carrier.TermPsVoigt);
+            // Nothing of the set stays in the lent records.
+            for (const InfoPtr& record : lent.records) record->Profile = nullptr;
+            lent.members.clear();
+        }
+    } else {
+        sum(listOf(carrier.InfosPsVoigt), carrier.InfoPsVoigt, carrier.TermPsVoigt);
+    }
 
     for (const std::optional<InfoList>* list : {&carrier.Infos, &carrier.InfosFT})
         if (*list)
@@ -377,7 +437,7 @@ void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimen
         // A lone transform is written straight into the main record, where
         // the back transform finds it; several go to the thread's scratch.
         if (carrier.CountProfiles <= 1 && infos.size() == 1) {
-            ProfileInfo& main = *carrier.Info;
+            ProfileInfo& main = OwnMainRecord(carrier);
             main.YFT.Resize(n);
             infos.front()->YFT.Lend(main.YFT.span());
         } else {
@@ -427,7 +487,7 @@ void ProcessProfileMethods::calculeConvolutionsProfiles(const CarrierExperimenta
         if (Has(carrier.Infos)) carrier.Info = carrier.Infos->front();
         return;
     }
-    ProfileInfo& main = *carrier.Info;
+    ProfileInfo& main = OwnMainRecord(carrier);
     main.ExpandY();
     const std::vector<double>& grid = experimental.OffsetGrid;
 
