@@ -20,7 +20,7 @@ using Profiles::ProcessProfileMethods;
 using Profiles::ProfileInfo;
 using Profiles::ProfileMethods;
 
-bool HasTerms(const std::optional<Profiles::ProfileList>& list) { return list && !list->empty(); }
+bool HasTerms(const CarrierProfile::TermSlot& list) { return list && !list->empty(); }
 
 void Start(std::span<double>, std::size_t, int) {}
 void Start(Profiles::PatternAdditions& y, std::size_t i, int step) { y.Start(i, step); }
@@ -55,7 +55,7 @@ bool IsPipelineTerm(const Profiles::ProfileBase& term)
            term.Origin == ProcessProfileMethods::OriginPsVoigtRecord;
 }
 
-void Append(std::optional<Profiles::ProfileList>& to, const std::optional<Profiles::ProfileList>& from, bool all)
+void Append(CarrierProfile::TermSlot& to, const CarrierProfile::TermSlot& from, bool all)
 {
     if (!to) to.emplace();
     if (!from) return;

@@ -80,7 +80,7 @@ const CarrierProfile* RowCarrier(const ReflectionXI& reflection)
     return reflection.get_CarrierProfile();
 }
 
-std::size_t Count(const std::optional<CarrierProfile::InfoList>& list)
+std::size_t Count(const CarrierProfile::InfoSlot& list)
 {
     return list ? list->size() : 0;
 }
@@ -182,7 +182,7 @@ void GetResultsProfiles(const ReflectionXI& reflection, Results::ResultsReflecti
 // The records among the lists whose term is of one of the classes; the first
 // list's records first.
 template <class... Terms>
-std::vector<const ProfileInfo*> RecordsOf(std::initializer_list<const std::optional<CarrierProfile::InfoList>*> lists)
+std::vector<const ProfileInfo*> RecordsOf(std::initializer_list<const CarrierProfile::InfoSlot*> lists)
 {
     std::vector<const ProfileInfo*> found;
     for (const auto* list : lists) {

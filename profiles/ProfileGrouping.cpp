@@ -38,20 +38,20 @@ bool IsMerged(const Term& term, const ProcessProfileMethods::MergedClass& kind)
     return kind.Type != nullptr && typeid(*term) == *kind.Type;
 }
 
-bool Has(const std::optional<TermList>& list) { return list && !list->empty(); }
+bool Has(const CarrierProfile::TermSlot& list) { return list && !list->empty(); }
 
-void Add(std::optional<TermList>& list, const Term& term)
+void Add(CarrierProfile::TermSlot& list, const Term& term)
 {
     if (!list) list.emplace();
     list->push_back(term);
 }
 
-void Empty(std::optional<TermList>& list)
+void Empty(CarrierProfile::TermSlot& list)
 {
     if (list) list->clear();
 }
 
-std::int32_t Count(const std::optional<TermList>& list) { return list ? static_cast<std::int32_t>(list->size()) : 0; }
+std::int32_t Count(const CarrierProfile::TermSlot& list) { return list ? static_cast<std::int32_t>(list->size()) : 0; }
 
 // A term of the set: made once with a record holding only the run state,
 // which takes the short path of the processing.
@@ -92,7 +92,7 @@ Term SharedSumTerm(IPools& pools, std::optional<bool> fourier)
 
 // The group's term: none without members, the member itself for one, else
 // the set's merged term (kept from pass to pass).
-void Merge(std::optional<TermList>& members, Term& term, const ProcessProfileMethods::MergedClass& kind,
+void Merge(CarrierProfile::TermSlot& members, Term& term, const ProcessProfileMethods::MergedClass& kind,
            IPools& pools)
 {
     const std::int32_t n = Count(members);
@@ -125,7 +125,7 @@ void Place(CarrierProfile& carrier, const Term& term)
         Add(carrier.TermsPsVoigt, term);
 }
 
-std::int32_t CountWithoutNumConv(const std::optional<TermList>& list)
+std::int32_t CountWithoutNumConv(const CarrierProfile::TermSlot& list)
 {
     std::int32_t n = 0;
     if (list)
@@ -135,7 +135,7 @@ std::int32_t CountWithoutNumConv(const std::optional<TermList>& list)
 
 // Moves every term of `from` that `moves` picks, in order, to the end of `to`.
 template <class Pick>
-void MoveTerms(std::optional<TermList>& from, std::optional<TermList>& to, Pick moves)
+void MoveTerms(CarrierProfile::TermSlot& from, CarrierProfile::TermSlot& to, Pick moves)
 {
     if (!from) return;
     std::size_t kept = 0;
@@ -150,7 +150,7 @@ void MoveTerms(std::optional<TermList>& from, std::optional<TermList>& to, Pick 
 }
 
 // A group without terms is dropped with its records (and its term).
-void DropRecords(const std::optional<TermList>& terms, std::optional<CarrierProfile::InfoList>& infos)
+void DropRecords(const CarrierProfile::TermSlot& terms, CarrierProfile::InfoSlot& infos)
 {
     if (!Has(terms) && infos) infos->clear();
 }
@@ -273,7 +273,7 @@ void ProcessProfileMethods::separateProfiles(CarrierProfile& carrier, const Term
 
 void ProcessProfileMethods::hasProfiles(CarrierProfile& carrier)
 {
-    const auto any = [](const std::optional<TermList>& list, auto test) {
+    const auto any = [](const CarrierProfile::TermSlot& list, auto test) {
         if (list)
             for (const Term& term : *list)
                 if (test(term)) return true;

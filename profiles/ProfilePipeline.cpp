@@ -35,8 +35,8 @@ using Complex = std::complex<double>;
 constexpr double DegToRad = 0.017453292519943295;
 constexpr double RadToDeg = 57.29577951308232;
 
-bool Has(const std::optional<InfoList>& list) { return list && !list->empty(); }
-bool Has(const std::optional<CarrierProfile::TermList>& list) { return list && !list->empty(); }
+bool Has(const CarrierProfile::InfoSlot& list) { return list && !list->empty(); }
+bool Has(const CarrierProfile::TermSlot& list) { return list && !list->empty(); }
 
 // λ of the carrier's line; 0 without radiation lines.
 double Wavelength(const CarrierExperimental& experimental, std::int32_t line)
@@ -81,7 +81,7 @@ void MatchRecords(const CarrierExperimental& experimental, const CarrierReflecti
 // stand where their terms are members.
 void MatchMembers(const CarrierExperimental& experimental, const CarrierReflection* reflection,
                   const CarrierProfile& carrier, const CarrierProfile::TermList& members,
-                  std::optional<InfoList>& infos, bool withMerged)
+                  CarrierProfile::InfoSlot& infos, bool withMerged)
 {
     if (!infos) infos.emplace();
     for (std::size_t i = 0; i < members.size(); ++i) {
@@ -112,9 +112,9 @@ void GroupRecord(const CarrierExperimental& experimental, const CarrierReflectio
 }
 
 // Drops a stale group record from the first list that holds it.
-void DropFrom(InfoPtr& record, std::optional<InfoList>& first, std::optional<InfoList>& second)
+void DropFrom(InfoPtr& record, CarrierProfile::InfoSlot& first, CarrierProfile::InfoSlot& second)
 {
-    for (std::optional<InfoList>* list : {&first, &second}) {
+    for (CarrierProfile::InfoSlot* list : {&first, &second}) {
         if (!*list) continue;
         for (auto it = (*list)->begin(); it != (*list)->end(); ++it) {
             if (*it != record) continue;
@@ -172,7 +172,7 @@ TransformScratch& Scratch()
     return scratch;
 }
 
-void ReleaseTransforms(const std::optional<InfoList>& infos)
+void ReleaseTransforms(const CarrierProfile::InfoSlot& infos)
 {
     if (infos)
         for (const InfoPtr& record : *infos) record->YFT.Release();
@@ -248,7 +248,7 @@ void ProcessProfileMethods::ProcessInfos(const CarrierExperimental& experimental
         DropFrom(carrier.InfoStrain, carrier.InfosPsVoigt, carrier.InfosVoigt);
     if (!carrier.TermPsVoigt && carrier.InfoPsVoigt) DropFrom(carrier.InfoPsVoigt, carrier.InfosFT, carrier.Infos);
     if (!carrier.TermVoigt && carrier.InfoVoigt && carrier.InfosFT) {
-        std::optional<InfoList> none;
+        CarrierProfile::InfoSlot none;
         const auto& list = *carrier.InfosFT;
         if (std::find(list.begin(), list.end(), carrier.InfoVoigt) != list.end())
             DropFrom(carrier.InfoVoigt, carrier.InfosFT, none);
@@ -256,7 +256,7 @@ void ProcessProfileMethods::ProcessInfos(const CarrierExperimental& experimental
 
     // The Fourier-space records hold no transform of their own: they borrow
     // scratch while the peak is combined (CalculeProfiles).
-    const auto records = [&](const std::optional<CarrierProfile::TermList>& terms, std::optional<InfoList>& infos) {
+    const auto records = [&](const CarrierProfile::TermSlot& terms, CarrierProfile::InfoSlot& infos) {
         if (!terms) {
             if (infos) infos->clear();
             return;
@@ -268,7 +268,7 @@ void ProcessProfileMethods::ProcessInfos(const CarrierExperimental& experimental
     records(carrier.TermsNC, carrier.Infos);
 
     const auto group = [&](const Term& term, InfoPtr& record, std::uint8_t origin,
-                           const std::optional<CarrierProfile::TermList>& members, std::optional<InfoList>& infos,
+                           const CarrierProfile::TermSlot& members, CarrierProfile::InfoSlot& infos,
                            bool withMerged) {
         if (!term) return;
         GroupRecord(experimental, reflection, carrier, term, record, origin);
@@ -295,7 +295,7 @@ void ProcessProfileMethods::preCalculeConv(const CarrierExperimental& experiment
                                            IPools& pools)
 {
     if (pools.get_IsCancel()) return;
-    for (const std::optional<InfoList>* list : {&carrier.InfosFT, &carrier.Infos}) {
+    for (const CarrierProfile::InfoSlot* list : {&carrier.InfosFT, &carrier.Infos}) {
         if (!*list) continue;
         for (const InfoPtr& record : **list) {
             if (pools.get_IsCancel()) return;
@@ -360,7 +360,7 @@ void ProcessProfileMethods::calculeConvolutionsVoigtians(const CarrierExperiment
                                                          CarrierProfile& carrier, IPools& pools)
 {
     if (pools.get_IsCancel() || carrier.CountProfiles <= 0) return;
-    const auto merge = [&](const std::optional<InfoList>& members, const InfoPtr& record,
+    const auto merge = [&](const CarrierProfile::InfoSlot& members, const InfoPtr& record,
                            const MergedClass& kind, bool size) {
         if (!Has(members) || !record) return;
         for (const InfoPtr& member : *members)
@@ -378,7 +378,7 @@ void ProcessProfileMethods::calculeConvolutionsVoigtians(const CarrierExperiment
         }
         SumWidths(experimental, phase, reflection, *term, *record, *members);
     };
-    const auto listOf = [](const std::optional<InfoList>& list) { return list ? &*list : nullptr; };
+    const auto listOf = [](const CarrierProfile::InfoSlot& list) { return list ? &*list : nullptr; };
     sum(listOf(carrier.InfosVoigt), carrier.InfoVoigt, carrier.TermVoigt);
     if (LendsSumMembers(carrier)) {
         if (carrier.InfoPsVoigt) {
@@ -408,7 +408,7 @@ void ProcessProfileMethods::calculeConvolutionsVoigtians(const CarrierExperiment
         sum(listOf(carrier.InfosPsVoigt), carrier.InfoPsVoigt, carrier.TermPsVoigt);
     }
 
-    for (const std::optional<InfoList>* list : {&carrier.Infos, &carrier.InfosFT})
+    for (const CarrierProfile::InfoSlot* list : {&carrier.Infos, &carrier.InfosFT})
         if (*list)
             for (const InfoPtr& record : **list) record->IsCalculated = false;
 }

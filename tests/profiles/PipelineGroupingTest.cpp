@@ -43,7 +43,7 @@ std::string Label(const CarrierProfile& carrier, const ProfileBase& term)
 std::string Describe(const CarrierProfile& carrier)
 {
     std::string text;
-    const auto group = [&](const char* name, const std::optional<ProfileList>& list) {
+    const auto group = [&](const char* name, const CarrierProfile::TermSlot& list) {
         if (!list || list->empty()) return;
         text += std::string(text.empty() ? "" : " ") + name + "[";
         for (std::size_t i = 0; i < list->size(); ++i) text += (i ? " " : "") + Label(carrier, *(*list)[i]);
