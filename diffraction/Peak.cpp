@@ -94,10 +94,12 @@ void Peak::CopyCarrierProfiles(const CarrierProfile* reflectionRecord)
     if (reflectionRecord == nullptr || reflectionRecord->CountProfiles == 0) return;
     CarrierProfile& own = *carrierProfile_;
     own.CountProfiles += reflectionRecord->CountProfiles;
-    Append(own.TermsSize, reflectionRecord->TermsSize, true);
-    Append(own.TermsStrain, reflectionRecord->TermsStrain, true);
+    CarrierProfile::MergedGroups& groups = own.MakeGroups();
+    const CarrierProfile::MergedGroups& from = reflectionRecord->Read();
+    Append(groups.TermsSize, from.TermsSize, true);
+    Append(groups.TermsStrain, from.TermsStrain, true);
     Append(own.TermsPsVoigt, reflectionRecord->TermsPsVoigt, false);
-    Append(own.TermsVoigt, reflectionRecord->TermsVoigt, false);
+    Append(groups.TermsVoigt, from.TermsVoigt, false);
     Append(own.TermsNC, reflectionRecord->TermsNC, false);
     Append(own.TermsFT, reflectionRecord->TermsFT, false);
 }

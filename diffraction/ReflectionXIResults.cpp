@@ -202,7 +202,7 @@ void GetResultsMicrostructure(const ReflectionXI& reflection, Results::ResultsRe
     if (carrier == nullptr) return;
 
     const auto sizes = RecordsOf<Profiles::SizeDistribution, Profiles::VoigtianSize>(
-        {&carrier->InfosSize, &carrier->InfosFT});
+        {&carrier->Read().InfosSize, &carrier->InfosFT});
     if (sizes.size() == 1) {
         const ProfileInfo* info = sizes.front();
         std::pair<double, double> size{NaN, NaN}, apparent{NaN, NaN};
@@ -216,7 +216,7 @@ void GetResultsMicrostructure(const ReflectionXI& reflection, Results::ResultsRe
         record.Size = NumberESD::Plain(size.first, size.second, "G4");
     }
     const auto strains = RecordsOf<Profiles::MicrostrainWUAH, Profiles::VoigtianStrain, Profiles::MicrostrainPAH>(
-        {&carrier->InfosStrain, &carrier->InfosFT});
+        {&carrier->Read().InfosStrain, &carrier->InfosFT});
     if (strains.size() == 1) {
         const ProfileInfo* info = strains.front();
         std::pair<double, double> rms{NaN, NaN}, max{NaN, NaN};

@@ -89,22 +89,42 @@ public:
     // Term groups, parallel to the record lists; absent until a term joins.
     TermSlot TermsNC;    // real space, convolved numerically
     TermSlot TermsFT;    // Fourier space, transforms multiplied
-    TermSlot TermsSize;  // crystallite-size terms
-    InfoSlot InfosSize;
-    InfoPtr InfoSize;  // record of TermSize, Origin 4
-    TermPtr TermSize;  // the lone size term, or the set's merged one
-    TermSlot TermsStrain;
-    InfoSlot InfosStrain;
-    InfoPtr InfoStrain;
-    TermPtr TermStrain;
     TermSlot TermsPsVoigt;  // members of the pseudo-Voigt sum
     InfoSlot InfosPsVoigt;
     InfoPtr InfoPsVoigt;  // record of the sum, Origin 6
     TermPtr TermPsVoigt;  // the sum term standing for the members
-    TermSlot TermsVoigt;    // members of the Voigt sum
-    InfoSlot InfosVoigt;
-    InfoPtr InfoVoigt;  // record of the sum, Origin 5
-    TermPtr TermVoigt;
+    InfoSlot InfosVoigt;  // records of the members of the Voigt sum
+
+    // The groups of the crystallite-size and microstrain terms and the Voigt
+    // sum: most sets have none of these, so they live in a block made when a
+    // term first joins one of them.
+    struct MergedGroups {
+        TermSlot TermsSize;  // crystallite-size terms
+        InfoSlot InfosSize;
+        InfoPtr InfoSize;  // record of TermSize, Origin 4
+        TermPtr TermSize;  // the lone size term, or the set's merged one
+        TermSlot TermsStrain;
+        InfoSlot InfosStrain;
+        InfoPtr InfoStrain;
+        TermPtr TermStrain;
+        TermSlot TermsVoigt;  // members of the Voigt sum
+        InfoPtr InfoVoigt;    // record of the sum, Origin 5
+        TermPtr TermVoigt;
+    };
+    std::unique_ptr<MergedGroups> Groups;
+    // The groups as they stand (all absent without the block).
+    const MergedGroups& Read() const { return Groups ? *Groups : NoGroups(); }
+    // The block, made when missing.
+    MergedGroups& MakeGroups()
+    {
+        if (!Groups) Groups = std::make_unique<MergedGroups>();
+        return *Groups;
+    }
+    static const MergedGroups& NoGroups()
+    {
+        static const MergedGroups none;
+        return none;
+    }
 
     double Intensity = 0.0;
     // Peak position (degrees 2θ).

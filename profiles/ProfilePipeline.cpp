@@ -60,8 +60,9 @@ void MatchRecords(const CarrierExperimental& experimental, const CarrierReflecti
     };
     for (std::size_t i = 0; i < terms.size(); ++i) {
         const Term& term = terms[i];
-        if (term == carrier.TermVoigt || term == carrier.TermPsVoigt) {
-            const InfoPtr& record = sumRecord(term == carrier.TermVoigt ? infoVoigt : infoPsVoigt, term);
+        const Term& voigt = carrier.Read().TermVoigt;
+        if ((voigt && term == voigt) || term == carrier.TermPsVoigt) {
+            const InfoPtr& record = sumRecord(voigt && term == voigt ? infoVoigt : infoPsVoigt, term);
             if (infos.size() < i + 1)
                 infos.push_back(record);
             else if (infos[i] != record)
@@ -87,8 +88,9 @@ void MatchMembers(const CarrierExperimental& experimental, const CarrierReflecti
     for (std::size_t i = 0; i < members.size(); ++i) {
         const Term& member = members[i];
         const InfoPtr* merged = nullptr;
-        if (withMerged && member == carrier.TermSize && carrier.InfoSize) merged = &carrier.InfoSize;
-        if (withMerged && member == carrier.TermStrain && carrier.InfoStrain) merged = &carrier.InfoStrain;
+        const CarrierProfile::MergedGroups& groups = carrier.Read();
+        if (withMerged && member == groups.TermSize && groups.InfoSize) merged = &groups.InfoSize;
+        if (withMerged && member == groups.TermStrain && groups.InfoStrain) merged = &groups.InfoStrain;
         if (merged != nullptr) {
             if (infos->size() < i + 1)
                 infos->push_back(*merged);
@@ -243,15 +245,18 @@ void ProcessProfileMethods::ProcessInfos(const CarrierExperimental& experimental
     // Nothing is sized for grids beyond the limits.
     if (!VerifyGridSizes(experimental, pools)) return;
 
-    if (!carrier.TermSize && carrier.InfoSize) DropFrom(carrier.InfoSize, carrier.InfosPsVoigt, carrier.InfosVoigt);
-    if (!carrier.TermStrain && carrier.InfoStrain)
-        DropFrom(carrier.InfoStrain, carrier.InfosPsVoigt, carrier.InfosVoigt);
+    if (carrier.Groups) {
+        CarrierProfile::MergedGroups& groups = *carrier.Groups;
+        if (!groups.TermSize && groups.InfoSize) DropFrom(groups.InfoSize, carrier.InfosPsVoigt, carrier.InfosVoigt);
+        if (!groups.TermStrain && groups.InfoStrain)
+            DropFrom(groups.InfoStrain, carrier.InfosPsVoigt, carrier.InfosVoigt);
+    }
     if (!carrier.TermPsVoigt && carrier.InfoPsVoigt) DropFrom(carrier.InfoPsVoigt, carrier.InfosFT, carrier.Infos);
-    if (!carrier.TermVoigt && carrier.InfoVoigt && carrier.InfosFT) {
+    if (carrier.Groups && !carrier.Groups->TermVoigt && carrier.Groups->InfoVoigt && carrier.InfosFT) {
         CarrierProfile::InfoSlot none;
         const auto& list = *carrier.InfosFT;
-        if (std::find(list.begin(), list.end(), carrier.InfoVoigt) != list.end())
-            DropFrom(carrier.InfoVoigt, carrier.InfosFT, none);
+        if (std::find(list.begin(), list.end(), carrier.Groups->InfoVoigt) != list.end())
+            DropFrom(carrier.Groups->InfoVoigt, carrier.InfosFT, none);
     }
 
     // The Fourier-space records hold no transform of their own: they borrow
@@ -262,7 +267,10 @@ void ProcessProfileMethods::ProcessInfos(const CarrierExperimental& experimental
             return;
         }
         if (!infos) infos.emplace();
-        MatchRecords(experimental, reflection, carrier, *terms, *infos, carrier.InfoVoigt, carrier.InfoPsVoigt);
+        // Without the groups' block there is no Voigt sum, and no record of one.
+        InfoPtr noVoigt;
+        MatchRecords(experimental, reflection, carrier, *terms, *infos,
+                     carrier.Groups ? carrier.Groups->InfoVoigt : noVoigt, carrier.InfoPsVoigt);
     };
     records(carrier.TermsFT, carrier.InfosFT);
     records(carrier.TermsNC, carrier.Infos);
@@ -274,10 +282,13 @@ void ProcessProfileMethods::ProcessInfos(const CarrierExperimental& experimental
         GroupRecord(experimental, reflection, carrier, term, record, origin);
         if (members) MatchMembers(experimental, reflection, carrier, *members, infos, withMerged);
     };
-    group(carrier.TermSize, carrier.InfoSize, ProfileBase::OriginMerged, carrier.TermsSize, carrier.InfosSize, false);
-    group(carrier.TermStrain, carrier.InfoStrain, ProfileBase::OriginMerged, carrier.TermsStrain, carrier.InfosStrain,
-          false);
-    group(carrier.TermVoigt, carrier.InfoVoigt, ProfileBase::OriginSum, carrier.TermsVoigt, carrier.InfosVoigt, true);
+    if (carrier.Groups) {
+        CarrierProfile::MergedGroups& groups = *carrier.Groups;
+        group(groups.TermSize, groups.InfoSize, ProfileBase::OriginMerged, groups.TermsSize, groups.InfosSize, false);
+        group(groups.TermStrain, groups.InfoStrain, ProfileBase::OriginMerged, groups.TermsStrain, groups.InfosStrain,
+              false);
+        group(groups.TermVoigt, groups.InfoVoigt, ProfileBase::OriginSum, groups.TermsVoigt, carrier.InfosVoigt, true);
+    }
     if (LendsSumMembers(carrier)) {
         GroupRecord(experimental, reflection, carrier, carrier.TermPsVoigt, carrier.InfoPsVoigt,
                     ProcessProfileMethods::OriginPsVoigtRecord);
@@ -300,7 +311,7 @@ void ProcessProfileMethods::preCalculeConv(const CarrierExperimental& experiment
         for (const InfoPtr& record : **list) {
             if (pools.get_IsCancel()) return;
             const Term& term = record->Profile;
-            if (term == carrier.TermVoigt || term == carrier.TermPsVoigt) continue;
+            if (term == carrier.Read().TermVoigt || term == carrier.TermPsVoigt) continue;
             term->PreCalculeConv(experimental, phase, reflection, *record);
         }
     }
@@ -367,19 +378,20 @@ void ProcessProfileMethods::calculeConvolutionsVoigtians(const CarrierExperiment
             member->Profile->PreCalculeConv(experimental, phase, reflection, *member);
         if (kind.Mean != nullptr) kind.Mean(experimental, phase, reflection, *record, *members, size);
     };
-    merge(carrier.InfosSize, carrier.InfoSize, SizeClass(), true);
-    merge(carrier.InfosStrain, carrier.InfoStrain, StrainClass(), false);
+    const CarrierProfile::MergedGroups& groups = carrier.Read();
+    merge(groups.InfosSize, groups.InfoSize, SizeClass(), true);
+    merge(groups.InfosStrain, groups.InfoStrain, StrainClass(), false);
 
     const auto sum = [&](const InfoList* members, const InfoPtr& record, const Term& term) {
         if (members == nullptr || members->empty() || !record || !term) return;
         for (const InfoPtr& member : *members) {
-            if (member == carrier.InfoSize || member == carrier.InfoStrain) continue;
+            if (member == groups.InfoSize || member == groups.InfoStrain) continue;
             member->Profile->PreCalculeConv(experimental, phase, reflection, *member);
         }
         SumWidths(experimental, phase, reflection, *term, *record, *members);
     };
     const auto listOf = [](const CarrierProfile::InfoSlot& list) { return list ? &*list : nullptr; };
-    sum(listOf(carrier.InfosVoigt), carrier.InfoVoigt, carrier.TermVoigt);
+    sum(listOf(carrier.InfosVoigt), groups.InfoVoigt, groups.TermVoigt);
     if (LendsSumMembers(carrier)) {
         if (carrier.InfoPsVoigt) {
             // The members' records, as step 4 would have set them up.
@@ -389,10 +401,10 @@ void ProcessProfileMethods::calculeConvolutionsVoigtians(const CarrierExperiment
             lent.members.resize(terms.size());
             for (std::size_t i = 0; i < terms.size(); ++i) {
                 const Term& member = terms[i];
-                if (member == carrier.TermSize && carrier.InfoSize) {
-                    lent.members[i] = carrier.InfoSize;
-                } else if (member == carrier.TermStrain && carrier.InfoStrain) {
-                    lent.members[i] = carrier.InfoStrain;
+                if (member == groups.TermSize && groups.InfoSize) {
+                    lent.members[i] = groups.InfoSize;
+                } else if (member == groups.TermStrain && groups.InfoStrain) {
+                    lent.members[i] = groups.InfoStrain;
                 } else {
                     lent.members[i] = lent.records[i];
                     ResetMember(*lent.members[i]);
@@ -427,7 +439,7 @@ void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimen
         return;
     }
     const auto isSum = [&](const InfoPtr& record) {
-        return record->Profile == carrier.TermVoigt || record->Profile == carrier.TermPsVoigt;
+        return record->Profile == carrier.Read().TermVoigt || record->Profile == carrier.TermPsVoigt;
     };
     const bool skipSums = carrier.HasRadiationProfiles && !isPeak;
 

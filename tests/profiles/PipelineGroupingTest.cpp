@@ -35,7 +35,7 @@ std::string Label(const CarrierProfile& carrier, const ProfileBase& term)
         if (term.CanFFTSpaceOverride) label += *term.CanFFTSpaceOverride ? "(fft)" : "(no fft)";
         return label;
     }
-    if (&term == carrier.TermVoigt.get()) return sum ? "sumV" : "sumV?";
+    if (&term == carrier.Read().TermVoigt.get()) return sum ? "sumV" : "sumV?";
     return Dovrakel::Objects::ToUpperAscii(term.ObjectClass());
 }
 
@@ -49,9 +49,9 @@ std::string Describe(const CarrierProfile& carrier)
         for (std::size_t i = 0; i < list->size(); ++i) text += (i ? " " : "") + Label(carrier, *(*list)[i]);
         text += "]";
     };
-    group("Size", carrier.TermsSize);
+    group("Size", carrier.Read().TermsSize);
     group("PsV", carrier.TermsPsVoigt);
-    group("V", carrier.TermsVoigt);
+    group("V", carrier.Read().TermsVoigt);
     group("FT", carrier.TermsFT);
     group("NC", carrier.TermsNC);
     return text + " n=" + std::to_string(carrier.CountProfiles);

@@ -160,7 +160,7 @@ TEST_F(PipelineFixture, AVoigtTakesTheFourierPathAndMatchesTheVoigtProfile)
     CarrierProfile carrier = Set(30.0);
     const std::vector<double> yc = Pattern(carrier);
     ASSERT_TRUE(carrier.InfosFT && carrier.InfosFT->size() == 1u);
-    EXPECT_EQ(carrier.InfosFT->front(), carrier.InfoVoigt);
+    EXPECT_EQ(carrier.InfosFT->front(), carrier.Read().InfoVoigt);
     EXPECT_FALSE(carrier.Infos && !carrier.Infos->empty());
 
     const auto rows = ReadReferenceTable("tests/profiles/pipeline_voigt_reference.tsv");
@@ -230,11 +230,11 @@ TEST_F(PipelineFixture, RecordsAreReusedByPosition)
     Terms("VOIGT 0.05 0.05\n");
     CarrierProfile carrier = Set(40.0);
     Pass(carrier);
-    const InfoPtr voigtSum = carrier.InfoVoigt;
+    const InfoPtr voigtSum = carrier.Read().InfoVoigt;
     const InfoPtr member = carrier.InfosVoigt->front();
     const InfoPtr main = carrier.Info;
     Pass(carrier);
-    EXPECT_EQ(carrier.InfoVoigt, voigtSum);
+    EXPECT_EQ(carrier.Read().InfoVoigt, voigtSum);
     EXPECT_EQ(carrier.InfosVoigt->front(), member);
     EXPECT_EQ(carrier.Info, main);
 
