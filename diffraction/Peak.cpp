@@ -20,7 +20,7 @@ using Profiles::ProcessProfileMethods;
 using Profiles::ProfileInfo;
 using Profiles::ProfileMethods;
 
-bool HasTerms(const std::optional<Profiles::ProfileList>& list) { return list && !list->empty(); }
+bool HasTerms(const CarrierProfile::TermSlot& list) { return list && !list->empty(); }
 
 void Start(std::span<double>, std::size_t, int) {}
 void Start(Profiles::PatternAdditions& y, std::size_t i, int step) { y.Start(i, step); }
@@ -55,7 +55,7 @@ bool IsPipelineTerm(const Profiles::ProfileBase& term)
            term.Origin == ProcessProfileMethods::OriginPsVoigtRecord;
 }
 
-void Append(std::optional<Profiles::ProfileList>& to, const std::optional<Profiles::ProfileList>& from, bool all)
+void Append(CarrierProfile::TermSlot& to, const CarrierProfile::TermSlot& from, bool all)
 {
     if (!to) to.emplace();
     if (!from) return;
@@ -94,10 +94,12 @@ void Peak::CopyCarrierProfiles(const CarrierProfile* reflectionRecord)
     if (reflectionRecord == nullptr || reflectionRecord->CountProfiles == 0) return;
     CarrierProfile& own = *carrierProfile_;
     own.CountProfiles += reflectionRecord->CountProfiles;
-    Append(own.TermsSize, reflectionRecord->TermsSize, true);
-    Append(own.TermsStrain, reflectionRecord->TermsStrain, true);
+    CarrierProfile::MergedGroups& groups = own.MakeGroups();
+    const CarrierProfile::MergedGroups& from = reflectionRecord->Read();
+    Append(groups.TermsSize, from.TermsSize, true);
+    Append(groups.TermsStrain, from.TermsStrain, true);
     Append(own.TermsPsVoigt, reflectionRecord->TermsPsVoigt, false);
-    Append(own.TermsVoigt, reflectionRecord->TermsVoigt, false);
+    Append(groups.TermsVoigt, from.TermsVoigt, false);
     Append(own.TermsNC, reflectionRecord->TermsNC, false);
     Append(own.TermsFT, reflectionRecord->TermsFT, false);
 }
@@ -115,6 +117,7 @@ void Peak::PreCalcule(const CarrierExperimental& experimental, const CarrierPhas
         ProcessCarrierPeak(reflection);
         CarrierProfile& own = *carrierProfile_;
         IPools& pools = *pools_;
+        const Profiles::MainRecordPass pass(own);
         ProcessProfileMethods::InitializeInfoResult(experimental, own);
         if (IsCancelled()) return;
         const std::int32_t line = isPeakXI_ ? -1 : lineIndex_;

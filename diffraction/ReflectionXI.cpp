@@ -396,6 +396,7 @@ void ReflectionXI::ProcessProfiles(const CarrierExperimental& experimental, cons
     const bool lineTerms = record.HasRadiationProfiles;
     IPools& pools = *pools_;
 
+    const Profiles::MainRecordPass pass(record);
     ProcessProfileMethods::InitializeInfoResult(experimental, record);
     if (IsCancelled()) return;
     ProcessProfileMethods::SeparateProfilesInitial(&experimental, phase, &carrier_, Profiles(), record, pools, -1);

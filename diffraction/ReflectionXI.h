@@ -182,7 +182,7 @@ private:
     std::shared_ptr<ReflectionXIUser> reflectionUser_;
     CarrierReflection carrier_;
     std::unique_ptr<CarrierProfile> carrierProfile_;
-    std::optional<SubReflections> subReflections_;
+    AllCarrierss::OptionalList<std::unique_ptr<ReflectionXI>> subReflections_;  // absent for most reflections
     std::shared_ptr<Profiles::ReflectionToSubcomponent> subcomponent_;
     PeakList peaks_;
     IntensityFactors factors_;

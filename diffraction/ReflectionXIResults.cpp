@@ -80,7 +80,7 @@ const CarrierProfile* RowCarrier(const ReflectionXI& reflection)
     return reflection.get_CarrierProfile();
 }
 
-std::size_t Count(const std::optional<CarrierProfile::InfoList>& list)
+std::size_t Count(const CarrierProfile::InfoSlot& list)
 {
     return list ? list->size() : 0;
 }
@@ -182,7 +182,7 @@ void GetResultsProfiles(const ReflectionXI& reflection, Results::ResultsReflecti
 // The records among the lists whose term is of one of the classes; the first
 // list's records first.
 template <class... Terms>
-std::vector<const ProfileInfo*> RecordsOf(std::initializer_list<const std::optional<CarrierProfile::InfoList>*> lists)
+std::vector<const ProfileInfo*> RecordsOf(std::initializer_list<const CarrierProfile::InfoSlot*> lists)
 {
     std::vector<const ProfileInfo*> found;
     for (const auto* list : lists) {
@@ -202,7 +202,7 @@ void GetResultsMicrostructure(const ReflectionXI& reflection, Results::ResultsRe
     if (carrier == nullptr) return;
 
     const auto sizes = RecordsOf<Profiles::SizeDistribution, Profiles::VoigtianSize>(
-        {&carrier->InfosSize, &carrier->InfosFT});
+        {&carrier->Read().InfosSize, &carrier->InfosFT});
     if (sizes.size() == 1) {
         const ProfileInfo* info = sizes.front();
         std::pair<double, double> size{NaN, NaN}, apparent{NaN, NaN};
@@ -216,7 +216,7 @@ void GetResultsMicrostructure(const ReflectionXI& reflection, Results::ResultsRe
         record.Size = NumberESD::Plain(size.first, size.second, "G4");
     }
     const auto strains = RecordsOf<Profiles::MicrostrainWUAH, Profiles::VoigtianStrain, Profiles::MicrostrainPAH>(
-        {&carrier->InfosStrain, &carrier->InfosFT});
+        {&carrier->Read().InfosStrain, &carrier->InfosFT});
     if (strains.size() == 1) {
         const ProfileInfo* info = strains.front();
         std::pair<double, double> rms{NaN, NaN}, max{NaN, NaN};

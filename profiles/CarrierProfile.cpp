@@ -7,7 +7,7 @@ namespace Dovrakel::Objects::AllCarrierss {
 
 std::string CarrierProfile::PeakToString() const
 {
-    const auto firstRecord = [](const std::optional<InfoList>& list) -> const Profiles::ProfileInfo* {
+    const auto firstRecord = [](const InfoSlot& list) -> const Profiles::ProfileInfo* {
         return list && !list->empty() ? list->front().get() : nullptr;
     };
     const Profiles::ProfileInfo* record = firstRecord(Infos);

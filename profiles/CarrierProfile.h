@@ -13,11 +13,59 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "profiles/ProfileInfo.h"
 
 namespace Dovrakel::Objects::AllCarrierss {
+
+// A list that may be absent, held through one pointer: a set has a dozen
+// groups and uses few, so an absent one costs 8 bytes instead of an empty
+// optional vector's 32. Reads as std::optional<std::vector<T>> does.
+template <class T>
+class OptionalList {
+public:
+    using List = std::vector<T>;
+
+    OptionalList() = default;
+    OptionalList(std::nullopt_t) {}
+    OptionalList(const OptionalList& other) : list_(other.list_ ? std::make_unique<List>(*other.list_) : nullptr) {}
+    OptionalList(OptionalList&&) noexcept = default;
+    OptionalList& operator=(const OptionalList& other)
+    {
+        if (this != &other) list_ = other.list_ ? std::make_unique<List>(*other.list_) : nullptr;
+        return *this;
+    }
+    OptionalList& operator=(OptionalList&&) noexcept = default;
+    OptionalList& operator=(std::nullopt_t)
+    {
+        list_.reset();
+        return *this;
+    }
+    OptionalList& operator=(const std::optional<List>& other)
+    {
+        list_ = other ? std::make_unique<List>(*other) : nullptr;
+        return *this;
+    }
+
+    bool has_value() const { return list_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    List& operator*() { return *list_; }
+    const List& operator*() const { return *list_; }
+    List* operator->() { return list_.get(); }
+    const List* operator->() const { return list_.get(); }
+    template <class... Args>
+    List& emplace(Args&&... args)
+    {
+        list_ = std::make_unique<List>(std::forward<Args>(args)...);
+        return *list_;
+    }
+    void reset() { list_.reset(); }
+
+private:
+    std::unique_ptr<List> list_;
+};
 
 class CarrierProfile {
 public:
@@ -25,11 +73,13 @@ public:
     using TermList = Profiles::ProfileList;
     using TermPtr = std::shared_ptr<Profiles::ProfileBase>;
     using InfoPtr = std::shared_ptr<Profiles::ProfileInfo>;
+    using InfoSlot = OptionalList<InfoPtr>;
+    using TermSlot = OptionalList<TermPtr>;
 
     // Records of the terms calculated in real space and convolved numerically.
-    std::optional<InfoList> Infos;
+    InfoSlot Infos;
     // Records of the terms multiplied in Fourier space.
-    std::optional<InfoList> InfosFT;
+    InfoSlot InfosFT;
     // The main record of the peak; a lone term's record may stand in for it.
     InfoPtr Info;
     // The set's own main record, which Info is again at the start of a pass:
@@ -37,24 +87,44 @@ public:
     InfoPtr InfoMain;
 
     // Term groups, parallel to the record lists; absent until a term joins.
-    std::optional<TermList> TermsNC;    // real space, convolved numerically
-    std::optional<TermList> TermsFT;    // Fourier space, transforms multiplied
-    std::optional<TermList> TermsSize;  // crystallite-size terms
-    std::optional<InfoList> InfosSize;
-    InfoPtr InfoSize;  // record of TermSize, Origin 4
-    TermPtr TermSize;  // the lone size term, or the set's merged one
-    std::optional<TermList> TermsStrain;
-    std::optional<InfoList> InfosStrain;
-    InfoPtr InfoStrain;
-    TermPtr TermStrain;
-    std::optional<TermList> TermsPsVoigt;  // members of the pseudo-Voigt sum
-    std::optional<InfoList> InfosPsVoigt;
+    TermSlot TermsNC;    // real space, convolved numerically
+    TermSlot TermsFT;    // Fourier space, transforms multiplied
+    TermSlot TermsPsVoigt;  // members of the pseudo-Voigt sum
+    InfoSlot InfosPsVoigt;
     InfoPtr InfoPsVoigt;  // record of the sum, Origin 6
     TermPtr TermPsVoigt;  // the sum term standing for the members
-    std::optional<TermList> TermsVoigt;    // members of the Voigt sum
-    std::optional<InfoList> InfosVoigt;
-    InfoPtr InfoVoigt;  // record of the sum, Origin 5
-    TermPtr TermVoigt;
+    InfoSlot InfosVoigt;  // records of the members of the Voigt sum
+
+    // The groups of the crystallite-size and microstrain terms and the Voigt
+    // sum: most sets have none of these, so they live in a block made when a
+    // term first joins one of them.
+    struct MergedGroups {
+        TermSlot TermsSize;  // crystallite-size terms
+        InfoSlot InfosSize;
+        InfoPtr InfoSize;  // record of TermSize, Origin 4
+        TermPtr TermSize;  // the lone size term, or the set's merged one
+        TermSlot TermsStrain;
+        InfoSlot InfosStrain;
+        InfoPtr InfoStrain;
+        TermPtr TermStrain;
+        TermSlot TermsVoigt;  // members of the Voigt sum
+        InfoPtr InfoVoigt;    // record of the sum, Origin 5
+        TermPtr TermVoigt;
+    };
+    std::unique_ptr<MergedGroups> Groups;
+    // The groups as they stand (all absent without the block).
+    const MergedGroups& Read() const { return Groups ? *Groups : NoGroups(); }
+    // The block, made when missing.
+    MergedGroups& MakeGroups()
+    {
+        if (!Groups) Groups = std::make_unique<MergedGroups>();
+        return *Groups;
+    }
+    static const MergedGroups& NoGroups()
+    {
+        static const MergedGroups none;
+        return none;
+    }
 
     double Intensity = 0.0;
     // Peak position (degrees 2θ).

@@ -95,7 +95,19 @@ public:
     static bool VerifyGridSizes(const CarrierExperimental& experimental, IPools& pools);
 
     // ---- steps 1 to 3: grouping ----
+    // The main record at the peak. A set that has no main record of its own
+    // yet works in one the thread lends until a step needs a record that
+    // outlives the pass (OwnMainRecord): a set whose lone term's record
+    // becomes its profile never makes one.
     static void InitializeInfoResult(const CarrierExperimental& experimental, CarrierProfile& carrier);
+    // The set's own main record, made from the lent one when Info is that.
+    static ProfileInfo& OwnMainRecord(CarrierProfile& carrier);
+    // Ends a pass however it ended: Info is never left on the lent record.
+    static void SettleMainRecord(CarrierProfile& carrier);
+    // Whether the members of the set's pseudo-Voigt sum keep no records of
+    // their own: their widths are read only while the sum's are formed
+    // (step 6), so they are worked out in records the thread lends.
+    static bool LendsSumMembers(const CarrierProfile& carrier);
     // lineIndex −1 for a reflection-level set.
     static void SeparateProfilesInitial(const CarrierExperimental* experimental, const CarrierPhase* phase,
                                         const CarrierReflection* reflection, const ProfileList* reflectionTerms,
@@ -132,6 +144,19 @@ public:
     static void SumWidths(const CarrierExperimental& experimental, const CarrierPhase* phase,
                           const CarrierReflection* reflection, const ProfileBase& term, ProfileInfo& sum,
                           const InfoList& members);
+};
+
+// Settles the set's main record when a pass ends, on every path (early
+// returns on cancellation included).
+class MainRecordPass {
+public:
+    explicit MainRecordPass(CarrierProfile& carrier) : carrier_(carrier) {}
+    MainRecordPass(const MainRecordPass&) = delete;
+    MainRecordPass& operator=(const MainRecordPass&) = delete;
+    ~MainRecordPass() { ProcessProfileMethods::SettleMainRecord(carrier_); }
+
+private:
+    CarrierProfile& carrier_;
 };
 
 }  // namespace Dovrakel::Objects::Profiles

@@ -38,20 +38,20 @@ bool IsMerged(const Term& term, const ProcessProfileMethods::MergedClass& kind)
     return kind.Type != nullptr && typeid(*term) == *kind.Type;
 }
 
-bool Has(const std::optional<TermList>& list) { return list && !list->empty(); }
+bool Has(const CarrierProfile::TermSlot& list) { return list && !list->empty(); }
 
-void Add(std::optional<TermList>& list, const Term& term)
+void Add(CarrierProfile::TermSlot& list, const Term& term)
 {
     if (!list) list.emplace();
     list->push_back(term);
 }
 
-void Empty(std::optional<TermList>& list)
+void Empty(CarrierProfile::TermSlot& list)
 {
     if (list) list->clear();
 }
 
-std::int32_t Count(const std::optional<TermList>& list) { return list ? static_cast<std::int32_t>(list->size()) : 0; }
+std::int32_t Count(const CarrierProfile::TermSlot& list) { return list ? static_cast<std::int32_t>(list->size()) : 0; }
 
 // A term of the set: made once with a record holding only the run state,
 // which takes the short path of the processing.
@@ -92,7 +92,7 @@ Term SharedSumTerm(IPools& pools, std::optional<bool> fourier)
 
 // The group's term: none without members, the member itself for one, else
 // the set's merged term (kept from pass to pass).
-void Merge(std::optional<TermList>& members, Term& term, const ProcessProfileMethods::MergedClass& kind,
+void Merge(CarrierProfile::TermSlot& members, Term& term, const ProcessProfileMethods::MergedClass& kind,
            IPools& pools)
 {
     const std::int32_t n = Count(members);
@@ -115,17 +115,18 @@ void Merge(std::optional<TermList>& members, Term& term, const ProcessProfileMet
 // pseudo-Voigt sum, else starts the sum that the rest of the peak calls for.
 void Place(CarrierProfile& carrier, const Term& term)
 {
-    if (Has(carrier.TermsVoigt))
-        Add(carrier.TermsVoigt, term);
+    CarrierProfile::MergedGroups& groups = carrier.MakeGroups();
+    if (Has(groups.TermsVoigt))
+        Add(groups.TermsVoigt, term);
     else if (Has(carrier.TermsPsVoigt))
         Add(carrier.TermsPsVoigt, term);
     else if (carrier.CountNCPlain > 0 || Has(carrier.TermsFT))
-        Add(carrier.TermsVoigt, term);
+        Add(groups.TermsVoigt, term);
     else
         Add(carrier.TermsPsVoigt, term);
 }
 
-std::int32_t CountWithoutNumConv(const std::optional<TermList>& list)
+std::int32_t CountWithoutNumConv(const CarrierProfile::TermSlot& list)
 {
     std::int32_t n = 0;
     if (list)
@@ -135,7 +136,7 @@ std::int32_t CountWithoutNumConv(const std::optional<TermList>& list)
 
 // Moves every term of `from` that `moves` picks, in order, to the end of `to`.
 template <class Pick>
-void MoveTerms(std::optional<TermList>& from, std::optional<TermList>& to, Pick moves)
+void MoveTerms(CarrierProfile::TermSlot& from, CarrierProfile::TermSlot& to, Pick moves)
 {
     if (!from) return;
     std::size_t kept = 0;
@@ -150,12 +151,47 @@ void MoveTerms(std::optional<TermList>& from, std::optional<TermList>& to, Pick 
 }
 
 // A group without terms is dropped with its records (and its term).
-void DropRecords(const std::optional<TermList>& terms, std::optional<CarrierProfile::InfoList>& infos)
+void DropRecords(const CarrierProfile::TermSlot& terms, CarrierProfile::InfoSlot& infos)
 {
     if (!Has(terms) && infos) infos->clear();
 }
 
+// The main record a thread lends to the sets it processes (one set at a
+// time: a pass runs on one thread from step 1 to its end).
+const CarrierProfile::InfoPtr& LentMainRecord()
+{
+    thread_local const CarrierProfile::InfoPtr record = std::make_shared<ProfileInfo>();
+    return record;
+}
+
 }  // namespace
+
+ProfileInfo& ProcessProfileMethods::OwnMainRecord(CarrierProfile& carrier)
+{
+    const CarrierProfile::InfoPtr& lent = LentMainRecord();
+    if (carrier.Info != lent) return *carrier.Info;
+    if (!carrier.InfoMain) carrier.InfoMain = std::make_shared<ProfileInfo>();
+    ProfileInfo& own = *carrier.InfoMain;
+    own.RadiationIndex = lent->RadiationIndex;
+    own.IndexSegment = lent->IndexSegment;
+    own.X = lent->X;
+    own.IndexMin = lent->IndexMin;
+    own.IndexMax = lent->IndexMax;
+    own.IndexX = lent->IndexX;
+    own.Step = lent->Step;
+    carrier.Info = carrier.InfoMain;
+    return own;
+}
+
+void ProcessProfileMethods::SettleMainRecord(CarrierProfile& carrier)
+{
+    if (carrier.Info == LentMainRecord()) OwnMainRecord(carrier);
+}
+
+bool ProcessProfileMethods::LendsSumMembers(const CarrierProfile& carrier)
+{
+    return !carrier.HasRadiationProfiles && carrier.TermPsVoigt && Has(carrier.TermsPsVoigt);
+}
 
 void ProcessProfileMethods::InitializeInfoResult(const CarrierExperimental& experimental, CarrierProfile& carrier)
 {
@@ -167,11 +203,12 @@ void ProcessProfileMethods::InitializeInfoResult(const CarrierExperimental& expe
         segment = s;
         index = i;
     }
-    if (!carrier.InfoMain) {
-        carrier.InfoMain = std::make_shared<ProfileInfo>();
-        carrier.InfoMain->RadiationIndex = carrier.RadiationIndex;
+    if (carrier.InfoMain) {
+        carrier.Info = carrier.InfoMain;
+    } else {
+        carrier.Info = LentMainRecord();
+        carrier.Info->RadiationIndex = carrier.RadiationIndex;
     }
-    carrier.Info = carrier.InfoMain;
     ProfileInfo& info = *carrier.Info;
     info.IndexSegment = segment;
     info.X = carrier.XPeak;
@@ -196,10 +233,12 @@ void ProcessProfileMethods::SeparateProfilesInitial(const CarrierExperimental* e
                                                     const ProfileList* reflectionTerms, CarrierProfile& carrier,
                                                     IPools& pools, std::int32_t lineIndex)
 {
-    Empty(carrier.TermsSize);
-    Empty(carrier.TermsStrain);
+    if (carrier.Groups) {
+        Empty(carrier.Groups->TermsSize);
+        Empty(carrier.Groups->TermsStrain);
+        Empty(carrier.Groups->TermsVoigt);
+    }
     Empty(carrier.TermsPsVoigt);
-    Empty(carrier.TermsVoigt);
     Empty(carrier.TermsFT);
     Empty(carrier.TermsNC);
     carrier.CountProfiles = 0;
@@ -221,13 +260,13 @@ void ProcessProfileMethods::separateProfiles(CarrierProfile& carrier, const Term
 {
     ++carrier.CountProfiles;
     if (IsMerged(term, SizeClass())) {
-        Add(carrier.TermsSize, term);
+        Add(carrier.MakeGroups().TermsSize, term);
     } else if (IsMerged(term, StrainClass())) {
-        Add(carrier.TermsStrain, term);
+        Add(carrier.MakeGroups().TermsStrain, term);
     } else if ((Is<psVoigt>(term) || Is<Gauss>(term) || Is<Lorentz>(term)) && term->get_IsSymmetric()) {
         Add(carrier.TermsPsVoigt, term);
     } else if (Is<Voigt>(term) && term->get_IsSymmetric()) {
-        Add(carrier.TermsVoigt, term);
+        Add(carrier.MakeGroups().TermsVoigt, term);
     } else {
         const ProfileBase::Space space = term->get_SpaceToCalcule();
         const bool fourier = space ? *space == EnumeratorProperty::FFT : term->get_CanFFTSpace();
@@ -237,13 +276,13 @@ void ProcessProfileMethods::separateProfiles(CarrierProfile& carrier, const Term
 
 void ProcessProfileMethods::hasProfiles(CarrierProfile& carrier)
 {
-    const auto any = [](const std::optional<TermList>& list, auto test) {
+    const auto any = [](const CarrierProfile::TermSlot& list, auto test) {
         if (list)
             for (const Term& term : *list)
                 if (test(term)) return true;
         return false;
     };
-    carrier.HasVoigt = any(carrier.TermsVoigt, [](const Term& t) { return Is<Voigt>(t); });
+    carrier.HasVoigt = any(carrier.Read().TermsVoigt, [](const Term& t) { return Is<Voigt>(t); });
     carrier.HasPsVoigt = any(carrier.TermsPsVoigt, [](const Term& t) { return Is<psVoigt>(t); });
     carrier.HasPsVoigtNotFFT = any(carrier.TermsPsVoigt, [](const Term& t) { return !t->get_CanFFTSpace(); });
     carrier.CountNCPlain = CountWithoutNumConv(carrier.TermsNC);
@@ -253,8 +292,10 @@ void ProcessProfileMethods::SeparateProfilesVoigtians(const CarrierExperimental&
                                                       CarrierProfile& carrier, IPools& pools)
 {
     hasProfiles(carrier);
-    Merge(carrier.TermsSize, carrier.TermSize, SizeClass(), pools);
-    Merge(carrier.TermsStrain, carrier.TermStrain, StrainClass(), pools);
+    if (carrier.Groups) {
+        Merge(carrier.Groups->TermsSize, carrier.Groups->TermSize, SizeClass(), pools);
+        Merge(carrier.Groups->TermsStrain, carrier.Groups->TermStrain, StrainClass(), pools);
+    }
 
     // Gaussian and Lorentzian terms become a Voigt when no pseudo-Voigt is
     // among them, all can go to Fourier space and the peak goes there (or is
@@ -262,22 +303,23 @@ void ProcessProfileMethods::SeparateProfilesVoigtians(const CarrierExperimental&
     if (Has(carrier.TermsPsVoigt) && !carrier.HasPsVoigt && !carrier.HasPsVoigtNotFFT &&
         (carrier.HasVoigt || carrier.CountNCPlain > 0 || Has(carrier.TermsFT))) {
         while (!carrier.TermsPsVoigt->empty()) {
-            Add(carrier.TermsVoigt, carrier.TermsPsVoigt->back());
+            Add(carrier.MakeGroups().TermsVoigt, carrier.TermsPsVoigt->back());
             carrier.TermsPsVoigt->pop_back();
         }
     }
-    if (Has(carrier.TermsSize)) Place(carrier, carrier.TermSize);
-    if (Has(carrier.TermsStrain)) Place(carrier, carrier.TermStrain);
+    if (Has(carrier.Read().TermsSize)) Place(carrier, carrier.Read().TermSize);
+    if (Has(carrier.Read().TermsStrain)) Place(carrier, carrier.Read().TermStrain);
 
     // Without a wavelength nothing can be transformed: what can be sampled
     // in 2θ is summed as a pseudo-Voigt.
-    if (Has(carrier.TermsVoigt) && experimental.Radiations.empty())
-        MoveTerms(carrier.TermsVoigt, carrier.TermsPsVoigt, [](const Term& t) { return t->get_CanRealSpace(); });
+    if (Has(carrier.Read().TermsVoigt) && experimental.Radiations.empty())
+        MoveTerms(carrier.Groups->TermsVoigt, carrier.TermsPsVoigt, [](const Term& t) { return t->get_CanRealSpace(); });
 
-    if (!Has(carrier.TermsVoigt))
-        carrier.TermVoigt = nullptr;
-    else if (!carrier.TermVoigt)
-        carrier.TermVoigt = SharedSumTerm<Voigt>(pools, std::nullopt);
+    if (!Has(carrier.Read().TermsVoigt)) {
+        if (carrier.Groups) carrier.Groups->TermVoigt = nullptr;
+    } else if (!carrier.Groups->TermVoigt) {
+        carrier.Groups->TermVoigt = SharedSumTerm<Voigt>(pools, std::nullopt);
+    }
 
     if (!Has(carrier.TermsPsVoigt)) {
         carrier.TermPsVoigt = nullptr;
@@ -293,7 +335,7 @@ void ProcessProfileMethods::SeparateProfilesVoigtians(const CarrierExperimental&
 void ProcessProfileMethods::SepareteProfilesFinal(CarrierProfile& carrier, IPools&)
 {
     hasProfiles(carrier);
-    if (Has(carrier.TermsVoigt)) Add(carrier.TermsFT, carrier.TermVoigt);
+    if (Has(carrier.Read().TermsVoigt)) Add(carrier.TermsFT, carrier.Read().TermVoigt);
     if (Has(carrier.TermsPsVoigt)) {
         const bool fourier = carrier.CountNCPlain > 0 || Has(carrier.TermsFT);
         Add(fourier ? carrier.TermsFT : carrier.TermsNC, carrier.TermPsVoigt);
@@ -309,16 +351,21 @@ void ProcessProfileMethods::SepareteProfilesFinal(CarrierProfile& carrier, IPool
         carrier.CountNCPlain == 0)
         MoveTerms(carrier.TermsFT, carrier.TermsNC, [](const Term&) { return true; });
 
-    DropRecords(carrier.TermsSize, carrier.InfosSize);
-    DropRecords(carrier.TermsStrain, carrier.InfosStrain);
+    if (carrier.Groups) {
+        DropRecords(carrier.Groups->TermsSize, carrier.Groups->InfosSize);
+        DropRecords(carrier.Groups->TermsStrain, carrier.Groups->InfosStrain);
+    }
     DropRecords(carrier.TermsPsVoigt, carrier.InfosPsVoigt);
-    DropRecords(carrier.TermsVoigt, carrier.InfosVoigt);
+    DropRecords(carrier.Read().TermsVoigt, carrier.InfosVoigt);
     DropRecords(carrier.TermsFT, carrier.InfosFT);
     DropRecords(carrier.TermsNC, carrier.Infos);
-    if (!Has(carrier.TermsSize)) carrier.TermSize = nullptr;
-    if (!Has(carrier.TermsStrain)) carrier.TermStrain = nullptr;
+    if (carrier.Groups) {
+        CarrierProfile::MergedGroups& groups = *carrier.Groups;
+        if (!Has(groups.TermsSize)) groups.TermSize = nullptr;
+        if (!Has(groups.TermsStrain)) groups.TermStrain = nullptr;
+        if (!Has(groups.TermsVoigt)) groups.TermVoigt = nullptr;
+    }
     if (!Has(carrier.TermsPsVoigt)) carrier.TermPsVoigt = nullptr;
-    if (!Has(carrier.TermsVoigt)) carrier.TermVoigt = nullptr;
 }
 
 void ProcessProfileMethods::VerifyConvFFT(const CarrierExperimental& experimental, CarrierProfile& carrier,

@@ -8,22 +8,29 @@ namespace Dovrakel::Objects::Profiles {
 
 void TransformValues::Resize(std::size_t n)
 {
-    if (view_.size() == n && (lent_ || view_.data() == own_.data())) return;
-    lent_ = false;
-    if (own_.size() != n) own_.assign(n, Complex{});
-    view_ = own_;
+    if (!state_) {
+        if (n == 0) return;
+        state_ = std::make_unique<State>();
+    }
+    State& s = *state_;
+    if (s.view.size() == n && (s.lent || s.view.data() == s.own.data())) return;
+    s.lent = false;
+    if (s.own.size() != n) s.own.assign(n, Complex{});
+    s.view = s.own;
 }
 
 void TransformValues::Lend(std::span<Complex> storage)
 {
-    view_ = storage;
-    lent_ = true;
+    if (!state_) state_ = std::make_unique<State>();
+    state_->view = storage;
+    state_->lent = true;
 }
 
 void TransformValues::Release()
 {
-    lent_ = false;
-    view_ = own_;
+    if (!state_) return;
+    state_->lent = false;
+    state_->view = state_->own;
 }
 
 ProfileInfo::ProfileInfo(std::shared_ptr<ProfileBase> profile) : Profile(std::move(profile)) {}

@@ -29,7 +29,8 @@ namespace Dovrakel::Objects::Profiles {
 // The values of a profile on the FFT grid. They live in the record's own
 // array, or in storage that a caller lends (the pipeline keeps the term
 // transforms of a thread in scratch of its own); either way the record reads
-// and writes them through this one view.
+// and writes them through this one view. A record that never holds a
+// transform (most records of the real-space path) keeps only a null pointer.
 class TransformValues {
 public:
     using Complex = std::complex<double>;
@@ -38,18 +39,18 @@ public:
     TransformValues(const TransformValues&) = delete;
     TransformValues& operator=(const TransformValues&) = delete;
 
-    std::size_t size() const { return view_.size(); }
-    bool empty() const { return view_.empty(); }
-    Complex* data() { return view_.data(); }
-    const Complex* data() const { return view_.data(); }
-    Complex& operator[](std::size_t i) { return view_[i]; }
-    const Complex& operator[](std::size_t i) const { return view_[i]; }
-    Complex* begin() { return view_.data(); }
-    Complex* end() { return view_.data() + view_.size(); }
-    const Complex* begin() const { return view_.data(); }
-    const Complex* end() const { return view_.data() + view_.size(); }
-    std::span<Complex> span() { return view_; }
-    std::span<const Complex> span() const { return view_; }
+    std::size_t size() const { return state_ ? state_->view.size() : 0; }
+    bool empty() const { return size() == 0; }
+    Complex* data() { return state_ ? state_->view.data() : nullptr; }
+    const Complex* data() const { return state_ ? state_->view.data() : nullptr; }
+    Complex& operator[](std::size_t i) { return state_->view[i]; }
+    const Complex& operator[](std::size_t i) const { return state_->view[i]; }
+    Complex* begin() { return data(); }
+    Complex* end() { return data() + size(); }
+    const Complex* begin() const { return data(); }
+    const Complex* end() const { return data() + size(); }
+    std::span<Complex> span() { return state_ ? state_->view : std::span<Complex>(); }
+    std::span<const Complex> span() const { return state_ ? std::span<const Complex>(state_->view) : std::span<const Complex>(); }
 
     // Makes the values n long. Storage of length n already in use (lent or
     // own) is kept with its values; otherwise the record's own array is used,
@@ -60,12 +61,16 @@ public:
     void Lend(std::span<Complex> storage);
     // Back to the record's own array (its values are those it last held).
     void Release();
-    bool IsLent() const { return lent_; }
+    bool IsLent() const { return state_ && state_->lent; }
 
 private:
-    std::vector<Complex> own_;
-    std::span<Complex> view_;
-    bool lent_ = false;
+    struct State {
+        std::vector<Complex> own;
+        std::span<Complex> view;
+        bool lent = false;
+    };
+    // Made by the first Resize or Lend.
+    std::unique_ptr<State> state_;
 };
 
 // The grid on which a record's Y lies; the area and width measures follow it.

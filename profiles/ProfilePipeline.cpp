@@ -35,8 +35,8 @@ using Complex = std::complex<double>;
 constexpr double DegToRad = 0.017453292519943295;
 constexpr double RadToDeg = 57.29577951308232;
 
-bool Has(const std::optional<InfoList>& list) { return list && !list->empty(); }
-bool Has(const std::optional<CarrierProfile::TermList>& list) { return list && !list->empty(); }
+bool Has(const CarrierProfile::InfoSlot& list) { return list && !list->empty(); }
+bool Has(const CarrierProfile::TermSlot& list) { return list && !list->empty(); }
 
 // λ of the carrier's line; 0 without radiation lines.
 double Wavelength(const CarrierExperimental& experimental, std::int32_t line)
@@ -60,8 +60,9 @@ void MatchRecords(const CarrierExperimental& experimental, const CarrierReflecti
     };
     for (std::size_t i = 0; i < terms.size(); ++i) {
         const Term& term = terms[i];
-        if (term == carrier.TermVoigt || term == carrier.TermPsVoigt) {
-            const InfoPtr& record = sumRecord(term == carrier.TermVoigt ? infoVoigt : infoPsVoigt, term);
+        const Term& voigt = carrier.Read().TermVoigt;
+        if ((voigt && term == voigt) || term == carrier.TermPsVoigt) {
+            const InfoPtr& record = sumRecord(voigt && term == voigt ? infoVoigt : infoPsVoigt, term);
             if (infos.size() < i + 1)
                 infos.push_back(record);
             else if (infos[i] != record)
@@ -81,14 +82,15 @@ void MatchRecords(const CarrierExperimental& experimental, const CarrierReflecti
 // stand where their terms are members.
 void MatchMembers(const CarrierExperimental& experimental, const CarrierReflection* reflection,
                   const CarrierProfile& carrier, const CarrierProfile::TermList& members,
-                  std::optional<InfoList>& infos, bool withMerged)
+                  CarrierProfile::InfoSlot& infos, bool withMerged)
 {
     if (!infos) infos.emplace();
     for (std::size_t i = 0; i < members.size(); ++i) {
         const Term& member = members[i];
         const InfoPtr* merged = nullptr;
-        if (withMerged && member == carrier.TermSize && carrier.InfoSize) merged = &carrier.InfoSize;
-        if (withMerged && member == carrier.TermStrain && carrier.InfoStrain) merged = &carrier.InfoStrain;
+        const CarrierProfile::MergedGroups& groups = carrier.Read();
+        if (withMerged && member == groups.TermSize && groups.InfoSize) merged = &groups.InfoSize;
+        if (withMerged && member == groups.TermStrain && groups.InfoStrain) merged = &groups.InfoStrain;
         if (merged != nullptr) {
             if (infos->size() < i + 1)
                 infos->push_back(*merged);
@@ -112,9 +114,9 @@ void GroupRecord(const CarrierExperimental& experimental, const CarrierReflectio
 }
 
 // Drops a stale group record from the first list that holds it.
-void DropFrom(InfoPtr& record, std::optional<InfoList>& first, std::optional<InfoList>& second)
+void DropFrom(InfoPtr& record, CarrierProfile::InfoSlot& first, CarrierProfile::InfoSlot& second)
 {
-    for (std::optional<InfoList>* list : {&first, &second}) {
+    for (CarrierProfile::InfoSlot* list : {&first, &second}) {
         if (!*list) continue;
         for (auto it = (*list)->begin(); it != (*list)->end(); ++it) {
             if (*it != record) continue;
@@ -139,13 +141,40 @@ struct TransformScratch {
     }
 };
 
+// The records a thread lends to the members of a pseudo-Voigt sum (see
+// LendsSumMembers), and the member list handed to the sum.
+struct LentMembers {
+    std::vector<InfoPtr> records;
+    InfoList members;
+};
+
+LentMembers& MemberScratch()
+{
+    thread_local LentMembers lent;
+    return lent;
+}
+
+// A lent record as a new one would be for `term`: the widths and shape
+// values of the member processed before leave nothing behind.
+void ResetMember(ProfileInfo& info)
+{
+    info.ShapeValues.clear();
+    info.ShapeValuesS.clear();
+    info.ExtraValues.clear();
+    info.HKL.reset();
+    info.Height = info.Beta = info.Area = info.H = info.HS = info.Fwhm = info.EtaFT = ProfileInfo::NaN;
+    info.HeightLeft = info.HeightRight = info.Eta = ProfileInfo::NaN;
+    info.Step = info.DS2X = info.Asymmetry = 0.0;
+    info.IsCalculated = false;
+}
+
 TransformScratch& Scratch()
 {
     thread_local TransformScratch scratch;
     return scratch;
 }
 
-void ReleaseTransforms(const std::optional<InfoList>& infos)
+void ReleaseTransforms(const CarrierProfile::InfoSlot& infos)
 {
     if (infos)
         for (const InfoPtr& record : *infos) record->YFT.Release();
@@ -216,41 +245,56 @@ void ProcessProfileMethods::ProcessInfos(const CarrierExperimental& experimental
     // Nothing is sized for grids beyond the limits.
     if (!VerifyGridSizes(experimental, pools)) return;
 
-    if (!carrier.TermSize && carrier.InfoSize) DropFrom(carrier.InfoSize, carrier.InfosPsVoigt, carrier.InfosVoigt);
-    if (!carrier.TermStrain && carrier.InfoStrain)
-        DropFrom(carrier.InfoStrain, carrier.InfosPsVoigt, carrier.InfosVoigt);
+    if (carrier.Groups) {
+        CarrierProfile::MergedGroups& groups = *carrier.Groups;
+        if (!groups.TermSize && groups.InfoSize) DropFrom(groups.InfoSize, carrier.InfosPsVoigt, carrier.InfosVoigt);
+        if (!groups.TermStrain && groups.InfoStrain)
+            DropFrom(groups.InfoStrain, carrier.InfosPsVoigt, carrier.InfosVoigt);
+    }
     if (!carrier.TermPsVoigt && carrier.InfoPsVoigt) DropFrom(carrier.InfoPsVoigt, carrier.InfosFT, carrier.Infos);
-    if (!carrier.TermVoigt && carrier.InfoVoigt && carrier.InfosFT) {
-        std::optional<InfoList> none;
+    if (carrier.Groups && !carrier.Groups->TermVoigt && carrier.Groups->InfoVoigt && carrier.InfosFT) {
+        CarrierProfile::InfoSlot none;
         const auto& list = *carrier.InfosFT;
-        if (std::find(list.begin(), list.end(), carrier.InfoVoigt) != list.end())
-            DropFrom(carrier.InfoVoigt, carrier.InfosFT, none);
+        if (std::find(list.begin(), list.end(), carrier.Groups->InfoVoigt) != list.end())
+            DropFrom(carrier.Groups->InfoVoigt, carrier.InfosFT, none);
     }
 
     // The Fourier-space records hold no transform of their own: they borrow
     // scratch while the peak is combined (CalculeProfiles).
-    const auto records = [&](const std::optional<CarrierProfile::TermList>& terms, std::optional<InfoList>& infos) {
+    const auto records = [&](const CarrierProfile::TermSlot& terms, CarrierProfile::InfoSlot& infos) {
         if (!terms) {
             if (infos) infos->clear();
             return;
         }
         if (!infos) infos.emplace();
-        MatchRecords(experimental, reflection, carrier, *terms, *infos, carrier.InfoVoigt, carrier.InfoPsVoigt);
+        // Without the groups' block there is no Voigt sum, and no record of one.
+        InfoPtr noVoigt;
+        MatchRecords(experimental, reflection, carrier, *terms, *infos,
+                     carrier.Groups ? carrier.Groups->InfoVoigt : noVoigt, carrier.InfoPsVoigt);
     };
     records(carrier.TermsFT, carrier.InfosFT);
     records(carrier.TermsNC, carrier.Infos);
 
     const auto group = [&](const Term& term, InfoPtr& record, std::uint8_t origin,
-                           const std::optional<CarrierProfile::TermList>& members, std::optional<InfoList>& infos,
+                           const CarrierProfile::TermSlot& members, CarrierProfile::InfoSlot& infos,
                            bool withMerged) {
         if (!term) return;
         GroupRecord(experimental, reflection, carrier, term, record, origin);
         if (members) MatchMembers(experimental, reflection, carrier, *members, infos, withMerged);
     };
-    group(carrier.TermSize, carrier.InfoSize, ProfileBase::OriginMerged, carrier.TermsSize, carrier.InfosSize, false);
-    group(carrier.TermStrain, carrier.InfoStrain, ProfileBase::OriginMerged, carrier.TermsStrain, carrier.InfosStrain,
-          false);
-    group(carrier.TermVoigt, carrier.InfoVoigt, ProfileBase::OriginSum, carrier.TermsVoigt, carrier.InfosVoigt, true);
+    if (carrier.Groups) {
+        CarrierProfile::MergedGroups& groups = *carrier.Groups;
+        group(groups.TermSize, groups.InfoSize, ProfileBase::OriginMerged, groups.TermsSize, groups.InfosSize, false);
+        group(groups.TermStrain, groups.InfoStrain, ProfileBase::OriginMerged, groups.TermsStrain, groups.InfosStrain,
+              false);
+        group(groups.TermVoigt, groups.InfoVoigt, ProfileBase::OriginSum, groups.TermsVoigt, carrier.InfosVoigt, true);
+    }
+    if (LendsSumMembers(carrier)) {
+        GroupRecord(experimental, reflection, carrier, carrier.TermPsVoigt, carrier.InfoPsVoigt,
+                    ProcessProfileMethods::OriginPsVoigtRecord);
+        carrier.InfosPsVoigt.reset();
+        return;
+    }
     group(carrier.TermPsVoigt, carrier.InfoPsVoigt, ProcessProfileMethods::OriginPsVoigtRecord, carrier.TermsPsVoigt,
           carrier.InfosPsVoigt, true);
 }
@@ -262,12 +306,12 @@ void ProcessProfileMethods::preCalculeConv(const CarrierExperimental& experiment
                                            IPools& pools)
 {
     if (pools.get_IsCancel()) return;
-    for (const std::optional<InfoList>* list : {&carrier.InfosFT, &carrier.Infos}) {
+    for (const CarrierProfile::InfoSlot* list : {&carrier.InfosFT, &carrier.Infos}) {
         if (!*list) continue;
         for (const InfoPtr& record : **list) {
             if (pools.get_IsCancel()) return;
             const Term& term = record->Profile;
-            if (term == carrier.TermVoigt || term == carrier.TermPsVoigt) continue;
+            if (term == carrier.Read().TermVoigt || term == carrier.TermPsVoigt) continue;
             term->PreCalculeConv(experimental, phase, reflection, *record);
         }
     }
@@ -327,28 +371,56 @@ void ProcessProfileMethods::calculeConvolutionsVoigtians(const CarrierExperiment
                                                          CarrierProfile& carrier, IPools& pools)
 {
     if (pools.get_IsCancel() || carrier.CountProfiles <= 0) return;
-    const auto merge = [&](const std::optional<InfoList>& members, const InfoPtr& record,
+    const auto merge = [&](const CarrierProfile::InfoSlot& members, const InfoPtr& record,
                            const MergedClass& kind, bool size) {
         if (!Has(members) || !record) return;
         for (const InfoPtr& member : *members)
             member->Profile->PreCalculeConv(experimental, phase, reflection, *member);
         if (kind.Mean != nullptr) kind.Mean(experimental, phase, reflection, *record, *members, size);
     };
-    merge(carrier.InfosSize, carrier.InfoSize, SizeClass(), true);
-    merge(carrier.InfosStrain, carrier.InfoStrain, StrainClass(), false);
+    const CarrierProfile::MergedGroups& groups = carrier.Read();
+    merge(groups.InfosSize, groups.InfoSize, SizeClass(), true);
+    merge(groups.InfosStrain, groups.InfoStrain, StrainClass(), false);
 
-    const auto sum = [&](const std::optional<InfoList>& members, const InfoPtr& record, const Term& term) {
-        if (!Has(members) || !record || !term) return;
+    const auto sum = [&](const InfoList* members, const InfoPtr& record, const Term& term) {
+        if (members == nullptr || members->empty() || !record || !term) return;
         for (const InfoPtr& member : *members) {
-            if (member == carrier.InfoSize || member == carrier.InfoStrain) continue;
+            if (member == groups.InfoSize || member == groups.InfoStrain) continue;
             member->Profile->PreCalculeConv(experimental, phase, reflection, *member);
         }
         SumWidths(experimental, phase, reflection, *term, *record, *members);
     };
-    sum(carrier.InfosVoigt, carrier.InfoVoigt, carrier.TermVoigt);
-    sum(carrier.InfosPsVoigt, carrier.InfoPsVoigt, carrier.TermPsVoigt);
+    const auto listOf = [](const CarrierProfile::InfoSlot& list) { return list ? &*list : nullptr; };
+    sum(listOf(carrier.InfosVoigt), groups.InfoVoigt, groups.TermVoigt);
+    if (LendsSumMembers(carrier)) {
+        if (carrier.InfoPsVoigt) {
+            // The members' records, as step 4 would have set them up.
+            LentMembers& lent = MemberScratch();
+            const CarrierProfile::TermList& terms = *carrier.TermsPsVoigt;
+            while (lent.records.size() < terms.size()) lent.records.push_back(std::make_shared<ProfileInfo>());
+            lent.members.resize(terms.size());
+            for (std::size_t i = 0; i < terms.size(); ++i) {
+                const Term& member = terms[i];
+                if (member == groups.TermSize && groups.InfoSize) {
+                    lent.members[i] = groups.InfoSize;
+                } else if (member == groups.TermStrain && groups.InfoStrain) {
+                    lent.members[i] = groups.InfoStrain;
+                } else {
+                    lent.members[i] = lent.records[i];
+                    ResetMember(*lent.members[i]);
+                    initialSetInfo(experimental, reflection, carrier, member, *lent.members[i]);
+                }
+            }
+            sum(&lent.members, carrier.InfoPsVoigt, carrier.TermPsVoigt);
+            // Nothing of the set stays in the lent records.
+            for (const InfoPtr& record : lent.records) record->Profile = nullptr;
+            lent.members.clear();
+        }
+    } else {
+        sum(listOf(carrier.InfosPsVoigt), carrier.InfoPsVoigt, carrier.TermPsVoigt);
+    }
 
-    for (const std::optional<InfoList>* list : {&carrier.Infos, &carrier.InfosFT})
+    for (const CarrierProfile::InfoSlot* list : {&carrier.Infos, &carrier.InfosFT})
         if (*list)
             for (const InfoPtr& record : **list) record->IsCalculated = false;
 }
@@ -367,7 +439,7 @@ void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimen
         return;
     }
     const auto isSum = [&](const InfoPtr& record) {
-        return record->Profile == carrier.TermVoigt || record->Profile == carrier.TermPsVoigt;
+        return record->Profile == carrier.Read().TermVoigt || record->Profile == carrier.TermPsVoigt;
     };
     const bool skipSums = carrier.HasRadiationProfiles && !isPeak;
 
@@ -377,7 +449,7 @@ void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimen
         // A lone transform is written straight into the main record, where
         // the back transform finds it; several go to the thread's scratch.
         if (carrier.CountProfiles <= 1 && infos.size() == 1) {
-            ProfileInfo& main = *carrier.Info;
+            ProfileInfo& main = OwnMainRecord(carrier);
             main.YFT.Resize(n);
             infos.front()->YFT.Lend(main.YFT.span());
         } else {
@@ -427,7 +499,7 @@ void ProcessProfileMethods::calculeConvolutionsProfiles(const CarrierExperimenta
         if (Has(carrier.Infos)) carrier.Info = carrier.Infos->front();
         return;
     }
-    ProfileInfo& main = *carrier.Info;
+    ProfileInfo& main = OwnMainRecord(carrier);
     main.ExpandY();
     const std::vector<double>& grid = experimental.OffsetGrid;
 

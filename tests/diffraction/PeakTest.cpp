@@ -191,7 +191,7 @@ TEST_F(PeakDrawing, ALineWithItsOwnTermsCopiesTheReflectionsButNotThePipelinesTe
     CarrierProfile record;
     record.CountProfiles = 2;
     record.TermsPsVoigt.emplace(ProfileList{own, summed});
-    record.TermsSize.emplace(ProfileList{summed});
+    record.MakeGroups().TermsSize.emplace(ProfileList{summed});
 
     Peak peak(pools.get(), false);
     peak.ProcessCarrierProfilePeak();
@@ -201,7 +201,7 @@ TEST_F(PeakDrawing, ALineWithItsOwnTermsCopiesTheReflectionsButNotThePipelinesTe
     ASSERT_TRUE(copy.TermsPsVoigt);
     EXPECT_EQ(*copy.TermsPsVoigt, ProfileList{own});
     // Size and strain terms are copied whatever made them.
-    EXPECT_EQ(*copy.TermsSize, ProfileList{summed});
+    EXPECT_EQ(*copy.Read().TermsSize, ProfileList{summed});
 }
 
 TEST_F(PeakDrawing, APeakXIPeakTakesNoLineTerms)

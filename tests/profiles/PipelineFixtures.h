@@ -149,6 +149,7 @@ inline void RunPipeline(const CarrierExperimental& e, CarrierProfile& carrier, C
                         Dovrakel::Pools& pools)
 {
     carrier.IsPeakSet = pools.get_IsCalculationProfileInPeak();
+    const Dovrakel::Objects::Profiles::MainRecordPass pass(carrier);
     const auto steps = {
         +[](const CarrierExperimental& e, CarrierProfile& c, CarrierReflection&, Dovrakel::Pools&) {
             PPM::InitializeInfoResult(e, c);

@@ -35,7 +35,7 @@ std::string Label(const CarrierProfile& carrier, const ProfileBase& term)
         if (term.CanFFTSpaceOverride) label += *term.CanFFTSpaceOverride ? "(fft)" : "(no fft)";
         return label;
     }
-    if (&term == carrier.TermVoigt.get()) return sum ? "sumV" : "sumV?";
+    if (&term == carrier.Read().TermVoigt.get()) return sum ? "sumV" : "sumV?";
     return Dovrakel::Objects::ToUpperAscii(term.ObjectClass());
 }
 
@@ -43,15 +43,15 @@ std::string Label(const CarrierProfile& carrier, const ProfileBase& term)
 std::string Describe(const CarrierProfile& carrier)
 {
     std::string text;
-    const auto group = [&](const char* name, const std::optional<ProfileList>& list) {
+    const auto group = [&](const char* name, const CarrierProfile::TermSlot& list) {
         if (!list || list->empty()) return;
         text += std::string(text.empty() ? "" : " ") + name + "[";
         for (std::size_t i = 0; i < list->size(); ++i) text += (i ? " " : "") + Label(carrier, *(*list)[i]);
         text += "]";
     };
-    group("Size", carrier.TermsSize);
+    group("Size", carrier.Read().TermsSize);
     group("PsV", carrier.TermsPsVoigt);
-    group("V", carrier.TermsVoigt);
+    group("V", carrier.Read().TermsVoigt);
     group("FT", carrier.TermsFT);
     group("NC", carrier.TermsNC);
     return text + " n=" + std::to_string(carrier.CountProfiles);

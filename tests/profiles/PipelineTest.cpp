@@ -160,7 +160,7 @@ TEST_F(PipelineFixture, AVoigtTakesTheFourierPathAndMatchesTheVoigtProfile)
     CarrierProfile carrier = Set(30.0);
     const std::vector<double> yc = Pattern(carrier);
     ASSERT_TRUE(carrier.InfosFT && carrier.InfosFT->size() == 1u);
-    EXPECT_EQ(carrier.InfosFT->front(), carrier.InfoVoigt);
+    EXPECT_EQ(carrier.InfosFT->front(), carrier.Read().InfoVoigt);
     EXPECT_FALSE(carrier.Infos && !carrier.Infos->empty());
 
     const auto rows = ReadReferenceTable("tests/profiles/pipeline_voigt_reference.tsv");
@@ -230,11 +230,11 @@ TEST_F(PipelineFixture, RecordsAreReusedByPosition)
     Terms("VOIGT 0.05 0.05\n");
     CarrierProfile carrier = Set(40.0);
     Pass(carrier);
-    const InfoPtr voigtSum = carrier.InfoVoigt;
+    const InfoPtr voigtSum = carrier.Read().InfoVoigt;
     const InfoPtr member = carrier.InfosVoigt->front();
     const InfoPtr main = carrier.Info;
     Pass(carrier);
-    EXPECT_EQ(carrier.InfoVoigt, voigtSum);
+    EXPECT_EQ(carrier.Read().InfoVoigt, voigtSum);
     EXPECT_EQ(carrier.InfosVoigt->front(), member);
     EXPECT_EQ(carrier.Info, main);
 
@@ -344,19 +344,50 @@ TEST_F(PipelineFixture, ASecondPassOverAHundredReflectionsAllocatesNothing)
 // set ends as it does on one thread.
 TEST_F(PipelineFixture, ReflectionsOnSeveralThreadsComputeAsOnOne)
 {
-    Terms(std::string("GAUSS 0.1\nVOIGT 0.05 0.05\n") + SplitFourierGauss, 1);
-    std::vector<CarrierProfile> serial = HundredSets();
-    std::vector<CarrierProfile> parallel = HundredSets();
-    for (CarrierProfile& set : serial) Pass(set);
-    std::vector<CarrierReflection> reflections;
-    for (const CarrierProfile& set : parallel) reflections.push_back(Peak(set.XPeak, std::array{1, 1, 1}));
-    for (int pass = 0; pass < 2; ++pass)
-        tbb::parallel_for(std::size_t{0}, parallel.size(),
-                          [&](std::size_t i) { RunPipeline(e, parallel[i], reflections[i], *pools); });
-    ASSERT_TRUE(pools->ErrorsRead().empty());
-    for (std::size_t i = 0; i < serial.size(); ++i) {
-        EXPECT_EQ(parallel[i].Info->Y, serial[i].Info->Y) << "reflection " << i;
-        EXPECT_EQ(parallel[i].Info->Area, serial[i].Info->Area) << "reflection " << i;
+    // The Fourier path, then a real-space pseudo-Voigt sum whose members work
+    // in records each thread lends.
+    for (const std::string script : {std::string("GAUSS 0.1\nVOIGT 0.05 0.05\n") + SplitFourierGauss,
+                                     std::string("PSVOIGT 0.1 0.5\nGAUSS 0.05\n")}) {
+        SCOPED_TRACE(script);
+        Terms(script, script.starts_with("GAUSS") ? 1 : 0);
+        std::vector<CarrierProfile> serial = HundredSets();
+        std::vector<CarrierProfile> parallel = HundredSets();
+        for (CarrierProfile& set : serial) Pass(set);
+        std::vector<CarrierReflection> reflections;
+        for (const CarrierProfile& set : parallel) reflections.push_back(Peak(set.XPeak, std::array{1, 1, 1}));
+        for (int pass = 0; pass < 2; ++pass)
+            tbb::parallel_for(std::size_t{0}, parallel.size(),
+                              [&](std::size_t i) { RunPipeline(e, parallel[i], reflections[i], *pools); });
+        ASSERT_TRUE(pools->ErrorsRead().empty());
+        for (std::size_t i = 0; i < serial.size(); ++i) {
+            EXPECT_EQ(parallel[i].Info->Y, serial[i].Info->Y) << "reflection " << i;
+            EXPECT_EQ(parallel[i].Info->Area, serial[i].Info->Area) << "reflection " << i;
+        }
+    }
+}
+
+// A set whose one real-space term (or pseudo-Voigt sum) is its profile keeps
+// that one record: no main record of its own, none for the sum's members.
+// The records the thread lends meanwhile carry nothing from set to set: a
+// set drawn again after another one comes out as it did the first time.
+TEST_F(PipelineFixture, ALoneRealSpaceProfileKeepsOneRecord)
+{
+    for (const char* script : {"PSVOIGT 0.1 0.5\n", "GAUSS 0.1\nLORENTZ 0.05\n", "LORENTZ 0.05\n"}) {
+        SCOPED_TRACE(script);
+        Terms(script);
+        CarrierProfile first = Set(30.0);
+        CarrierProfile other = Set(70.0);
+        Pass(first);
+        const std::vector<double> y = first.Info->Y;
+        const double area = first.Info->Area;
+        Pass(other);
+        Pass(first);
+        EXPECT_EQ(first.Info->Y, y);
+        EXPECT_EQ(first.Info->Area, area);
+        EXPECT_FALSE(first.InfoMain);
+        EXPECT_FALSE(first.InfosPsVoigt);
+        ASSERT_TRUE(first.Infos && first.Infos->size() == 1);
+        EXPECT_EQ(first.Info, first.Infos->front());
     }
 }
 
