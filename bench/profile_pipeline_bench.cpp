@@ -68,7 +68,8 @@ struct Setup {
                                          sizeof(ProfileInfo));
         };
         for (const CarrierProfile& set : sets) {
-            record(*set.InfoMain);
+            // A lone term's set has no main record of its own.
+            if (set.InfoMain) record(*set.InfoMain);
             for (const auto* list : {&set.Infos, &set.InfosFT, &set.InfosPsVoigt, &set.InfosVoigt})
                 if (*list)
                     for (const auto& info : **list)
