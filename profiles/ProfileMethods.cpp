@@ -464,6 +464,31 @@ struct NumericalWalk {
         return static_cast<std::int32_t>(j);
     }
 
+    // The sinks of a recorded walk: its values in walk order into out, at
+    // most `most` of them; a descending walk meets the higher point of a pair
+    // first.
+    template <bool Descending>
+    static auto RecordingSinks(double* out, std::size_t most, std::size_t& count)
+    {
+        const auto one = [out, most, &count](std::ptrdiff_t, double value) {
+            if (count == most) return false;
+            out[count++] = value;
+            return true;
+        };
+        const auto two = [out, most, &count](std::ptrdiff_t, auto values) {
+            if (most - count < 2) return false;
+#if defined(__SSE2__)
+            if constexpr (Descending)
+                _mm_storeu_pd(out + count, _mm_shuffle_pd(values, values, 1));
+            else
+                _mm_storeu_pd(out + count, values);
+#endif
+            count += 2;
+            return true;
+        };
+        return std::pair{one, two};
+    }
+
     std::int32_t Left(std::ptrdiff_t from, std::ptrdiff_t j) const
     {
         if constexpr (Recording) {
@@ -476,22 +501,8 @@ struct NumericalWalk {
             const auto most = static_cast<std::size_t>(x + from + 1 - low);
             double* out = yc.Reserve(most);
             std::size_t count = 0;
-            j = LeftWalk(
-                from, j,
-                [&](std::ptrdiff_t, double value) {
-                    if (count == most) return false;
-                    out[count++] = value;
-                    return true;
-                },
-                [&](std::ptrdiff_t, auto values) {
-                    if (most - count < 2) return false;
-#if defined(__SSE2__)
-                    // The walk meets the higher point first.
-                    _mm_storeu_pd(out + count, _mm_shuffle_pd(values, values, 1));
-#endif
-                    count += 2;
-                    return true;
-                });
+            const auto [one, two] = RecordingSinks<true>(out, most, count);
+            j = LeftWalk(from, j, one, two);
             yc.Commit(static_cast<std::size_t>(from), -1, count);
             return static_cast<std::int32_t>(j);
         } else {
@@ -515,21 +526,8 @@ struct NumericalWalk {
             const auto most = static_cast<std::size_t>(high - (x + from));
             double* out = yc.Reserve(most);
             std::size_t count = 0;
-            j = RightWalk(
-                from, end, j,
-                [&](std::ptrdiff_t, double value) {
-                    if (count == most) return false;
-                    out[count++] = value;
-                    return true;
-                },
-                [&](std::ptrdiff_t, auto values) {
-                    if (most - count < 2) return false;
-#if defined(__SSE2__)
-                    _mm_storeu_pd(out + count, values);
-#endif
-                    count += 2;
-                    return true;
-                });
+            const auto [one, two] = RecordingSinks<false>(out, most, count);
+            j = RightWalk(from, end, j, one, two);
             yc.Commit(static_cast<std::size_t>(from), 1, count);
             return static_cast<std::int32_t>(j);
         } else {
