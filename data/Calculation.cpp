@@ -448,7 +448,11 @@ bool Calculation::CalculatePattern(std::span<double> yc)
     if (keep && pools.get_ReportCount() == reports && !pools.get_IsCancel() &&
         std::none_of(yc.begin(), yc.end(), [](double y) { return std::isnan(y); })) {
         if (keptPatterns_.size() >= KeptPatterns) keptPatterns_.erase(keptPatterns_.begin());
-        keptPatterns_.push_back({std::move(values), ListGenerations(), std::vector<double>(yc.begin(), yc.end())});
+        KeptPattern kept{std::move(values), ListGenerations(), {}, {}};
+        if (kept.reservation.Resize(yc.size() * sizeof(double))) {
+            kept.yc.assign(yc.begin(), yc.end());
+            keptPatterns_.push_back(std::move(kept));
+        }
     }
     return true;
 }

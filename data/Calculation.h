@@ -23,6 +23,7 @@
 #include "data/refinement/IRefinementModel.h"
 #include "data/refinement/LeastSquares.h"
 #include "data/refinement/ProblemVariables.h"
+#include "foundation/CacheBudget.h"
 #include "language/objects/ObjectBase.h"
 
 namespace Dovrakel::Objects::Data {
@@ -167,11 +168,13 @@ private:
     // refinable values and the list generations they were calculated at: a
     // calculation at the same values is the same numbers (a step tried again,
     // a variable put back), handed out without calculating them again. Kept
-    // for one Calcule, and only for a pattern of few enough points.
+    // for one Calcule, only for a pattern of few enough points, and only
+    // while its bytes fit the process's cache budget.
     struct KeptPattern {
         std::vector<std::pair<std::int32_t, double>> values;
         std::int64_t generations = 0;
         std::vector<double> yc;
+        Plinthos::CacheReservation reservation;  // the bytes of yc
     };
     static constexpr std::size_t KeptPatterns = 4;
     std::vector<KeptPattern> keptPatterns_;  // the most recent last

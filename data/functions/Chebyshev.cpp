@@ -81,7 +81,10 @@ void Chebyshev::AddRun(std::span<double> y, std::span<const double> x, const std
                 });
             if (keptValues_ + x.size() * n <= KeptValues) {
                 kept = std::make_unique<Polynomials>();
-                keptValues_ += x.size() * n;
+                if (kept->reservation.Resize((x.size() * n + x.size()) * sizeof(double)))
+                    keptValues_ += x.size() * n;
+                else
+                    kept.reset();  // the budget is spent: computed, not kept
             }
         }
     }

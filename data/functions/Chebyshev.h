@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/FunctionBase.h"
+#include "foundation/CacheBudget.h"
 
 namespace Dovrakel::Objects::Functions {
 
@@ -41,6 +42,7 @@ private:
         std::size_t n = 0;
         std::vector<double> table;
         std::uint64_t lastUse = 0;  // the evaluation that last added from it
+        Plinthos::CacheReservation reservation;  // the bytes of x and table on the process's budget
     };
     // Adds the series into y at the abscissae x, from kept polynomials when it can.
     void AddRun(std::span<double> y, std::span<const double> x, const std::vector<double>& c) const;
