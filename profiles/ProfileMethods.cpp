@@ -371,7 +371,7 @@ struct NumericalWalk {
     // (the caller sees to 0 < j and j + 2 <= lastLine, last).
     // Without the reach test (PairsWithinReach) no lane stops on the reach.
     template <bool Reach>
-    __m128d PairGoesOn(std::ptrdiff_t i, std::ptrdiff_t j, __m128d& values) const
+    bool Pair(std::ptrdiff_t i, std::ptrdiff_t j, __m128d& values) const
     {
         const __m128d distance = _mm_sub_pd(_mm_loadu_pd(x + i), _mm_set1_pd(x0));
         const __m128d g0 = _mm_loadu_pd(g + j);
@@ -385,19 +385,7 @@ struct NumericalWalk {
         __m128d stop = _mm_cmple_pd(values, _mm_set1_pd(cutoff));
         if constexpr (Reach)
             stop = _mm_or_pd(stop, _mm_cmpgt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), distance), _mm_set1_pd(limit)));
-        return _mm_andnot_pd(stop, onLine);
-    }
-    template <bool Reach>
-    bool Pair(std::ptrdiff_t i, std::ptrdiff_t j, __m128d& values) const
-    {
-        return _mm_movemask_pd(PairGoesOn<Reach>(i, j, values)) == 3;
-    }
-    // Two pairs, (i, j) and (i + step, j + step), with one test for both.
-    template <bool Reach, std::ptrdiff_t step>
-    bool Pairs(std::ptrdiff_t i, std::ptrdiff_t j, __m128d& first, __m128d& second) const
-    {
-        const __m128d on = PairGoesOn<Reach>(i, j, first);
-        return _mm_movemask_pd(_mm_and_pd(on, PairGoesOn<Reach>(i + step, j + step, second))) == 3;
+        return _mm_movemask_pd(_mm_andnot_pd(stop, onLine)) == 3;
     }
 #endif
 
@@ -423,20 +411,9 @@ struct NumericalWalk {
             // Points i, i − 1 on the lines from j − 1 and j − 2, while i ≥ 1 and j ≥ 3.
             if (j <= top) {
                 const auto pairs = [&]<bool Reach>() {
-                    __m128d values, next;
-                    std::ptrdiff_t left = std::min(i + 1, j - 1) / 2;
-                    // Two pairs at a time while both go on, then one.
-                    for (; left >= 2 && Pairs<Reach, -2>(i - 1, j - 2, values, next);) {
-                        if (!two(i - 1, values)) break;
-                        i -= 2;
-                        j -= 2;
-                        --left;
-                        if (!two(i - 1, next)) break;
-                        i -= 2;
-                        j -= 2;
-                        --left;
-                    }
-                    for (; left > 0 && Pair<Reach>(i - 1, j - 2, values) && two(i - 1, values); --left) {
+                    __m128d values;
+                    for (std::ptrdiff_t left = std::min(i + 1, j - 1) / 2;
+                         left > 0 && Pair<Reach>(i - 1, j - 2, values) && two(i - 1, values); --left) {
                         i -= 2;
                         j -= 2;
                     }
@@ -474,20 +451,9 @@ struct NumericalWalk {
             // Points i, i + 1 on the lines from j + 1 and j + 2, while i + 1 < end and j ≤ top.
             if (j <= top) {
                 const auto pairs = [&]<bool Reach>() {
-                    __m128d values, next;
-                    std::ptrdiff_t left = std::min((end - i) / 2, (top - j) / 2 + 1);
-                    // Two pairs at a time while both go on, then one.
-                    for (; left >= 2 && Pairs<Reach, 2>(i, j + 1, values, next);) {
-                        if (!two(i, values)) break;
-                        i += 2;
-                        j += 2;
-                        --left;
-                        if (!two(i, next)) break;
-                        i += 2;
-                        j += 2;
-                        --left;
-                    }
-                    for (; left > 0 && Pair<Reach>(i, j + 1, values) && two(i, values); --left) {
+                    __m128d values;
+                    for (std::ptrdiff_t left = std::min((end - i) / 2, (top - j) / 2 + 1);
+                         left > 0 && Pair<Reach>(i, j + 1, values) && two(i, values); --left) {
                         i += 2;
                         j += 2;
                     }
