@@ -1,7 +1,10 @@
 #include "data/PhaseIntensityGroups.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -82,6 +85,52 @@ bool AnyReadsPeakIntensity(const List* list)
     return false;
 }
 
+// Every Prepare of any phase is a pass of its own: its groups are evaluated
+// at the values it saw, and nothing of an earlier one is taken for them.
+std::atomic<std::uint64_t> passes{0};
+
+// The atoms of a cell as one derivative step leaves them, worked out for one
+// pass on one thread: the groups of a phase all see the same cell at the same
+// step, so the first of them prepares it and the others take it. `reported`
+// keeps whether that preparation tried to report (its limit checks), which
+// every group at that step then marks on its own displacement, as preparing
+// afresh would.
+struct PreparedStep {
+    std::uint64_t pass = 0;
+    const Variable* variable = nullptr;
+    std::uint64_t step = 0;  // the bits of the step
+    Crystallography::DisplacedStructureFactors::State state{};
+    bool reported = false;
+    Crystallography::DisplacedStructureFactors factors;
+};
+// The steps of the pass in hand; entries of an earlier pass are taken again.
+thread_local std::vector<std::unique_ptr<PreparedStep>> preparedSteps;
+
+// The entry of the step, prepared now when the thread has none for it.
+// Null when it cannot be kept (the displacement had failed before).
+PreparedStep* PreparedFor(std::uint64_t pass, const Variable* variable, double step,
+                          const ThreadDisplacement& displacement, const Crystallography::Cell& cell,
+                          const Math::CarrierToCalcule* data)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(step);
+    PreparedStep* free = nullptr;
+    for (const auto& entry : preparedSteps) {
+        if (entry->pass == pass && entry->variable == variable && entry->step == bits) {
+            if (entry->reported) ThreadDisplacement::Suppress();
+            return entry.get();
+        }
+        if (entry->pass != pass && free == nullptr) free = entry.get();
+    }
+    if (displacement.Failed()) return nullptr;
+    if (free == nullptr) free = preparedSteps.emplace_back(std::make_unique<PreparedStep>()).get();
+    free->pass = pass;
+    free->variable = variable;
+    free->step = bits;
+    free->state = free->factors.Prepare(cell, data);
+    free->reported = displacement.Failed();
+    return free;
+}
+
 // The record whose main profile a peak was drawn with.
 const Profiles::ProfileInfo* DrawnRecord(const ReflectionXI& reflection, const Diffraction::Peak& peak)
 {
@@ -134,7 +183,7 @@ public:
                 return true;
             }
             const ThreadDisplacement displacement(variable, *step);
-            const bool usable = owner_.Intensities(group_, intensities);
+            const bool usable = owner_.Intensities(group_, intensities, &displacement, variable, *step);
             return usable && !displacement.Failed();
         };
         if (!group_.usable || !side(plus, group_.plus) || !side(minus, group_.minus)) return false;
@@ -203,6 +252,7 @@ bool PhaseIntensityGroups::Prepare(Phase& phase, const AllCarriers::CarrierExper
     }
     phase_ = &phase;
     experimental_ = &experimental;
+    pass_ = ++passes;
     const Crystallography::Cell* cell = phase.cell.get();
     if (cell == nullptr || !cell->Lattice || !cell->Atoms || cell->Atoms->empty() || !phase.refCell) return false;
     if (phase.refUser && phase.refUser->Count() > 0) return false;
@@ -336,7 +386,9 @@ bool PhaseIntensityGroups::Draw(Group& group, Segments& scratch) const
     return true;
 }
 
-bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out) const
+bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out,
+                                       const ThreadDisplacement* displacement, const Variable* variable,
+                                       double step) const
 {
     Phase& phase = *phase_;
     const AllCarriers::CarrierExperimental& experimental = *experimental_;
@@ -348,7 +400,17 @@ bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out) c
         scale = node->GetValue(data, nullptr, nullptr);
     }
     if (!std::isfinite(scale)) return false;
-    const auto state = group.factors.Prepare(*phase.cell, data);
+    Crystallography::DisplacedStructureFactors* factors = &group.factors;
+    Crystallography::DisplacedStructureFactors::State state{};
+    PreparedStep* prepared = displacement != nullptr && variable != nullptr
+                                 ? PreparedFor(pass_, variable, step, *displacement, *phase.cell, data)
+                                 : nullptr;
+    if (prepared != nullptr) {
+        factors = &prepared->factors;
+        state = prepared->state;
+    } else {
+        state = group.factors.Prepare(*phase.cell, data);
+    }
     if (state == Crystallography::DisplacedStructureFactors::State::Refused) return false;
     const bool changed = state == Crystallography::DisplacedStructureFactors::State::Changed;
     const double first = experimental.Radiations.empty() ? 0.0 : experimental.Radiations.front()->Values[1];
@@ -356,7 +418,7 @@ bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out) c
     for (const Member& member : group.members) {
         const ReflectionXI& r = *member.reflection;
         const Crystallography::ReflectionHKL& record = *r.get_ReflectionHKL();
-        const double f2 = changed ? group.factors.F2(record) : record.F2;
+        const double f2 = changed ? factors->F2(record) : record.F2;
         // The same tests as the intensity calculation: such a value is reported there.
         const double i0 = r.IntensityWith(scale, f2);
         if (std::isnan(i0) || i0 == HUGE_VAL || i0 < 0.0) return false;

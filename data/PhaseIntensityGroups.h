@@ -43,8 +43,9 @@
 #include "foundation/CacheBudget.h"
 
 namespace Dovrakel::Math::Nodes {
+class ThreadDisplacement;
 class Variable;
-}
+}  // namespace Dovrakel::Math::Nodes
 namespace Dovrakel::Objects::AllCarriers {
 class CarrierExperimental;
 }
@@ -114,7 +115,12 @@ public:
     // The intensities of a group's lines at the values the calling thread sees;
     // false when one is not usable (NaN, infinite, negative, a scale at its
     // limit, a limit check that reported, a peak crossing the drawing threshold).
-    bool Intensities(Group& group, std::vector<double>& out) const;
+    // Under `displacement`, the one that moves `variable` by `step`, the atoms
+    // as that step leaves them are worked out once per pass and thread and
+    // then serve every group the thread runs for the same step.
+    bool Intensities(Group& group, std::vector<double>& out,
+                     const Math::Nodes::ThreadDisplacement* displacement = nullptr,
+                     const Math::Nodes::Variable* variable = nullptr, double step = 0.0) const;
     // out[k] over the group's points = Σ (plus − minus) / d · curve.
     static void AddCurves(const Group& group, const std::vector<double>& plus, const std::vector<double>* minus,
                           double factor, std::span<double> out);
@@ -128,6 +134,7 @@ private:
     std::vector<std::int32_t> keys_;  // IntensityVariables, for the contributors
     std::vector<std::unique_ptr<Group>> groups_;
     std::size_t groupCount_ = 0;  // groups in use (the others kept for their storage)
+    std::uint64_t pass_ = 0;      // this Prepare's number among all of the process
     const Segments* shape_ = nullptr;
     bool eligible_ = false;
 };

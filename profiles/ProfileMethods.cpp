@@ -369,7 +369,7 @@ struct NumericalWalk {
     // j, j + 1 (lanes in that order), as Value computes each; false unless
     // both offsets lie on their lines and neither point stops the walk
     // (the caller sees to 0 < j and j + 2 <= lastLine, last).
-    // Without a reach (limit +∞) no offset lies beyond it, NaN included.
+    // Without the reach test (PairsWithinReach) no lane stops on the reach.
     template <bool Reach>
     bool Pair(std::ptrdiff_t i, std::ptrdiff_t j, __m128d& values) const
     {
@@ -389,6 +389,14 @@ struct NumericalWalk {
     }
 #endif
 
+    // Whether the reach test of a pair can be left out: every lane a pair
+    // takes lies on a line from sample 1 to the last, at an offset in
+    // [g[1], g[last]), so a reach at least that far (or none) stops none.
+    bool PairsWithinReach() const
+    {
+        return last >= 1 && limit >= std::max(std::fabs(g[1]), std::fabs(g[last]));
+    }
+
     // From point `from` down to point 0, one(i, value) for each point added;
     // two(i, values) adds the points i, i + 1 (lanes in that order) or
     // answers false to have them added one at a time.
@@ -397,6 +405,7 @@ struct NumericalWalk {
     {
         std::ptrdiff_t i = from;
         [[maybe_unused]] const std::ptrdiff_t top = std::min(lastLine, last);
+        [[maybe_unused]] const bool withinReach = PairsWithinReach();
         while (i >= 0) {
 #if defined(__SSE2__)
             // Points i, i − 1 on the lines from j − 1 and j − 2, while i ≥ 1 and j ≥ 3.
@@ -409,7 +418,7 @@ struct NumericalWalk {
                         j -= 2;
                     }
                 };
-                if (limit == std::numeric_limits<double>::infinity())
+                if (withinReach)
                     pairs.template operator()<false>();
                 else
                     pairs.template operator()<true>();
@@ -436,6 +445,7 @@ struct NumericalWalk {
         }
         std::ptrdiff_t i = from;
         [[maybe_unused]] const std::ptrdiff_t top = std::min(lastLine, last) - 3;
+        [[maybe_unused]] const bool withinReach = PairsWithinReach();
         while (i < end) {
 #if defined(__SSE2__)
             // Points i, i + 1 on the lines from j + 1 and j + 2, while i + 1 < end and j ≤ top.
@@ -448,7 +458,7 @@ struct NumericalWalk {
                         j += 2;
                     }
                 };
-                if (limit == std::numeric_limits<double>::infinity())
+                if (withinReach)
                     pairs.template operator()<false>();
                 else
                     pairs.template operator()<true>();

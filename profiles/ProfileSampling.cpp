@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "language/CarrierExperimental.h"
 #include "language/math/Fft.h"
 #include "language/math/GeneralMethods.h"
@@ -40,6 +44,34 @@ private:
 void Fit(std::vector<double>& y, std::size_t n)
 {
     if (y.size() != n) y.assign(n, 0.0);
+}
+
+// Whether one of the n values is at or below t (a NaN is not), two at a time.
+bool AnyAtOrBelow(const double* v, std::size_t n, double t)
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128d bound = _mm_set1_pd(t);
+    __m128d any = _mm_setzero_pd();
+    for (; k + 2 <= n; k += 2) any = _mm_or_pd(any, _mm_cmple_pd(_mm_loadu_pd(v + k), bound));
+    if (_mm_movemask_pd(any) != 0) return true;
+#endif
+    for (; k < n; ++k)
+        if (v[k] <= t) return true;
+    return false;
+}
+
+// out[k] = v[n − 1 − k] for k < n, two at a time.
+void CopyReversed(const double* v, std::size_t n, double* out)
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= n; k += 2) {
+        const __m128d pair = _mm_loadu_pd(v + n - 2 - k);
+        _mm_storeu_pd(out + k, _mm_shuffle_pd(pair, pair, 1));
+    }
+#endif
+    for (; k < n; ++k) out[k] = v[n - 1 - k];
 }
 
 }  // namespace
@@ -273,7 +305,9 @@ std::pair<std::int32_t, std::int32_t> ProfileBase::SampleOffsets(const CarrierEx
         // sides are at or below the threshold.
         std::int32_t kept = count;
         const auto leftAt = [&](std::int32_t t) { return leftRun[static_cast<std::size_t>(count - 1 - t)]; };
-        if (stops) {
+        // A run stops only where its left side does: most runs, nearer the
+        // centre, are passed over by one look at that side.
+        if (stops && AnyAtOrBelow(leftRun.data(), static_cast<std::size_t>(count), threshold)) {
             for (std::int32_t t = 0; t < count; ++t) {
                 if (leftAt(t) <= threshold && (mirrored || rightRun[static_cast<std::size_t>(t)] <= threshold)) {
                     kept = t + 1;
@@ -285,7 +319,7 @@ std::pair<std::int32_t, std::int32_t> ProfileBase::SampleOffsets(const CarrierEx
         const double* leftKept = leftRun.data() + (count - kept);
         std::copy(leftKept, leftKept + kept, y.begin() + (c - k0 - kept + 1));
         if (mirrored)
-            std::reverse_copy(leftKept, leftKept + kept, y.begin() + (c + k0));
+            CopyReversed(leftKept, static_cast<std::size_t>(kept), y.data() + (c + k0));
         else
             std::copy(rightRun.data(), rightRun.data() + kept, y.begin() + (c + k0));
     }

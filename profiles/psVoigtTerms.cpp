@@ -125,11 +125,12 @@ inline double Mixed(double eta, double u, double w)
     return MixedWith(Entry<side>(eta, w), eta, u, w);
 }
 
-// MixedWith at the n offsets u, times `factor` unless it is 1, into out. Two
+// MixedWith at the n offsets u, times `factor` when Scaled, into out. Two
 // offsets at a time in SSE2 lanes take their Lorentzian shares together, each
 // by the same operations; a lane whose Gaussian share counts adds it alone.
-void MixedRun(const HalfShape& half, double eta, const double* u, double* out, std::size_t n, double w,
-              double factor)
+template <bool Scaled>
+void MixedRunOf(const HalfShape& half, double eta, const double* u, double* out, std::size_t n, double w,
+                double factor)
 {
     std::size_t k = 0;
 #if defined(__SSE2__)
@@ -137,34 +138,42 @@ void MixedRun(const HalfShape& half, double eta, const double* u, double* out, s
     const __m128d mixing = _mm_set1_pd(eta);
     const __m128d height = _mm_set1_pd(half.lorentzHeight);
     const __m128d from = _mm_set1_pd(half.negligibleFrom);
+    const __m128d scale = _mm_set1_pd(factor);
     for (; k + 2 <= n; k += 2) {
         const __m128d q = _mm_div_pd(_mm_loadu_pd(u + k), width);
         // LorentzAt: height / (1 + 4 q q).
         const __m128d lorentz = _mm_mul_pd(
             mixing, _mm_div_pd(height, _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(4.0), q), q))));
         const int negligible = _mm_movemask_pd(_mm_cmpge_pd(_mm_mul_pd(q, q), from));
+        if (negligible == 3) {
+            _mm_storeu_pd(out + k, Scaled ? _mm_mul_pd(lorentz, scale) : lorentz);
+            continue;
+        }
         alignas(16) double lanes[2];
+        alignas(16) double qs[2];
         _mm_store_pd(lanes, lorentz);
-        if (negligible != 3) {
-            alignas(16) double qs[2];
-            _mm_store_pd(qs, q);
-            for (int l = 0; l < 2; ++l)
-                if (!(negligible & (1 << l)))
-                    lanes[l] = lanes[l] + half.gaussWeight * DiffractionMethods::GaussianAt(qs[l], half.gaussHeight);
-        }
-        if (factor != 1.0) {
-            out[k] = lanes[0] * factor;
-            out[k + 1] = lanes[1] * factor;
-        } else {
-            out[k] = lanes[0];
-            out[k + 1] = lanes[1];
-        }
+        _mm_store_pd(qs, q);
+        for (int l = 0; l < 2; ++l)
+            if (!(negligible & (1 << l)))
+                lanes[l] = lanes[l] + half.gaussWeight * DiffractionMethods::GaussianAt(qs[l], half.gaussHeight);
+        out[k] = Scaled ? lanes[0] * factor : lanes[0];
+        out[k + 1] = Scaled ? lanes[1] * factor : lanes[1];
     }
 #endif
     for (; k < n; ++k) {
         const double value = MixedWith(half, eta, u[k], w);
-        out[k] = factor != 1.0 ? value * factor : value;
+        out[k] = Scaled ? value * factor : value;
     }
+}
+
+// MixedWith at the n offsets u, times `factor` unless it is 1, into out.
+void MixedRun(const HalfShape& half, double eta, const double* u, double* out, std::size_t n, double w,
+              double factor)
+{
+    if (factor != 1.0)
+        MixedRunOf<true>(half, eta, u, out, n, w, factor);
+    else
+        MixedRunOf<false>(half, eta, u, out, n, w, factor);
 }
 
 // The halves of a split shape, each of its own width times its scale factor.

@@ -30,6 +30,7 @@ std::string ReadFile(const std::string& path)
 
 constexpr const char* Script = R"(s = @0.0028
 px = @0.188
+pz = @0.167
 u = @0.01
 c1 = @0
 zero = @0
@@ -48,7 +49,7 @@ EXPERIMENTAL "pbso4.xye"
         Scale s
         PSVOIGT 0.02 -0.02 w 0 0.5 0 0
         CELL "P N M A" a 5.39 6.95
-            PB "Pb" px 0.25 0.167 1 u
+            PB "Pb" px 0.25 pz 1 u
             S "S" 0.063 0.25 0.684 1 0.01
             O "O1" 0.908 0.25 0.596 1 0.01
             O "O2" 0.194 0.25 0.543 1 0.01
@@ -73,6 +74,29 @@ protected:
 
     std::size_t Points() const { return (*objects[0]->points.xValues)[0].size(); }
 
+    // The row of the named variable from the pass just computed equals its
+    // derivative of the whole pattern, which redraws every peak at both steps.
+    void ExpectTheWholePatternRow(const char* name, bool bothSides)
+    {
+        Variable& v = *Find(name);
+        std::vector<double> row(Points(), -1.0);
+        bool zero = true;
+        ASSERT_TRUE(rows.Take(v.Key, row, zero)) << "the row was left to the whole pattern";
+        EXPECT_FALSE(zero);
+        EXPECT_EQ(Errors(), std::vector<ErrorRow>{});
+
+        objects[0]->CalculeYDeriv(v.Key, bothSides);
+        ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+        const std::vector<double>& whole = (*objects[0]->Derivatives.at(v.Key))[0];
+        double largest = 0.0;
+        for (const double y : whole) largest = std::max(largest, std::fabs(y));
+        // The whole-pattern difference itself carries the rounding of the pattern
+        // over the step: the scale of the row is the larger of the pattern's and its own.
+        const double tolerance = 1e-10 * std::max(scale, largest);
+        for (std::size_t j = 0; j < whole.size(); ++j) ASSERT_NEAR(row[j], whole[j], tolerance) << "point " << j;
+        EXPECT_GT(largest, 1e3 * tolerance);
+    }
+
     double scale = 0.0;
     std::vector<std::int32_t> keys;
     DerivativeRows rows;
@@ -91,25 +115,8 @@ class FromDrawnPeaks : public PhaseIntensityRows, public ::testing::WithParamInt
 TEST_P(FromDrawnPeaks, EqualsTheWholePatternDerivative)
 {
     const RowCase& c = GetParam();
-    Variable& v = *Find(c.variable);
     rows.Compute(objects, keys, c.bothSides, pools);
-    std::vector<double> row(Points(), -1.0);
-    bool zero = true;
-    ASSERT_TRUE(rows.Take(v.Key, row, zero)) << "the row was left to the whole pattern";
-    EXPECT_FALSE(zero);
-    EXPECT_EQ(Errors(), std::vector<ErrorRow>{});
-
-    // The whole-pattern derivative redraws every peak at both steps.
-    objects[0]->CalculeYDeriv(v.Key, c.bothSides);
-    ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
-    const std::vector<double>& whole = (*objects[0]->Derivatives.at(v.Key))[0];
-    double largest = 0.0;
-    for (const double y : whole) largest = std::max(largest, std::fabs(y));
-    // The whole-pattern difference itself carries the rounding of the pattern
-    // over the step: the scale of the row is the larger of the pattern's and its own.
-    const double tolerance = 1e-10 * std::max(scale, largest);
-    for (std::size_t j = 0; j < whole.size(); ++j) ASSERT_NEAR(row[j], whole[j], tolerance) << "point " << j;
-    EXPECT_GT(largest, 1e3 * tolerance);
+    ExpectTheWholePatternRow(c.variable, c.bothSides);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FromDrawnPeaks,
@@ -117,6 +124,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, FromDrawnPeaks,
                                            RowCase{"AtomCoordinate", "px", true}, RowCase{"Uiso", "u", true},
                                            RowCase{"Chebyshev", "c1", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhaseIntensityRows, ARowOfALaterPassIsOfTheCellAsItIsThen)
+{
+    // The same coordinate and step in both passes, the atom's other coordinate
+    // (not refined here) moved and the pattern calculated between them: the
+    // second pass places the displaced atom afresh, nothing of the first is
+    // taken for it.
+    rows.Compute(objects, keys, true, pools);
+    const std::vector<double> before = (*objects[0]->yCalculated)[0];
+    Find("pz")->Value = 0.169;
+    pools.CalculeAllVariables();
+    Calculate();
+    ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+    ASSERT_NE((*objects[0]->yCalculated)[0], before);
+    objects[0]->SaveYcBeforeOptimization();
+    rows.Compute(objects, keys, true, pools);
+    ExpectTheWholePatternRow("px", true);
+}
 
 TEST_F(PhaseIntensityRows, PositionsAndShapesTakeTheWholePattern)
 {

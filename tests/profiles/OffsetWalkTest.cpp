@@ -131,6 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkCase{"SlightlyShorterSteps", 0.97, 0.0, 0.83, 1e-4, 0.0},
                       WalkCase{"RaggedSteps", 1.0, 0.3, 0.5, 1e-4, 0.0},
                       WalkCase{"WithinAReach", 1.0, 0.0, 0.44, 1e-6, 0.35},
+                      // The fixture's grid reaches ±4: a reach as far leaves its end the stop,
+                      // one just short of it stops the walk a few points before.
+                      WalkCase{"AReachAsFarAsTheGrid", 1.0, 0.0, 0.44, 0.0, 4.0},
+                      WalkCase{"AReachJustShortOfTheGridEnd", 1.0, 0.0, 0.44, 0.0, 3.9649},
                       WalkCase{"GridEndsFirst", 1.0, 0.0, 0.12, 0.0, 0.0},
                       WalkCase{"DataEndsFirst", 1.0, 0.0, 450.5, 0.0, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
