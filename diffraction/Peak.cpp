@@ -188,21 +188,24 @@ void Peak::AddDirect(Target&& y, std::size_t length, const std::vector<double>& 
 }
 
 Peak::Drawing Peak::CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental,
-                              CarrierProfile* reflectionRecord)
+                              CarrierProfile* reflectionRecord, const CarrierPhase* phase,
+                              CarrierReflection* reflection)
 {
     PatternTarget target{yc};
-    return Draw(target, experimental, reflectionRecord);
+    return Draw(target, experimental, reflectionRecord, phase, reflection);
 }
 
 Peak::Drawing Peak::CalculeYc(Profiles::PatternAdditions& additions, const PatternSegments& yc,
-                              const CarrierExperimental& experimental, CarrierProfile* reflectionRecord)
+                              const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
+                              const CarrierPhase* phase, CarrierReflection* reflection)
 {
     AdditionsTarget target{additions, yc};
-    return Draw(target, experimental, reflectionRecord);
+    return Draw(target, experimental, reflectionRecord, phase, reflection);
 }
 
 template <class Target>
-Peak::Drawing Peak::Draw(Target& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord)
+Peak::Drawing Peak::Draw(Target& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
+                         const CarrierPhase* phase, CarrierReflection* reflection)
 {
     CarrierProfile* record = carrierProfile_ ? carrierProfile_.get() : reflectionRecord;
     if (record == nullptr || !record->Info) return Drawing::None;
@@ -218,6 +221,8 @@ Peak::Drawing Peak::Draw(Target& yc, const CarrierExperimental& experimental, Ca
         info.IndexX = Math::GeneralMethods::GetIndexX(grids, static_cast<int>(segment),
                                                       experimental.CarrierToCalcule.Steps, position_);
     }
+    const Profiles::SamplesDrawnAgain drawnAgain(experimental, phase, carrierProfile_ ? carrier_.get() : reflection,
+                                                 *record, info);
 
     const double I = intensity_;
     // Every way adds I per unit area, so a sampled or user profile of any

@@ -59,12 +59,15 @@ public:
                     const CarrierReflection& reflection, const Profiles::ProfileList* reflectionTerms,
                     const CarrierProfile* reflectionRecord);
     // Adds the peak into the calculated pattern (one array per data grid);
-    // returns the way it was drawn.
-    Drawing CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord);
+    // returns the way it was drawn. `phase` and `reflection` are those of
+    // the pass, with which a record that kept no samples is sampled again.
+    Drawing CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
+                      const CarrierPhase* phase = nullptr, CarrierReflection* reflection = nullptr);
     // Records, in order, the additions CalculeYc would make into yc (which
     // is only read for its lengths).
     Drawing CalculeYc(Profiles::PatternAdditions& additions, const PatternSegments& yc,
-                      const CarrierExperimental& experimental, CarrierProfile* reflectionRecord);
+                      const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
+                      const CarrierPhase* phase = nullptr, CarrierReflection* reflection = nullptr);
 
     // The peak's own record, made when missing, takes the peak's values.
     void ProcessCarrierProfilePeak();
@@ -82,7 +85,8 @@ private:
     void AddDirect(Target&& y, std::size_t length, const std::vector<double>& x, const Profiles::ProfileInfo& info,
                    double scale, const CarrierExperimental& experimental) const;
     template <class Target>
-    Drawing Draw(Target& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord);
+    Drawing Draw(Target& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
+                 const CarrierPhase* phase, CarrierReflection* reflection);
 
     IPools* pools_ = nullptr;
     std::unique_ptr<CarrierProfile> carrierProfile_;

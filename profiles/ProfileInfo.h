@@ -181,6 +181,7 @@ public:
     explicit ProfileInfo(std::shared_ptr<ProfileBase> profile = nullptr);
     ProfileInfo(const ProfileInfo&) = delete;
     ProfileInfo& operator=(const ProfileInfo&) = delete;
+    ~ProfileInfo();
 
     // Samples per unit area, on the data segment of the peak (one per point)
     // when the term is sampled there, else on the numerical-convolution grid:
@@ -257,15 +258,32 @@ public:
     // Every sample of the grid: Y itself, or, for a stretch, the whole grid
     // written into `scratch`.
     std::span<const double> WholeY(std::vector<double>& scratch) const;
-    // Y back to the whole grid (a stretch is written out; nothing else changes).
+    // Y back to the whole grid (a stretch is written out; nothing else
+    // changes but the budget, which the whole grid is not held from).
     void ExpandY();
+    // The stretch's bytes held from the cache budget as Y holds them now:
+    // false, and nothing held, when the budget refuses them.
+    bool HoldStretch();
+    // Frees Y and holds nothing: the record keeps no samples until it is
+    // sampled again.
+    void DropSamples();
+    // The samples exist, kept or to be drawn again.
+    bool HasSamples() const { return !Y.empty() || SamplesDropped; }
     // Asks the numerical-convolution sampling to keep only the stretch that
     // holds the samples; set by the pipeline for the record of a lone term of
     // a large phase.
     bool MayWindowY = false;
     bool YMirrored = false;
+    // The stretch of a lone term is kept from the pass that samples it to
+    // the walks that read it (the pattern, the intensity-only rows, the
+    // results) while its bytes fit the process's cache budget; they are
+    // KeptBytes of it. Over the budget the record keeps no samples
+    // (SamplesDropped: Y empty, no stretch) and each reader samples it again
+    // into the thread's scratch, to the same bits.
+    bool SamplesDropped = false;
     std::int32_t YFirst = 0;
     std::int32_t GridLength = -1;  // -1: Y is not a stretch
+    std::uint32_t KeptBytes = 0;
     double YLast = 0.0;
 
     // "Reflection (h k l) at X" with the indices, else "Peak at X"; X in the
