@@ -108,6 +108,7 @@ void Peak::PreCalcule(const CarrierExperimental& experimental, const CarrierPhas
                       const CarrierReflection& reflection, const Profiles::ProfileList* reflectionTerms,
                       const CarrierProfile* reflectionRecord)
 {
+    phase_ = phase;
     if (IsCancelled()) return;
     const bool perPeak = pools_->get_IsCalculationProfileInPeak();
     const bool ownProfile =
@@ -188,24 +189,23 @@ void Peak::AddDirect(Target&& y, std::size_t length, const std::vector<double>& 
 }
 
 Peak::Drawing Peak::CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental,
-                              CarrierProfile* reflectionRecord, const CarrierPhase* phase,
-                              CarrierReflection* reflection)
+                              CarrierProfile* reflectionRecord, CarrierReflection* reflection)
 {
     PatternTarget target{yc};
-    return Draw(target, experimental, reflectionRecord, phase, reflection);
+    return Draw(target, experimental, reflectionRecord, reflection);
 }
 
 Peak::Drawing Peak::CalculeYc(Profiles::PatternAdditions& additions, const PatternSegments& yc,
                               const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
-                              const CarrierPhase* phase, CarrierReflection* reflection)
+                              CarrierReflection* reflection)
 {
     AdditionsTarget target{additions, yc};
-    return Draw(target, experimental, reflectionRecord, phase, reflection);
+    return Draw(target, experimental, reflectionRecord, reflection);
 }
 
 template <class Target>
 Peak::Drawing Peak::Draw(Target& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
-                         const CarrierPhase* phase, CarrierReflection* reflection)
+                         CarrierReflection* reflection)
 {
     CarrierProfile* record = carrierProfile_ ? carrierProfile_.get() : reflectionRecord;
     if (record == nullptr || !record->Info) return Drawing::None;
@@ -221,7 +221,7 @@ Peak::Drawing Peak::Draw(Target& yc, const CarrierExperimental& experimental, Ca
         info.IndexX = Math::GeneralMethods::GetIndexX(grids, static_cast<int>(segment),
                                                       experimental.CarrierToCalcule.Steps, position_);
     }
-    const Profiles::SamplesDrawnAgain drawnAgain(experimental, phase, carrierProfile_ ? carrier_.get() : reflection,
+    const Profiles::SamplesDrawnAgain drawnAgain(experimental, phase_, carrierProfile_ ? carrier_.get() : reflection,
                                                  *record, info);
 
     const double I = intensity_;

@@ -59,15 +59,15 @@ public:
                     const CarrierReflection& reflection, const Profiles::ProfileList* reflectionTerms,
                     const CarrierProfile* reflectionRecord);
     // Adds the peak into the calculated pattern (one array per data grid);
-    // returns the way it was drawn. `phase` and `reflection` are those of
-    // the pass, with which a record that kept no samples is sampled again.
+    // returns the way it was drawn. A record of the reflection's that kept
+    // no samples is sampled again in `reflection`'s context, as the pass did.
     Drawing CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
-                      const CarrierPhase* phase = nullptr, CarrierReflection* reflection = nullptr);
+                      CarrierReflection* reflection = nullptr);
     // Records, in order, the additions CalculeYc would make into yc (which
     // is only read for its lengths).
     Drawing CalculeYc(Profiles::PatternAdditions& additions, const PatternSegments& yc,
                       const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
-                      const CarrierPhase* phase = nullptr, CarrierReflection* reflection = nullptr);
+                      CarrierReflection* reflection = nullptr);
 
     // The peak's own record, made when missing, takes the peak's values.
     void ProcessCarrierProfilePeak();
@@ -86,9 +86,12 @@ private:
                    double scale, const CarrierExperimental& experimental) const;
     template <class Target>
     Drawing Draw(Target& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
-                 const CarrierPhase* phase, CarrierReflection* reflection);
+                 CarrierReflection* reflection);
 
     IPools* pools_ = nullptr;
+    // The phase of the last PreCalcule, with which a drawing samples again
+    // what its record did not keep.
+    const CarrierPhase* phase_ = nullptr;
     std::unique_ptr<CarrierProfile> carrierProfile_;
     std::unique_ptr<CarrierReflection> carrier_;
     double position_ = 0.0;

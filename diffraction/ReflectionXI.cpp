@@ -157,7 +157,6 @@ void ReflectionXI::ProcessCarrierRefBeforePreCalcule(const CarrierExperimental& 
 
 void ReflectionXI::PreCalcule(const CarrierExperimental& experimental, const CarrierPhase* phase, double scale)
 {
-    phase_ = phase;
     if (!VerifyProfilesWithSubcomponents(experimental, phase) && subReflections_ && !subReflections_->empty())
         subReflections_.reset();
     if (subReflections_)
@@ -213,7 +212,7 @@ void ReflectionXI::CalculeYc(PatternSegments& yc, const CarrierExperimental& exp
         return;
     }
     for (const auto& peak : peaks_)
-        if (peak->get_Intensity() > 1e-12) peak->CalculeYc(yc, experimental, carrierProfile_.get(), phase, &carrier_);
+        if (peak->get_Intensity() > 1e-12) peak->CalculeYc(yc, experimental, carrierProfile_.get(), &carrier_);
 }
 
 void ReflectionXI::CalculeYc(Profiles::PatternAdditions& additions, const PatternSegments& yc,
@@ -225,12 +224,12 @@ void ReflectionXI::CalculeYc(Profiles::PatternAdditions& additions, const Patter
     }
     for (const auto& peak : peaks_)
         if (peak->get_Intensity() > 1e-12)
-            peak->CalculeYc(additions, yc, experimental, carrierProfile_.get(), phase, &carrier_);
+            peak->CalculeYc(additions, yc, experimental, carrierProfile_.get(), &carrier_);
 }
 
 Peak::Drawing ReflectionXI::DrawPeak(std::size_t index, PatternSegments& yc, const CarrierExperimental& experimental)
 {
-    return index < peaks_.size() ? peaks_[index]->CalculeYc(yc, experimental, carrierProfile_.get(), phase_, &carrier_)
+    return index < peaks_.size() ? peaks_[index]->CalculeYc(yc, experimental, carrierProfile_.get(), &carrier_)
                                  : Peak::Drawing::None;
 }
 

@@ -178,9 +178,6 @@ private:
     void VerifyHKLDependence(const CarrierExperimental& experimental, const CarrierPhase* phase) const;
 
     IPools* pools_ = nullptr;
-    // The phase of the last PreCalcule: a drawing outside the phase's own
-    // (the intensity-only rows) samples again with it what was not kept.
-    const CarrierPhase* phase_ = nullptr;
     std::shared_ptr<Crystallography::ReflectionHKL> reflectionHKL_;
     std::shared_ptr<ReflectionXIUser> reflectionUser_;
     CarrierReflection carrier_;
