@@ -231,11 +231,12 @@ void Cell::GenerateList(const Math::CarrierToCalcule& data)
 void Cell::CompactReflections(std::size_t offered)
 {
     // The list was made with room for every triple offered, and the families
-    // and the absences took out many; one that kept at most half of them is
-    // made again with room for its records only (in the same order). A cell
-    // with user reflections keeps its list, whose freed room they take.
+    // and the absences took out many; a large one that kept at most half of
+    // them is made again with room for its records only (in the same order).
+    // A cell with user reflections keeps its list, whose freed room they take.
+    constexpr std::size_t LargeList = 8192;
     const std::size_t kept = static_cast<std::size_t>(Reflections->Count());
-    if (kept > offered / 2 || (UserReflections && UserReflections->Count() > 0)) return;
+    if (kept <= LargeList || kept > offered / 2 || (UserReflections && UserReflections->Count() > 0)) return;
     auto compact = std::make_unique<ReflectionDictionary>();
     compact->Reserve(kept);
     for (auto& [key, record] : Reflections->Snapshot()) compact->Add(key, std::move(record));

@@ -152,12 +152,21 @@ public:
 class SamplesDrawnAgain {
 public:
     SamplesDrawnAgain(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                      CarrierReflection* reflection, const CarrierProfile& carrier, ProfileInfo& info);
+                      CarrierReflection* reflection, const CarrierProfile& carrier, ProfileInfo& info)
+    {
+        if (info.SamplesDropped && info.Profile) Sample(experimental, phase, reflection, carrier, info);
+    }
     SamplesDrawnAgain(const SamplesDrawnAgain&) = delete;
     SamplesDrawnAgain& operator=(const SamplesDrawnAgain&) = delete;
-    ~SamplesDrawnAgain();
+    ~SamplesDrawnAgain()
+    {
+        if (info_ != nullptr) info_->DropSamples();
+    }
 
 private:
+    void Sample(const CarrierExperimental& experimental, const CarrierPhase* phase, CarrierReflection* reflection,
+                const CarrierProfile& carrier, ProfileInfo& info);
+
     ProfileInfo* info_ = nullptr;
 };
 

@@ -491,10 +491,9 @@ void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimen
     }
 }
 
-SamplesDrawnAgain::SamplesDrawnAgain(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                                     CarrierReflection* reflection, const CarrierProfile& carrier, ProfileInfo& info)
+void SamplesDrawnAgain::Sample(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                               CarrierReflection* reflection, const CarrierProfile& carrier, ProfileInfo& info)
 {
-    if (!info.SamplesDropped || !info.Profile) return;
     info_ = &info;
     // The inputs of the pass that sampled it: a walk may have moved the
     // record to the position of another line since.
@@ -503,11 +502,6 @@ SamplesDrawnAgain::SamplesDrawnAgain(const CarrierExperimental& experimental, co
     info.MayWindowY = true;
     info.Profile->CalculeYNC(experimental, phase, reflection, info);
     info.X = x;
-}
-
-SamplesDrawnAgain::~SamplesDrawnAgain()
-{
-    if (info_ != nullptr) info_->DropSamples();
 }
 
 // ---------------------------------------------------------------- step 8
