@@ -143,6 +143,9 @@ private:
     bool PreCalculeAtoms(const Math::CarrierToCalcule& data, const AtomInfoDictionary& atomInfos,
                          bool useAnomalous, bool anomalousChanged);
     void GenerateList(const Math::CarrierToCalcule& data);
+    // A large list made again with room for its records only, when the
+    // families took out at least half of the `offered` triples.
+    void CompactReflections(std::size_t offered);
     void LinkUserReflections(const Math::CarrierToCalcule& data);
     void LinkUserReflection(ReflectionHKLUser& u, std::set<const ReflectionHKL*>& linkedNow,
                             std::vector<std::pair<const ReflectionHKL*, std::int32_t>>& linkLines);

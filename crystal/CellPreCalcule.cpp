@@ -220,10 +220,27 @@ void Cell::GenerateList(const Math::CarrierToCalcule& data)
     Reflections->Clear();
     // Without a Laue class no family closes an index run early: every triple is offered.
     Lattice->CalculeListReflection(*Reflections, data, !Laue.has_value());
+    const auto offered = static_cast<std::size_t>(Reflections->Count());
     for (const auto& atom : *Atoms) atom->SiteChanged = false;
     if (Laue) Lattice->CalculeReflectionMultiplicity(*Reflections, Laue);
     FVerify();
     removeReflection(RemovalQueue);
+    CompactReflections(offered);
+}
+
+void Cell::CompactReflections(std::size_t offered)
+{
+    // The list was made with room for every triple offered, and the families
+    // and the absences took out many; a large one that kept at most half of
+    // them is made again with room for its records only (in the same order).
+    // A cell with user reflections keeps its list, whose freed room they take.
+    constexpr std::size_t LargeList = 8192;
+    const std::size_t kept = static_cast<std::size_t>(Reflections->Count());
+    if (kept <= LargeList || kept > offered / 2 || (UserReflections && UserReflections->Count() > 0)) return;
+    auto compact = std::make_unique<ReflectionDictionary>();
+    compact->Reserve(kept);
+    for (auto& [key, record] : Reflections->Snapshot()) compact->Add(key, std::move(record));
+    Reflections = std::move(compact);
 }
 
 void Cell::FVerify()

@@ -108,6 +108,7 @@ void Peak::PreCalcule(const CarrierExperimental& experimental, const CarrierPhas
                       const CarrierReflection& reflection, const Profiles::ProfileList* reflectionTerms,
                       const CarrierProfile* reflectionRecord)
 {
+    phase_ = phase;
     if (IsCancelled()) return;
     const bool perPeak = pools_->get_IsCalculationProfileInPeak();
     const bool ownProfile =
@@ -188,21 +189,23 @@ void Peak::AddDirect(Target&& y, std::size_t length, const std::vector<double>& 
 }
 
 Peak::Drawing Peak::CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental,
-                              CarrierProfile* reflectionRecord)
+                              CarrierProfile* reflectionRecord, CarrierReflection* reflection)
 {
     PatternTarget target{yc};
-    return Draw(target, experimental, reflectionRecord);
+    return Draw(target, experimental, reflectionRecord, reflection);
 }
 
 Peak::Drawing Peak::CalculeYc(Profiles::PatternAdditions& additions, const PatternSegments& yc,
-                              const CarrierExperimental& experimental, CarrierProfile* reflectionRecord)
+                              const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
+                              CarrierReflection* reflection)
 {
     AdditionsTarget target{additions, yc};
-    return Draw(target, experimental, reflectionRecord);
+    return Draw(target, experimental, reflectionRecord, reflection);
 }
 
 template <class Target>
-Peak::Drawing Peak::Draw(Target& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord)
+Peak::Drawing Peak::Draw(Target& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
+                         CarrierReflection* reflection)
 {
     CarrierProfile* record = carrierProfile_ ? carrierProfile_.get() : reflectionRecord;
     if (record == nullptr || !record->Info) return Drawing::None;
@@ -218,6 +221,8 @@ Peak::Drawing Peak::Draw(Target& yc, const CarrierExperimental& experimental, Ca
         info.IndexX = Math::GeneralMethods::GetIndexX(grids, static_cast<int>(segment),
                                                       experimental.CarrierToCalcule.Steps, position_);
     }
+    const Profiles::SamplesDrawnAgain drawnAgain(experimental, phase_, carrierProfile_ ? carrier_.get() : reflection,
+                                                 *record, info);
 
     const double I = intensity_;
     // Every way adds I per unit area, so a sampled or user profile of any

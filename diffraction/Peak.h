@@ -59,12 +59,15 @@ public:
                     const CarrierReflection& reflection, const Profiles::ProfileList* reflectionTerms,
                     const CarrierProfile* reflectionRecord);
     // Adds the peak into the calculated pattern (one array per data grid);
-    // returns the way it was drawn.
-    Drawing CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord);
+    // returns the way it was drawn. A record of the reflection's that kept
+    // no samples is sampled again in `reflection`'s context, as the pass did.
+    Drawing CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
+                      CarrierReflection* reflection = nullptr);
     // Records, in order, the additions CalculeYc would make into yc (which
     // is only read for its lengths).
     Drawing CalculeYc(Profiles::PatternAdditions& additions, const PatternSegments& yc,
-                      const CarrierExperimental& experimental, CarrierProfile* reflectionRecord);
+                      const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
+                      CarrierReflection* reflection = nullptr);
 
     // The peak's own record, made when missing, takes the peak's values.
     void ProcessCarrierProfilePeak();
@@ -82,9 +85,13 @@ private:
     void AddDirect(Target&& y, std::size_t length, const std::vector<double>& x, const Profiles::ProfileInfo& info,
                    double scale, const CarrierExperimental& experimental) const;
     template <class Target>
-    Drawing Draw(Target& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord);
+    Drawing Draw(Target& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
+                 CarrierReflection* reflection);
 
     IPools* pools_ = nullptr;
+    // The phase of the last PreCalcule, with which a drawing samples again
+    // what its record did not keep.
+    const CarrierPhase* phase_ = nullptr;
     std::unique_ptr<CarrierProfile> carrierProfile_;
     std::unique_ptr<CarrierReflection> carrier_;
     double position_ = 0.0;

@@ -58,7 +58,7 @@ bool NotPositive(double v) { return v <= 0.0; }
 
 bool HasSamples(const CarrierProfile* carrier)
 {
-    return carrier != nullptr && carrier->Info && (!carrier->Info->Y.empty() || !carrier->Info->YFT.empty());
+    return carrier != nullptr && carrier->Info && (carrier->Info->HasSamples() || !carrier->Info->YFT.empty());
 }
 
 double Evaluate(const ReflectionXI& reflection, const CarrierExperimental& experimental, Node* node)

@@ -212,7 +212,7 @@ void ReflectionXI::CalculeYc(PatternSegments& yc, const CarrierExperimental& exp
         return;
     }
     for (const auto& peak : peaks_)
-        if (peak->get_Intensity() > 1e-12) peak->CalculeYc(yc, experimental, carrierProfile_.get());
+        if (peak->get_Intensity() > 1e-12) peak->CalculeYc(yc, experimental, carrierProfile_.get(), &carrier_);
 }
 
 void ReflectionXI::CalculeYc(Profiles::PatternAdditions& additions, const PatternSegments& yc,
@@ -223,12 +223,14 @@ void ReflectionXI::CalculeYc(Profiles::PatternAdditions& additions, const Patter
         return;
     }
     for (const auto& peak : peaks_)
-        if (peak->get_Intensity() > 1e-12) peak->CalculeYc(additions, yc, experimental, carrierProfile_.get());
+        if (peak->get_Intensity() > 1e-12)
+            peak->CalculeYc(additions, yc, experimental, carrierProfile_.get(), &carrier_);
 }
 
 Peak::Drawing ReflectionXI::DrawPeak(std::size_t index, PatternSegments& yc, const CarrierExperimental& experimental)
 {
-    return index < peaks_.size() ? peaks_[index]->CalculeYc(yc, experimental, carrierProfile_.get()) : Peak::Drawing::None;
+    return index < peaks_.size() ? peaks_[index]->CalculeYc(yc, experimental, carrierProfile_.get(), &carrier_)
+                                 : Peak::Drawing::None;
 }
 
 bool ReflectionXI::VerifyProfilesWithSubcomponents(const CarrierExperimental& experimental,

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "language/CarrierLists.h"
+
 namespace Dovrakel::Math {
 
 // The name of a peak in messages: "Reflection (h k l) at <x>" or, without
@@ -43,7 +45,7 @@ class CarrierReflection {
   double DReflection = NaN;  // d-spacing (ångström)
   // Per registered direction of the phase, in registration order; filled by the
   // phase before the reflection's profiles are computed, none while it registered none.
-  std::optional<std::vector<DirectionCosines>> CosPhi;
+  OptionalList<DirectionCosines> CosPhi;
   // Raised by a profile term while it samples itself on the numerical-convolution
   // grid, so that its expressions know they are evaluated at offsets from the peak.
   bool IsNumericalEvaluation = false;

@@ -146,6 +146,30 @@ public:
                           const InfoList& members);
 };
 
+// A lone term's record whose samples the budget did not keep is sampled
+// again, as the pass sampled it, for as long as this lives; then it keeps
+// nothing again. Any other record is left as it is.
+class SamplesDrawnAgain {
+public:
+    SamplesDrawnAgain(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                      CarrierReflection* reflection, const CarrierProfile& carrier, ProfileInfo& info)
+    {
+        if (info.SamplesDropped && info.Profile) Sample(experimental, phase, reflection, carrier, info);
+    }
+    SamplesDrawnAgain(const SamplesDrawnAgain&) = delete;
+    SamplesDrawnAgain& operator=(const SamplesDrawnAgain&) = delete;
+    ~SamplesDrawnAgain()
+    {
+        if (info_ != nullptr) info_->DropSamples();
+    }
+
+private:
+    void Sample(const CarrierExperimental& experimental, const CarrierPhase* phase, CarrierReflection* reflection,
+                const CarrierProfile& carrier, ProfileInfo& info);
+
+    ProfileInfo* info_ = nullptr;
+};
+
 // Settles the set's main record when a pass ends, on every path (early
 // returns on cancellation included).
 class MainRecordPass {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/CacheBudget.h"
 #include "language/CarrierReflection.h"
 
 namespace Dovrakel::Objects::Profiles {
@@ -35,6 +36,37 @@ void TransformValues::Release()
 
 ProfileInfo::ProfileInfo(std::shared_ptr<ProfileBase> profile) : Profile(std::move(profile)) {}
 
+ProfileInfo::~ProfileInfo()
+{
+    if (KeptBytes != 0) Plinthos::CacheBudget::Shared().Release(KeptBytes);
+}
+
+bool ProfileInfo::HoldStretch()
+{
+    Plinthos::CacheBudget& budget = Plinthos::CacheBudget::Shared();
+    const std::size_t bytes = IsWindowed() ? Y.capacity() * sizeof(double) : 0;
+    if (bytes > KeptBytes && (bytes > std::numeric_limits<std::uint32_t>::max() || !budget.TryReserve(bytes - KeptBytes))) {
+        budget.Release(KeptBytes);
+        KeptBytes = 0;
+        return false;
+    }
+    if (bytes < KeptBytes) budget.Release(KeptBytes - bytes);
+    KeptBytes = static_cast<std::uint32_t>(bytes);
+    return true;
+}
+
+void ProfileInfo::DropSamples()
+{
+    if (KeptBytes != 0) Plinthos::CacheBudget::Shared().Release(KeptBytes);
+    KeptBytes = 0;
+    std::vector<double>().swap(Y);
+    YMirrored = false;
+    YFirst = 0;
+    GridLength = -1;
+    YLast = 0.0;
+    SamplesDropped = true;
+}
+
 std::span<const double> ProfileInfo::WholeY(std::vector<double>& scratch) const
 {
     if (!IsWindowed()) return Y;
@@ -54,6 +86,7 @@ void ProfileInfo::ExpandY()
     YFirst = 0;
     GridLength = -1;
     YLast = 0.0;
+    HoldStretch();
 }
 
 std::string ProfileInfo::PeakToString() const { return Math::PeakName(HKL, X); }

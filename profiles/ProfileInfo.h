@@ -14,6 +14,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -73,6 +74,90 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// A list of numbers that most records never fill, held through one pointer:
+// absent it costs 8 bytes, and reads as an empty std::vector. The first
+// write that needs room makes the vector, which then stays (cleared, not
+// freed) so that a repeated pass allocates nothing. Converts to the vector
+// itself wherever one is asked for.
+class ValuesOnDemand {
+public:
+    using Vector = std::vector<double>;
+
+    ValuesOnDemand() = default;
+    ValuesOnDemand(const ValuesOnDemand&) = delete;
+    ValuesOnDemand& operator=(const ValuesOnDemand&) = delete;
+    ValuesOnDemand& operator=(std::initializer_list<double> values)
+    {
+        Make().assign(values);
+        return *this;
+    }
+    ValuesOnDemand& operator=(const Vector& values)
+    {
+        if (values.empty() && !values_) return *this;
+        Make() = values;
+        return *this;
+    }
+
+    // The values; an absent list reads as an empty one.
+    const Vector& Read() const { return values_ ? *values_ : Empty(); }
+    // The vector, made when absent.
+    Vector& Make()
+    {
+        if (!values_) values_ = std::make_unique<Vector>();
+        return *values_;
+    }
+    bool IsMade() const { return values_ != nullptr; }
+
+    operator const Vector&() const { return Read(); }
+    operator Vector&() { return Make(); }
+
+    std::size_t size() const { return values_ ? values_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    std::size_t capacity() const { return values_ ? values_->capacity() : 0; }
+    double* data() { return values_ ? values_->data() : nullptr; }
+    const double* data() const { return values_ ? values_->data() : nullptr; }
+    double& operator[](std::size_t i) { return (*values_)[i]; }
+    const double& operator[](std::size_t i) const { return (*values_)[i]; }
+    double& at(std::size_t i) { return Make().at(i); }
+    const double& at(std::size_t i) const { return Read().at(i); }
+    double* begin() { return data(); }
+    double* end() { return data() + size(); }
+    const double* begin() const { return data(); }
+    const double* end() const { return data() + size(); }
+    void clear()
+    {
+        if (values_) values_->clear();
+    }
+    void assign(std::size_t n, double value)
+    {
+        if (n == 0 && !values_) return;
+        Make().assign(n, value);
+    }
+    template <class It>
+    void assign(It first, It last)
+    {
+        if (first == last && !values_) return;
+        Make().assign(first, last);
+    }
+    void assign(std::initializer_list<double> values) { *this = values; }
+    void resize(std::size_t n, double value = 0.0)
+    {
+        if (n == 0 && !values_) return;
+        Make().resize(n, value);
+    }
+    void push_back(double value) { Make().push_back(value); }
+
+    friend bool operator==(const ValuesOnDemand& a, const Vector& b) { return a.Read() == b; }
+
+private:
+    static const Vector& Empty()
+    {
+        static const Vector none;
+        return none;
+    }
+    std::unique_ptr<Vector> values_;
+};
+
 // The grid on which a record's Y lies; the area and width measures follow it.
 enum class SampleGrid : std::uint8_t {
     None,                  // nothing sampled yet
@@ -96,6 +181,7 @@ public:
     explicit ProfileInfo(std::shared_ptr<ProfileBase> profile = nullptr);
     ProfileInfo(const ProfileInfo&) = delete;
     ProfileInfo& operator=(const ProfileInfo&) = delete;
+    ~ProfileInfo();
 
     // Samples per unit area, on the data segment of the peak (one per point)
     // when the term is sampled there, else on the numerical-convolution grid:
@@ -105,15 +191,15 @@ public:
     // of the transforms of the peak's Fourier-space terms.
     TransformValues YFT;
     // Main record only: work array of the aberration convolutions, as long as Y.
-    std::vector<double> YWork;
+    ValuesOnDemand YWork;
     // Written by CalculeH: [0] Gaussian and [1] Lorentzian FWHM of a bell;
     // the shape widths and limits of an aberration term.
     std::vector<double> ShapeValues;
     // Written by CalculeHS: the component widths in reciprocal units, or the
     // per-peak constants of the dislocation-type terms.
-    std::vector<double> ShapeValuesS;
+    ValuesOnDemand ShapeValuesS;
     // Further per-family values (half factors of a split pseudo-Voigt; sizes, strain).
-    std::vector<double> ExtraValues;
+    ValuesOnDemand ExtraValues;
     // Miller indices of the reflection; none for a user peak without indices.
     std::optional<std::array<std::int32_t, 3>> HKL;
     // The term the record belongs to; null for a main record.
@@ -172,15 +258,32 @@ public:
     // Every sample of the grid: Y itself, or, for a stretch, the whole grid
     // written into `scratch`.
     std::span<const double> WholeY(std::vector<double>& scratch) const;
-    // Y back to the whole grid (a stretch is written out; nothing else changes).
+    // Y back to the whole grid (a stretch is written out; nothing else
+    // changes but the budget, which the whole grid is not held from).
     void ExpandY();
+    // The stretch's bytes held from the cache budget as Y holds them now:
+    // false, and nothing held, when the budget refuses them.
+    bool HoldStretch();
+    // Frees Y and holds nothing: the record keeps no samples until it is
+    // sampled again.
+    void DropSamples();
+    // The samples exist, kept or to be drawn again.
+    bool HasSamples() const { return !Y.empty() || SamplesDropped; }
     // Asks the numerical-convolution sampling to keep only the stretch that
     // holds the samples; set by the pipeline for the record of a lone term of
     // a large phase.
     bool MayWindowY = false;
     bool YMirrored = false;
+    // The stretch of a lone term is kept from the pass that samples it to
+    // the walks that read it (the pattern, the intensity-only rows, the
+    // results) while its bytes fit the process's cache budget; they are
+    // KeptBytes of it. Over the budget the record keeps no samples
+    // (SamplesDropped: Y empty, no stretch) and each reader samples it again
+    // into the thread's scratch, to the same bits.
+    bool SamplesDropped = false;
     std::int32_t YFirst = 0;
     std::int32_t GridLength = -1;  // -1: Y is not a stretch
+    std::uint32_t KeptBytes = 0;
     double YLast = 0.0;
 
     // "Reflection (h k l) at X" with the indices, else "Peak at X"; X in the

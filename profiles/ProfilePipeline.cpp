@@ -478,6 +478,7 @@ void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimen
         const Term& term = record->Profile;
         record->MayWindowY = lone;
         term->CalculeYNC(experimental, phase, reflection, *record);
+        record->SamplesDropped = false;
         record->IsCalculated = true;
         if (std::isnan(record->Area)) term->CalculeArea(experimental, phase, reflection, *record);
         if (std::isnan(record->Area)) {
@@ -485,7 +486,22 @@ void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimen
             record->Area = ProfileMethods::CalculeNumericArea(record->WholeY(whole), experimental.OffsetGrid,
                                                               std::numeric_limits<double>::quiet_NaN());
         }
+        // The stretch is kept for the walks while the budget holds it.
+        if (lone && !record->HoldStretch()) record->DropSamples();
     }
+}
+
+void SamplesDrawnAgain::Sample(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                               CarrierReflection* reflection, const CarrierProfile& carrier, ProfileInfo& info)
+{
+    info_ = &info;
+    // The inputs of the pass that sampled it: a walk may have moved the
+    // record to the position of another line since.
+    const double x = info.X;
+    info.X = carrier.XPeak;
+    info.MayWindowY = true;
+    info.Profile->CalculeYNC(experimental, phase, reflection, info);
+    info.X = x;
 }
 
 // ---------------------------------------------------------------- step 8

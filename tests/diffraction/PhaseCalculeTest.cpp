@@ -19,6 +19,8 @@
 #include "data/DerivativeRows.h"
 #include "data/ExperimentalFixture.h"
 #include "diffraction/Phase.h"
+#include "foundation/CacheBudget.h"
+#include "profiles/ProfileInfo.h"
 #include "support/AtomServicesEnvironment.h"
 
 namespace {
@@ -198,6 +200,72 @@ TEST_F(PhaseCalcule, ThePatternIsTheSameWithOneThreadAndWithEight)
     for (std::size_t f = 0; f < one.size(); ++f)
         for (std::size_t j = 0; j < one[f].size(); ++j)
             ASSERT_EQ(std::bit_cast<std::uint64_t>(one[f][j]), std::bit_cast<std::uint64_t>(eight[f][j])) << j;
+}
+
+// A large phase keeps the drawn stretch of each reflection's lone term while
+// the cache budget holds it; over the budget the records keep no samples and
+// every walk samples again. The pattern and the intensity-only rows come out
+// the same to the last bit, on one thread and on several.
+TEST_F(PhaseCalcule, APhaseOverTheCacheBudgetDrawsWhatItDoesNotKeepToTheSameBits)
+{
+    WriteData(10, 60, 0.02);
+    const auto script = [](const std::string& scale) {
+        return "EXPERIMENTAL \"a.xye\"\n    RADIATION 1.5406 1\n    PSVOIGT 0.1 0.5\n    PHASE\n        Scale " + scale +
+               "\n        CELL \"P 1\" 25 25 25 90 90 90\n            O \"O1\" 0.40796 0.63662 0.95932 1 0.01\n";
+    };
+    LoadPatterns("s0 = @0.001\ns1 = @0.001\n" + script("s0") + script("s1"));
+    ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+    Plinthos::CacheBudget& budget = Plinthos::CacheBudget::Shared();
+    const std::size_t limit = budget.Limit();
+    const auto calculate = [&](std::size_t i) {
+        DataTest::DataXYE& object = *objects.at(i);
+        object.PreCalculeNode();
+        object.PreCalcule();
+        object.CalculeYc(false);
+    };
+    // Pattern 0 within the budget; pattern 1 with nothing more to hold.
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        oneapi::tbb::task_arena arena(threads);
+        arena.execute([&] {
+            calculate(0);
+            budget.SetLimit(budget.Held());
+            calculate(1);
+            budget.SetLimit(limit);
+        });
+        ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+        for (std::size_t i = 0; i < 2; ++i) {
+            ASSERT_GT(FirstPhase(i).refCellOrdered.size(), Dovrakel::Objects::Profiles::CompactProfileReflections);
+            std::size_t dropped = 0;
+            for (const auto& [key, r] : FirstPhase(i).refCellOrdered) {
+                const Dovrakel::Objects::Profiles::ProfileInfo& info = *r->get_CarrierProfile()->Info;
+                ASSERT_TRUE(info.HasSamples());
+                dropped += info.SamplesDropped && info.Y.empty();
+            }
+            EXPECT_EQ(dropped, i == 0 ? 0u : FirstPhase(i).refCellOrdered.size());
+        }
+        const Segments& kept = *Pattern(0).yCalculated;
+        const Segments& drawn = *Pattern(1).yCalculated;
+        ASSERT_EQ(kept.front().size(), drawn.front().size());
+        double top = 0.0;
+        for (std::size_t j = 0; j < kept.front().size(); ++j) {
+            top = std::max(top, kept.front()[j]);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(kept.front()[j]), std::bit_cast<std::uint64_t>(drawn.front()[j])) << j;
+        }
+        ASSERT_GT(top, 0.0);
+
+        // The scales' rows come from the drawn curves of each pattern.
+        const std::vector<std::int32_t> keys{Find("s0")->Key, Find("s1")->Key};
+        Dovrakel::Objects::Data::DerivativeRows rows;
+        arena.execute([&] { rows.Compute(objects, keys, true, pools); });
+        const std::size_t n = kept.front().size();
+        std::vector<double> row0(2 * n), row1(2 * n);
+        bool zero = false;
+        ASSERT_TRUE(rows.Take(keys[0], row0, zero));
+        ASSERT_TRUE(rows.Take(keys[1], row1, zero));
+        for (std::size_t j = 0; j < n; ++j)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(row0[j]), std::bit_cast<std::uint64_t>(row1[n + j])) << j;
+    }
 }
 
 TEST_F(PhaseCalcule, ANarrowerRangeDropsTheReflectionsItLosesAndKeepsTheOthers)
