@@ -48,4 +48,6 @@ void ParallelFor(int threads, std::size_t n, const std::function<void(std::size_
         ArenaOf(threads).execute(loop);
 }
 
+void Isolated(const std::function<void()>& body) { oneapi::tbb::this_task_arena::isolate(body); }
+
 }  // namespace Plinthos::Threading

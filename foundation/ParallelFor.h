@@ -12,4 +12,9 @@ namespace Plinthos::Threading {
 
 void ParallelFor(int threads, std::size_t n, const std::function<void(std::size_t)>& body);
 
+// Runs body on the calling thread; while it waits in a parallel loop of its
+// own, the thread takes no work from outside that loop (no other index of an
+// enclosing ParallelFor).
+void Isolated(const std::function<void()>& body);
+
 }  // namespace Plinthos::Threading
