@@ -79,6 +79,14 @@ std::vector<std::int32_t> DerivativeRows::PendingKeys() const
     return keys;
 }
 
+std::vector<std::int32_t> DerivativeRows::WholePatternKeys() const
+{
+    std::vector<std::int32_t> keys;
+    for (std::size_t r = 0; r < keys_.size(); ++r)
+        if (!plans_[r].taken && plans_[r].wholePattern) keys.push_back(keys_[r]);
+    return keys;
+}
+
 void DerivativeRows::Clear()
 {
     keys_.clear();

@@ -81,6 +81,9 @@ public:
     // The keys of the pass whose rows have not been handed out yet, in order.
     std::vector<std::int32_t> PendingKeys() const;
 
+    // The keys of the pass left to the whole-pattern derivative, in order.
+    std::vector<std::int32_t> WholePatternKeys() const;
+
     // Forgets the rows of the last pass.
     void Clear();
 

@@ -1,0 +1,361 @@
+#include "data/DerivativeColumns.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <typeinfo>
+
+#include "crystal/Cell.h"
+#include "data/DataXYE.h"
+#include "data/ExperimentalBase.h"
+#include "foundation/ParallelFor.h"
+#include "language/nodes/IPoolNode.h"
+#include "language/nodes/Variable.h"
+#include "language/nodes/VariableAlias.h"
+
+namespace Dovrakel::Objects::Data {
+
+using Math::Nodes::Variable;
+
+namespace {
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+bool SameBits(const Segments& a, const Segments& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].size() != b[i].size() ||
+            (!a[i].empty() && std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(double)) != 0))
+            return false;
+    return true;
+}
+
+// Bytes the allocator has handed out and not taken back.
+std::size_t AllocatedBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The state of every cell's reflection list: how often it was generated, and
+// the lattice and d range it was generated at.
+struct ListState {
+    std::int64_t generations = 0;
+    std::vector<const Crystallography::Cell*> cells;
+};
+
+ListState ListsOf(const std::vector<std::shared_ptr<DataXYE>>& objects)
+{
+    ListState state;
+    for (const auto& data : objects)
+        if (const auto* experimental = dynamic_cast<const ExperimentalBase*>(data.get()))
+            for (const auto& phase : experimental->phases) {
+                const Crystallography::Cell* cell = phase ? phase->cell.get() : nullptr;
+                state.cells.push_back(cell);
+                if (cell != nullptr) state.generations += cell->GenerationCount;
+            }
+    return state;
+}
+
+bool SameGeneration(const Crystallography::Cell* a, const Crystallography::Cell* b)
+{
+    if ((a == nullptr) != (b == nullptr)) return false;
+    if (a == nullptr) return true;
+    if (!SameBits(a->DMin, b->DMin) || !SameBits(a->DMax, b->DMax)) return false;
+    if (a->LastParameters.has_value() != b->LastParameters.has_value()) return false;
+    if (!a->LastParameters) return true;
+    const std::vector<double>& lp = *a->LastParameters;
+    const std::vector<double>& lq = *b->LastParameters;
+    if (lp.size() != lq.size()) return false;
+    for (std::size_t j = 0; j < lp.size(); ++j)
+        if (!SameBits(lp[j], lq[j])) return false;
+    if ((a->Reflections == nullptr) != (b->Reflections == nullptr)) return false;
+    if (a->Reflections == nullptr) return true;
+    // The records are drawn in key order; the dictionary's own order depends
+    // on the threads that generated it.
+    std::vector<std::int64_t> p = a->Reflections->GetKeysList();
+    std::vector<std::int64_t> q = b->Reflections->GetKeysList();
+    std::sort(p.begin(), p.end());
+    std::sort(q.begin(), q.end());
+    return p == q;
+}
+
+// The plain variable a node names (itself, or through its identifier); none
+// for anything else.
+Variable* PlainVariable(Math::Nodes::Node* node)
+{
+    // A plain node that only holds its tree stands for the tree's root.
+    while (node != nullptr && typeid(*node) == typeid(Math::Nodes::Node)) node = node->Child.get();
+    auto* v = dynamic_cast<Variable*>(node);
+    if (v == nullptr)
+        if (const auto* alias = dynamic_cast<const Math::Nodes::VariableAlias*>(node);
+            alias != nullptr && alias->Kind == Math::Nodes::VariableAlias::Declared)
+            v = alias->ReadVariable();
+    return v != nullptr && v->get_IsJustAVariableDecimal() ? v : nullptr;
+}
+
+// Anything recorded in the run state since `reports`.
+bool Reported(const IPools& pools, std::uint64_t reports)
+{
+    return pools.get_ReportCount() != reports || pools.ErrorsCount() > 0 || pools.VariablesProblemCount() > 0 ||
+           pools.get_isCancelOptimiation() || pools.get_IsCancel();
+}
+
+}  // namespace
+
+void DerivativeColumns::SetFactory(DerivativeTwinFactory factory)
+{
+    Reset();
+    built_ = 0;
+    taken_ = 0;
+    factory_ = std::move(factory);
+}
+
+void DerivativeColumns::Reset()
+{
+    Clear();
+    twins_.clear();
+    reservation_.Reset();
+    refused_ = false;
+    factory_ = nullptr;
+}
+
+void DerivativeColumns::Clear()
+{
+    columns_.clear();
+    variables_.clear();
+}
+
+void DerivativeColumns::Snapshot(IPools& pools)
+{
+    variables_.clear();
+    if (!factory_ || refused_ || pools.get_ThreadCount() <= 1) return;
+    auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
+    const auto snapshot = nodes.get_VariableKeys();
+    if (!snapshot) return;
+    for (const std::int32_t key : *snapshot) {
+        if (!nodes.VariablesContainsKey(key) || nodes.VariablesIsNull(key)) continue;
+        const Variable& v = *nodes.VariablesRead(key);
+        variables_.push_back({key, v.Value, v.Delta, v.FixedStep, v.Refine, v.get_IsJustAVariableDecimal()});
+    }
+    flags_ = {pools.get_IsOptimizing(), pools.get_IsSearchingProblems(), pools.get_IsSimulating(),
+              pools.get_IsProfileInPeak(), pools.get_isCalculatingDerivative()};
+}
+
+bool DerivativeColumns::Build(std::size_t count, IPools& pools)
+{
+    if (twins_.size() >= count) return true;
+    const std::size_t first = twins_.size();
+    twins_.resize(count);
+    // Nothing else runs while the twins are built: what the allocator hands
+    // out meanwhile is theirs.
+    const std::size_t before = AllocatedBytes();
+    std::vector<char> built(count, 0);
+    Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), count - first, [&](std::size_t i) {
+        Plinthos::Threading::Isolated([&] {
+            twins_[first + i].run = factory_();
+            built[first + i] = twins_[first + i].run != nullptr;
+        });
+    });
+    const std::size_t after = AllocatedBytes();
+    const bool fits = reservation_.Resize(reservation_.Bytes() + (after > before ? after - before : 0));
+    if (!fits || std::find(built.begin() + static_cast<std::ptrdiff_t>(first), built.end(), 0) != built.end()) {
+        twins_.clear();
+        reservation_.Reset();
+        refused_ = true;
+        return false;
+    }
+    built_ += count - first;
+    return true;
+}
+
+bool DerivativeColumns::Sync(Twin& twin, const DataList& objects) const
+{
+    IPools& pools = twin.run->Pools();
+    auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
+    const DataList& mirrored = twin.run->Objects();
+    if (mirrored.size() != objects.size()) return false;
+    pools.set_IsOptimizing(flags_.optimizing);
+    pools.set_IsSearchingProblems(flags_.searchingProblems);
+    pools.set_IsSimulating(flags_.simulating);
+    pools.set_IsProfileInPeak(flags_.profileInPeak);
+    pools.set_isCalculatingDerivative(flags_.calculatingDerivative);
+
+    // The same variables, each at the run's value and step.
+    const auto snapshot = nodes.get_VariableKeys();
+    if (!snapshot || snapshot->size() != variables_.size()) return false;
+    std::vector<std::int32_t> moved;
+    for (std::size_t i = 0; i < variables_.size(); ++i) {
+        const VariableState& state = variables_[i];
+        if ((*snapshot)[i] != state.key || !nodes.VariablesContainsKey(state.key) || nodes.VariablesIsNull(state.key))
+            return false;
+        Variable& v = *nodes.VariablesRead(state.key);
+        if (v.get_IsJustAVariableDecimal() != state.plain) return false;
+        v.Delta = state.delta;
+        v.FixedStep = state.fixedStep;
+        v.Refine = state.refine;
+        v.IsCalculeDerivative = false;
+        if (state.plain && !SameBits(v.Value, state.value)) {
+            v.Value = state.value;
+            moved.push_back(state.key);
+        }
+    }
+    for (const std::int32_t key : moved) pools.CalculeAllVariablesThatDependOf(key);
+    for (const VariableState& state : variables_)
+        if (!SameBits(nodes.VariablesRead(state.key)->Value, state.value)) return false;
+
+    const std::uint64_t reports = pools.get_ReportCount();
+    const auto reported = [&] {
+        if (!Reported(pools, reports)) return false;
+        twin.poisoned = true;
+        return true;
+    };
+    const auto pattern = [&] {
+        for (const auto& data : mirrored) {
+            data->PreCalculeNode();
+            data->PreCalcule();
+            data->CalculeYc(false);
+            if (reported()) return false;
+        }
+        return true;
+    };
+    // The pattern at the present values, as the run's objects hold it.
+    if (!pattern()) return false;
+    const ListState own = ListsOf(objects);
+    const ListState twins = ListsOf(mirrored);
+    if (own.cells.size() != twins.cells.size()) return false;
+    // A cell of the run that generated its list at another lattice than the
+    // twin's (the run's objects were calculated at values the twin never
+    // saw): the twin's list is generated again at that lattice.
+    std::vector<std::pair<Variable*, double>> lattice;
+    for (std::size_t i = 0; i < own.cells.size(); ++i) {
+        if (SameGeneration(own.cells[i], twins.cells[i])) continue;
+        auto* cell = const_cast<Crystallography::Cell*>(twins.cells[i]);
+        if (cell == nullptr || !cell->Lattice || !cell->LastParameters || !own.cells[i]->LastParameters) return false;
+        const std::vector<Math::Nodes::Node*>& parameters = cell->Lattice->parameterNodes;
+        const std::vector<double>& at = *own.cells[i]->LastParameters;
+        if (parameters.size() != at.size() || cell->LastParameters->size() != at.size()) return false;
+        for (std::size_t j = 0; j < at.size(); ++j) {
+            Variable* v = PlainVariable(parameters[j]);
+            if (v == nullptr) return false;
+            lattice.emplace_back(v, at[j]);
+            // Measured from here, every lattice has moved: the list is generated again.
+            (*cell->LastParameters)[j] = std::numeric_limits<double>::infinity();
+        }
+    }
+    if (!lattice.empty()) {
+        for (const auto& [v, value] : lattice) {
+            v->Value = value;
+            pools.CalculeAllVariablesThatDependOf(v->Key);
+        }
+        for (const auto& data : mirrored) {
+            data->PreCalculeNode();
+            data->PreCalcule();
+            if (reported()) return false;
+        }
+        for (const auto& [v, value] : lattice) {
+            (void)value;
+            for (const VariableState& state : variables_)
+                if (state.key == v->Key) v->Value = state.value;
+            pools.CalculeAllVariablesThatDependOf(v->Key);
+        }
+        for (const VariableState& state : variables_)
+            if (!SameBits(nodes.VariablesRead(state.key)->Value, state.value)) return false;
+        if (!pattern()) return false;
+    }
+    const ListState generated = ListsOf(mirrored);
+    for (std::size_t i = 0; i < own.cells.size(); ++i)
+        if (!SameGeneration(own.cells[i], generated.cells[i])) return false;
+    for (const auto& data : mirrored) data->SaveYcBeforeOptimization();
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const Segments* saved = objects[i]->SavedPattern();
+        const Segments* made = mirrored[i]->SavedPattern();
+        if (saved == nullptr || made == nullptr || !SameBits(*saved, *made)) return false;
+    }
+    return !reported();
+}
+
+void DerivativeColumns::RunColumn(Twin& twin, Column& column, bool bothSides)
+{
+    if (!twin.synced) {
+        twin.synced = true;
+        twin.usable = !twin.poisoned && Sync(twin, *objects_);
+    }
+    if (!twin.usable) return;
+    IPools& pools = twin.run->Pools();
+    const DataList& mirrored = twin.run->Objects();
+    const std::uint64_t reports = pools.get_ReportCount();
+    const std::int64_t generations = ListsOf(mirrored).generations;
+    std::span<double> row(rows_.data() + static_cast<std::size_t>(&column - columns_.data()) * points_, points_);
+    bool zero = true;
+    std::size_t offset = 0;
+    for (const auto& data : mirrored) {
+        std::size_t length = 0;
+        for (const auto& segment : *data->points.xValues) length += segment.size();
+        zero = data->CalculeYDeriv(column.key, bothSides, row.subspan(offset, length)) && zero;
+        offset += length;
+        if (Reported(pools, reports)) break;
+    }
+    // A list generated again leaves the twin's later rows of the pass on
+    // another list than the run's; the next pass proves it again.
+    if (Reported(pools, reports) || offset != points_) twin.poisoned = true;
+    if (twin.poisoned || ListsOf(mirrored).generations != generations) {
+        twin.usable = false;
+        return;
+    }
+    column.delta = static_cast<Math::Nodes::IPoolNode&>(pools).VariablesRead(column.key)->Delta;
+    column.zero = zero;
+    column.done = true;
+}
+
+void DerivativeColumns::Compute(const DataList& objects, const std::vector<std::int32_t>& keys, bool bothSides,
+                                IPools& pools, std::int64_t generations)
+{
+    columns_.clear();
+    const int threads = pools.get_ThreadCount();
+    if (!factory_ || refused_ || threads <= 1 || keys.size() < 2 || variables_.empty()) return;
+    points_ = 0;
+    for (const auto& data : objects)
+        for (const auto& segment : *data->points.xValues) points_ += segment.size();
+    if (points_ == 0 || points_ > KeptScratchPoints) return;
+    // As few twins as give the fewest rounds.
+    const std::size_t rounds = (keys.size() + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
+    const std::size_t count = (keys.size() + rounds - 1) / rounds;
+    if (!Build(count, pools)) return;
+
+    generations_ = generations;
+    for (const std::int32_t key : keys) columns_.push_back(Column{key});
+    rows_.assign(columns_.size() * points_, 0.0);
+    objects_ = &objects;
+    for (Twin& twin : twins_) twin.synced = false;
+    // Twin t computes rows t, t + count, ...: each row's numbers are the same
+    // whichever twin computes it.
+    Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t t) {
+        Plinthos::Threading::Isolated([&] {
+            for (std::size_t c = t; c < columns_.size(); c += count) RunColumn(twins_[t], columns_[c], bothSides);
+        });
+    });
+    objects_ = nullptr;
+}
+
+bool DerivativeColumns::Take(std::int32_t key, std::span<double> row, bool& zero, IPools& pools,
+                             std::int64_t generations)
+{
+    const auto found = std::find_if(columns_.begin(), columns_.end(), [key](const Column& c) { return c.key == key; });
+    if (found == columns_.end() || found->taken) return false;
+    found->taken = true;
+    if (!found->done || generations != generations_ || pools.get_IsCancel()) return false;
+    auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
+    if (!pools.VariablesContainsKey(key) || nodes.VariablesIsNull(key)) return false;
+    const double* source = rows_.data() + static_cast<std::size_t>(found - columns_.begin()) * points_;
+    std::copy(source, source + std::min(points_, row.size()), row.begin());
+    nodes.VariablesRead(key)->Delta = found->delta;
+    zero = found->zero;
+    ++taken_;
+    return true;
+}
+
+}  // namespace Dovrakel::Objects::Data
