@@ -490,11 +490,13 @@ void Calculation::PrepareDerivatives(const std::vector<std::int32_t>& keys, std:
     };
     if (!std::all_of(dataObjects_->begin(), dataObjects_->end(), exact) && !RecalculeObjects()) return;
     objectsCurrent_ = false;  // the contributors are evaluated at other values
-    columns_.Snapshot(Pools());
-    rows_.Compute(*dataObjects_, keys, get_Boolean(DerivationBothSide), Pools(), rows);
+    // The whole-pattern rows are computed on twins beside the rows' tasks.
+    const bool bothSides = get_Boolean(DerivationBothSide);
+    columns_.Snapshot(*dataObjects_, Pools());
+    const std::int64_t generations = ListGenerations();
+    rows_.Compute(*dataObjects_, keys, bothSides, Pools(), rows,
+                  [&] { columns_.Compute(rows_.WholePatternKeys(), bothSides, Pools(), generations); });
     generations_ = ListGenerations();
-    columns_.Compute(*dataObjects_, rows_.WholePatternKeys(), get_Boolean(DerivationBothSide), Pools(),
-                     generations_);
 }
 
 bool Calculation::CalculateDerivative(std::int32_t key, std::span<double> row)

@@ -40,47 +40,56 @@ std::size_t AllocatedBytes()
     return info.uordblks + info.hblkhd;
 }
 
-// The state of every cell's reflection list: how often it was generated, and
-// the lattice and d range it was generated at.
-struct ListState {
-    std::int64_t generations = 0;
-    std::vector<const Crystallography::Cell*> cells;
-};
+using CellList = DerivativeColumns::CellList;
 
-ListState ListsOf(const std::vector<std::shared_ptr<DataXYE>>& objects)
+// Every cell's reflection list: how often it was generated, and the lattice,
+// d range and records it was generated with.
+CellList ListsOf(const std::vector<std::shared_ptr<DataXYE>>& objects)
 {
-    ListState state;
+    CellList lists;
     for (const auto& data : objects)
         if (const auto* experimental = dynamic_cast<const ExperimentalBase*>(data.get()))
             for (const auto& phase : experimental->phases) {
-                const Crystallography::Cell* cell = phase ? phase->cell.get() : nullptr;
-                state.cells.push_back(cell);
-                if (cell != nullptr) state.generations += cell->GenerationCount;
+                DerivativeColumns::CellState& state = lists.cells.emplace_back();
+                Crystallography::Cell* cell = phase ? phase->cell.get() : nullptr;
+                state.cell = cell;
+                if (cell == nullptr) continue;
+                lists.generations += cell->GenerationCount;
+                state.dMin = cell->DMin;
+                state.dMax = cell->DMax;
+                if (cell->LastParameters) state.last = *cell->LastParameters;
+                state.hasLast = cell->LastParameters.has_value();
+                if (cell->Reflections) {
+                    // The records are drawn in key order; the dictionary's own
+                    // order depends on the threads that generated it.
+                    state.keys = cell->Reflections->GetKeysList();
+                    std::sort(state.keys.begin(), state.keys.end());
+                }
+                state.hasReflections = cell->Reflections != nullptr;
             }
-    return state;
+    return lists;
 }
 
-bool SameGeneration(const Crystallography::Cell* a, const Crystallography::Cell* b)
+std::int64_t Generations(const std::vector<std::shared_ptr<DataXYE>>& objects)
 {
-    if ((a == nullptr) != (b == nullptr)) return false;
-    if (a == nullptr) return true;
-    if (!SameBits(a->DMin, b->DMin) || !SameBits(a->DMax, b->DMax)) return false;
-    if (a->LastParameters.has_value() != b->LastParameters.has_value()) return false;
-    if (!a->LastParameters) return true;
-    const std::vector<double>& lp = *a->LastParameters;
-    const std::vector<double>& lq = *b->LastParameters;
-    if (lp.size() != lq.size()) return false;
-    for (std::size_t j = 0; j < lp.size(); ++j)
-        if (!SameBits(lp[j], lq[j])) return false;
-    if ((a->Reflections == nullptr) != (b->Reflections == nullptr)) return false;
-    if (a->Reflections == nullptr) return true;
-    // The records are drawn in key order; the dictionary's own order depends
-    // on the threads that generated it.
-    std::vector<std::int64_t> p = a->Reflections->GetKeysList();
-    std::vector<std::int64_t> q = b->Reflections->GetKeysList();
-    std::sort(p.begin(), p.end());
-    std::sort(q.begin(), q.end());
-    return p == q;
+    std::int64_t count = 0;
+    for (const auto& data : objects)
+        if (const auto* experimental = dynamic_cast<const ExperimentalBase*>(data.get()))
+            for (const auto& phase : experimental->phases)
+                if (phase && phase->cell) count += phase->cell->GenerationCount;
+    return count;
+}
+
+bool SameGeneration(const DerivativeColumns::CellState& a, const DerivativeColumns::CellState& b)
+{
+    if ((a.cell == nullptr) != (b.cell == nullptr)) return false;
+    if (a.cell == nullptr) return true;
+    if (!SameBits(a.dMin, b.dMin) || !SameBits(a.dMax, b.dMax) || a.hasLast != b.hasLast ||
+        a.last.size() != b.last.size() || a.hasReflections != b.hasReflections || a.keys != b.keys)
+        return false;
+    for (std::size_t j = 0; j < a.last.size(); ++j)
+        if (!SameBits(a.last[j], b.last[j])) return false;
+    return true;
 }
 
 // The plain variable a node names (itself, or through its identifier); none
@@ -129,10 +138,18 @@ void DerivativeColumns::Clear()
     variables_.clear();
 }
 
-void DerivativeColumns::Snapshot(IPools& pools)
+void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
 {
     variables_.clear();
+    ownSaved_.clear();
     if (!factory_ || refused_ || pools.get_ThreadCount() <= 1) return;
+    points_ = 0;
+    for (const auto& data : objects) {
+        for (const auto& segment : *data->points.xValues) points_ += segment.size();
+        ownSaved_.push_back(data->SavedPattern());
+    }
+    if (points_ == 0 || points_ > KeptScratchPoints) return;
+    ownLists_ = ListsOf(objects);
     auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
     const auto snapshot = nodes.get_VariableKeys();
     if (!snapshot) return;
@@ -155,7 +172,7 @@ bool DerivativeColumns::Build(std::size_t count, IPools& pools)
     const std::size_t before = AllocatedBytes();
     std::vector<char> built(count, 0);
     Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), count - first, [&](std::size_t i) {
-        Plinthos::Threading::Isolated([&] {
+        Plinthos::Threading::Serially([&] {
             twins_[first + i].run = factory_();
             built[first + i] = twins_[first + i].run != nullptr;
         });
@@ -172,12 +189,12 @@ bool DerivativeColumns::Build(std::size_t count, IPools& pools)
     return true;
 }
 
-bool DerivativeColumns::Sync(Twin& twin, const DataList& objects) const
+bool DerivativeColumns::Sync(Twin& twin) const
 {
     IPools& pools = twin.run->Pools();
     auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
     const DataList& mirrored = twin.run->Objects();
-    if (mirrored.size() != objects.size()) return false;
+    if (mirrored.size() != ownSaved_.size()) return false;
     pools.set_IsOptimizing(flags_.optimizing);
     pools.set_IsSearchingProblems(flags_.searchingProblems);
     pools.set_IsSimulating(flags_.simulating);
@@ -224,8 +241,8 @@ bool DerivativeColumns::Sync(Twin& twin, const DataList& objects) const
     };
     // The pattern at the present values, as the run's objects hold it.
     if (!pattern()) return false;
-    const ListState own = ListsOf(objects);
-    const ListState twins = ListsOf(mirrored);
+    const CellList& own = ownLists_;
+    const CellList twins = ListsOf(mirrored);
     if (own.cells.size() != twins.cells.size()) return false;
     // A cell of the run that generated its list at another lattice than the
     // twin's (the run's objects were calculated at values the twin never
@@ -233,10 +250,10 @@ bool DerivativeColumns::Sync(Twin& twin, const DataList& objects) const
     std::vector<std::pair<Variable*, double>> lattice;
     for (std::size_t i = 0; i < own.cells.size(); ++i) {
         if (SameGeneration(own.cells[i], twins.cells[i])) continue;
-        auto* cell = const_cast<Crystallography::Cell*>(twins.cells[i]);
-        if (cell == nullptr || !cell->Lattice || !cell->LastParameters || !own.cells[i]->LastParameters) return false;
+        Crystallography::Cell* cell = twins.cells[i].cell;
+        if (cell == nullptr || !cell->Lattice || !cell->LastParameters || !own.cells[i].hasLast) return false;
         const std::vector<Math::Nodes::Node*>& parameters = cell->Lattice->parameterNodes;
-        const std::vector<double>& at = *own.cells[i]->LastParameters;
+        const std::vector<double>& at = own.cells[i].last;
         if (parameters.size() != at.size() || cell->LastParameters->size() != at.size()) return false;
         for (std::size_t j = 0; j < at.size(); ++j) {
             Variable* v = PlainVariable(parameters[j]);
@@ -266,12 +283,12 @@ bool DerivativeColumns::Sync(Twin& twin, const DataList& objects) const
             if (!SameBits(nodes.VariablesRead(state.key)->Value, state.value)) return false;
         if (!pattern()) return false;
     }
-    const ListState generated = ListsOf(mirrored);
+    const CellList generated = ListsOf(mirrored);
     for (std::size_t i = 0; i < own.cells.size(); ++i)
         if (!SameGeneration(own.cells[i], generated.cells[i])) return false;
     for (const auto& data : mirrored) data->SaveYcBeforeOptimization();
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        const Segments* saved = objects[i]->SavedPattern();
+    for (std::size_t i = 0; i < ownSaved_.size(); ++i) {
+        const Segments* saved = ownSaved_[i];
         const Segments* made = mirrored[i]->SavedPattern();
         if (saved == nullptr || made == nullptr || !SameBits(*saved, *made)) return false;
     }
@@ -282,13 +299,13 @@ void DerivativeColumns::RunColumn(Twin& twin, Column& column, bool bothSides)
 {
     if (!twin.synced) {
         twin.synced = true;
-        twin.usable = !twin.poisoned && Sync(twin, *objects_);
+        twin.usable = !twin.poisoned && Sync(twin);
     }
     if (!twin.usable) return;
     IPools& pools = twin.run->Pools();
     const DataList& mirrored = twin.run->Objects();
     const std::uint64_t reports = pools.get_ReportCount();
-    const std::int64_t generations = ListsOf(mirrored).generations;
+    const std::int64_t generations = Generations(mirrored);
     std::span<double> row(rows_.data() + static_cast<std::size_t>(&column - columns_.data()) * points_, points_);
     bool zero = true;
     std::size_t offset = 0;
@@ -302,7 +319,7 @@ void DerivativeColumns::RunColumn(Twin& twin, Column& column, bool bothSides)
     // A list generated again leaves the twin's later rows of the pass on
     // another list than the run's; the next pass proves it again.
     if (Reported(pools, reports) || offset != points_) twin.poisoned = true;
-    if (twin.poisoned || ListsOf(mirrored).generations != generations) {
+    if (twin.poisoned || Generations(mirrored) != generations) {
         twin.usable = false;
         return;
     }
@@ -311,16 +328,12 @@ void DerivativeColumns::RunColumn(Twin& twin, Column& column, bool bothSides)
     column.done = true;
 }
 
-void DerivativeColumns::Compute(const DataList& objects, const std::vector<std::int32_t>& keys, bool bothSides,
-                                IPools& pools, std::int64_t generations)
+void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools,
+                                std::int64_t generations)
 {
     columns_.clear();
     const int threads = pools.get_ThreadCount();
     if (!factory_ || refused_ || threads <= 1 || keys.size() < 2 || variables_.empty()) return;
-    points_ = 0;
-    for (const auto& data : objects)
-        for (const auto& segment : *data->points.xValues) points_ += segment.size();
-    if (points_ == 0 || points_ > KeptScratchPoints) return;
     // As few twins as give the fewest rounds.
     const std::size_t rounds = (keys.size() + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
     const std::size_t count = (keys.size() + rounds - 1) / rounds;
@@ -329,16 +342,14 @@ void DerivativeColumns::Compute(const DataList& objects, const std::vector<std::
     generations_ = generations;
     for (const std::int32_t key : keys) columns_.push_back(Column{key});
     rows_.assign(columns_.size() * points_, 0.0);
-    objects_ = &objects;
     for (Twin& twin : twins_) twin.synced = false;
     // Twin t computes rows t, t + count, ...: each row's numbers are the same
     // whichever twin computes it.
     Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t t) {
-        Plinthos::Threading::Isolated([&] {
+        Plinthos::Threading::Serially([&] {
             for (std::size_t c = t; c < columns_.size(); c += count) RunColumn(twins_[t], columns_[c], bothSides);
         });
     });
-    objects_ = nullptr;
 }
 
 bool DerivativeColumns::Take(std::int32_t key, std::span<double> row, bool& zero, IPools& pools,

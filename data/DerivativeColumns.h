@@ -34,12 +34,17 @@
 #include <span>
 #include <vector>
 
+#include "data/DataPoints.h"
 #include "data/DerivativeTwin.h"
 #include "foundation/CacheBudget.h"
 #include "language/IPools.h"
 
 namespace Dovrakel::Math::Nodes {
 class Variable;
+}
+
+namespace Dovrakel::Objects::Crystallography {
+class Cell;
 }
 
 namespace Dovrakel::Objects::Data {
@@ -53,14 +58,14 @@ public:
     // Drops the twins and the factory; the counts stay.
     void Reset();
 
-    // Records the run's variables (values and steps) as they stand before the
-    // pass moves any step.
-    void Snapshot(IPools& pools);
-    // Computes the rows of `keys` on twins, in parallel. The objects' saved
-    // patterns must be the exact ones at the present values; `generations` is
-    // how often the objects' cells have generated their lists.
-    void Compute(const DataList& objects, const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools,
-                 std::int64_t generations);
+    // Records what a twin must match, before the pass moves any step: the
+    // run's variables (values and steps), its cells' lists and its objects'
+    // saved patterns, which must be the exact ones at the present values.
+    void Snapshot(const DataList& objects, IPools& pools);
+    // Computes the rows of `keys` on twins, in parallel; `generations` is how
+    // often the objects' cells had generated their lists at the snapshot. Reads
+    // nothing of the run's objects: it may run beside work on them.
+    void Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools, std::int64_t generations);
     // Hands out the row of `key` once: copies it into `row`, sets `zero` and
     // leaves the variable's step as the sequential derivative leaves it. False
     // when there is none to hand out (not computed here, failed, already taken,
@@ -72,6 +77,19 @@ public:
     // Twins built, and rows handed out, since the factory was set.
     std::size_t BuiltCount() const { return built_; }
     std::size_t TakenCount() const { return taken_; }
+
+    // A cell's list as generated, copied.
+    struct CellState {
+        Crystallography::Cell* cell = nullptr;
+        std::vector<double> last;  // the lattice of the last generation
+        double dMin = 0.0, dMax = 0.0;
+        std::vector<std::int64_t> keys;  // the records' keys, sorted
+        bool hasLast = false, hasReflections = false;
+    };
+    struct CellList {
+        std::int64_t generations = 0;
+        std::vector<CellState> cells;
+    };
 
 private:
     struct Twin {
@@ -101,7 +119,7 @@ private:
     };
 
     bool Build(std::size_t count, IPools& pools);
-    bool Sync(Twin& twin, const DataList& objects) const;
+    bool Sync(Twin& twin) const;
     void RunColumn(Twin& twin, Column& column, bool bothSides);
 
     DerivativeTwinFactory factory_;
@@ -111,7 +129,8 @@ private:
     std::vector<VariableState> variables_;
     RunFlags flags_;
     std::vector<Column> columns_;
-    const DataList* objects_ = nullptr;  // the run's objects, while a pass computes
+    CellList ownLists_;                     // the run's cells at the snapshot
+    std::vector<const Segments*> ownSaved_;  // the run's objects' saved patterns
     std::vector<double> rows_;  // columns_ x points_
     std::size_t points_ = 0;
     std::int64_t generations_ = 0;
