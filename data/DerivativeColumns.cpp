@@ -173,7 +173,12 @@ bool DerivativeColumns::Build(std::size_t count, IPools& pools)
     std::vector<char> built(count, 0);
     Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), count - first, [&](std::size_t i) {
         Plinthos::Threading::Serially([&] {
-            twins_[first + i].run = factory_();
+            // A twin that cannot be built is no fault of the run's.
+            try {
+                twins_[first + i].run = factory_();
+            } catch (...) {
+                twins_[first + i].run.reset();
+            }
             built[first + i] = twins_[first + i].run != nullptr;
         });
     });
@@ -347,7 +352,17 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
     // whichever twin computes it.
     Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t t) {
         Plinthos::Threading::Serially([&] {
-            for (std::size_t c = t; c < columns_.size(); c += count) RunColumn(twins_[t], columns_[c], bothSides);
+            for (std::size_t c = t; c < columns_.size(); c += count) {
+                // What a twin throws is not the run's: the row is computed the
+                // sequential way, which throws it there if it is the run's too.
+                try {
+                    RunColumn(twins_[t], columns_[c], bothSides);
+                } catch (...) {
+                    twins_[t].poisoned = true;
+                    twins_[t].usable = false;
+                    columns_[c].done = false;
+                }
+            }
         });
     });
 }
