@@ -167,8 +167,8 @@ bool DerivativeColumns::Build(std::size_t count, IPools& pools)
     if (twins_.size() >= count) return true;
     const std::size_t first = twins_.size();
     twins_.resize(count);
-    // Nothing else runs while the twins are built: what the allocator hands
-    // out meanwhile is theirs.
+    // What the allocator hands out meanwhile is counted as the twins' (the
+    // intensity-only tasks running beside allocate next to nothing).
     const std::size_t before = AllocatedBytes();
     std::vector<char> built(count, 0);
     Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), count - first, [&](std::size_t i) {
