@@ -165,31 +165,42 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
 bool DerivativeColumns::Build(std::size_t count, IPools& pools)
 {
     if (twins_.size() >= count) return true;
-    const std::size_t first = twins_.size();
-    twins_.resize(count);
-    // What the allocator hands out meanwhile is counted as the twins' (the
-    // intensity-only tasks running beside allocate next to nothing).
-    const std::size_t before = AllocatedBytes();
-    std::vector<char> built(count, 0);
-    Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), count - first, [&](std::size_t i) {
+    const auto make = [this](Twin& twin) {
         Plinthos::Threading::Serially([&] {
             // A twin that cannot be built is no fault of the run's.
             try {
-                twins_[first + i].run = factory_();
+                twin.run = factory_();
             } catch (...) {
-                twins_[first + i].run.reset();
+                twin.run.reset();
             }
-            built[first + i] = twins_[first + i].run != nullptr;
         });
-    });
-    const std::size_t after = AllocatedBytes();
-    const bool fits = reservation_.Resize(reservation_.Bytes() + (after > before ? after - before : 0));
-    if (!fits || std::find(built.begin() + static_cast<std::ptrdiff_t>(first), built.end(), 0) != built.end()) {
+        return twin.run != nullptr;
+    };
+    const auto refuse = [this] {
         twins_.clear();
         reservation_.Reset();
         refused_ = true;
         return false;
+    };
+    // The first twin alone, to learn what one holds: what the allocator hands
+    // out meanwhile is counted as its (the intensity-only tasks running beside
+    // allocate next to nothing). The others are built only when all fit the
+    // budget, so a large phase never holds more than one twin too many.
+    if (twins_.empty()) {
+        const std::size_t before = AllocatedBytes();
+        twins_.emplace_back();
+        if (!make(twins_.front())) return refuse();
+        const std::size_t after = AllocatedBytes();
+        twinBytes_ = std::max<std::size_t>(after > before ? after - before : 0, 1);
+        ++built_;
     }
+    if (!reservation_.Resize(count * twinBytes_)) return refuse();
+    const std::size_t first = twins_.size();
+    twins_.resize(count);
+    std::vector<char> made(count - first, 0);
+    Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), count - first,
+                                     [&](std::size_t i) { made[i] = make(twins_[first + i]) ? 1 : 0; });
+    if (std::find(made.begin(), made.end(), 0) != made.end()) return refuse();
     built_ += count - first;
     return true;
 }

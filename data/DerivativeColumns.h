@@ -24,8 +24,9 @@
 // again). Which twin computes which row does not change any number.
 //
 // Twins are built at the first pass that can use them and kept until the
-// factory is set again; their bytes are reserved from the process's cache
-// budget. With one thread, one row, a pattern too large to keep scratch for,
+// factory is set again; their bytes (what the first took, times their count)
+// are reserved from the process's cache budget before any but the first is
+// built. With one thread, one row, a pattern too large to keep scratch for,
 // no factory or a refused budget, nothing is computed here.
 
 #include <cstddef>
@@ -125,7 +126,8 @@ private:
     DerivativeTwinFactory factory_;
     std::vector<Twin> twins_;
     bool refused_ = false;  // building failed or the budget refused: not tried again
-    Plinthos::CacheReservation reservation_;
+    Plinthos::CacheReservation reservation_;  // twinBytes_ for every twin
+    std::size_t twinBytes_ = 0;               // what the first twin took from the allocator
     std::vector<VariableState> variables_;
     RunFlags flags_;
     std::vector<Column> columns_;

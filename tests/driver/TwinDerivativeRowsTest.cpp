@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "data/PoolObjects.h"
+#include "foundation/CacheBudget.h"
 #include "interpreter/Builder.h"
 #include "shell/InterpretBootstrapper.h"
 #include "support/ScriptRun.h"
@@ -54,6 +55,7 @@ struct Outcome {
     std::string terminal;
     std::map<std::string, std::pair<double, double>> values;  // identifier, line and key -> value, uncertainty
     std::size_t twinRows = 0;  // whole-pattern rows handed out from twins
+    std::size_t twins = 0;     // twins built
 };
 
 Outcome Refine(const Case& c, int threads)
@@ -72,8 +74,22 @@ Outcome Refine(const Case& c, int threads)
         if (variable)
             outcome.values[variable->Identifier + " " + std::to_string(variable->Line) + " " + std::to_string(key)] = {
                 variable->Value, variable->ESD};
-    outcome.twinRows = interpreter.get_Builder()->PoolObjects->calculation->columns().TakenCount();
+    const auto& columns = interpreter.get_Builder()->PoolObjects->calculation->columns();
+    outcome.twinRows = columns.TakenCount();
+    outcome.twins = columns.BuiltCount();
     return outcome;
+}
+
+// The refinement on one thread and on four give the same numbers and lines.
+void ExpectSame(const Outcome& one, const Outcome& four)
+{
+    EXPECT_EQ(one.terminal, four.terminal);
+    ASSERT_EQ(one.values.size(), four.values.size());
+    for (const auto& [name, value] : one.values) {
+        const auto& other = four.values.at(name);
+        EXPECT_EQ(std::memcmp(&value, &other, sizeof value), 0)
+            << name << " " << value.first << " " << other.first << " " << value.second << " " << other.second;
+    }
 }
 
 class TwinDerivativeRows : public testing::TestWithParam<Case> {};
@@ -87,13 +103,24 @@ TEST_P(TwinDerivativeRows, GiveTheSequentialRefinementToTheBit)
     EXPECT_EQ(one.twinRows, 0u);
     EXPECT_GT(four.twinRows, 0u);
     EXPECT_EQ(one.terminal.find("could not be calculated") != std::string::npos, c.reports) << one.terminal;
-    EXPECT_EQ(one.terminal, four.terminal);
-    ASSERT_EQ(one.values.size(), four.values.size());
-    for (const auto& [name, value] : one.values) {
-        const auto& other = four.values.at(name);
-        EXPECT_EQ(std::memcmp(&value, &other, sizeof value), 0)
-            << name << " " << value.first << " " << other.first << " " << value.second << " " << other.second;
-    }
+    ExpectSame(one, four);
+}
+
+// Twins that do not fit the cache budget: the first is built to learn their
+// size and dropped, and every row is computed the sequential way (the other
+// caches of the run are held to the same budget on one thread and on four).
+TEST_P(TwinDerivativeRows, OverTheBudgetAreNotUsed)
+{
+    const Case& c = GetParam();
+    Plinthos::CacheBudget& budget = Plinthos::CacheBudget::Shared();
+    const std::size_t limit = budget.Limit();
+    budget.SetLimit(budget.Held() + 1024);
+    const Outcome one = Refine(c, 1);
+    const Outcome four = Refine(c, 4);
+    budget.SetLimit(limit);
+    EXPECT_EQ(four.twins, 1u);
+    EXPECT_EQ(four.twinRows, 0u);
+    ExpectSame(one, four);
 }
 
 INSTANTIATE_TEST_SUITE_P(
