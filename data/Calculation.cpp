@@ -211,12 +211,14 @@ bool Calculation::Calcule(const DataList& dataObjects, char mode)
     struct Detach {
         const DataList*& list;
         std::vector<KeptPattern>& kept;
+        Data::DerivativeColumns& columns;
         ~Detach()
         {
             list = nullptr;
             kept.clear();
+            columns.Reset();
         }
-    } detach{dataObjects_, keptPatterns_};
+    } detach{dataObjects_, keptPatterns_, columns_};
     dataObjects_ = &dataObjects;
     keptPatterns_.clear();
     savedPatternKnown_ = false;
@@ -478,6 +480,7 @@ std::int64_t Calculation::ListGenerations() const
 void Calculation::PrepareDerivatives(const std::vector<std::int32_t>& keys, std::span<double> rows)
 {
     rows_.Clear();
+    columns_.Clear();
     if (dataObjects_ == nullptr || keys.empty() || !SavedPatternCurrent()) return;
     // The phases' intensity groups read the pattern as the objects hold it: a
     // derivative pass since the last calculation leaves it at other values.
@@ -487,7 +490,12 @@ void Calculation::PrepareDerivatives(const std::vector<std::int32_t>& keys, std:
     };
     if (!std::all_of(dataObjects_->begin(), dataObjects_->end(), exact) && !RecalculeObjects()) return;
     objectsCurrent_ = false;  // the contributors are evaluated at other values
-    rows_.Compute(*dataObjects_, keys, get_Boolean(DerivationBothSide), Pools(), rows);
+    // The whole-pattern rows are computed on twins beside the rows' tasks.
+    const bool bothSides = get_Boolean(DerivationBothSide);
+    columns_.Snapshot(*dataObjects_, Pools());
+    const std::int64_t generations = ListGenerations();
+    rows_.Compute(*dataObjects_, keys, bothSides, Pools(), rows,
+                  [&] { columns_.Compute(rows_.WholePatternKeys(), bothSides, Pools(), generations); });
     generations_ = ListGenerations();
 }
 
@@ -508,6 +516,7 @@ bool Calculation::CalculateDerivative(std::int32_t key, std::span<double> row)
         generations_ = ListGenerations();
     }
     if (bool zero = true; rows_.Take(key, row, zero)) return zero;
+    if (bool zero = true; columns_.Take(key, row, zero, Pools(), ListGenerations())) return zero;
     if (!SavedPatternCurrent()) return true;
     objectsCurrent_ = false;  // a derivative pass leaves the objects at other values
     const bool bothSides = get_Boolean(DerivationBothSide);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/DerivativeColumns.h"
 #include "data/DerivativeRows.h"
 #include "data/refinement/FitFactors.h"
 #include "data/refinement/IRefinementModel.h"
@@ -117,6 +118,12 @@ public:
     double Rexp = std::numeric_limits<double>::quiet_NaN();
     double R2 = std::numeric_limits<double>::quiet_NaN();
 
+    // How to build twins of the data objects, on which the whole-pattern rows
+    // of a Jacobian pass are computed in parallel (DerivativeColumns); kept
+    // for the next Calcule only.
+    void SetTwinFactory(Data::DerivativeTwinFactory factory) { columns_.SetFactory(std::move(factory)); }
+    const Data::DerivativeColumns& columns() const { return columns_; }
+
     // The least-squares engine (flat calculated pattern, solver state).
     Refinement::LeastSquares& step() { return *step_; }
 
@@ -159,6 +166,7 @@ private:
     bool savedPatternKnown_ = false;
     bool objectsCurrent_ = false;  // no evaluation of the objects since the last RecalculeObjects
     Data::DerivativeRows rows_;  // of the Jacobian pass in progress
+    Data::DerivativeColumns columns_;  // the pass's whole-pattern rows computed on twins
     // How often the phases' cells have generated their reflection lists: at the
     // computation of rows_, and now.
     std::int64_t ListGenerations() const;

@@ -79,6 +79,14 @@ std::vector<std::int32_t> DerivativeRows::PendingKeys() const
     return keys;
 }
 
+std::vector<std::int32_t> DerivativeRows::WholePatternKeys() const
+{
+    std::vector<std::int32_t> keys;
+    for (std::size_t r = 0; r < keys_.size(); ++r)
+        if (!plans_[r].taken && plans_[r].wholePattern) keys.push_back(keys_[r]);
+    return keys;
+}
+
 void DerivativeRows::Clear()
 {
     keys_.clear();
@@ -145,7 +153,7 @@ void DerivativeRows::PlanSteps(Plan& plan, bool bothSides) const
 }
 
 void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int32_t>& keys, bool bothSides,
-                             IPools& pools, std::span<double> destination)
+                             IPools& pools, std::span<double> destination, const std::function<void()>& beside)
 {
     auto& nodePools = static_cast<Math::Nodes::IPoolNode&>(pools);
     keys_ = keys;
@@ -266,8 +274,17 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     }
     scratch_.resize(tasks_.size());
 
-    Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), tasks_.size(),
-                                     [&](std::size_t t) { RunTask(t, pools); });
+    // A task's displacement is its thread's: while the task waits in a loop of
+    // its own, the thread takes no other work (another task, or `beside`'s).
+    const auto tasks = [&] {
+        Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), tasks_.size(), [&](std::size_t t) {
+            Plinthos::Threading::Isolated([&] { RunTask(t, pools); });
+        });
+    };
+    if (beside)
+        Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), 2, [&](std::size_t i) { i == 0 ? tasks() : beside(); });
+    else
+        tasks();
 
     // A failed part sends its whole row the whole-pattern way; slots are added
     // to their rows in contributor order.

@@ -41,6 +41,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -66,8 +67,11 @@ public:
     // The objects' patterns must be the exact ones at the current values. With
     // a `destination` of at least keys × points values the rows are computed
     // there (row r from r × points on), else in storage of their own.
+    // `beside`, when given, runs once beside the rows' tasks, after the steps
+    // are planned (WholePatternKeys is then known); it must not touch the
+    // objects.
     void Compute(const DataList& objects, const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools,
-                 std::span<double> destination = {});
+                 std::span<double> destination = {}, const std::function<void()>& beside = {});
 
     // Hands out the computed row of `key` once: copies it into `row` (unless it
     // was computed there) and sets
@@ -80,6 +84,10 @@ public:
     bool Pending(std::int32_t key) const;
     // The keys of the pass whose rows have not been handed out yet, in order.
     std::vector<std::int32_t> PendingKeys() const;
+
+    // The keys of the pass left to the whole-pattern derivative, in order (a
+    // row whose tasks fail joins them when the tasks are done).
+    std::vector<std::int32_t> WholePatternKeys() const;
 
     // Forgets the rows of the last pass.
     void Clear();

@@ -48,4 +48,13 @@ void ParallelFor(int threads, std::size_t n, const std::function<void(std::size_
         ArenaOf(threads).execute(loop);
 }
 
+void Isolated(const std::function<void()>& body) { oneapi::tbb::this_task_arena::isolate(body); }
+
+void Serially(const std::function<void()>& body)
+{
+    // An arena of one slot, the calling thread's: no worker joins it.
+    thread_local oneapi::tbb::task_arena alone(1, 1);
+    alone.execute(body);
+}
+
 }  // namespace Plinthos::Threading

@@ -12,4 +12,14 @@ namespace Plinthos::Threading {
 
 void ParallelFor(int threads, std::size_t n, const std::function<void(std::size_t)>& body);
 
+// Runs body on the calling thread; while it waits in a parallel loop of its
+// own, the thread takes no work from outside that loop (no other index of an
+// enclosing ParallelFor).
+void Isolated(const std::function<void()>& body);
+
+// Runs body on the calling thread alone: every parallel loop inside it runs
+// serially on this thread, and the thread takes no other work meanwhile (no
+// other index of an enclosing ParallelFor).
+void Serially(const std::function<void()>& body);
+
 }  // namespace Plinthos::Threading

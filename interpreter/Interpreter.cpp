@@ -14,6 +14,7 @@
 #include "interpreter/Reader.h"
 #include "interpreter/Report.h"
 #include "interpreter/TerminalClock.h"
+#include "interpreter/TwinRun.h"
 #include "interpreter/Writer.h"
 #include "language/DovrakelStatic.h"
 #include "language/Pools.h"
@@ -245,6 +246,11 @@ void Interpreter::ProcessFileDovrakel(char command, const std::optional<std::str
             if (pools_->get_IsCancel()) return;
         }
 
+        // The whole-pattern derivatives of a Jacobian pass run on twins built from this text.
+        objects.calculation->SetTwinFactory(
+            [script = *text, work = pools_->get_WorkFolder(), program = pools_->get_ProgramFolder()] {
+                return TwinRun::Build(script, work, program);
+            });
         bool ok = false;
         try {
             ok = objects.calculation->Calcule(objects.experimentals, command);

@@ -1,0 +1,398 @@
+#include "data/DerivativeColumns.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <typeinfo>
+
+#include "crystal/Cell.h"
+#include "data/DataXYE.h"
+#include "data/ExperimentalBase.h"
+#include "foundation/ParallelFor.h"
+#include "language/nodes/IPoolNode.h"
+#include "language/nodes/Variable.h"
+#include "language/nodes/VariableAlias.h"
+
+namespace Dovrakel::Objects::Data {
+
+using Math::Nodes::Variable;
+
+namespace {
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+bool SameBits(const Segments& a, const Segments& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].size() != b[i].size() ||
+            (!a[i].empty() && std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(double)) != 0))
+            return false;
+    return true;
+}
+
+// Bytes the allocator has handed out and not taken back.
+std::size_t AllocatedBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+using CellList = DerivativeColumns::CellList;
+
+// Every cell's reflection list: how often it was generated, and the lattice,
+// d range and records it was generated with.
+CellList ListsOf(const std::vector<std::shared_ptr<DataXYE>>& objects)
+{
+    CellList lists;
+    for (const auto& data : objects)
+        if (const auto* experimental = dynamic_cast<const ExperimentalBase*>(data.get()))
+            for (const auto& phase : experimental->phases) {
+                DerivativeColumns::CellState& state = lists.cells.emplace_back();
+                Crystallography::Cell* cell = phase ? phase->cell.get() : nullptr;
+                state.cell = cell;
+                if (cell == nullptr) continue;
+                lists.generations += cell->GenerationCount;
+                state.dMin = cell->DMin;
+                state.dMax = cell->DMax;
+                if (cell->LastParameters) state.last = *cell->LastParameters;
+                state.hasLast = cell->LastParameters.has_value();
+                if (cell->Reflections) {
+                    // The records are drawn in key order; the dictionary's own
+                    // order depends on the threads that generated it.
+                    state.keys = cell->Reflections->GetKeysList();
+                    std::sort(state.keys.begin(), state.keys.end());
+                }
+                state.hasReflections = cell->Reflections != nullptr;
+            }
+    return lists;
+}
+
+std::int64_t Generations(const std::vector<std::shared_ptr<DataXYE>>& objects)
+{
+    std::int64_t count = 0;
+    for (const auto& data : objects)
+        if (const auto* experimental = dynamic_cast<const ExperimentalBase*>(data.get()))
+            for (const auto& phase : experimental->phases)
+                if (phase && phase->cell) count += phase->cell->GenerationCount;
+    return count;
+}
+
+bool SameGeneration(const DerivativeColumns::CellState& a, const DerivativeColumns::CellState& b)
+{
+    if ((a.cell == nullptr) != (b.cell == nullptr)) return false;
+    if (a.cell == nullptr) return true;
+    if (!SameBits(a.dMin, b.dMin) || !SameBits(a.dMax, b.dMax) || a.hasLast != b.hasLast ||
+        a.last.size() != b.last.size() || a.hasReflections != b.hasReflections || a.keys != b.keys)
+        return false;
+    for (std::size_t j = 0; j < a.last.size(); ++j)
+        if (!SameBits(a.last[j], b.last[j])) return false;
+    return true;
+}
+
+// The plain variable a node names (itself, or through its identifier); none
+// for anything else.
+Variable* PlainVariable(Math::Nodes::Node* node)
+{
+    // A plain node that only holds its tree stands for the tree's root.
+    while (node != nullptr && typeid(*node) == typeid(Math::Nodes::Node)) node = node->Child.get();
+    auto* v = dynamic_cast<Variable*>(node);
+    if (v == nullptr)
+        if (const auto* alias = dynamic_cast<const Math::Nodes::VariableAlias*>(node);
+            alias != nullptr && alias->Kind == Math::Nodes::VariableAlias::Declared)
+            v = alias->ReadVariable();
+    return v != nullptr && v->get_IsJustAVariableDecimal() ? v : nullptr;
+}
+
+// Anything recorded in the run state since `reports`.
+bool Reported(const IPools& pools, std::uint64_t reports)
+{
+    return pools.get_ReportCount() != reports || pools.ErrorsCount() > 0 || pools.VariablesProblemCount() > 0 ||
+           pools.get_isCancelOptimiation() || pools.get_IsCancel();
+}
+
+}  // namespace
+
+void DerivativeColumns::SetFactory(DerivativeTwinFactory factory)
+{
+    Reset();
+    built_ = 0;
+    taken_ = 0;
+    factory_ = std::move(factory);
+}
+
+void DerivativeColumns::Reset()
+{
+    Clear();
+    twins_.clear();
+    reservation_.Reset();
+    refused_ = false;
+    factory_ = nullptr;
+}
+
+void DerivativeColumns::Clear()
+{
+    columns_.clear();
+    variables_.clear();
+}
+
+void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
+{
+    variables_.clear();
+    ownSaved_.clear();
+    if (!factory_ || refused_ || pools.get_ThreadCount() <= 1) return;
+    points_ = 0;
+    for (const auto& data : objects) {
+        for (const auto& segment : *data->points.xValues) points_ += segment.size();
+        ownSaved_.push_back(data->SavedPattern());
+    }
+    if (points_ == 0 || points_ > KeptScratchPoints) return;
+    ownLists_ = ListsOf(objects);
+    auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
+    const auto snapshot = nodes.get_VariableKeys();
+    if (!snapshot) return;
+    for (const std::int32_t key : *snapshot) {
+        if (!nodes.VariablesContainsKey(key) || nodes.VariablesIsNull(key)) continue;
+        const Variable& v = *nodes.VariablesRead(key);
+        variables_.push_back({key, v.Value, v.Delta, v.FixedStep, v.Refine, v.get_IsJustAVariableDecimal()});
+    }
+    flags_ = {pools.get_IsOptimizing(), pools.get_IsSearchingProblems(), pools.get_IsSimulating(),
+              pools.get_IsProfileInPeak(), pools.get_isCalculatingDerivative()};
+}
+
+bool DerivativeColumns::Build(std::size_t count, IPools& pools)
+{
+    if (twins_.size() >= count) return true;
+    const auto make = [this](Twin& twin) {
+        Plinthos::Threading::Serially([&] {
+            // A twin that cannot be built is no fault of the run's.
+            try {
+                twin.run = factory_();
+            } catch (...) {
+                twin.run.reset();
+            }
+        });
+        return twin.run != nullptr;
+    };
+    const auto refuse = [this] {
+        twins_.clear();
+        reservation_.Reset();
+        refused_ = true;
+        return false;
+    };
+    // The first twin alone, to learn what one holds: what the allocator hands
+    // out meanwhile is counted as its (the intensity-only tasks running beside
+    // allocate next to nothing). The others are built only when all fit the
+    // budget, so a large phase never holds more than one twin too many.
+    if (twins_.empty()) {
+        const std::size_t before = AllocatedBytes();
+        twins_.emplace_back();
+        if (!make(twins_.front())) return refuse();
+        const std::size_t after = AllocatedBytes();
+        twinBytes_ = std::max<std::size_t>(after > before ? after - before : 0, 1);
+        ++built_;
+    }
+    if (!reservation_.Resize(count * twinBytes_)) return refuse();
+    const std::size_t first = twins_.size();
+    twins_.resize(count);
+    std::vector<char> made(count - first, 0);
+    Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), count - first,
+                                     [&](std::size_t i) { made[i] = make(twins_[first + i]) ? 1 : 0; });
+    if (std::find(made.begin(), made.end(), 0) != made.end()) return refuse();
+    built_ += count - first;
+    return true;
+}
+
+bool DerivativeColumns::Sync(Twin& twin) const
+{
+    IPools& pools = twin.run->Pools();
+    auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
+    const DataList& mirrored = twin.run->Objects();
+    if (mirrored.size() != ownSaved_.size()) return false;
+    pools.set_IsOptimizing(flags_.optimizing);
+    pools.set_IsSearchingProblems(flags_.searchingProblems);
+    pools.set_IsSimulating(flags_.simulating);
+    pools.set_IsProfileInPeak(flags_.profileInPeak);
+    pools.set_isCalculatingDerivative(flags_.calculatingDerivative);
+
+    // The same variables, each at the run's value and step.
+    const auto snapshot = nodes.get_VariableKeys();
+    if (!snapshot || snapshot->size() != variables_.size()) return false;
+    std::vector<std::int32_t> moved;
+    for (std::size_t i = 0; i < variables_.size(); ++i) {
+        const VariableState& state = variables_[i];
+        if ((*snapshot)[i] != state.key || !nodes.VariablesContainsKey(state.key) || nodes.VariablesIsNull(state.key))
+            return false;
+        Variable& v = *nodes.VariablesRead(state.key);
+        if (v.get_IsJustAVariableDecimal() != state.plain) return false;
+        v.Delta = state.delta;
+        v.FixedStep = state.fixedStep;
+        v.Refine = state.refine;
+        v.IsCalculeDerivative = false;
+        if (state.plain && !SameBits(v.Value, state.value)) {
+            v.Value = state.value;
+            moved.push_back(state.key);
+        }
+    }
+    for (const std::int32_t key : moved) pools.CalculeAllVariablesThatDependOf(key);
+    for (const VariableState& state : variables_)
+        if (!SameBits(nodes.VariablesRead(state.key)->Value, state.value)) return false;
+
+    const std::uint64_t reports = pools.get_ReportCount();
+    const auto reported = [&] {
+        if (!Reported(pools, reports)) return false;
+        twin.poisoned = true;
+        return true;
+    };
+    const auto pattern = [&] {
+        for (const auto& data : mirrored) {
+            data->PreCalculeNode();
+            data->PreCalcule();
+            data->CalculeYc(false);
+            if (reported()) return false;
+        }
+        return true;
+    };
+    // The pattern at the present values, as the run's objects hold it.
+    if (!pattern()) return false;
+    const CellList& own = ownLists_;
+    const CellList twins = ListsOf(mirrored);
+    if (own.cells.size() != twins.cells.size()) return false;
+    // A cell of the run that generated its list at another lattice than the
+    // twin's (the run's objects were calculated at values the twin never
+    // saw): the twin's list is generated again at that lattice.
+    std::vector<std::pair<Variable*, double>> lattice;
+    for (std::size_t i = 0; i < own.cells.size(); ++i) {
+        if (SameGeneration(own.cells[i], twins.cells[i])) continue;
+        Crystallography::Cell* cell = twins.cells[i].cell;
+        if (cell == nullptr || !cell->Lattice || !cell->LastParameters || !own.cells[i].hasLast) return false;
+        const std::vector<Math::Nodes::Node*>& parameters = cell->Lattice->parameterNodes;
+        const std::vector<double>& at = own.cells[i].last;
+        if (parameters.size() != at.size() || cell->LastParameters->size() != at.size()) return false;
+        for (std::size_t j = 0; j < at.size(); ++j) {
+            Variable* v = PlainVariable(parameters[j]);
+            if (v == nullptr) return false;
+            lattice.emplace_back(v, at[j]);
+            // Measured from here, every lattice has moved: the list is generated again.
+            (*cell->LastParameters)[j] = std::numeric_limits<double>::infinity();
+        }
+    }
+    if (!lattice.empty()) {
+        for (const auto& [v, value] : lattice) {
+            v->Value = value;
+            pools.CalculeAllVariablesThatDependOf(v->Key);
+        }
+        for (const auto& data : mirrored) {
+            data->PreCalculeNode();
+            data->PreCalcule();
+            if (reported()) return false;
+        }
+        for (const auto& [v, value] : lattice) {
+            (void)value;
+            for (const VariableState& state : variables_)
+                if (state.key == v->Key) v->Value = state.value;
+            pools.CalculeAllVariablesThatDependOf(v->Key);
+        }
+        for (const VariableState& state : variables_)
+            if (!SameBits(nodes.VariablesRead(state.key)->Value, state.value)) return false;
+        if (!pattern()) return false;
+    }
+    const CellList generated = ListsOf(mirrored);
+    for (std::size_t i = 0; i < own.cells.size(); ++i)
+        if (!SameGeneration(own.cells[i], generated.cells[i])) return false;
+    for (const auto& data : mirrored) data->SaveYcBeforeOptimization();
+    for (std::size_t i = 0; i < ownSaved_.size(); ++i) {
+        const Segments* saved = ownSaved_[i];
+        const Segments* made = mirrored[i]->SavedPattern();
+        if (saved == nullptr || made == nullptr || !SameBits(*saved, *made)) return false;
+    }
+    return !reported();
+}
+
+void DerivativeColumns::RunColumn(Twin& twin, Column& column, bool bothSides)
+{
+    if (!twin.synced) {
+        twin.synced = true;
+        twin.usable = !twin.poisoned && Sync(twin);
+    }
+    if (!twin.usable) return;
+    IPools& pools = twin.run->Pools();
+    const DataList& mirrored = twin.run->Objects();
+    const std::uint64_t reports = pools.get_ReportCount();
+    const std::int64_t generations = Generations(mirrored);
+    std::span<double> row(rows_.data() + static_cast<std::size_t>(&column - columns_.data()) * points_, points_);
+    bool zero = true;
+    std::size_t offset = 0;
+    for (const auto& data : mirrored) {
+        std::size_t length = 0;
+        for (const auto& segment : *data->points.xValues) length += segment.size();
+        zero = data->CalculeYDeriv(column.key, bothSides, row.subspan(offset, length)) && zero;
+        offset += length;
+        if (Reported(pools, reports)) break;
+    }
+    // A list generated again leaves the twin's later rows of the pass on
+    // another list than the run's; the next pass proves it again.
+    if (Reported(pools, reports) || offset != points_) twin.poisoned = true;
+    if (twin.poisoned || Generations(mirrored) != generations) {
+        twin.usable = false;
+        return;
+    }
+    column.delta = static_cast<Math::Nodes::IPoolNode&>(pools).VariablesRead(column.key)->Delta;
+    column.zero = zero;
+    column.done = true;
+}
+
+void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools,
+                                std::int64_t generations)
+{
+    columns_.clear();
+    const int threads = pools.get_ThreadCount();
+    if (!factory_ || refused_ || threads <= 1 || keys.size() < 2 || variables_.empty()) return;
+    // As few twins as give the fewest rounds.
+    const std::size_t rounds = (keys.size() + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
+    const std::size_t count = (keys.size() + rounds - 1) / rounds;
+    if (!Build(count, pools)) return;
+
+    generations_ = generations;
+    for (const std::int32_t key : keys) columns_.push_back(Column{key});
+    rows_.assign(columns_.size() * points_, 0.0);
+    for (Twin& twin : twins_) twin.synced = false;
+    // Twin t computes rows t, t + count, ...: each row's numbers are the same
+    // whichever twin computes it.
+    Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t t) {
+        Plinthos::Threading::Serially([&] {
+            for (std::size_t c = t; c < columns_.size(); c += count) {
+                // What a twin throws is not the run's: the row is computed the
+                // sequential way, which throws it there if it is the run's too.
+                try {
+                    RunColumn(twins_[t], columns_[c], bothSides);
+                } catch (...) {
+                    twins_[t].poisoned = true;
+                    twins_[t].usable = false;
+                    columns_[c].done = false;
+                }
+            }
+        });
+    });
+}
+
+bool DerivativeColumns::Take(std::int32_t key, std::span<double> row, bool& zero, IPools& pools,
+                             std::int64_t generations)
+{
+    const auto found = std::find_if(columns_.begin(), columns_.end(), [key](const Column& c) { return c.key == key; });
+    if (found == columns_.end() || found->taken) return false;
+    found->taken = true;
+    if (!found->done || generations != generations_ || pools.get_IsCancel()) return false;
+    auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
+    if (!pools.VariablesContainsKey(key) || nodes.VariablesIsNull(key)) return false;
+    const double* source = rows_.data() + static_cast<std::size_t>(found - columns_.begin()) * points_;
+    std::copy(source, source + std::min(points_, row.size()), row.begin());
+    nodes.VariablesRead(key)->Delta = found->delta;
+    zero = found->zero;
+    ++taken_;
+    return true;
+}
+
+}  // namespace Dovrakel::Objects::Data

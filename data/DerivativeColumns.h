@@ -1,0 +1,143 @@
+#pragma once
+// The whole-pattern rows of one Jacobian pass computed on twins of the data
+// objects (DerivativeTwin.h), several at once.
+//
+// A whole-pattern derivative displaces its variable in the shared run state
+// and redraws every phase into the data object's work arrays, so two of them
+// cannot run side by side on the run's own objects. Each twin is a second
+// build of the script; it is brought to the run's present state at the start
+// of a pass (every variable's value and step copied), and then computes its
+// share of the pass's rows, one after another, exactly as the run's objects
+// would (DataXYE::CalculeYDeriv). A twin is used for a pass only when it
+// proves it stands where the run's objects stand: the same variables with
+// bit-identical values, each cell's reflection list generated at the same
+// lattice and d range, and a pattern at the present values equal bit for bit
+// to the run's saved one.
+//
+// Nothing a twin reports is seen: a row whose computation on a twin reported
+// anything (a terminal line, an error, a problem variable), or made a cell
+// generate its list again, is not handed out; the calculation then computes
+// it the sequential way when it is asked for, which reports exactly as
+// before. Such a twin is not used again. A row is handed out only while the
+// run's cells have generated their lists no more often than when the pass
+// began (an earlier row taken the sequential way may have made one generate
+// again). Which twin computes which row does not change any number.
+//
+// Twins are built at the first pass that can use them and kept until the
+// factory is set again; their bytes (what the first took, times their count)
+// are reserved from the process's cache budget before any but the first is
+// built. With one thread, one row, a pattern too large to keep scratch for,
+// no factory or a refused budget, nothing is computed here.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "data/DataPoints.h"
+#include "data/DerivativeTwin.h"
+#include "foundation/CacheBudget.h"
+#include "language/IPools.h"
+
+namespace Dovrakel::Math::Nodes {
+class Variable;
+}
+
+namespace Dovrakel::Objects::Crystallography {
+class Cell;
+}
+
+namespace Dovrakel::Objects::Data {
+
+class DerivativeColumns {
+public:
+    using DataList = std::vector<std::shared_ptr<DataXYE>>;
+
+    // The way to build twins; drops the twins built so far and starts the counts again.
+    void SetFactory(DerivativeTwinFactory factory);
+    // Drops the twins and the factory; the counts stay.
+    void Reset();
+
+    // Records what a twin must match, before the pass moves any step: the
+    // run's variables (values and steps), its cells' lists and its objects'
+    // saved patterns, which must be the exact ones at the present values.
+    void Snapshot(const DataList& objects, IPools& pools);
+    // Computes the rows of `keys` on twins, in parallel; `generations` is how
+    // often the objects' cells had generated their lists at the snapshot. Reads
+    // nothing of the run's objects: it may run beside work on them.
+    void Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools, std::int64_t generations);
+    // Hands out the row of `key` once: copies it into `row`, sets `zero` and
+    // leaves the variable's step as the sequential derivative leaves it. False
+    // when there is none to hand out (not computed here, failed, already taken,
+    // or the cells' lists have been generated again since the pass began).
+    bool Take(std::int32_t key, std::span<double> row, bool& zero, IPools& pools, std::int64_t generations);
+    // Forgets the rows of the last pass.
+    void Clear();
+
+    // Twins built, and rows handed out, since the factory was set.
+    std::size_t BuiltCount() const { return built_; }
+    std::size_t TakenCount() const { return taken_; }
+
+    // A cell's list as generated, copied.
+    struct CellState {
+        Crystallography::Cell* cell = nullptr;
+        std::vector<double> last;  // the lattice of the last generation
+        double dMin = 0.0, dMax = 0.0;
+        std::vector<std::int64_t> keys;  // the records' keys, sorted
+        bool hasLast = false, hasReflections = false;
+    };
+    struct CellList {
+        std::int64_t generations = 0;
+        std::vector<CellState> cells;
+    };
+
+private:
+    struct Twin {
+        std::unique_ptr<DerivativeTwin> run;
+        bool synced = false;   // brought to the run's state for this pass
+        bool usable = false;   // proved to stand where the run's objects stand
+        bool poisoned = false; // reported something or generated a list again
+    };
+    struct Column {
+        std::int32_t key = 0;
+        double delta = 0.0;  // the step the derivative left in the variable
+        bool done = false;
+        bool zero = true;
+        bool taken = false;
+    };
+    struct VariableState {
+        std::int32_t key = 0;
+        double value = 0.0;
+        double delta = 0.0;
+        double fixedStep = 0.0;
+        bool refine = false;
+        bool plain = false;
+    };
+    struct RunFlags {
+        bool optimizing = false, searchingProblems = false, simulating = false, profileInPeak = false,
+             calculatingDerivative = false;
+    };
+
+    bool Build(std::size_t count, IPools& pools);
+    bool Sync(Twin& twin) const;
+    void RunColumn(Twin& twin, Column& column, bool bothSides);
+
+    DerivativeTwinFactory factory_;
+    std::vector<Twin> twins_;
+    bool refused_ = false;  // building failed or the budget refused: not tried again
+    Plinthos::CacheReservation reservation_;  // twinBytes_ for every twin
+    std::size_t twinBytes_ = 0;               // what the first twin took from the allocator
+    std::vector<VariableState> variables_;
+    RunFlags flags_;
+    std::vector<Column> columns_;
+    CellList ownLists_;                     // the run's cells at the snapshot
+    std::vector<const Segments*> ownSaved_;  // the run's objects' saved patterns
+    std::vector<double> rows_;  // columns_ x points_
+    std::size_t points_ = 0;
+    std::int64_t generations_ = 0;
+    std::size_t built_ = 0;
+    std::size_t taken_ = 0;
+};
+
+}  // namespace Dovrakel::Objects::Data

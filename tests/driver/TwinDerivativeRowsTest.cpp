@@ -1,0 +1,161 @@
+// Small phase refinements on one thread, where every whole-pattern derivative
+// row (a cell length, a width, a width tied to it by an expression, a zero
+// shift, a mixing) is computed the sequential way, and on four threads, where
+// those rows are computed on twins of the data objects: every refined value,
+// uncertainty and terminal line is the same to the bit. In the second case a
+// side of one row reports a problem at every pass: the twin's row is not used,
+// the row is computed the sequential way and reports exactly as on one thread.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/PoolObjects.h"
+#include "foundation/CacheBudget.h"
+#include "interpreter/Builder.h"
+#include "shell/InterpretBootstrapper.h"
+#include "support/ScriptRun.h"
+
+namespace {
+
+struct Case {
+    const char* name;
+    double a, lambda, from, to;
+    std::vector<std::vector<int>> lines;  // the hkl of the peaks of the observed pattern
+    const char* script;
+    bool reports;  // a side of a whole-pattern row reports at every pass
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// A background of 100 counts and Gaussian peaks at the lines of a cubic cell.
+std::string Observed(const Case& c)
+{
+    std::ostringstream text;
+    for (double x = c.from; x <= c.to + 1e-9; x += 0.02) {
+        double y = 100;
+        for (const auto& hkl : c.lines) {
+            const double d = c.a / std::sqrt(hkl[0] * hkl[0] + hkl[1] * hkl[1] + hkl[2] * hkl[2]);
+            const double peak = 2 * std::asin(c.lambda / (2 * d)) * 180 / M_PI;
+            y += 2000 * std::exp(-0.5 * std::pow((x - peak) / 0.06, 2));
+        }
+        text << x << " " << y << " " << std::sqrt(y) << "\n";
+    }
+    return text.str();
+}
+
+struct Outcome {
+    std::string terminal;
+    std::map<std::string, std::pair<double, double>> values;  // identifier, line and key -> value, uncertainty
+    std::size_t twinRows = 0;  // whole-pattern rows handed out from twins
+    std::size_t twins = 0;     // twins built
+};
+
+Outcome Refine(const Case& c, int threads)
+{
+    static const Dovrakel::InterpretBootstrapper services;  // the atom data among them
+    TestSupport::ScriptRun run;
+    run.work.Write("observed.xye", Observed(c));
+    Dovrakel::Interpreter& interpreter = *run.interpreter;
+    interpreter.get_Pools().CountThreadsWrite(threads);
+    interpreter.SetProgramFolder(std::string(DOVRAKEL_SOURCE_DIR) + "/resources/");
+    run.Execute(c.script, 'W');
+    Outcome outcome;
+    outcome.terminal = run.Terminal();
+    for (const Dovrakel::Error& error : run.Errors()) outcome.terminal += error.ErrorToString();
+    for (const auto& [key, variable] : interpreter.get_Pools().VariablesRead())
+        if (variable)
+            outcome.values[variable->Identifier + " " + std::to_string(variable->Line) + " " + std::to_string(key)] = {
+                variable->Value, variable->ESD};
+    const auto& columns = interpreter.get_Builder()->PoolObjects->calculation->columns();
+    outcome.twinRows = columns.TakenCount();
+    outcome.twins = columns.BuiltCount();
+    return outcome;
+}
+
+// The refinement on one thread and on four give the same numbers and lines.
+void ExpectSame(const Outcome& one, const Outcome& four)
+{
+    EXPECT_EQ(one.terminal, four.terminal);
+    ASSERT_EQ(one.values.size(), four.values.size());
+    for (const auto& [name, value] : one.values) {
+        const auto& other = four.values.at(name);
+        EXPECT_EQ(std::memcmp(&value, &other, sizeof value), 0)
+            << name << " " << value.first << " " << other.first << " " << value.second << " " << other.second;
+    }
+}
+
+class TwinDerivativeRows : public testing::TestWithParam<Case> {};
+
+TEST_P(TwinDerivativeRows, GiveTheSequentialRefinementToTheBit)
+{
+    const Case& c = GetParam();
+    const Outcome one = Refine(c, 1);
+    const Outcome four = Refine(c, 4);
+    ASSERT_NE(one.terminal.find("Cycle 2"), std::string::npos) << one.terminal;
+    EXPECT_EQ(one.twinRows, 0u);
+    EXPECT_GT(four.twinRows, 0u);
+    EXPECT_EQ(one.terminal.find("could not be calculated") != std::string::npos, c.reports) << one.terminal;
+    ExpectSame(one, four);
+}
+
+// Twins that do not fit the cache budget: the first is built to learn their
+// size and dropped, and every row is computed the sequential way (the other
+// caches of the run are held to the same budget on one thread and on four).
+TEST_P(TwinDerivativeRows, OverTheBudgetAreNotUsed)
+{
+    const Case& c = GetParam();
+    Plinthos::CacheBudget& budget = Plinthos::CacheBudget::Shared();
+    const std::size_t limit = budget.Limit();
+    budget.SetLimit(budget.Held() + 1024);
+    const Outcome one = Refine(c, 1);
+    const Outcome four = Refine(c, 4);
+    budget.SetLimit(limit);
+    EXPECT_EQ(four.twins, 1u);
+    EXPECT_EQ(four.twinRows, 0u);
+    ExpectSame(one, four);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallPhases, TwinDerivativeRows,
+    testing::Values(
+        Case{"TiedWidths", 5.431, 1.540593, 20, 80, {{1, 1, 1}, {2, 2, 0}, {3, 1, 1}, {4, 0, 0}, {3, 3, 1}},
+             "a = @5.432\n"
+             "u = @0.01\n"
+             "v = 0-u/2\n"
+             "CALCULATION\n"
+             "    Cycles 2\n"
+             "EXPERIMENTAL \"observed.xye\"\n"
+             "    Zero @0.005\n"
+             "    RADIATION 1.540593 1\n"
+             "    CHEBYSHEV @100 @0\n"
+             "    PHASE \"si\"\n"
+             "        Scale @0.001\n"
+             "        PSVOIGT u v @0.01 0 0.5 0 0\n"
+             "        CELL \"F D -3 M\" a\n"
+             "            SI \"Si\" 0.125 0.125 0.125 1 @0.005\n",
+             false},
+        Case{"MixingAtItsLimit", 3.0, 1.540593, 25, 36, {{1, 0, 0}},
+             "a = @3.001\n"
+             "CALCULATION\n"
+             "    Cycles 2\n"
+             "EXPERIMENTAL \"observed.xye\"\n"
+             "    Zero 0.005\n"
+             "    RADIATION 1.540593 1\n"
+             "    CHEBYSHEV @100 @0\n"
+             "    PHASE \"one\"\n"
+             "        Scale @0.001\n"
+             "        PSVOIGT 0.01 0 @0.01 0 @1 0 0\n"
+             "        CELL \"P M -3 M\" a\n"
+             "            CU \"Cu\" 0 0 0 1 0.005\n",
+             true}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
