@@ -182,10 +182,15 @@ bool DerivativeColumns::Build(std::size_t count, IPools& pools)
         refused_ = true;
         return false;
     };
+    // A twin is the same script built again, so what the run holds now bounds
+    // what one will hold: when that many would not fit the budget, none is
+    // built (a large phase would otherwise hold one twin too many, and take the
+    // time to build it, before learning so).
+    if (twins_.empty() && !reservation_.Resize(count * std::max<std::size_t>(AllocatedBytes(), 1))) return refuse();
     // The first twin alone, to learn what one holds: what the allocator hands
     // out meanwhile is counted as its (the intensity-only tasks running beside
     // allocate next to nothing). The others are built only when all fit the
-    // budget, so a large phase never holds more than one twin too many.
+    // budget.
     if (twins_.empty()) {
         const std::size_t before = AllocatedBytes();
         twins_.emplace_back();

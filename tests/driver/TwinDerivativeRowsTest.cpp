@@ -106,8 +106,8 @@ TEST_P(TwinDerivativeRows, GiveTheSequentialRefinementToTheBit)
     ExpectSame(one, four);
 }
 
-// Twins that do not fit the cache budget: the first is built to learn their
-// size and dropped, and every row is computed the sequential way (the other
+// Twins that do not fit the cache budget, judged by what the run holds: none
+// is built, and every row is computed the sequential way (the other
 // caches of the run are held to the same budget on one thread and on four).
 TEST_P(TwinDerivativeRows, OverTheBudgetAreNotUsed)
 {
@@ -118,7 +118,7 @@ TEST_P(TwinDerivativeRows, OverTheBudgetAreNotUsed)
     const Outcome one = Refine(c, 1);
     const Outcome four = Refine(c, 4);
     budget.SetLimit(limit);
-    EXPECT_EQ(four.twins, 1u);
+    EXPECT_EQ(four.twins, 0u);
     EXPECT_EQ(four.twinRows, 0u);
     ExpectSame(one, four);
 }
