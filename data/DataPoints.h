@@ -37,4 +37,7 @@ Segments ZeroSegments(const Segments& shape);
 constexpr std::size_t KeptScratchPoints = std::size_t{1} << 17;
 bool KeepsScratch(const Segments& shape);
 
+// The same shape and the same bits at every point (a NaN equals itself, 0 and -0 differ).
+bool SameBits(const Segments& a, const Segments& b);
+
 }  // namespace Dovrakel::Objects::Data

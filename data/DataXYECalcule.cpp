@@ -26,17 +26,6 @@ bool HasNegativeZero(const Segments& segments)
     return false;
 }
 
-// The same shape and the same bits at every point (a NaN equals itself, 0 and -0 differ).
-bool SameBits(const Segments& a, const Segments& b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].size() != b[i].size() ||
-            (!a[i].empty() && std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(double)) != 0))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 void DataXYE::ZeraArrays()

@@ -23,16 +23,6 @@ namespace {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
 
-bool SameBits(const Segments& a, const Segments& b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].size() != b[i].size() ||
-            (!a[i].empty() && std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(double)) != 0))
-            return false;
-    return true;
-}
-
 // Bytes the allocator has handed out and not taken back.
 std::size_t AllocatedBytes()
 {

@@ -24,9 +24,10 @@
 // again). Which twin computes which row does not change any number.
 //
 // Twins are built at the first pass that can use them and kept until the
-// factory is set again; their bytes (what the first took, times their count)
-// are reserved from the process's cache budget before any but the first is
-// built. With one thread, one row, a pattern too large to keep scratch for,
+// factory is set again; their bytes are reserved from the process's cache
+// budget: before the first is built, their count times what the run holds
+// (none is built when that does not fit), and then their count times what
+// the first took, before the others are built. With one thread, one row, a pattern too large to keep scratch for,
 // no factory or a refused budget, nothing is computed here.
 
 #include <cstddef>
