@@ -23,7 +23,8 @@ namespace {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
 
-// Bytes the allocator has handed out and not taken back.
+// Bytes the allocator has handed out and not taken back (the C library's
+// count: under a sanitizer, whose allocator keeps its own, this reads about 0).
 std::size_t AllocatedBytes()
 {
     const struct mallinfo2 info = mallinfo2();

@@ -111,6 +111,9 @@ TEST_P(TwinDerivativeRows, GiveTheSequentialRefinementToTheBit)
 // caches of the run are held to the same budget on one thread and on four).
 TEST_P(TwinDerivativeRows, OverTheBudgetAreNotUsed)
 {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a twin's bytes are read from the C library's allocator, which a sanitizer replaces";
+#endif
     const Case& c = GetParam();
     Plinthos::CacheBudget& budget = Plinthos::CacheBudget::Shared();
     const std::size_t limit = budget.Limit();
