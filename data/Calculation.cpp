@@ -468,13 +468,7 @@ bool Calculation::SavedPatternCurrent()
 
 std::int64_t Calculation::ListGenerations() const
 {
-    std::int64_t count = 0;
-    if (dataObjects_ == nullptr) return count;
-    for (const auto& data : *dataObjects_)
-        if (const auto* experimental = dynamic_cast<const Data::ExperimentalBase*>(data.get()))
-            for (const auto& phase : experimental->phases)
-                if (phase && phase->cell) count += phase->cell->GenerationCount;
-    return count;
+    return dataObjects_ == nullptr ? 0 : Data::ListGenerations(*dataObjects_);
 }
 
 void Calculation::PrepareDerivatives(const std::vector<std::int32_t>& keys, std::span<double> rows)

@@ -61,16 +61,6 @@ CellList ListsOf(const std::vector<std::shared_ptr<DataXYE>>& objects)
     return lists;
 }
 
-std::int64_t Generations(const std::vector<std::shared_ptr<DataXYE>>& objects)
-{
-    std::int64_t count = 0;
-    for (const auto& data : objects)
-        if (const auto* experimental = dynamic_cast<const ExperimentalBase*>(data.get()))
-            for (const auto& phase : experimental->phases)
-                if (phase && phase->cell) count += phase->cell->GenerationCount;
-    return count;
-}
-
 bool SameGeneration(const DerivativeColumns::CellState& a, const DerivativeColumns::CellState& b)
 {
     if ((a.cell == nullptr) != (b.cell == nullptr)) return false;
@@ -317,7 +307,7 @@ void DerivativeColumns::RunColumn(Twin& twin, Column& column, bool bothSides)
     IPools& pools = twin.run->Pools();
     const DataList& mirrored = twin.run->Objects();
     const std::uint64_t reports = pools.get_ReportCount();
-    const std::int64_t generations = Generations(mirrored);
+    const std::int64_t generations = ListGenerations(mirrored);
     std::span<double> row(rows_.data() + static_cast<std::size_t>(&column - columns_.data()) * points_, points_);
     bool zero = true;
     std::size_t offset = 0;
@@ -331,7 +321,7 @@ void DerivativeColumns::RunColumn(Twin& twin, Column& column, bool bothSides)
     // A list generated again leaves the twin's later rows of the pass on
     // another list than the run's; the next pass proves it again.
     if (Reported(pools, reports) || offset != points_) twin.poisoned = true;
-    if (twin.poisoned || Generations(mirrored) != generations) {
+    if (twin.poisoned || ListGenerations(mirrored) != generations) {
         twin.usable = false;
         return;
     }

@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "crystal/Cell.h"
 #include "foundation/ContainerExceptions.h"
 #include "foundation/Locator.h"
 #include "language/IPools.h"
@@ -317,6 +318,16 @@ void ExperimentalBase::PreCalculeNode()
         previousResolution = currentResolution;
         currentResolution = v;
     }
+}
+
+std::int64_t ListGenerations(const std::vector<std::shared_ptr<DataXYE>>& objects)
+{
+    std::int64_t count = 0;
+    for (const auto& data : objects)
+        if (const auto* experimental = dynamic_cast<const ExperimentalBase*>(data.get()))
+            for (const auto& phase : experimental->phases)
+                if (phase && phase->cell) count += phase->cell->GenerationCount;
+    return count;
 }
 
 }  // namespace Dovrakel::Objects::Data

@@ -185,6 +185,10 @@ private:
     bool patternExact_ = false;
 };
 
+// The generations of the reflection lists of every experimental's cells,
+// summed: it moves whenever one of them generates its list again.
+std::int64_t ListGenerations(const std::vector<std::shared_ptr<DataXYE>>& objects);
+
 }  // namespace Dovrakel::Objects::Data
 
 #include "data/Experimental.h"

@@ -108,11 +108,11 @@ thread_local std::vector<std::unique_ptr<PreparedStep>> preparedSteps;
 
 // The entry of the step, prepared now when the thread has none for it.
 // Null when it cannot be kept (the displacement had failed before).
-PreparedStep* PreparedFor(std::uint64_t pass, const Variable* variable, double step,
-                          const ThreadDisplacement& displacement, const Crystallography::Cell& cell,
-                          const Math::CarrierToCalcule* data)
+PreparedStep* PreparedFor(std::uint64_t pass, const ThreadDisplacement& displacement,
+                          const Crystallography::Cell& cell, const Math::CarrierToCalcule* data)
 {
-    const auto bits = std::bit_cast<std::uint64_t>(step);
+    const Variable* variable = displacement.DisplacedVariable();
+    const auto bits = std::bit_cast<std::uint64_t>(displacement.Step());
     PreparedStep* free = nullptr;
     for (const auto& entry : preparedSteps) {
         if (entry->pass == pass && entry->variable == variable && entry->step == bits) {
@@ -183,7 +183,7 @@ public:
                 return true;
             }
             const ThreadDisplacement displacement(variable, *step);
-            const bool usable = owner_.Intensities(group_, intensities, &displacement, variable, *step);
+            const bool usable = owner_.Intensities(group_, intensities, &displacement);
             return usable && !displacement.Failed();
         };
         if (!group_.usable || !side(plus, group_.plus) || !side(minus, group_.minus)) return false;
@@ -387,8 +387,7 @@ bool PhaseIntensityGroups::Draw(Group& group, Segments& scratch) const
 }
 
 bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out,
-                                       const ThreadDisplacement* displacement, const Variable* variable,
-                                       double step) const
+                                       const ThreadDisplacement* displacement) const
 {
     Phase& phase = *phase_;
     const AllCarriers::CarrierExperimental& experimental = *experimental_;
@@ -402,8 +401,8 @@ bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out,
     if (!std::isfinite(scale)) return false;
     Crystallography::DisplacedStructureFactors* factors = &group.factors;
     Crystallography::DisplacedStructureFactors::State state{};
-    PreparedStep* prepared = displacement != nullptr && variable != nullptr
-                                 ? PreparedFor(pass_, variable, step, *displacement, *phase.cell, data)
+    PreparedStep* prepared = displacement != nullptr && displacement->DisplacedVariable() != nullptr
+                                 ? PreparedFor(pass_, *displacement, *phase.cell, data)
                                  : nullptr;
     if (prepared != nullptr) {
         factors = &prepared->factors;

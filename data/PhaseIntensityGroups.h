@@ -115,12 +115,11 @@ public:
     // The intensities of a group's lines at the values the calling thread sees;
     // false when one is not usable (NaN, infinite, negative, a scale at its
     // limit, a limit check that reported, a peak crossing the drawing threshold).
-    // Under `displacement`, the one that moves `variable` by `step`, the atoms
-    // as that step leaves them are worked out once per pass and thread and
+    // Under `displacement` (the calling thread's, of one variable), the atoms
+    // as its step leaves them are worked out once per pass and thread and
     // then serve every group the thread runs for the same step.
     bool Intensities(Group& group, std::vector<double>& out,
-                     const Math::Nodes::ThreadDisplacement* displacement = nullptr,
-                     const Math::Nodes::Variable* variable = nullptr, double step = 0.0) const;
+                     const Math::Nodes::ThreadDisplacement* displacement = nullptr) const;
     // out[k] over the group's points = Σ (plus − minus) / d · curve.
     static void AddCurves(const Group& group, const std::vector<double>& plus, const std::vector<double>* minus,
                           double factor, std::span<double> out);

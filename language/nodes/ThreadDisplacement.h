@@ -32,6 +32,8 @@ public:
 
     // An evaluation under this displacement tried to report something.
     bool Failed() const { return failed_; }
+    const Variable* DisplacedVariable() const { return variable_; }
+    double Step() const { return step_; }
 
     // A displacement is open on the calling thread.
     static bool Isolated();
