@@ -135,6 +135,7 @@ public:
     // The rows of the pass from the contributors each variable reaches, in parallel (DerivativeRows).
     void PrepareDerivatives(const std::vector<std::int32_t>& keys, std::span<double> rows) override;
     void SaveYcBeforeOptimization() override;
+    std::int64_t DerivativeEpoch() const override { return ListGenerations(); }
     void UpDateYcToExperimental(std::span<const double> yc) override;
     Refinement::ProblemCheck VerifyVariablesWithProblems(Refinement::LeastSquares& step,
                                                          const std::vector<std::int32_t>& keys,
