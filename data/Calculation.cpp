@@ -395,10 +395,6 @@ bool SameValueBits(const std::vector<std::pair<std::int32_t, double>>& a,
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The entry at these values and generations moved to the end of the list (the
 // most recently used); null when there is none.
 template <class Entry>
