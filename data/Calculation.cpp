@@ -48,17 +48,7 @@ Calculation::Calculation(const Dovrakel::ObjectFields& record)
     Process(record);
     if (record.Pools != nullptr) {
         step_ = std::make_unique<Refinement::LeastSquares>(*record.Pools, *this);
-        problems_ = std::make_unique<Refinement::ProblemVariables>(*record.Pools, [this] {
-            if (dataObjects_ == nullptr) return;
-            // The pattern at these very values has been calculated without
-            // a failure: the recheck, which looks at less, would find nothing.
-            if (PatternCurrent() || FindKeptPattern(FitValues(), ListGenerations()) != nullptr) return;
-            objectsCurrent_ = false;
-            for (const auto& data : *dataObjects_) {
-                data->PreCalculeNode();
-                data->PreCalcule();
-            }
-        });
+        problems_ = std::make_unique<Refinement::ProblemVariables>(*record.Pools, [this] { RecheckObjects(); });
     }
 }
 
@@ -211,16 +201,19 @@ bool Calculation::Calcule(const DataList& dataObjects, char mode)
     struct Detach {
         const DataList*& list;
         std::vector<KeptPattern>& kept;
+        std::vector<CleanRecheck>& clean;
         Data::DerivativeColumns& columns;
         ~Detach()
         {
             list = nullptr;
             kept.clear();
+            clean.clear();
             columns.Reset();
         }
-    } detach{dataObjects_, keptPatterns_, columns_};
+    } detach{dataObjects_, keptPatterns_, cleanRechecks_, columns_};
     dataObjects_ = &dataObjects;
     keptPatterns_.clear();
+    cleanRechecks_.clear();
     savedPatternKnown_ = false;
     objectsCurrent_ = false;
     removedInRun.clear();
@@ -402,14 +395,57 @@ bool SameValueBits(const std::vector<std::pair<std::int32_t, double>>& a,
     return true;
 }
 
+// The entry at these values and generations moved to the end of the list (the
+// most recently used); null when there is none.
+template <class Entry>
+Entry* FindRecent(std::vector<Entry>& entries, const std::vector<std::pair<std::int32_t, double>>& values,
+                  std::int64_t generations)
+{
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) {
+        return entry.generations == generations && SameValueBits(entry.values, values);
+    });
+    if (found == entries.end()) return nullptr;
+    std::rotate(found, found + 1, entries.end());
+    return &entries.back();
+}
+
 }  // namespace
 
 const Calculation::KeptPattern* Calculation::FindKeptPattern(
-    const std::vector<std::pair<std::int32_t, double>>& values, std::int64_t generations) const
+    const std::vector<std::pair<std::int32_t, double>>& values, std::int64_t generations)
 {
-    for (const KeptPattern& kept : keptPatterns_)
-        if (kept.generations == generations && SameValueBits(kept.values, values)) return &kept;
-    return nullptr;
+    return FindRecent(keptPatterns_, values, generations);
+}
+
+bool Calculation::RecheckKnownClean(const std::vector<std::pair<std::int32_t, double>>& values,
+                                    std::int64_t generations)
+{
+    return FindRecent(cleanRechecks_, values, generations) != nullptr;
+}
+
+void Calculation::RecheckObjects()
+{
+    if (dataObjects_ == nullptr) return;
+    // The pattern at these very values has been calculated without a failure,
+    // or a recheck at them found nothing: the recheck would find nothing.
+    std::vector<std::pair<std::int32_t, double>> values = FitValues();
+    const std::int64_t generations = ListGenerations();
+    if (PatternCurrent() || FindKeptPattern(values, generations) != nullptr ||
+        RecheckKnownClean(values, generations))
+        return;
+    IPools& pools = Pools();
+    const std::uint64_t reports = pools.get_ReportCount();
+    objectsCurrent_ = false;
+    for (const auto& data : *dataObjects_) {
+        data->PreCalculeNode();
+        data->PreCalcule();
+    }
+    const auto indirect = pools.NodesProblemWithoutVariablesRead();
+    if (pools.get_ReportCount() != reports || pools.get_IsCancel() || pools.get_isCancelOptimiation() ||
+        pools.VariablesProblemCount() != 0 || (indirect && !indirect->empty()) || ListGenerations() != generations)
+        return;
+    if (cleanRechecks_.size() >= CleanRechecks) cleanRechecks_.erase(cleanRechecks_.begin());
+    cleanRechecks_.push_back({std::move(values), generations});
 }
 
 bool Calculation::CalculatePattern(std::span<double> yc)

@@ -135,6 +135,7 @@ public:
     // The rows of the pass from the contributors each variable reaches, in parallel (DerivativeRows).
     void PrepareDerivatives(const std::vector<std::int32_t>& keys, std::span<double> rows) override;
     void SaveYcBeforeOptimization() override;
+    std::int64_t DerivativeEpoch() const override { return ListGenerations(); }
     void UpDateYcToExperimental(std::span<const double> yc) override;
     Refinement::ProblemCheck VerifyVariablesWithProblems(Refinement::LeastSquares& step,
                                                          const std::vector<std::int32_t>& keys,
@@ -185,9 +186,25 @@ private:
         Plinthos::CacheReservation reservation;  // the bytes of yc
     };
     static constexpr std::size_t KeptPatterns = 4;
-    std::vector<KeptPattern> keptPatterns_;  // the most recent last
+    std::vector<KeptPattern> keptPatterns_;  // the most recently used last
+    // The kept pattern at these values, made the most recently used; null when none is kept.
     const KeptPattern* FindKeptPattern(const std::vector<std::pair<std::int32_t, double>>& values,
-                                       std::int64_t generations) const;
+                                       std::int64_t generations);
+
+    // The values (and list generations) at which the recheck of the problem
+    // search pre-calculated the objects and nothing reported: the same values
+    // give the same calculation, so a recheck there finds nothing again. A
+    // damping pass rechecks at the values before its tries over and over.
+    // Kept for one Calcule.
+    struct CleanRecheck {
+        std::vector<std::pair<std::int32_t, double>> values;
+        std::int64_t generations = 0;
+    };
+    static constexpr std::size_t CleanRechecks = 4;
+    std::vector<CleanRecheck> cleanRechecks_;  // the most recently used last
+    bool RecheckKnownClean(const std::vector<std::pair<std::int32_t, double>>& values, std::int64_t generations);
+    // The objects pre-calculated at the restored values for the problem search.
+    void RecheckObjects();
 };
 
 }  // namespace Dovrakel::Objects

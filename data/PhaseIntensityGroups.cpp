@@ -374,9 +374,18 @@ bool PhaseIntensityGroups::Draw(Group& group, Segments& scratch) const
             while (e + 1 < n && y[static_cast<std::size_t>(e + 1)] != 0.0) ++e;
             line.begin = segmentOffsets_[segment] + static_cast<std::size_t>(b);
             line.count = static_cast<std::size_t>(e - b + 1);
-            for (std::int64_t i = b; i <= e; ++i) {
-                group.values.push_back(y[static_cast<std::size_t>(i)] / line.intensity);
-                y[static_cast<std::size_t>(i)] = 0.0;
+            const std::size_t offset = group.values.size();
+            // The room grows as it would value by value (doubling), so the
+            // bytes held on the budget are those of that growth.
+            std::size_t room = group.values.capacity();
+            while (room < offset + line.count) room += std::max<std::size_t>(room, 1);
+            group.values.reserve(room);
+            group.values.resize(offset + line.count);
+            double* to = group.values.data() + offset;
+            double* from = y.data() + b;
+            for (std::size_t i = 0; i < line.count; ++i) {
+                to[i] = from[i] / line.intensity;
+                from[i] = 0.0;
             }
             lo = std::min(lo, line.begin);
             hi = std::max(hi, line.begin + line.count);
@@ -444,8 +453,18 @@ void PhaseIntensityGroups::AddCurves(const Group& group, const std::vector<doubl
         double* y = out.data() + (line.begin - group.points.begin);
         std::size_t i = 0;
 #if defined(__SSE2__)
-        // Two points at a time, each the same product and sum.
+        // Two points at a time, each the same product and sum; eight a turn.
         const __m128d c = _mm_set1_pd(coefficient);
+        for (; i + 8 <= line.count; i += 8) {
+            const __m128d a = _mm_add_pd(_mm_loadu_pd(y + i), _mm_mul_pd(c, _mm_loadu_pd(curve + i)));
+            const __m128d b = _mm_add_pd(_mm_loadu_pd(y + i + 2), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 2)));
+            const __m128d d = _mm_add_pd(_mm_loadu_pd(y + i + 4), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 4)));
+            const __m128d e = _mm_add_pd(_mm_loadu_pd(y + i + 6), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 6)));
+            _mm_storeu_pd(y + i, a);
+            _mm_storeu_pd(y + i + 2, b);
+            _mm_storeu_pd(y + i + 4, d);
+            _mm_storeu_pd(y + i + 6, e);
+        }
         for (; i + 2 <= line.count; i += 2)
             _mm_storeu_pd(y + i, _mm_add_pd(_mm_loadu_pd(y + i), _mm_mul_pd(c, _mm_loadu_pd(curve + i))));
 #endif

@@ -47,6 +47,8 @@ OneByOneResult LeastSquares::OptimizationVariablesOneByOne(const std::vector<int
                                                            const std::vector<int32_t>& correlated)
 {
     if (correlated.empty()) return {true, false};
+    // The rows of the correlated variables are replaced by their own.
+    lastExactPass_.valid = false;
     // The joint step's solver state; each variable's own row and step replace
     // its entries.
     RowMatrix keptJacobian = std::move(jacobian);
@@ -67,6 +69,7 @@ OneByOneResult LeastSquares::OptimizationVariablesOneByOne(const std::vector<int
         rightHandSide = std::move(keptRhs);
         jacobianKeys_ = std::move(keptKeys);
         normalMatrixPresent_ = true;
+        lastExactPass_.valid = false;
     };
     const double baseline = ssr;
     bool problemsFound = false;

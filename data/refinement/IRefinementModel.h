@@ -62,6 +62,13 @@ public:
     // Called once at the start of a refinement, after the initial pattern.
     virtual void SaveYcBeforeOptimization() {}
 
+    // What the derivatives depend on besides the values of the refinable
+    // variables, as a number that changes whenever that does (for a pattern of
+    // phases: how often their reflection lists were generated). Within one
+    // refinement, two derivatives of a variable taken at bit-identical values
+    // and the same epoch are the same numbers.
+    virtual std::int64_t DerivativeEpoch() const { return 0; }
+
     // Hands the engine's flat calculated pattern back to the data objects.
     virtual void UpDateYcToExperimental(std::span<const double> yc) { (void)yc; }
 

@@ -6,7 +6,10 @@
 // (Broyden 1965; Dennis & Schnabel, Numerical Methods for Unconstrained
 // Optimization, sec. 8.1).
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "data/refinement/LeastSquares.h"
@@ -38,6 +41,31 @@ bool LeastSquares::CalculeJSpecificVariable(const std::vector<int32_t>& variable
     return zero;
 }
 
+bool LeastSquares::PassValues(const std::vector<int32_t>& variables,
+                              std::vector<std::pair<int32_t, double>>& values) const
+{
+    values.clear();
+    for (const int32_t key : variables)
+        if (!std::isnan(Var(key).FixedStep)) return false;
+    for (const int32_t key : *pools_.get_VariableKeys()) {
+        if (!pools_.VariablesContainsKey(key) || pools_.VariablesIsNull(key)) continue;
+        const Math::Nodes::Variable& v = Var(key);
+        if (v.get_IsFit()) values.emplace_back(key, v.Value);
+    }
+    return true;
+}
+
+namespace {
+
+bool SameBits(const std::vector<std::pair<int32_t, double>>& a, const std::vector<std::pair<int32_t, double>>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return x.first == y.first && std::bit_cast<std::uint64_t>(x.second) == std::bit_cast<std::uint64_t>(y.second);
+           });
+}
+
+}  // namespace
+
 bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>* removed, bool exact, bool first)
 {
     if (pools_.get_IsCancel()) return false;
@@ -49,6 +77,19 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
     // One-sided derivatives subtract the model's last pattern: make it the
     // exact pattern at the current values.
     if (!patternExact_ && !RecalculateExactPattern()) return false;
+
+    // The same pass as the last one, at the same values: the same rows.
+    std::vector<std::pair<int32_t, double>> values;
+    const bool valuesKnown = PassValues(variables, values);
+    const std::int64_t epoch = model_.DerivativeEpoch();
+    if (!first && valuesKnown && lastExactPass_.valid && sameRows && lastExactPass_.keys == variables &&
+        lastExactPass_.epoch == epoch && SameBits(lastExactPass_.values, values)) {
+        for (const int32_t key : variables) Var(key).AtLimit = false;
+        return true;
+    }
+    lastExactPass_.valid = false;
+    const std::uint64_t reports = pools_.get_ReportCount();
+    const std::vector<int32_t> passKeys = variables;
     // The rows of the pass are written over those of the pass before, in the
     // same storage while the shape stays (a large pattern holds one Jacobian,
     // not two): every row the pass keeps is written in full, and until the
@@ -115,11 +156,18 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
     if (pools_.CancelAsyncRead() || pools_.get_IsCancel()) return false;
     rows.conservativeResize(static_cast<Eigen::Index>(variables.size()), n);
     jacobianKeys_ = variables;
+    // A pass that reported nothing, removed nothing and forced no step is the
+    // pass any later one at these values and this epoch would be.
+    std::vector<std::pair<int32_t, double>> after;
+    if (valuesKnown && variables == passKeys && pools_.get_ReportCount() == reports &&
+        model_.DerivativeEpoch() == epoch && PassValues(variables, after) && SameBits(after, values))
+        lastExactPass_ = {variables, std::move(values), epoch, true};
     return true;
 }
 
 bool LeastSquares::BroydenUpdate(std::vector<int32_t>& variables)
 {
+    lastExactPass_.valid = false;
     const auto p = static_cast<Eigen::Index>(variables.size());
     const auto n = jacobian.cols();
 

@@ -65,6 +65,7 @@ void LeastSquares::BeginStep()
 bool LeastSquares::Optimize(int32_t cycles, std::vector<int32_t>& variables)
 {
     using Clock = std::chrono::steady_clock;
+    lastExactPass_.valid = false;  // the settings and the data may have changed since
     lambda = 0.0;
     CalculeChi2SSR();
     previousChi2 = chi2;

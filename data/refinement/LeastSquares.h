@@ -178,6 +178,24 @@ private:
     void RecordSign(double rho);
     void Terminal(int32_t level, const std::string& text) { pools_.TerminalWrite(level, text); }
 
+    // The exact Jacobian pass whose rows `jacobian` holds unchanged, when it
+    // reported nothing and no forced derivative step was in force: a pass of
+    // the same variables at bit-identical values and the same model epoch
+    // computes the same rows, and takes these instead (the retry of a step
+    // that found problem variables differentiates again at the values the
+    // step started from). Valid within one Optimize.
+    struct ExactPass {
+        std::vector<int32_t> keys;
+        std::vector<std::pair<int32_t, double>> values;  // every refinable value variable's
+        std::int64_t epoch = 0;
+        bool valid = false;
+    };
+    ExactPass lastExactPass_;
+    // The values of every refinable value variable (also one out of the fit),
+    // in the run state's key order; false when one of `variables` has a forced
+    // derivative step.
+    bool PassValues(const std::vector<int32_t>& variables, std::vector<std::pair<int32_t, double>>& values) const;
+
     IPools& pools_;
     IRefinementModel& model_;
     std::vector<int32_t> jacobianKeys_;  // the variables of the rows of jacobian
