@@ -37,15 +37,17 @@ namespace fs = std::filesystem;
 const fs::path Example = fs::path(DOVRAKEL_SOURCE_DIR) / "examples" / "anglesite";
 
 // An interpreter that has read, built and calculated the example once. The
-// program folder is this program's own (the build's bin folder), where the
-// element data files are.
+// program folder is the program's (the bin folder beside this bench's own),
+// where the element data files are; without them every pattern reports.
 std::unique_ptr<Dovrakel::Interpreter> Prepared(const std::string& script, int threads)
 {
     static const Dovrakel::InterpretBootstrapper services;  // the program's services, the atom data among them
     auto interpreter = std::make_unique<Dovrakel::Interpreter>();
     interpreter->get_Pools().CountThreadsWrite(threads);
     interpreter->SetTerminalSink([](const std::string&) {});
-    interpreter->SetProgramFolder(fs::read_symlink("/proc/self/exe").parent_path().string());
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    if (!fs::is_directory(program / "HenkeASF")) throw std::runtime_error("no element data in " + program.string());
+    interpreter->SetProgramFolder(program.string());
     interpreter->SetWorkFolder(Example.string(), "anglesite");
     fs::current_path(Example);  // the script names its pattern file relative to its own folder
     interpreter->ExecuteTaskAsync('I', script).get();
