@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <string>
@@ -178,6 +179,38 @@ void ReleaseTransforms(const CarrierProfile::InfoSlot& infos)
 {
     if (infos)
         for (const InfoPtr& record : *infos) record->YFT.Release();
+}
+
+// The inputs of a sampling of `info` by `term` on the experimental's grid,
+// the layout of Y left out.
+ProfileInfo::SamplingInputs SamplingInputsOf(const CarrierExperimental& experimental, const ProfileBase& term,
+                                             const ProfileInfo& info)
+{
+    ProfileInfo::SamplingInputs inputs;
+    inputs.Term = &term;
+    inputs.Grid = experimental.OffsetGrid.data();
+    inputs.GridSize = static_cast<std::uint32_t>(experimental.OffsetGrid.size());
+    inputs.H = std::bit_cast<std::uint64_t>(info.H);
+    inputs.Eta = std::bit_cast<std::uint64_t>(info.Eta);
+    inputs.Asymmetry = std::bit_cast<std::uint64_t>(info.Asymmetry);
+    inputs.Cutoff = std::bit_cast<std::uint64_t>(experimental.Cutoff);
+    inputs.Step = std::bit_cast<std::uint64_t>(experimental.CarrierToCalcule.meanStep);
+    inputs.MayWindowY = info.MayWindowY;
+    inputs.Symmetric = term.get_IsSymmetric();
+    return inputs;
+}
+
+// The inputs with the layout of Y as the record holds it now; a record
+// without samples has no layout to match.
+ProfileInfo::SamplingInputs WithLayout(ProfileInfo::SamplingInputs inputs, const ProfileInfo& info)
+{
+    if (info.SamplesDropped || info.Y.empty() || info.Y.size() > std::numeric_limits<std::uint32_t>::max())
+        return {};
+    inputs.YSize = static_cast<std::uint32_t>(info.Y.size());
+    inputs.YFirst = info.YFirst;
+    inputs.GridLength = info.GridLength;
+    inputs.YMirrored = info.YMirrored;
+    return inputs;
 }
 
 }  // namespace
@@ -477,7 +510,15 @@ void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimen
         if (record->IsCalculated || (carrier.HasRadiationProfiles && isSum(record))) continue;
         const Term& term = record->Profile;
         record->MayWindowY = lone;
-        term->CalculeYNC(experimental, phase, reflection, *record);
+        const bool follows = term->get_SamplesFollowWidths();
+        ProfileInfo::SamplingInputs inputs;
+        if (follows) inputs = SamplingInputsOf(experimental, *term, *record);
+        if (follows && record->SampledFrom.Term != nullptr && record->SampledFrom == WithLayout(inputs, *record)) {
+            term->MeasureKeptSamples(experimental, phase, reflection, *record);
+        } else {
+            term->CalculeYNC(experimental, phase, reflection, *record);
+            record->SampledFrom = follows ? WithLayout(inputs, *record) : ProfileInfo::SamplingInputs{};
+        }
         record->SamplesDropped = false;
         record->IsCalculated = true;
         if (std::isnan(record->Area)) term->CalculeArea(experimental, phase, reflection, *record);
