@@ -309,7 +309,6 @@ public:
         bool YMirrored = false;
         bool MayWindowY = false;
         bool Symmetric = false;
-        bool operator==(const SamplingInputs&) const = default;
     };
     SamplingInputs SampledFrom;
 

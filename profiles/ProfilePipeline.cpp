@@ -181,36 +181,48 @@ void ReleaseTransforms(const CarrierProfile::InfoSlot& infos)
         for (const InfoPtr& record : *infos) record->YFT.Release();
 }
 
-// The inputs of a sampling of `info` by `term` on the experimental's grid,
-// the layout of Y left out.
-ProfileInfo::SamplingInputs SamplingInputsOf(const CarrierExperimental& experimental, const ProfileBase& term,
-                                             const ProfileInfo& info)
+std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// Whether `info` holds samples that `term` drew from the inputs it has now
+// on the experimental's grid, in the layout that sampling left.
+bool SampledFromInputs(const CarrierExperimental& experimental, const ProfileBase& term, const ProfileInfo& info)
 {
-    ProfileInfo::SamplingInputs inputs;
-    inputs.Term = &term;
-    inputs.Grid = experimental.OffsetGrid.data();
-    inputs.GridSize = static_cast<std::uint32_t>(experimental.OffsetGrid.size());
-    inputs.H = std::bit_cast<std::uint64_t>(info.H);
-    inputs.Eta = std::bit_cast<std::uint64_t>(info.Eta);
-    inputs.Asymmetry = std::bit_cast<std::uint64_t>(info.Asymmetry);
-    inputs.Cutoff = std::bit_cast<std::uint64_t>(experimental.Cutoff);
-    inputs.Step = std::bit_cast<std::uint64_t>(experimental.CarrierToCalcule.meanStep);
-    inputs.MayWindowY = info.MayWindowY;
-    inputs.Symmetric = term.get_IsSymmetric();
-    return inputs;
+    const ProfileInfo::SamplingInputs& s = info.SampledFrom;
+    // The widths first: they tell most passes apart.
+    if (s.Term != &term || s.H != Bits(info.H) || s.Eta != Bits(info.Eta) || s.Asymmetry != Bits(info.Asymmetry))
+        return false;
+    const std::vector<double>& grid = experimental.OffsetGrid;
+    return !info.SamplesDropped && !info.Y.empty() && s.Grid == grid.data() && s.GridSize == grid.size() &&
+           s.Step == Bits(experimental.CarrierToCalcule.meanStep) && s.Cutoff == Bits(experimental.Cutoff) &&
+           s.MayWindowY == info.MayWindowY && s.YSize == info.Y.size() && s.YFirst == info.YFirst &&
+           s.GridLength == info.GridLength && s.YMirrored == info.YMirrored && s.Symmetric == term.get_IsSymmetric();
 }
 
-// The inputs with the layout of Y as the record holds it now; a record
-// without samples has no layout to match.
-ProfileInfo::SamplingInputs WithLayout(ProfileInfo::SamplingInputs inputs, const ProfileInfo& info)
+// Notes what `term` has just sampled `info` from; nothing for samples that
+// are not kept whole or a grid too long to note.
+void NoteSampling(const CarrierExperimental& experimental, const ProfileBase& term, ProfileInfo& info)
 {
-    if (info.SamplesDropped || info.Y.empty() || info.Y.size() > std::numeric_limits<std::uint32_t>::max())
-        return {};
-    inputs.YSize = static_cast<std::uint32_t>(info.Y.size());
-    inputs.YFirst = info.YFirst;
-    inputs.GridLength = info.GridLength;
-    inputs.YMirrored = info.YMirrored;
-    return inputs;
+    ProfileInfo::SamplingInputs& s = info.SampledFrom;
+    const std::vector<double>& grid = experimental.OffsetGrid;
+    constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max();
+    if (info.SamplesDropped || info.Y.empty() || info.Y.size() > most || grid.size() > most) {
+        s.Term = nullptr;
+        return;
+    }
+    s.Term = &term;
+    s.Grid = grid.data();
+    s.H = Bits(info.H);
+    s.Eta = Bits(info.Eta);
+    s.Asymmetry = Bits(info.Asymmetry);
+    s.Cutoff = Bits(experimental.Cutoff);
+    s.Step = Bits(experimental.CarrierToCalcule.meanStep);
+    s.GridSize = static_cast<std::uint32_t>(grid.size());
+    s.YSize = static_cast<std::uint32_t>(info.Y.size());
+    s.YFirst = info.YFirst;
+    s.GridLength = info.GridLength;
+    s.YMirrored = info.YMirrored;
+    s.MayWindowY = info.MayWindowY;
+    s.Symmetric = term.get_IsSymmetric();
 }
 
 }  // namespace
@@ -511,13 +523,14 @@ void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimen
         const Term& term = record->Profile;
         record->MayWindowY = lone;
         const bool follows = term->get_SamplesFollowWidths();
-        ProfileInfo::SamplingInputs inputs;
-        if (follows) inputs = SamplingInputsOf(experimental, *term, *record);
-        if (follows && record->SampledFrom.Term != nullptr && record->SampledFrom == WithLayout(inputs, *record)) {
+        if (follows && SampledFromInputs(experimental, *term, *record)) {
             term->MeasureKeptSamples(experimental, phase, reflection, *record);
         } else {
             term->CalculeYNC(experimental, phase, reflection, *record);
-            record->SampledFrom = follows ? WithLayout(inputs, *record) : ProfileInfo::SamplingInputs{};
+            if (follows)
+                NoteSampling(experimental, *term, *record);
+            else
+                record->SampledFrom.Term = nullptr;
         }
         record->SamplesDropped = false;
         record->IsCalculated = true;
