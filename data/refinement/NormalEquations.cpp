@@ -36,6 +36,18 @@ bool IsUsable(const Eigen::LDLT<Eigen::MatrixXd>& ldlt)
     return ldlt.info() == Eigen::Success && ldlt.rcond() > SingularRcond;
 }
 
+// The products split their depth into chunks sized from the processor's
+// caches, and the chunks decide the order of the sums, hence the last bits of
+// A. Fixed sizes (those of the machines the reference outputs come from) give
+// every machine the same chunks and the same bits. Set, where they differ, on
+// the calling thread before the block tasks start.
+void FixProductBlocking()
+{
+    constexpr std::ptrdiff_t L1 = 48 * 1024, L2 = 1024 * 1024, L3 = 532676608;
+    if (Eigen::l1CacheSize() != L1 || Eigen::l2CacheSize() != L2 || Eigen::l3CacheSize() != L3)
+        Eigen::setCpuCacheSizes(L1, L2, L3);
+}
+
 }  // namespace
 
 // b = J W (yo - yc), the weighted residual formed block by block and never
@@ -97,6 +109,7 @@ void LeastSquares::NonLinearLeastSquares()
         // A whatever the number of threads that computes them.
         static const bool eigenReady = (Eigen::initParallel(), true);
         (void)eigenReady;
+        FixProductBlocking();
         const Eigen::Index blocks = (n + NormalBlock - 1) / NormalBlock;
         // The blocks' sums and each thread's scaled rows keep their storage from
         // one step to the next: no large array is made per step.

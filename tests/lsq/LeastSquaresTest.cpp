@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -358,6 +359,25 @@ TEST(LeastSquaresFit, CollinearPeaksConvergeOnTheCurveFitAnswerWhenRefinedJointl
         EXPECT_LT(Relative(fit.Value(i), ref.value.at(CollinearNames[i])), 1e-6) << CollinearNames[i];
         EXPECT_LT(Relative(fit.state.Var(fit.keys[i]).ESD, ref.sigma.at(CollinearNames[i])), 1e-4);
     }
+}
+
+// The normal matrix's sums must not follow the caches of the machine: a
+// processor reporting small caches gives the same bits as this one.
+TEST(LeastSquaresFit, TheNormalMatrixHasTheSameBitsWhateverCachesTheProcessorReports)
+{
+    const std::ptrdiff_t l1 = Eigen::l1CacheSize(), l2 = Eigen::l2CacheSize(), l3 = Eigen::l3CacheSize();
+    const Solution ref = LoadSolution("pvoigt");
+    const auto cycle = [&](std::ptrdiff_t cache) {
+        Eigen::setCpuCacheSizes(cache, 4 * cache, 16 * cache);
+        Fit fit("pvoigt", StartValues(ref, PeakNames), PeakModel);
+        EXPECT_TRUE(fit.Run(1));
+        return Eigen::MatrixXd(fit.step.normalMatrix);
+    };
+    const Eigen::MatrixXd small = cycle(2 * 1024);
+    const Eigen::MatrixXd large = cycle(64 * 1024 * 1024);
+    Eigen::setCpuCacheSizes(l1, l2, l3);
+    ASSERT_EQ(small.rows(), large.rows());
+    EXPECT_EQ(0, std::memcmp(small.data(), large.data(), sizeof(double) * static_cast<size_t>(small.size())));
 }
 
 }  // namespace
