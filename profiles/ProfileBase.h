@@ -162,12 +162,6 @@ public:
     // drawn from Fourier space may dip below zero beside its maximum
     // (SPLITFT): the transfer then walks on through the dip.
     virtual bool get_CanBeNegative() const { return false; }
-    // Whether the term's samples on the numerical-convolution grid, and the
-    // measures that sampling writes beside them (height, area, β, FWHM),
-    // follow from the record's H, η and asymmetry alone, given the grid, the
-    // cutoff and the symmetry flag: the pipeline then keeps the samples of a
-    // record whose inputs come out bit for bit as when it was last sampled.
-    virtual bool get_SamplesFollowWidths() const { return false; }
 
     // ---- sampling (the base forms serve every family that does not replace them) ----
     // Y on the data segment of the peak, walking out from the peak until the
@@ -185,11 +179,6 @@ public:
     // symmetric term; then CalculeArea, CalculeBeta, CalculeFwhm. The
     // reflection's IsNumericalEvaluation is raised meanwhile.
     virtual void CalculeYNC(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                            CarrierReflection* reflection, ProfileInfo& info) const;
-    // The measures a sampling writes beside the samples (CalculeIntensity,
-    // CalculeArea, CalculeBeta, CalculeFwhm and the grid of Y), for a record
-    // whose samples are kept as they stand.
-    void MeasureKeptSamples(const CarrierExperimental& experimental, const CarrierPhase* phase,
                             CarrierReflection* reflection, ProfileInfo& info) const;
     // YFT on the FFT grid: the analytic transform when the term has one and
     // the space is FFT or unset, else the sampled profile transformed (no

@@ -286,32 +286,6 @@ public:
     std::uint32_t KeptBytes = 0;
     double YLast = 0.0;
 
-    // What the pipeline last sampled Y from, for a term whose samples follow
-    // from the record's widths (ProfileBase::get_SamplesFollowWidths): the
-    // bits of H, η, the asymmetry and the cutoff; the grid (its storage,
-    // length and step: the grid is made from its length and step alone); and
-    // Y's layout as that sampling left it. Sampled again from the same bits,
-    // the record would come out the same, so the pipeline keeps its samples;
-    // a record whose layout has changed since (expanded, dropped) no longer
-    // matches. No term: nothing is kept.
-    struct SamplingInputs {
-        const ProfileBase* Term = nullptr;
-        const double* Grid = nullptr;
-        std::uint64_t H = 0;
-        std::uint64_t Eta = 0;
-        std::uint64_t Asymmetry = 0;
-        std::uint64_t Cutoff = 0;
-        std::uint64_t Step = 0;
-        std::uint32_t GridSize = 0;
-        std::uint32_t YSize = 0;
-        std::int32_t YFirst = 0;
-        std::int32_t GridLength = -1;
-        bool YMirrored = false;
-        bool MayWindowY = false;
-        bool Symmetric = false;
-    };
-    SamplingInputs SampledFrom;
-
     // "Reflection (h k l) at X" with the indices, else "Peak at X"; X in the
     // general format with six significant digits.
     std::string PeakToString() const;

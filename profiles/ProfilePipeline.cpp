@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cmath>
 #include <complex>
-#include <limits>
 #include <numbers>
 #include <utility>
 #include <string>
@@ -179,50 +178,6 @@ void ReleaseTransforms(const CarrierProfile::InfoSlot& infos)
 {
     if (infos)
         for (const InfoPtr& record : *infos) record->YFT.Release();
-}
-
-std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-
-// Whether `info` holds samples that `term` drew from the inputs it has now
-// on the experimental's grid, in the layout that sampling left.
-bool SampledFromInputs(const CarrierExperimental& experimental, const ProfileBase& term, const ProfileInfo& info)
-{
-    const ProfileInfo::SamplingInputs& s = info.SampledFrom;
-    // The widths first: they tell most passes apart.
-    if (s.Term != &term || s.H != Bits(info.H) || s.Eta != Bits(info.Eta) || s.Asymmetry != Bits(info.Asymmetry))
-        return false;
-    const std::vector<double>& grid = experimental.OffsetGrid;
-    return !info.SamplesDropped && !info.Y.empty() && s.Grid == grid.data() && s.GridSize == grid.size() &&
-           s.Step == Bits(experimental.CarrierToCalcule.meanStep) && s.Cutoff == Bits(experimental.Cutoff) &&
-           s.MayWindowY == info.MayWindowY && s.YSize == info.Y.size() && s.YFirst == info.YFirst &&
-           s.GridLength == info.GridLength && s.YMirrored == info.YMirrored && s.Symmetric == term.get_IsSymmetric();
-}
-
-// Notes what `term` has just sampled `info` from; nothing for samples that
-// are not kept whole or a grid too long to note.
-void NoteSampling(const CarrierExperimental& experimental, const ProfileBase& term, ProfileInfo& info)
-{
-    ProfileInfo::SamplingInputs& s = info.SampledFrom;
-    const std::vector<double>& grid = experimental.OffsetGrid;
-    constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max();
-    if (info.SamplesDropped || info.Y.empty() || info.Y.size() > most || grid.size() > most) {
-        s.Term = nullptr;
-        return;
-    }
-    s.Term = &term;
-    s.Grid = grid.data();
-    s.H = Bits(info.H);
-    s.Eta = Bits(info.Eta);
-    s.Asymmetry = Bits(info.Asymmetry);
-    s.Cutoff = Bits(experimental.Cutoff);
-    s.Step = Bits(experimental.CarrierToCalcule.meanStep);
-    s.GridSize = static_cast<std::uint32_t>(grid.size());
-    s.YSize = static_cast<std::uint32_t>(info.Y.size());
-    s.YFirst = info.YFirst;
-    s.GridLength = info.GridLength;
-    s.YMirrored = info.YMirrored;
-    s.MayWindowY = info.MayWindowY;
-    s.Symmetric = term.get_IsSymmetric();
 }
 
 }  // namespace
@@ -522,16 +477,7 @@ void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimen
         if (record->IsCalculated || (carrier.HasRadiationProfiles && isSum(record))) continue;
         const Term& term = record->Profile;
         record->MayWindowY = lone;
-        const bool follows = term->get_SamplesFollowWidths();
-        if (follows && SampledFromInputs(experimental, *term, *record)) {
-            term->MeasureKeptSamples(experimental, phase, reflection, *record);
-        } else {
-            term->CalculeYNC(experimental, phase, reflection, *record);
-            if (follows)
-                NoteSampling(experimental, *term, *record);
-            else
-                record->SampledFrom.Term = nullptr;
-        }
+        term->CalculeYNC(experimental, phase, reflection, *record);
         record->SamplesDropped = false;
         record->IsCalculated = true;
         if (std::isnan(record->Area)) term->CalculeArea(experimental, phase, reflection, *record);

@@ -247,17 +247,6 @@ void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const Carr
     info.YLast = last < n - 1 ? end : 0.0;
 }
 
-void ProfileBase::MeasureKeptSamples(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                                     CarrierReflection* reflection, ProfileInfo& info) const
-{
-    const NumericalEvaluation raised(reflection);
-    CalculeIntensity(experimental, phase, reflection, info);
-    info.YGrid = SampleGrid::NumericalConvolution;
-    CalculeArea(experimental, phase, reflection, info);
-    CalculeBeta(experimental, phase, reflection, info);
-    CalculeFwhm(experimental, phase, reflection, info);
-}
-
 void ProfileBase::CalculeProfileNCRun(const CarrierExperimental& experimental, const CarrierPhase* phase,
                                       const CarrierReflection* reflection, const ProfileInfo& info,
                                       std::span<const double> dx, std::span<double> out) const

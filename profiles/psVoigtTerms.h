@@ -55,9 +55,6 @@ public:
     // η times the Lorentzian's area plus 1 − η times the Gaussian's, half by
     // half under an asymmetry (after CalculeIntensity).
     double CalculeAreaBetween(const ProfileInfo& info, double u1, double u2) const override;
-    // The shape reads nothing but H, η, the asymmetry and the factors that
-    // CalculeIntensity forms from them.
-    bool get_SamplesFollowWidths() const override { return true; }
 
 protected:
     // H and η into the record and their split into ShapeValues.
