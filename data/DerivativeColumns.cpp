@@ -96,16 +96,27 @@ bool Reported(const IPools& pools, std::uint64_t reports)
 
 }  // namespace
 
+DerivativeColumns::~DerivativeColumns() { AwaitProofs(); }
+
+void DerivativeColumns::AwaitProofs()
+{
+    if (!proving_) return;
+    proving_ = false;
+    proofs_->wait();
+}
+
 void DerivativeColumns::SetFactory(DerivativeTwinFactory factory)
 {
     Reset();
     built_ = 0;
     taken_ = 0;
+    provedAhead_ = 0;
     factory_ = std::move(factory);
 }
 
 void DerivativeColumns::Reset()
 {
+    AwaitProofs();
     Clear();
     twins_.clear();
     reservation_.Reset();
@@ -115,12 +126,15 @@ void DerivativeColumns::Reset()
 
 void DerivativeColumns::Clear()
 {
+    AwaitProofs();
     columns_.clear();
     variables_.clear();
 }
 
 void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
 {
+    AwaitProofs();
+    for (Twin& twin : twins_) twin.synced = false;
     variables_.clear();
     ownSaved_.clear();
     if (!factory_ || refused_ || pools.get_ThreadCount() <= 1) return;
@@ -141,6 +155,29 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     }
     flags_ = {pools.get_IsOptimizing(), pools.get_IsSearchingProblems(), pools.get_IsSimulating(),
               pools.get_IsProfileInPeak(), pools.get_isCalculatingDerivative()};
+    if (twins_.empty()) return;
+    if (!proofs_) proofs_ = std::make_unique<oneapi::tbb::task_group>();
+    proving_ = true;
+    for (Twin& twin : twins_)
+        proofs_->run([this, &twin] {
+            Prove(twin);
+            if (twin.usable) ++provedAhead_;
+        });
+}
+
+void DerivativeColumns::Prove(Twin& twin) const
+{
+    if (twin.synced) return;
+    twin.synced = true;
+    Plinthos::Threading::Serially([&] {
+        // What a twin throws is not the run's: the twin is not used.
+        try {
+            twin.usable = !twin.poisoned && Sync(twin);
+        } catch (...) {
+            twin.poisoned = true;
+            twin.usable = false;
+        }
+    });
 }
 
 bool DerivativeColumns::Build(std::size_t count, IPools& pools)
@@ -299,10 +336,7 @@ bool DerivativeColumns::Sync(Twin& twin) const
 
 void DerivativeColumns::RunColumn(Twin& twin, Column& column, bool bothSides)
 {
-    if (!twin.synced) {
-        twin.synced = true;
-        twin.usable = !twin.poisoned && Sync(twin);
-    }
+    Prove(twin);
     if (!twin.usable) return;
     IPools& pools = twin.run->Pools();
     const DataList& mirrored = twin.run->Objects();
@@ -333,6 +367,7 @@ void DerivativeColumns::RunColumn(Twin& twin, Column& column, bool bothSides)
 void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools,
                                 std::int64_t generations)
 {
+    AwaitProofs();
     columns_.clear();
     const int threads = pools.get_ThreadCount();
     if (!factory_ || refused_ || threads <= 1 || keys.size() < 2 || variables_.empty()) return;
@@ -344,7 +379,6 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
     generations_ = generations;
     for (const std::int32_t key : keys) columns_.push_back(Column{key});
     rows_.assign(columns_.size() * points_, 0.0);
-    for (Twin& twin : twins_) twin.synced = false;
     // Twin t computes rows t, t + count, ...: each row's numbers are the same
     // whichever twin computes it.
     Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t t) {
