@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <limits>
 #include <typeinfo>
 
@@ -100,9 +101,7 @@ DerivativeColumns::~DerivativeColumns() { AwaitProofs(); }
 
 void DerivativeColumns::AwaitProofs()
 {
-    if (!proving_) return;
-    proving_ = false;
-    proofs_->wait();
+    if (proofs_.joinable()) proofs_.join();
 }
 
 void DerivativeColumns::SetFactory(DerivativeTwinFactory factory)
@@ -156,19 +155,30 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     flags_ = {pools.get_IsOptimizing(), pools.get_IsSearchingProblems(), pools.get_IsSimulating(),
               pools.get_IsProfileInPeak(), pools.get_isCalculatingDerivative()};
     if (twins_.empty()) return;
-    if (!proofs_) proofs_ = std::make_unique<oneapi::tbb::task_group>();
-    proving_ = true;
-    for (Twin& twin : twins_)
-        proofs_->run([this, &twin] {
-            Prove(twin);
-            if (twin.usable) ++provedAhead_;
+    // The proofs run on the pool from a thread of their own, which the calling
+    // thread joins in Compute; a twin left unproved is proved there.
+    const int threads = pools.get_ThreadCount();
+    try {
+        proofs_ = std::thread([this, threads] {
+            try {
+                Plinthos::Threading::ParallelFor(threads, twins_.size(), [this](std::size_t t) {
+                    Prove(twins_[t]);
+                    if (twins_[t].usable) ++provedAhead_;
+                });
+            } catch (...) {
+                // A twin whose proof did not end is not used in this pass.
+            }
         });
+    } catch (const std::system_error&) {
+        // No thread to spare: each twin is proved when its first row is computed.
+    }
 }
 
 void DerivativeColumns::Prove(Twin& twin) const
 {
     if (twin.synced) return;
     twin.synced = true;
+    twin.usable = false;  // until proved in this pass
     Plinthos::Threading::Serially([&] {
         // What a twin throws is not the run's: the twin is not used.
         try {
@@ -205,25 +215,23 @@ bool DerivativeColumns::Build(std::size_t count, IPools& pools)
     // built (a large phase would otherwise hold one twin too many, and take the
     // time to build it, before learning so).
     if (twins_.empty() && !reservation_.Resize(count * std::max<std::size_t>(AllocatedBytes(), 1))) return refuse();
-    // The first twin alone, to learn what one holds: what the allocator hands
-    // out meanwhile is counted as its (the intensity-only tasks running beside
-    // allocate next to nothing). The others are built only when all fit the
-    // budget.
-    if (twins_.empty()) {
-        const std::size_t before = AllocatedBytes();
-        twins_.emplace_back();
-        if (!make(twins_.front())) return refuse();
-        const std::size_t after = AllocatedBytes();
-        twinBytes_ = std::max<std::size_t>(after > before ? after - before : 0, 1);
-        ++built_;
-    }
-    if (!reservation_.Resize(count * twinBytes_)) return refuse();
+    // The first twins all at once: what the allocator hands out meanwhile is
+    // counted as theirs (the intensity-only tasks running beside allocate next
+    // to nothing), and kept only when it fits the budget. Twins added later are
+    // built only when all fit it.
     const std::size_t first = twins_.size();
+    const std::size_t before = AllocatedBytes();
+    if (first > 0 && !reservation_.Resize(count * twinBytes_)) return refuse();
     twins_.resize(count);
     std::vector<char> made(count - first, 0);
     Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), count - first,
                                      [&](std::size_t i) { made[i] = make(twins_[first + i]) ? 1 : 0; });
     if (std::find(made.begin(), made.end(), 0) != made.end()) return refuse();
+    if (first == 0) {
+        const std::size_t after = AllocatedBytes();
+        twinBytes_ = std::max<std::size_t>(after > before ? (after - before) / count : 0, 1);
+        if (!reservation_.Resize(count * twinBytes_)) return refuse();
+    }
     built_ += count - first;
     return true;
 }

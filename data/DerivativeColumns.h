@@ -25,9 +25,10 @@
 //
 // Twins are built at the first pass that can use them and kept until the
 // factory is set again; their bytes are reserved from the process's cache
-// budget: before the first is built, their count times what the run holds
-// (none is built when that does not fit), and then their count times what
-// the first took, before the others are built. With one thread, one row, a pattern too large to keep scratch for,
+// budget: before the first are built, their count times what the run holds
+// (none is built when that does not fit); those first ones are built side by
+// side, and then their count times what one of them took (all are dropped when
+// that does not fit), before any other is built. With one thread, one row, a pattern too large to keep scratch for,
 // no factory or a refused budget, nothing is computed here.
 //
 // The twins built in earlier passes start their proof as soon as the snapshot
@@ -39,9 +40,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <thread>
 #include <vector>
-
-#include <oneapi/tbb/task_group.h>
 
 #include "data/DataPoints.h"
 #include "data/DerivativeTwin.h"
@@ -159,8 +159,7 @@ private:
     std::int64_t generations_ = 0;
     std::size_t built_ = 0;
     std::size_t taken_ = 0;
-    std::unique_ptr<oneapi::tbb::task_group> proofs_;  // the proofs started by Snapshot
-    bool proving_ = false;
+    std::thread proofs_;  // the proofs started by Snapshot
     std::atomic<std::size_t> provedAhead_ = 0;
 };
 
