@@ -118,6 +118,7 @@ void DerivativeColumns::Reset()
     AwaitProofs();
     Clear();
     twins_.clear();
+    ahead_ = 0;
     reservation_.Reset();
     refused_ = false;
     factory_ = nullptr;
@@ -154,14 +155,17 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     }
     flags_ = {pools.get_IsOptimizing(), pools.get_IsSearchingProblems(), pools.get_IsSimulating(),
               pools.get_IsProfileInPeak(), pools.get_isCalculatingDerivative()};
-    if (twins_.empty()) return;
+    // As many as the last pass used: a pass of fewer rows (or of none) proves
+    // the twins it uses when it uses them.
+    const std::size_t ahead = std::min(ahead_, twins_.size());
+    if (ahead == 0) return;
     // The proofs run on the pool from a thread of their own, which the calling
     // thread joins in Compute; a twin left unproved is proved there.
     const int threads = pools.get_ThreadCount();
     try {
-        proofs_ = std::thread([this, threads] {
+        proofs_ = std::thread([this, threads, ahead] {
             try {
-                Plinthos::Threading::ParallelFor(threads, twins_.size(), [this](std::size_t t) {
+                Plinthos::Threading::ParallelFor(threads, ahead, [this](std::size_t t) {
                     Prove(twins_[t]);
                     if (twins_[t].usable) ++provedAhead_;
                 });
@@ -377,12 +381,14 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
 {
     AwaitProofs();
     columns_.clear();
+    ahead_ = 0;
     const int threads = pools.get_ThreadCount();
     if (!factory_ || refused_ || threads <= 1 || keys.size() < 2 || variables_.empty()) return;
     // As few twins as give the fewest rounds.
     const std::size_t rounds = (keys.size() + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
     const std::size_t count = (keys.size() + rounds - 1) / rounds;
     if (!Build(count, pools)) return;
+    ahead_ = count;
 
     generations_ = generations;
     for (const std::int32_t key : keys) columns_.push_back(Column{key});

@@ -31,7 +31,7 @@
 // that does not fit), before any other is built. With one thread, one row, a pattern too large to keep scratch for,
 // no factory or a refused budget, nothing is computed here.
 //
-// The twins built in earlier passes start their proof as soon as the snapshot
+// The twins the last pass used start their proof as soon as the next snapshot
 // is taken, on other threads, while the calling thread prepares the rest of the
 // pass; the proof reads only the snapshot, and Compute waits for it.
 
@@ -159,7 +159,8 @@ private:
     std::int64_t generations_ = 0;
     std::size_t built_ = 0;
     std::size_t taken_ = 0;
-    std::thread proofs_;  // the proofs started by Snapshot
+    std::thread proofs_;    // the proofs started by Snapshot
+    std::size_t ahead_ = 0;  // twins the last pass used, proved ahead of the next
     std::atomic<std::size_t> provedAhead_ = 0;
 };
 
