@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <limits>
+#include <system_error>
 #include <typeinfo>
+
+#include <oneapi/tbb/parallel_for.h>
 
 #include "crystal/Cell.h"
 #include "data/DataXYE.h"
@@ -160,12 +162,12 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     const std::size_t ahead = std::min(ahead_, twins_.size());
     if (ahead == 0) return;
     // The proofs run on the pool from a thread of their own, which the calling
-    // thread joins in Compute; a twin left unproved is proved there.
-    const int threads = pools.get_ThreadCount();
+    // thread joins in Compute; a twin left unproved is proved there. They are
+    // no more than the run's threads (as many as the last pass's twins).
     try {
-        proofs_ = std::thread([this, threads, ahead] {
+        proofs_ = std::thread([this, ahead] {
             try {
-                Plinthos::Threading::ParallelFor(threads, ahead, [this](std::size_t t) {
+                oneapi::tbb::parallel_for(std::size_t{0}, ahead, [this](std::size_t t) {
                     Prove(twins_[t]);
                     if (twins_[t].usable) ++provedAhead_;
                 });
