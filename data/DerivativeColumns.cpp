@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <system_error>
 #include <typeinfo>
+
+#include <oneapi/tbb/parallel_for.h>
 
 #include "crystal/Cell.h"
 #include "data/DataXYE.h"
@@ -96,18 +99,28 @@ bool Reported(const IPools& pools, std::uint64_t reports)
 
 }  // namespace
 
+DerivativeColumns::~DerivativeColumns() { AwaitProofs(); }
+
+void DerivativeColumns::AwaitProofs()
+{
+    if (proofs_.joinable()) proofs_.join();
+}
+
 void DerivativeColumns::SetFactory(DerivativeTwinFactory factory)
 {
     Reset();
     built_ = 0;
     taken_ = 0;
+    provedAhead_ = 0;
     factory_ = std::move(factory);
 }
 
 void DerivativeColumns::Reset()
 {
+    AwaitProofs();
     Clear();
     twins_.clear();
+    ahead_ = 0;
     reservation_.Reset();
     refused_ = false;
     factory_ = nullptr;
@@ -115,12 +128,15 @@ void DerivativeColumns::Reset()
 
 void DerivativeColumns::Clear()
 {
+    AwaitProofs();
     columns_.clear();
     variables_.clear();
 }
 
 void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
 {
+    AwaitProofs();
+    for (Twin& twin : twins_) twin.synced = false;
     variables_.clear();
     ownSaved_.clear();
     if (!factory_ || refused_ || pools.get_ThreadCount() <= 1) return;
@@ -141,6 +157,43 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     }
     flags_ = {pools.get_IsOptimizing(), pools.get_IsSearchingProblems(), pools.get_IsSimulating(),
               pools.get_IsProfileInPeak(), pools.get_isCalculatingDerivative()};
+    // As many as the last pass used: a pass of fewer rows (or of none) proves
+    // the twins it uses when it uses them.
+    const std::size_t ahead = std::min(ahead_, twins_.size());
+    if (ahead == 0) return;
+    // The proofs run on the pool from a thread of their own, which the calling
+    // thread joins in Compute; a twin left unproved is proved there. They are
+    // no more than the run's threads (as many as the last pass's twins).
+    try {
+        proofs_ = std::thread([this, ahead] {
+            try {
+                oneapi::tbb::parallel_for(std::size_t{0}, ahead, [this](std::size_t t) {
+                    Prove(twins_[t]);
+                    if (twins_[t].usable) ++provedAhead_;
+                });
+            } catch (...) {
+                // A twin whose proof did not end is not used in this pass.
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: each twin is proved when its first row is computed.
+    }
+}
+
+void DerivativeColumns::Prove(Twin& twin) const
+{
+    if (twin.synced) return;
+    twin.synced = true;
+    twin.usable = false;  // until proved in this pass
+    Plinthos::Threading::Serially([&] {
+        // What a twin throws is not the run's: the twin is not used.
+        try {
+            twin.usable = !twin.poisoned && Sync(twin);
+        } catch (...) {
+            twin.poisoned = true;
+            twin.usable = false;
+        }
+    });
 }
 
 bool DerivativeColumns::Build(std::size_t count, IPools& pools)
@@ -168,25 +221,23 @@ bool DerivativeColumns::Build(std::size_t count, IPools& pools)
     // built (a large phase would otherwise hold one twin too many, and take the
     // time to build it, before learning so).
     if (twins_.empty() && !reservation_.Resize(count * std::max<std::size_t>(AllocatedBytes(), 1))) return refuse();
-    // The first twin alone, to learn what one holds: what the allocator hands
-    // out meanwhile is counted as its (the intensity-only tasks running beside
-    // allocate next to nothing). The others are built only when all fit the
-    // budget.
-    if (twins_.empty()) {
-        const std::size_t before = AllocatedBytes();
-        twins_.emplace_back();
-        if (!make(twins_.front())) return refuse();
-        const std::size_t after = AllocatedBytes();
-        twinBytes_ = std::max<std::size_t>(after > before ? after - before : 0, 1);
-        ++built_;
-    }
-    if (!reservation_.Resize(count * twinBytes_)) return refuse();
+    // The first twins all at once: what the allocator hands out meanwhile is
+    // counted as theirs (the intensity-only tasks running beside allocate next
+    // to nothing), and kept only when it fits the budget. Twins added later are
+    // built only when all fit it.
     const std::size_t first = twins_.size();
+    const std::size_t before = AllocatedBytes();
+    if (first > 0 && !reservation_.Resize(count * twinBytes_)) return refuse();
     twins_.resize(count);
     std::vector<char> made(count - first, 0);
     Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), count - first,
                                      [&](std::size_t i) { made[i] = make(twins_[first + i]) ? 1 : 0; });
     if (std::find(made.begin(), made.end(), 0) != made.end()) return refuse();
+    if (first == 0) {
+        const std::size_t after = AllocatedBytes();
+        twinBytes_ = std::max<std::size_t>(after > before ? (after - before) / count : 0, 1);
+        if (!reservation_.Resize(count * twinBytes_)) return refuse();
+    }
     built_ += count - first;
     return true;
 }
@@ -299,10 +350,7 @@ bool DerivativeColumns::Sync(Twin& twin) const
 
 void DerivativeColumns::RunColumn(Twin& twin, Column& column, bool bothSides)
 {
-    if (!twin.synced) {
-        twin.synced = true;
-        twin.usable = !twin.poisoned && Sync(twin);
-    }
+    Prove(twin);
     if (!twin.usable) return;
     IPools& pools = twin.run->Pools();
     const DataList& mirrored = twin.run->Objects();
@@ -333,18 +381,20 @@ void DerivativeColumns::RunColumn(Twin& twin, Column& column, bool bothSides)
 void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools,
                                 std::int64_t generations)
 {
+    AwaitProofs();
     columns_.clear();
+    ahead_ = 0;
     const int threads = pools.get_ThreadCount();
     if (!factory_ || refused_ || threads <= 1 || keys.size() < 2 || variables_.empty()) return;
     // As few twins as give the fewest rounds.
     const std::size_t rounds = (keys.size() + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
     const std::size_t count = (keys.size() + rounds - 1) / rounds;
     if (!Build(count, pools)) return;
+    ahead_ = count;
 
     generations_ = generations;
     for (const std::int32_t key : keys) columns_.push_back(Column{key});
     rows_.assign(columns_.size() * points_, 0.0);
-    for (Twin& twin : twins_) twin.synced = false;
     // Twin t computes rows t, t + count, ...: each row's numbers are the same
     // whichever twin computes it.
     Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t t) {

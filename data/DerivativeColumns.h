@@ -25,15 +25,22 @@
 //
 // Twins are built at the first pass that can use them and kept until the
 // factory is set again; their bytes are reserved from the process's cache
-// budget: before the first is built, their count times what the run holds
-// (none is built when that does not fit), and then their count times what
-// the first took, before the others are built. With one thread, one row, a pattern too large to keep scratch for,
+// budget: before the first are built, their count times what the run holds
+// (none is built when that does not fit); those first ones are built side by
+// side, and then their count times what one of them took (all are dropped when
+// that does not fit), before any other is built. With one thread, one row, a pattern too large to keep scratch for,
 // no factory or a refused budget, nothing is computed here.
+//
+// The twins the last pass used start their proof as soon as the next snapshot
+// is taken, on other threads, while the calling thread prepares the rest of the
+// pass; the proof reads only the snapshot, and Compute waits for it.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "data/DataPoints.h"
@@ -55,6 +62,11 @@ class DerivativeColumns {
 public:
     using DataList = std::vector<std::shared_ptr<DataXYE>>;
 
+    DerivativeColumns() = default;
+    DerivativeColumns(const DerivativeColumns&) = delete;
+    DerivativeColumns& operator=(const DerivativeColumns&) = delete;
+    ~DerivativeColumns();
+
     // The way to build twins; drops the twins built so far and starts the counts again.
     void SetFactory(DerivativeTwinFactory factory);
     // Drops the twins and the factory; the counts stay.
@@ -63,6 +75,8 @@ public:
     // Records what a twin must match, before the pass moves any step: the
     // run's variables (values and steps), its cells' lists and its objects'
     // saved patterns, which must be the exact ones at the present values.
+    // The twins already built begin to prove themselves against it at once:
+    // until Compute, the run's saved patterns must stay as they are.
     void Snapshot(const DataList& objects, IPools& pools);
     // Computes the rows of `keys` on twins, in parallel; `generations` is how
     // often the objects' cells had generated their lists at the snapshot. Reads
@@ -76,9 +90,11 @@ public:
     // Forgets the rows of the last pass.
     void Clear();
 
-    // Twins built, and rows handed out, since the factory was set.
+    // Twins built, rows handed out, and twins proved usable while the pass was
+    // prepared (begun by Snapshot), since the factory was set.
     std::size_t BuiltCount() const { return built_; }
     std::size_t TakenCount() const { return taken_; }
+    std::size_t ProvedAheadCount() const { return provedAhead_.load(); }
 
     // A cell's list as generated, copied.
     struct CellState {
@@ -122,6 +138,10 @@ private:
 
     bool Build(std::size_t count, IPools& pools);
     bool Sync(Twin& twin) const;
+    // Brings the twin to the snapshot and proves it, once per pass.
+    void Prove(Twin& twin) const;
+    // Waits for the proofs started by Snapshot.
+    void AwaitProofs();
     void RunColumn(Twin& twin, Column& column, bool bothSides);
 
     DerivativeTwinFactory factory_;
@@ -139,6 +159,9 @@ private:
     std::int64_t generations_ = 0;
     std::size_t built_ = 0;
     std::size_t taken_ = 0;
+    std::thread proofs_;    // the proofs started by Snapshot
+    std::size_t ahead_ = 0;  // twins the last pass used, proved ahead of the next
+    std::atomic<std::size_t> provedAhead_ = 0;
 };
 
 }  // namespace Dovrakel::Objects::Data

@@ -205,9 +205,13 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     }
     // Whether the caches fit the budget depends only on what they all need, not
     // on the order they reserved in: a refusal releases every cache of the pass.
+    // The calling thread takes no other work while it waits here (work that
+    // may have started beside the pass, such as a twin's proof, is long).
     std::vector<char> kept(tasks_.size(), 1);
-    Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), tasks_.size(),
-                                     [&](std::size_t t) { kept[t] = tasks_[t].contributor->Ready() ? 1 : 0; });
+    Plinthos::Threading::Isolated([&] {
+        Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), tasks_.size(),
+                                         [&](std::size_t t) { kept[t] = tasks_[t].contributor->Ready() ? 1 : 0; });
+    });
     if (std::find(kept.begin(), kept.end(), 0) != kept.end())
         for (Task& task : tasks_) task.contributor->Release();
     for (Task& task : tasks_) task.points = task.contributor->Points();
@@ -240,7 +244,9 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     for (const Task& task : tasks_)
         for (const std::size_t i : task.parts)
             if (plans_[parts_[i].row].contributors > 1) slotSize += task.points.size();
-    slots_.assign(slotSize, 0.0);
+    // Every part writes its slot in full before it is read (a failed part's
+    // slot is never read), so the slots keep what the last pass left in them.
+    slots_.resize(slotSize);
     std::size_t slot = 0;
     for (const Task& task : tasks_)
         for (const std::size_t i : task.parts) {
@@ -281,8 +287,9 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
             Plinthos::Threading::Isolated([&] { RunTask(t, pools); });
         });
     };
+    // `beside` (the longer work, when given) on the calling thread, which starts it at once.
     if (beside)
-        Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), 2, [&](std::size_t i) { i == 0 ? tasks() : beside(); });
+        Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), 2, [&](std::size_t i) { i == 0 ? beside() : tasks(); });
     else
         tasks();
 

@@ -1,6 +1,7 @@
 // Phase: one pre-calculation for an experiment (scale, directions, cell,
 // reflections in parallel, problems) and the addition of its peaks.
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <typeinfo>
@@ -175,6 +176,7 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
     const std::vector<std::pair<std::int64_t, std::shared_ptr<Crystallography::ReflectionHKL>>> records =
         cell->Reflections ? cell->Reflections->Snapshot() : decltype(records){};
     if (carrierPhase->ReflectionCount != records.size()) carrierPhase->ReflectionCount = records.size();
+    std::atomic<bool> added = false;
     ParallelLoop(run, records.size(), [&](std::size_t i) {
         const auto& [key, record] = records[i];
         std::shared_ptr<ReflectionXI> r;
@@ -188,6 +190,7 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
         if (!r) {
             r = std::make_shared<ReflectionXI>(record, pools());
             RefCellTryAdd(key, r);
+            added.store(true, std::memory_order_relaxed);
         }
         VerifyHKLProfilesToCalculateAngles(r->Profiles());
     });
@@ -215,8 +218,11 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
 
     // Loop D: the reflections the cell still has are pre-calculated, the
     // others queued for removal. The entries go in key order, which is also
-    // the order in which the peaks are added.
-    std::vector<KeyedReflection> entries = SortedEntries(*refCell);
+    // the order in which the peaks are added. When loop C added no entry and
+    // the last pass's ordered entries are as many as the dictionary holds,
+    // they are its entries still: nothing else adds to it or takes from it.
+    if (added.load() || refCellOrdered.size() != refCell->size()) refCellOrdered = SortedEntries(*refCell);
+    std::vector<KeyedReflection>& entries = refCellOrdered;
     std::deque<std::int64_t> removals;
     std::mutex removalsLock;
     ParallelLoop(run, entries.size(), [&](std::size_t i) {
@@ -232,15 +238,16 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
         r->PreCalcule(experimental, carrierPhase.get(), scale);
         VerifyProblemsInReflection(*r, experimental);
     });
-    while (!removals.empty()) {
-        refCell->erase(removals.front());
-        removals.pop_front();
+    if (!removals.empty()) {
+        while (!removals.empty()) {
+            refCell->erase(removals.front());
+            removals.pop_front();
+        }
+        std::erase_if(entries, [this](const KeyedReflection& entry) {
+            ReflectionDictionary::const_accessor found;
+            return !refCell->find(found, entry.first);
+        });
     }
-    std::erase_if(entries, [this](const KeyedReflection& entry) {
-        ReflectionDictionary::const_accessor found;
-        return !refCell->find(found, entry.first);
-    });
-    refCellOrdered = std::move(entries);
     return !IsCancelled();
 }
 

@@ -56,6 +56,7 @@ struct Outcome {
     std::map<std::string, std::pair<double, double>> values;  // identifier, line and key -> value, uncertainty
     std::size_t twinRows = 0;  // whole-pattern rows handed out from twins
     std::size_t twins = 0;     // twins built
+    std::size_t provedAhead = 0;  // twins proved while their pass was prepared
 };
 
 Outcome Refine(const Case& c, int threads)
@@ -77,6 +78,7 @@ Outcome Refine(const Case& c, int threads)
     const auto& columns = interpreter.get_Builder()->PoolObjects->calculation->columns();
     outcome.twinRows = columns.TakenCount();
     outcome.twins = columns.BuiltCount();
+    outcome.provedAhead = columns.ProvedAheadCount();
     return outcome;
 }
 
@@ -102,6 +104,10 @@ TEST_P(TwinDerivativeRows, GiveTheSequentialRefinementToTheBit)
     ASSERT_NE(one.terminal.find("Cycle 2"), std::string::npos) << one.terminal;
     EXPECT_EQ(one.twinRows, 0u);
     EXPECT_GT(four.twinRows, 0u);
+    // The twins of the first pass are proved for the later ones before those need them.
+    if (!c.reports) {
+        EXPECT_GT(four.provedAhead, 0u);
+    }
     EXPECT_EQ(one.terminal.find("could not be calculated") != std::string::npos, c.reports) << one.terminal;
     ExpectSame(one, four);
 }
