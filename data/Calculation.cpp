@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
 #include "crystal/Cell.h"
 #include "data/DataXYE.h"
 #include "data/ExperimentalBase.h"
+#include "data/refinement/FitValues.h"
 #include "data/refinement/UncertaintyPropagation.h"
 #include "foundation/CollectionExtensions.h"
 #include "language/IPools.h"
@@ -346,16 +346,7 @@ std::int32_t Calculation::FitVariablesCount() const
 
 std::vector<std::pair<std::int32_t, double>> Calculation::FitValues() const
 {
-    std::vector<std::pair<std::int32_t, double>> values;
-    IPools& pools = Pools();
-    const auto snapshot = pools.get_VariableKeys();
-    if (!snapshot) return values;
-    for (const std::int32_t key : *snapshot) {
-        if (!pools.VariablesContainsKey(key) || pools.VariablesIsNull(key)) continue;
-        const Math::Nodes::Variable& v = *static_cast<Math::Nodes::IPoolNode&>(pools).VariablesRead(key);
-        if (v.get_IsFit()) values.emplace_back(key, v.Value);
-    }
-    return values;
+    return Refinement::FitValues(Pools());
 }
 
 bool Calculation::PatternCurrent() const
@@ -386,15 +377,6 @@ bool Calculation::RecalculeObjects()
 
 namespace {
 
-bool SameValueBits(const std::vector<std::pair<std::int32_t, double>>& a,
-                   const std::vector<std::pair<std::int32_t, double>>& b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].first != b[i].first || std::memcmp(&a[i].second, &b[i].second, sizeof(double)) != 0) return false;
-    return true;
-}
-
 // The entry at these values and generations moved to the end of the list (the
 // most recently used); null when there is none.
 template <class Entry>
@@ -402,7 +384,7 @@ Entry* FindRecent(std::vector<Entry>& entries, const std::vector<std::pair<std::
                   std::int64_t generations)
 {
     const auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) {
-        return entry.generations == generations && SameValueBits(entry.values, values);
+        return entry.generations == generations && Refinement::SameValueBits(entry.values, values);
     });
     if (found == entries.end()) return nullptr;
     std::rotate(found, found + 1, entries.end());

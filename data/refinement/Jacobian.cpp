@@ -6,12 +6,11 @@
 // (Broyden 1965; Dennis & Schnabel, Numerical Methods for Unconstrained
 // Optimization, sec. 8.1).
 
-#include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "data/refinement/FitValues.h"
 #include "data/refinement/LeastSquares.h"
 #include "foundation/NumberFormat.h"
 #include "language/nodes/Variable.h"
@@ -47,24 +46,9 @@ bool LeastSquares::PassValues(const std::vector<int32_t>& variables,
     values.clear();
     for (const int32_t key : variables)
         if (!std::isnan(Var(key).FixedStep)) return false;
-    for (const int32_t key : *pools_.get_VariableKeys()) {
-        if (!pools_.VariablesContainsKey(key) || pools_.VariablesIsNull(key)) continue;
-        const Math::Nodes::Variable& v = Var(key);
-        if (v.get_IsFit()) values.emplace_back(key, v.Value);
-    }
+    values = FitValues(pools_);
     return true;
 }
-
-namespace {
-
-bool SameBits(const std::vector<std::pair<int32_t, double>>& a, const std::vector<std::pair<int32_t, double>>& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
-               return x.first == y.first && std::bit_cast<std::uint64_t>(x.second) == std::bit_cast<std::uint64_t>(y.second);
-           });
-}
-
-}  // namespace
 
 bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>* removed, bool exact, bool first)
 {
@@ -83,7 +67,7 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
     const bool valuesKnown = PassValues(variables, values);
     const std::int64_t epoch = model_.DerivativeEpoch();
     if (!first && valuesKnown && lastExactPass_.valid && sameRows && lastExactPass_.keys == variables &&
-        lastExactPass_.epoch == epoch && SameBits(lastExactPass_.values, values)) {
+        lastExactPass_.epoch == epoch && SameValueBits(lastExactPass_.values, values)) {
         for (const int32_t key : variables) Var(key).AtLimit = false;
         return true;
     }
@@ -160,7 +144,7 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
     // pass any later one at these values and this epoch would be.
     std::vector<std::pair<int32_t, double>> after;
     if (valuesKnown && variables == passKeys && pools_.get_ReportCount() == reports &&
-        model_.DerivativeEpoch() == epoch && PassValues(variables, after) && SameBits(after, values))
+        model_.DerivativeEpoch() == epoch && PassValues(variables, after) && SameValueBits(after, values))
         lastExactPass_ = {variables, std::move(values), epoch, true};
     return true;
 }
