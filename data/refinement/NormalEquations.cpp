@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data/refinement/LeastSquares.h"
+#include "data/refinement/NormalMatrix.h"
 #include "foundation/NumberFormat.h"
-#include "foundation/ParallelFor.h"
 #include "language/nodes/Variable.h"
 
 namespace Dovrakel::Objects::Refinement {
@@ -28,24 +28,9 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // working precision: its determinant counts as 0.
 constexpr double SingularRcond = 64 * std::numeric_limits<double>::epsilon();
 
-// Points per block of the normal matrix's sum.
-constexpr Eigen::Index NormalBlock = 1024;
-
 bool IsUsable(const Eigen::LDLT<Eigen::MatrixXd>& ldlt)
 {
     return ldlt.info() == Eigen::Success && ldlt.rcond() > SingularRcond;
-}
-
-// The products split their depth into chunks sized from the processor's
-// caches, and the chunks decide the order of the sums, hence the last bits of
-// A. Fixed sizes (those of the machines the reference outputs come from) give
-// every machine the same chunks and the same bits. Set, where they differ, on
-// the calling thread before the block tasks start.
-void FixProductBlocking()
-{
-    constexpr std::ptrdiff_t L1 = 48 * 1024, L2 = 1024 * 1024, L3 = 532676608;
-    if (Eigen::l1CacheSize() != L1 || Eigen::l2CacheSize() != L2 || Eigen::l3CacheSize() != L3)
-        Eigen::setCpuCacheSizes(L1, L2, L3);
 }
 
 }  // namespace
@@ -98,38 +83,11 @@ void LeastSquares::NonLinearLeastSquares()
 {
     if (pools_.get_IsCancel()) return;
     const Eigen::Index p = jacobian.rows();
-    const Eigen::Index n = jacobian.cols();
 
     if (!normalMatrixPresent_ || newJacobian) {
         const auto yo = model_.Observed();
         const auto w = model_.Weights();
-        // A = (J W^1/2)(J W^1/2)^T as symmetric rank updates of the lower
-        // triangle, one per block of points, mirrored, so A is exactly
-        // symmetric. The blocks are fixed and added in their order: the same
-        // A whatever the number of threads that computes them.
-        static const bool eigenReady = (Eigen::initParallel(), true);
-        (void)eigenReady;
-        FixProductBlocking();
-        const Eigen::Index blocks = (n + NormalBlock - 1) / NormalBlock;
-        // The blocks' sums and each thread's scaled rows keep their storage from
-        // one step to the next: no large array is made per step.
-        std::vector<Eigen::MatrixXd>& partial = normalBlocks_;
-        partial.resize(static_cast<size_t>(blocks));
-        Plinthos::Threading::ParallelFor(pools_.get_ThreadCount(), partial.size(), [&](size_t b) {
-            const Eigen::Index start = static_cast<Eigen::Index>(b) * NormalBlock;
-            const Eigen::Index length = std::min(NormalBlock, n - start);
-            thread_local RowMatrix scaledRows;
-            thread_local Eigen::VectorXd sqrtW;  // of the block's points only
-            scaledRows.resize(p, length);
-            sqrtW.resize(length);
-            for (Eigen::Index k = 0; k < length; ++k) sqrtW[k] = std::sqrt(w[static_cast<size_t>(start + k)]);
-            scaledRows.noalias() = jacobian.middleCols(start, length) * sqrtW.asDiagonal();
-            partial[b].setZero(p, p);
-            partial[b].selfadjointView<Eigen::Lower>().rankUpdate(scaledRows);
-        });
-        normalMatrix.setZero(p, p);
-        for (const Eigen::MatrixXd& block : partial) normalMatrix.triangularView<Eigen::Lower>() += block;
-        normalMatrix.triangularView<Eigen::StrictlyUpper>() = normalMatrix.transpose();
+        WeightedNormalMatrix(jacobian, w, pools_.get_ThreadCount(), normalBlocks_, normalMatrix);
         rightHandSide = WeightedResidualProduct(jacobian, yo, w, yc);
         for (Eigen::Index i = 0; i < p; ++i) {
             const double a = normalMatrix(i, i);
