@@ -55,7 +55,32 @@ Eigen::VectorXd WeightedResidualProduct(const LeastSquares::RowMatrix& jacobian,
             const auto kk = static_cast<size_t>(start + k);
             residual[k] = w[kk] * (yo[kk] - yc[kk]);
         }
-        for (Eigen::Index r = 0; r < p; ++r) {
+        // Four rows at a time: their sums are independent chains, which the
+        // processor can overlap, each still in its own order.
+        Eigen::Index r = 0;
+        for (; r + 4 <= p; r += 4) {
+            const double* row0 = jacobian.row(r).data() + start;
+            const double* row1 = jacobian.row(r + 1).data() + start;
+            const double* row2 = jacobian.row(r + 2).data() + start;
+            const double* row3 = jacobian.row(r + 3).data() + start;
+            double* e = even.data() + r;
+            double* o = odd.data() + r;
+            double e0 = e[0], e1 = e[1], e2 = e[2], e3 = e[3];
+            double o0 = o[0], o1 = o[1], o2 = o[2], o3 = o[3];
+            for (Eigen::Index k = 0; k < length; k += 2) {
+                e0 = e0 + row0[k] * residual[k];
+                o0 = o0 + row0[k + 1] * residual[k + 1];
+                e1 = e1 + row1[k] * residual[k];
+                o1 = o1 + row1[k + 1] * residual[k + 1];
+                e2 = e2 + row2[k] * residual[k];
+                o2 = o2 + row2[k + 1] * residual[k + 1];
+                e3 = e3 + row3[k] * residual[k];
+                o3 = o3 + row3[k + 1] * residual[k + 1];
+            }
+            e[0] = e0, e[1] = e1, e[2] = e2, e[3] = e3;
+            o[0] = o0, o[1] = o1, o[2] = o2, o[3] = o3;
+        }
+        for (; r < p; ++r) {
             const double* row = jacobian.row(r).data() + start;
             double e = even[static_cast<size_t>(r)];
             double o = odd[static_cast<size_t>(r)];

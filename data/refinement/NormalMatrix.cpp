@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "foundation/ParallelFor.h"
 
@@ -25,40 +26,39 @@ void FixProductBlocking()
         Eigen::setCpuCacheSizes(L1, L2, L3);
 }
 
-// Storage that keeps its capacity when a smaller size is asked for: the last
-// block of points is shorter than the others, and a buffer that followed it
-// would be made afresh twice a call.
-using Buffer = std::vector<double, Eigen::aligned_allocator<double>>;
+// Memory a thread keeps for the blocks it updates, which only grows: a first
+// touch of a page costs a fault, and on virtual machines a fault can take
+// tens of microseconds, many times the arithmetic the page serves.
+using KeptMemory = std::vector<double, Eigen::aligned_allocator<double>>;
 
-double* Reserve(Buffer& buffer, Eigen::Index size)
+double* Reserve(KeptMemory& memory, Eigen::Index doubles)
 {
-    if (buffer.size() < static_cast<size_t>(size)) buffer.resize(static_cast<size_t>(size));
-    return buffer.data();
+    if (memory.size() < static_cast<std::size_t>(doubles)) memory.resize(static_cast<std::size_t>(doubles));
+    return memory.data();
 }
 
-// What one thread needs for a block: its scaled rows and the packed panels of
-// the rank update, which would otherwise be allocated (and their pages
-// faulted in) by every update of more than a few variables.
-struct BlockScratch {
-    Buffer roots;  // sqrt(w) of the block's points
-    Buffer scaled;
-    Buffer packedLeft;
-    Buffer packedRight;
-};
+// Doubles, rounded up to whole 64-byte lines, so that every part of the kept
+// memory starts aligned.
+Eigen::Index Lines(Eigen::Index doubles) { return (doubles + 7) / 8 * 8; }
 
 // The panel sizes a symmetric rank update of `size` rows over `depth` points
-// chooses for itself, with the panels in the thread's own buffers.
+// chooses for itself; its packed panels are placed by the caller.
 class KeptPanels : public Eigen::internal::level3_blocking<double, double> {
 public:
-    KeptPanels(Eigen::Index size, Eigen::Index depth, BlockScratch& scratch)
+    KeptPanels(Eigen::Index size, Eigen::Index depth)
     {
         m_mc = size;
         m_nc = size;
         m_kc = depth;
         Eigen::Index columns = size;
         Eigen::internal::computeProductBlockingSizes<double, double, 1>(m_kc, m_mc, columns, Eigen::Index{1});
-        m_blockA = Reserve(scratch.packedLeft, m_kc * m_mc);
-        m_blockB = Reserve(scratch.packedRight, m_kc * size);
+    }
+    Eigen::Index LeftSize() const { return Lines(m_kc * m_mc); }
+    Eigen::Index RightSize() const { return Lines(m_kc * m_nc); }
+    void Place(double* left, double* right)
+    {
+        m_blockA = left;
+        m_blockB = right;
     }
 };
 
@@ -66,9 +66,8 @@ public:
 // rows `stride` apart): the kernel and the panels of the rank update of a
 // self-adjoint view, so each element's sum runs in the same order.
 void LowerRankUpdate(const double* rows, Eigen::Index size, Eigen::Index depth, Eigen::Index stride,
-                     Eigen::MatrixXd& sum, BlockScratch& scratch)
+                     Eigen::MatrixXd& sum, KeptPanels& panels)
 {
-    KeptPanels panels(size, depth, scratch);
     using Update = Eigen::internal::general_matrix_matrix_triangular_product<
         Eigen::Index, double, Eigen::RowMajor, false, double, Eigen::ColMajor, false, Eigen::ColMajor, 1, Eigen::Lower>;
     Update::run(size, depth, rows, stride, rows, stride, sum.data(), 1, sum.outerStride(), 1.0, panels);
@@ -88,17 +87,28 @@ void WeightedNormalMatrix(const JacobianRows& jacobian, std::span<const double> 
     Plinthos::Threading::ParallelFor(threads, blocks.size(), [&](size_t b) {
         const Eigen::Index start = static_cast<Eigen::Index>(b) * NormalBlock;
         const Eigen::Index length = std::min(NormalBlock, n - start);
-        thread_local BlockScratch scratch;
-        double* roots = Reserve(scratch.roots, length);
-        for (Eigen::Index k = 0; k < length; ++k) roots[k] = std::sqrt(w[static_cast<size_t>(start + k)]);
-        double* scaled = Reserve(scratch.scaled, p * length);
-        for (Eigen::Index r = 0; r < p; ++r) {
-            const double* row = jacobian.row(r).data() + start;
-            double* out = scaled + r * length;
-            for (Eigen::Index k = 0; k < length; ++k) out[k] = row[k] * roots[k];
-        }
         blocks[b].setZero(p, p);
-        if (p > 0) LowerRankUpdate(scaled, p, length, length, blocks[b], scratch);
+        if (p == 0) return;
+        // The thread's memory holds the points' sqrt(w), one chunk of the
+        // scaled rows and the two packed panels. The update runs chunk by
+        // chunk of the depth it would cut the block into itself, so the
+        // scaled rows are held one chunk at a time.
+        KeptPanels panels(p, length);
+        const Eigen::Index chunk = panels.kc();
+        thread_local KeptMemory kept;
+        double* roots = Reserve(kept, Lines(length) + Lines(p * chunk) + panels.LeftSize() + panels.RightSize());
+        double* scaled = roots + Lines(length);
+        panels.Place(scaled + Lines(p * chunk), scaled + Lines(p * chunk) + panels.LeftSize());
+        for (Eigen::Index k = 0; k < length; ++k) roots[k] = std::sqrt(w[static_cast<size_t>(start + k)]);
+        for (Eigen::Index from = 0; from < length; from += chunk) {
+            const Eigen::Index depth = std::min(chunk, length - from);
+            for (Eigen::Index r = 0; r < p; ++r) {
+                const double* row = jacobian.row(r).data() + start + from;
+                double* out = scaled + r * depth;
+                for (Eigen::Index k = 0; k < depth; ++k) out[k] = row[k] * roots[from + k];
+            }
+            LowerRankUpdate(scaled, p, depth, depth, blocks[b], panels);
+        }
     });
     result.setZero(p, p);
     for (const Eigen::MatrixXd& block : blocks) result.triangularView<Eigen::Lower>() += block;
