@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numeric>
 #include <vector>
 
 #include "foundation/ParallelFor.h"
@@ -41,8 +42,12 @@ double* Reserve(KeptMemory& memory, Eigen::Index doubles)
 // memory starts aligned.
 Eigen::Index Lines(Eigen::Index doubles) { return (doubles + 7) / 8 * 8; }
 
-// The panel sizes a symmetric rank update of `size` rows over `depth` points
-// chooses for itself; its packed panels are placed by the caller.
+// The depth chunks a symmetric rank update of `size` rows over `depth` points
+// chooses for itself; its packed panels are placed by the caller. The rows are
+// packed one diagonal tile of the kernel's at a time, not all at once: every
+// element is still summed by the same micro-kernel in the same order (the
+// tiles start where the kernel's row groups do, and the last holds the same
+// short group), and the left panel is a fraction of the size.
 class KeptPanels : public Eigen::internal::level3_blocking<double, double> {
 public:
     KeptPanels(Eigen::Index size, Eigen::Index depth)
@@ -52,6 +57,8 @@ public:
         m_kc = depth;
         Eigen::Index columns = size;
         Eigen::internal::computeProductBlockingSizes<double, double, 1>(m_kc, m_mc, columns, Eigen::Index{1});
+        using Traits = Eigen::internal::gebp_traits<double, double>;
+        m_mc = std::min<Eigen::Index>(m_mc, std::lcm(Eigen::Index{Traits::mr}, Eigen::Index{Traits::nr}));
     }
     Eigen::Index LeftSize() const { return Lines(m_kc * m_mc); }
     Eigen::Index RightSize() const { return Lines(m_kc * m_nc); }
