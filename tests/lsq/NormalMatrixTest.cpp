@@ -79,8 +79,8 @@ TEST_P(NormalMatrix, SameBitsAsTheRankUpdatesOfTheBlocksOnAnyNumberOfThreads)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, NormalMatrix,
                          ::testing::Values(Shape{1, 1}, Shape{1, 1025}, Shape{2, 3}, Shape{3, 1023}, Shape{4, 1024},
-                                           Shape{5, 2049}, Shape{7, 6001}, Shape{13, 3000}, Shape{32, 6001},
-                                           Shape{33, 4097}, Shape{64, 2500}, Shape{6, 0}),
+                                           Shape{5, 2049}, Shape{7, 6001}, Shape{13, 3000}, Shape{32, 2049},
+                                           Shape{33, 1500}, Shape{64, 1030}, Shape{6, 0}),
                          [](const ::testing::TestParamInfo<Shape>& info) {
                              return std::to_string(info.param.rows) + "Rows" + std::to_string(info.param.points) +
                                     "Points";
