@@ -39,7 +39,7 @@ double* Reserve(KeptMemory& memory, Eigen::Index doubles)
 }
 
 // Doubles, rounded up to whole 64-byte lines, so that every part of the kept
-// memory starts aligned.
+// memory starts as aligned as the whole.
 Eigen::Index Lines(Eigen::Index doubles) { return (doubles + 7) / 8 * 8; }
 
 // The depth chunks a symmetric rank update of `size` rows over `depth` points
