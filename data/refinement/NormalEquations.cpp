@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data/refinement/LeastSquares.h"
+#include "data/refinement/NormalMatrix.h"
 #include "foundation/NumberFormat.h"
-#include "foundation/ParallelFor.h"
 #include "language/nodes/Variable.h"
 
 namespace Dovrakel::Objects::Refinement {
@@ -28,24 +28,9 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // working precision: its determinant counts as 0.
 constexpr double SingularRcond = 64 * std::numeric_limits<double>::epsilon();
 
-// Points per block of the normal matrix's sum.
-constexpr Eigen::Index NormalBlock = 1024;
-
 bool IsUsable(const Eigen::LDLT<Eigen::MatrixXd>& ldlt)
 {
     return ldlt.info() == Eigen::Success && ldlt.rcond() > SingularRcond;
-}
-
-// The products split their depth into chunks sized from the processor's
-// caches, and the chunks decide the order of the sums, hence the last bits of
-// A. Fixed sizes (those of the machines the reference outputs come from) give
-// every machine the same chunks and the same bits. Set, where they differ, on
-// the calling thread before the block tasks start.
-void FixProductBlocking()
-{
-    constexpr std::ptrdiff_t L1 = 48 * 1024, L2 = 1024 * 1024, L3 = 532676608;
-    if (Eigen::l1CacheSize() != L1 || Eigen::l2CacheSize() != L2 || Eigen::l3CacheSize() != L3)
-        Eigen::setCpuCacheSizes(L1, L2, L3);
 }
 
 }  // namespace
@@ -70,7 +55,32 @@ Eigen::VectorXd WeightedResidualProduct(const LeastSquares::RowMatrix& jacobian,
             const auto kk = static_cast<size_t>(start + k);
             residual[k] = w[kk] * (yo[kk] - yc[kk]);
         }
-        for (Eigen::Index r = 0; r < p; ++r) {
+        // Four rows at a time: their sums are independent chains, which the
+        // processor can overlap, each still in its own order.
+        Eigen::Index r = 0;
+        for (; r + 4 <= p; r += 4) {
+            const double* row0 = jacobian.row(r).data() + start;
+            const double* row1 = jacobian.row(r + 1).data() + start;
+            const double* row2 = jacobian.row(r + 2).data() + start;
+            const double* row3 = jacobian.row(r + 3).data() + start;
+            double* e = even.data() + r;
+            double* o = odd.data() + r;
+            double e0 = e[0], e1 = e[1], e2 = e[2], e3 = e[3];
+            double o0 = o[0], o1 = o[1], o2 = o[2], o3 = o[3];
+            for (Eigen::Index k = 0; k < length; k += 2) {
+                e0 = e0 + row0[k] * residual[k];
+                o0 = o0 + row0[k + 1] * residual[k + 1];
+                e1 = e1 + row1[k] * residual[k];
+                o1 = o1 + row1[k + 1] * residual[k + 1];
+                e2 = e2 + row2[k] * residual[k];
+                o2 = o2 + row2[k + 1] * residual[k + 1];
+                e3 = e3 + row3[k] * residual[k];
+                o3 = o3 + row3[k + 1] * residual[k + 1];
+            }
+            e[0] = e0, e[1] = e1, e[2] = e2, e[3] = e3;
+            o[0] = o0, o[1] = o1, o[2] = o2, o[3] = o3;
+        }
+        for (; r < p; ++r) {
             const double* row = jacobian.row(r).data() + start;
             double e = even[static_cast<size_t>(r)];
             double o = odd[static_cast<size_t>(r)];
@@ -98,38 +108,11 @@ void LeastSquares::NonLinearLeastSquares()
 {
     if (pools_.get_IsCancel()) return;
     const Eigen::Index p = jacobian.rows();
-    const Eigen::Index n = jacobian.cols();
 
     if (!normalMatrixPresent_ || newJacobian) {
         const auto yo = model_.Observed();
         const auto w = model_.Weights();
-        // A = (J W^1/2)(J W^1/2)^T as symmetric rank updates of the lower
-        // triangle, one per block of points, mirrored, so A is exactly
-        // symmetric. The blocks are fixed and added in their order: the same
-        // A whatever the number of threads that computes them.
-        static const bool eigenReady = (Eigen::initParallel(), true);
-        (void)eigenReady;
-        FixProductBlocking();
-        const Eigen::Index blocks = (n + NormalBlock - 1) / NormalBlock;
-        // The blocks' sums and each thread's scaled rows keep their storage from
-        // one step to the next: no large array is made per step.
-        std::vector<Eigen::MatrixXd>& partial = normalBlocks_;
-        partial.resize(static_cast<size_t>(blocks));
-        Plinthos::Threading::ParallelFor(pools_.get_ThreadCount(), partial.size(), [&](size_t b) {
-            const Eigen::Index start = static_cast<Eigen::Index>(b) * NormalBlock;
-            const Eigen::Index length = std::min(NormalBlock, n - start);
-            thread_local RowMatrix scaledRows;
-            thread_local Eigen::VectorXd sqrtW;  // of the block's points only
-            scaledRows.resize(p, length);
-            sqrtW.resize(length);
-            for (Eigen::Index k = 0; k < length; ++k) sqrtW[k] = std::sqrt(w[static_cast<size_t>(start + k)]);
-            scaledRows.noalias() = jacobian.middleCols(start, length) * sqrtW.asDiagonal();
-            partial[b].setZero(p, p);
-            partial[b].selfadjointView<Eigen::Lower>().rankUpdate(scaledRows);
-        });
-        normalMatrix.setZero(p, p);
-        for (const Eigen::MatrixXd& block : partial) normalMatrix.triangularView<Eigen::Lower>() += block;
-        normalMatrix.triangularView<Eigen::StrictlyUpper>() = normalMatrix.transpose();
+        WeightedNormalMatrix(jacobian, w, pools_.get_ThreadCount(), normalBlocks_, normalMatrix);
         rightHandSide = WeightedResidualProduct(jacobian, yo, w, yc);
         for (Eigen::Index i = 0; i < p; ++i) {
             const double a = normalMatrix(i, i);
