@@ -280,6 +280,7 @@ void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
     IPools& run = *pools();
     const std::size_t chunk = std::min(drawOrder.size(), DrawChunk);
     if (drawings.size() < chunk) drawings.resize(chunk);
+    if (drawingReach.size() < chunk) drawingReach.resize(chunk);
     struct Range {
         std::size_t segment, from, to;
     };
@@ -297,12 +298,15 @@ void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
             Profiles::PatternAdditions& additions = drawings[i];
             additions.Clear();
             drawOrder[start + i]->CalculeYc(additions, yc, experimental, carrierPhase.get());
+            drawingReach[i] = additions.Reach();
         });
         if (IsCancelled()) return;
         ParallelLoop(run, ranges.size(), [&](std::size_t k) {
             const Range& range = ranges[k];
             double* y = yc[range.segment].data();
-            for (std::size_t i = 0; i < count; ++i) drawings[i].Replay(range.segment, range.from, range.to, y);
+            for (std::size_t i = 0; i < count; ++i)
+                if (drawingReach[i].Reaches(range.segment, range.from, range.to))
+                    drawings[i].Replay(range.segment, range.from, range.to, y);
         });
         if (IsCancelled()) return;
     }
