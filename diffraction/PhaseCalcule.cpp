@@ -177,8 +177,28 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
         cell->Reflections ? cell->Reflections->Snapshot() : decltype(records){};
     if (carrierPhase->ReflectionCount != records.size()) carrierPhase->ReflectionCount = records.size();
     std::atomic<bool> added = false;
+    // The cell's keys in order, which loop D tests its entries against. When
+    // they are those of the last pass's ordered entries (the cell lists its
+    // reflections in key order), the entries give each record's reflection
+    // without a search of the dictionary, whose buckets every thread would
+    // lock in turn.
+    const bool inOrder = std::is_sorted(records.begin(), records.end(),
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+    cellKeys.resize(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) cellKeys[i] = records[i].first;
+    if (!inOrder) std::sort(cellKeys.begin(), cellKeys.end());
+    const bool sameKeys =
+        inOrder && refCellOrdered.size() == records.size() && refCellOrdered.size() == refCell->size() &&
+        std::equal(refCellOrdered.begin(), refCellOrdered.end(), cellKeys.begin(),
+                   [](const KeyedReflection& entry, std::int64_t key) { return entry.first == key; });
     ParallelLoop(run, records.size(), [&](std::size_t i) {
         const auto& [key, record] = records[i];
+        if (sameKeys) {
+            ReflectionXI& r = *refCellOrdered[i].second;
+            if (r.get_ReflectionHKL() != record) r.set_ReflectionHKL(record);
+            VerifyHKLProfilesToCalculateAngles(r.Profiles());
+            return;
+        }
         std::shared_ptr<ReflectionXI> r;
         {
             ReflectionDictionary::const_accessor found;
@@ -227,7 +247,7 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
     std::mutex removalsLock;
     ParallelLoop(run, entries.size(), [&](std::size_t i) {
         const auto& [key, r] = entries[i];
-        if (!cell->Reflections || !cell->Reflections->ContainsKey(key)) {
+        if (!std::binary_search(cellKeys.begin(), cellKeys.end(), key)) {
             const std::lock_guard lock(removalsLock);
             removals.push_back(key);
             return;
