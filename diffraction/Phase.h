@@ -195,8 +195,6 @@ private:
     // The points each drawing of the chunk reaches, side by side: a range
     // reads only the drawings that reach it.
     std::vector<Profiles::PatternAdditions::Extent> drawingReach;
-    // The keys of the cell's reflections in order, as loop C found them.
-    std::vector<std::int64_t> cellKeys;
 
     bool IsCancelled() const;
     // The cell's part of PreCalcule (the cell, the orientation models, the

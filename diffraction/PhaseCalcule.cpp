@@ -177,20 +177,15 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
         cell->Reflections ? cell->Reflections->Snapshot() : decltype(records){};
     if (carrierPhase->ReflectionCount != records.size()) carrierPhase->ReflectionCount = records.size();
     std::atomic<bool> added = false;
-    // The cell's keys in order, which loop D tests its entries against. When
-    // they are those of the last pass's ordered entries (the cell lists its
-    // reflections in key order), the entries give each record's reflection
-    // without a search of the dictionary, whose buckets every thread would
-    // lock in turn.
-    const bool inOrder = std::is_sorted(records.begin(), records.end(),
-                                        [](const auto& a, const auto& b) { return a.first < b.first; });
-    cellKeys.resize(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) cellKeys[i] = records[i].first;
-    if (!inOrder) std::sort(cellKeys.begin(), cellKeys.end());
+    // When the cell's keys are those of the last pass's ordered entries, in
+    // their order (the cell lists its reflections in key order), the entries
+    // give each record's reflection without a search of the dictionary,
+    // whose buckets every thread would lock in turn, and loop D finds every
+    // entry among the cell's reflections.
     const bool sameKeys =
-        inOrder && refCellOrdered.size() == records.size() && refCellOrdered.size() == refCell->size() &&
-        std::equal(refCellOrdered.begin(), refCellOrdered.end(), cellKeys.begin(),
-                   [](const KeyedReflection& entry, std::int64_t key) { return entry.first == key; });
+        refCellOrdered.size() == records.size() && refCellOrdered.size() == refCell->size() &&
+        std::equal(refCellOrdered.begin(), refCellOrdered.end(), records.begin(),
+                   [](const KeyedReflection& entry, const auto& record) { return entry.first == record.first; });
     ParallelLoop(run, records.size(), [&](std::size_t i) {
         const auto& [key, record] = records[i];
         if (sameKeys) {
@@ -243,11 +238,19 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
     // they are its entries still: nothing else adds to it or takes from it.
     if (added.load() || refCellOrdered.size() != refCell->size()) refCellOrdered = SortedEntries(*refCell);
     std::vector<KeyedReflection>& entries = refCellOrdered;
+    // Otherwise the entries are tested against the cell's keys in order
+    // (one search each, with no lock the threads share).
+    std::vector<std::int64_t> cellKeys;
+    if (!sameKeys) {
+        cellKeys.reserve(records.size());
+        for (const auto& record : records) cellKeys.push_back(record.first);
+        std::sort(cellKeys.begin(), cellKeys.end());
+    }
     std::deque<std::int64_t> removals;
     std::mutex removalsLock;
     ParallelLoop(run, entries.size(), [&](std::size_t i) {
         const auto& [key, r] = entries[i];
-        if (!std::binary_search(cellKeys.begin(), cellKeys.end(), key)) {
+        if (!sameKeys && !std::binary_search(cellKeys.begin(), cellKeys.end(), key)) {
             const std::lock_guard lock(removalsLock);
             removals.push_back(key);
             return;
