@@ -238,19 +238,11 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
     // they are its entries still: nothing else adds to it or takes from it.
     if (added.load() || refCellOrdered.size() != refCell->size()) refCellOrdered = SortedEntries(*refCell);
     std::vector<KeyedReflection>& entries = refCellOrdered;
-    // Otherwise the entries are tested against the cell's keys in order
-    // (one search each, with no lock the threads share).
-    std::vector<std::int64_t> cellKeys;
-    if (!sameKeys) {
-        cellKeys.reserve(records.size());
-        for (const auto& record : records) cellKeys.push_back(record.first);
-        std::sort(cellKeys.begin(), cellKeys.end());
-    }
     std::deque<std::int64_t> removals;
     std::mutex removalsLock;
     ParallelLoop(run, entries.size(), [&](std::size_t i) {
         const auto& [key, r] = entries[i];
-        if (!sameKeys && !std::binary_search(cellKeys.begin(), cellKeys.end(), key)) {
+        if (!sameKeys && (!cell->Reflections || !cell->Reflections->ContainsKey(key))) {
             const std::lock_guard lock(removalsLock);
             removals.push_back(key);
             return;
