@@ -13,8 +13,10 @@
 //    equations, the new values and their pattern). Its time over the
 //    recalculation's, set against 2P + 2 = 66 patterns, is the figure.
 //
-// Both on 1 and 4 threads. tools/bench_phase_peers.py runs this program and the
-// peers in one run and prints the ratios.
+// Both on 1 and 4 threads, the recalculation also on 8 (run each in a process
+// of its own: after a run on 1 thread the pool keeps fewer workers).
+// tools/bench_phase_peers.py runs this program and the peers in one run and
+// prints the ratios.
 
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/task_arena.h>
@@ -91,7 +93,13 @@ void BM_RecalculationAfterA(benchmark::State& state)
     }
     a.Value = a0;
 }
-BENCHMARK(BM_RecalculationAfterA)->ArgName("threads")->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecalculationAfterA)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_RefinementCycle(benchmark::State& state)
 {

@@ -192,6 +192,9 @@ private:
     // calculation to the next.
     std::vector<ReflectionXI*> drawOrder;
     std::vector<Profiles::PatternAdditions> drawings;
+    // The points each drawing of the chunk reaches, side by side: a range
+    // reads only the drawings that reach it.
+    std::vector<Profiles::PatternAdditions::Extent> drawingReach;
 
     bool IsCancelled() const;
     // The cell's part of PreCalcule (the cell, the orientation models, the

@@ -177,8 +177,23 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
         cell->Reflections ? cell->Reflections->Snapshot() : decltype(records){};
     if (carrierPhase->ReflectionCount != records.size()) carrierPhase->ReflectionCount = records.size();
     std::atomic<bool> added = false;
+    // When the cell's keys are those of the last pass's ordered entries, in
+    // their order (the cell lists its reflections in key order), the entries
+    // give each record's reflection without a search of the dictionary,
+    // whose buckets every thread would lock in turn, and loop D finds every
+    // entry among the cell's reflections.
+    const bool sameKeys =
+        refCellOrdered.size() == records.size() && refCellOrdered.size() == refCell->size() &&
+        std::equal(refCellOrdered.begin(), refCellOrdered.end(), records.begin(),
+                   [](const KeyedReflection& entry, const auto& record) { return entry.first == record.first; });
     ParallelLoop(run, records.size(), [&](std::size_t i) {
         const auto& [key, record] = records[i];
+        if (sameKeys) {
+            ReflectionXI& r = *refCellOrdered[i].second;
+            if (r.get_ReflectionHKL() != record) r.set_ReflectionHKL(record);
+            VerifyHKLProfilesToCalculateAngles(r.Profiles());
+            return;
+        }
         std::shared_ptr<ReflectionXI> r;
         {
             ReflectionDictionary::const_accessor found;
@@ -227,7 +242,7 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
     std::mutex removalsLock;
     ParallelLoop(run, entries.size(), [&](std::size_t i) {
         const auto& [key, r] = entries[i];
-        if (!cell->Reflections || !cell->Reflections->ContainsKey(key)) {
+        if (!sameKeys && (!cell->Reflections || !cell->Reflections->ContainsKey(key))) {
             const std::lock_guard lock(removalsLock);
             removals.push_back(key);
             return;
@@ -280,6 +295,7 @@ void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
     IPools& run = *pools();
     const std::size_t chunk = std::min(drawOrder.size(), DrawChunk);
     if (drawings.size() < chunk) drawings.resize(chunk);
+    if (drawingReach.size() < chunk) drawingReach.resize(chunk);
     struct Range {
         std::size_t segment, from, to;
     };
@@ -297,12 +313,15 @@ void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
             Profiles::PatternAdditions& additions = drawings[i];
             additions.Clear();
             drawOrder[start + i]->CalculeYc(additions, yc, experimental, carrierPhase.get());
+            drawingReach[i] = additions.Reach();
         });
         if (IsCancelled()) return;
         ParallelLoop(run, ranges.size(), [&](std::size_t k) {
             const Range& range = ranges[k];
             double* y = yc[range.segment].data();
-            for (std::size_t i = 0; i < count; ++i) drawings[i].Replay(range.segment, range.from, range.to, y);
+            for (std::size_t i = 0; i < count; ++i)
+                if (drawingReach[i].Reaches(range.segment, range.from, range.to))
+                    drawings[i].Replay(range.segment, range.from, range.to, y);
         });
         if (IsCancelled()) return;
     }

@@ -317,14 +317,21 @@ void ReflectionXI::ProcessCarrierRefPosition(const CarrierExperimental& experime
 void ReflectionXI::ProcessCarrierRefHKL()
 {
     carrier_.HKL = HKL();
-    // Shared with the list that holds them, never copied: this runs for every reflection on every pass.
-    std::shared_ptr<const std::vector<HKLTriple>> equivalents;
+    // Shared with the list that holds them, never copied: this runs for every reflection on every pass,
+    // so the pointer is taken (a reference counted) only when it changes.
+    const std::vector<HKLTriple>* list = nullptr;
     if (subcomponent_)
-        equivalents = std::shared_ptr<const std::vector<HKLTriple>>(subcomponent_, &subcomponent_->Members);
+        list = &subcomponent_->Members;
     else if (reflectionHKL_ && reflectionHKL_->Equivalents)
-        equivalents = reflectionHKL_->Equivalents;
-    if (equivalents && equivalents->empty()) equivalents.reset();
-    if (carrier_.Equivalents != equivalents) carrier_.Equivalents = std::move(equivalents);
+        list = reflectionHKL_->Equivalents.get();
+    if (list != nullptr && list->empty()) list = nullptr;
+    if (carrier_.Equivalents.get() == list) return;
+    if (list == nullptr)
+        carrier_.Equivalents.reset();
+    else if (subcomponent_)
+        carrier_.Equivalents = std::shared_ptr<const std::vector<HKLTriple>>(subcomponent_, list);
+    else
+        carrier_.Equivalents = reflectionHKL_->Equivalents;
 }
 
 void ReflectionXI::calculeXs(const CarrierExperimental& experimental)

@@ -28,6 +28,21 @@ void PatternAdditions::Commit(std::size_t first, int step, std::size_t count)
     size_ += count;
 }
 
+PatternAdditions::Extent PatternAdditions::Reach() const
+{
+    Extent extent;
+    for (const Run& run : runs_) {
+        if (run.count == 0) continue;
+        const std::int64_t end = run.first + run.step * static_cast<std::int64_t>(run.count - 1);
+        const auto segment = static_cast<std::size_t>(run.segment);
+        const std::int64_t a = Extent::Place(segment, static_cast<std::size_t>(std::min<std::int64_t>(run.first, end)));
+        const std::int64_t b = Extent::Place(segment, static_cast<std::size_t>(std::max<std::int64_t>(run.first, end)));
+        extent.first = std::min(extent.first, a);
+        extent.last = std::max(extent.last, b);
+    }
+    return extent;
+}
+
 void PatternAdditions::Replay(std::size_t segment, std::size_t from, std::size_t to, double* y) const
 {
     const auto lo = static_cast<std::int64_t>(from);

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,26 @@ public:
     // Makes, in the recorded order, every addition that falls on the points
     // [from, to) of `segment` into y (the segment's pattern).
     void Replay(std::size_t segment, std::size_t from, std::size_t to, double* y) const;
+
+    // The points the additions fall on lie between `first` and `last`, each a
+    // segment and a point in it ordered as the segments and their points
+    // are: a range of points outside them receives no addition, and its
+    // replay can pass this record by without reading it.
+    struct Extent {
+        std::int64_t first = std::numeric_limits<std::int64_t>::max();
+        std::int64_t last = std::numeric_limits<std::int64_t>::min();
+        // Whether the points [from, to) of `segment` may receive an addition.
+        bool Reaches(std::size_t segment, std::size_t from, std::size_t to) const
+        {
+            if (from >= to) return false;
+            return Place(segment, from) <= last && Place(segment, to - 1) >= first;
+        }
+        static std::int64_t Place(std::size_t segment, std::size_t point)
+        {
+            return static_cast<std::int64_t>((segment << 32) | point);
+        }
+    };
+    Extent Reach() const;
 
     // Forgets the additions; the storage stays for the next drawing.
     void Clear()

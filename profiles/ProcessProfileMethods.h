@@ -117,6 +117,10 @@ public:
                                           IPools& pools);
     static void hasProfiles(CarrierProfile& carrier);
     static void SepareteProfilesFinal(CarrierProfile& carrier, IPools& pools);
+    // Lets go of the terms the sorting of this thread's last set took out of
+    // its lists and did not put back (the final lists and the end of a pass
+    // call it).
+    static void ReleaseEmptiedTerms();
     static void VerifyConvFFT(const CarrierExperimental& experimental, CarrierProfile& carrier, IPools& pools);
     // Asymmetry of the sum = the members' (NaN skipped), unless that is NaN.
     static void SplitSum(ProfileInfo& sum, const InfoList& members);
@@ -177,7 +181,11 @@ public:
     explicit MainRecordPass(CarrierProfile& carrier) : carrier_(carrier) {}
     MainRecordPass(const MainRecordPass&) = delete;
     MainRecordPass& operator=(const MainRecordPass&) = delete;
-    ~MainRecordPass() { ProcessProfileMethods::SettleMainRecord(carrier_); }
+    ~MainRecordPass()
+    {
+        ProcessProfileMethods::SettleMainRecord(carrier_);
+        ProcessProfileMethods::ReleaseEmptiedTerms();
+    }
 
 private:
     CarrierProfile& carrier_;

@@ -40,15 +40,50 @@ bool IsMerged(const Term& term, const ProcessProfileMethods::MergedClass& kind)
 
 bool Has(const CarrierProfile::TermSlot& list) { return list && !list->empty(); }
 
+// The terms the lists of this thread's set held before its pass emptied
+// them. A pass mostly sorts the same terms into the same lists again, and a
+// term taken back from here is moved, not copied: a copy counts a reference
+// on the term's shared count, which the passes of every reflection on every
+// thread would otherwise all write at once.
+std::vector<Term>& Emptied()
+{
+    // Room for the terms of most sets from the first pass on: a later pass allocates nothing.
+    thread_local std::vector<Term> terms = [] {
+        std::vector<Term> room;
+        room.reserve(16);
+        return room;
+    }();
+    return terms;
+}
+
+bool Same(const Term& a, const Term& b) { return a.get() == b.get() && !a.owner_before(b) && !b.owner_before(a); }
+
 void Add(CarrierProfile::TermSlot& list, const Term& term)
 {
     if (!list) list.emplace();
+    std::vector<Term>& emptied = Emptied();
+    for (Term& held : emptied)
+        if (Same(held, term)) {
+            list->push_back(std::move(held));
+            std::swap(held, emptied.back());
+            emptied.pop_back();
+            return;
+        }
     list->push_back(term);
+}
+
+void Add(CarrierProfile::TermSlot& list, Term&& term)
+{
+    if (!list) list.emplace();
+    list->push_back(std::move(term));
 }
 
 void Empty(CarrierProfile::TermSlot& list)
 {
-    if (list) list->clear();
+    if (!list) return;
+    std::vector<Term>& emptied = Emptied();
+    for (Term& term : *list) emptied.push_back(std::move(term));
+    list->clear();
 }
 
 std::int32_t Count(const CarrierProfile::TermSlot& list) { return list ? static_cast<std::int32_t>(list->size()) : 0; }
@@ -143,9 +178,9 @@ void MoveTerms(CarrierProfile::TermSlot& from, CarrierProfile::TermSlot& to, Pic
     for (std::size_t i = 0; i < from->size(); ++i) {
         Term& term = (*from)[i];
         if (moves(term))
-            Add(to, term);
-        else
-            (*from)[kept++] = term;
+            Add(to, std::move(term));
+        else if (kept++ != i)
+            (*from)[kept - 1] = std::move(term);
     }
     from->resize(kept);
 }
@@ -233,6 +268,7 @@ void ProcessProfileMethods::SeparateProfilesInitial(const CarrierExperimental* e
                                                     const ProfileList* reflectionTerms, CarrierProfile& carrier,
                                                     IPools& pools, std::int32_t lineIndex)
 {
+    ReleaseEmptiedTerms();
     if (carrier.Groups) {
         Empty(carrier.Groups->TermsSize);
         Empty(carrier.Groups->TermsStrain);
@@ -303,7 +339,7 @@ void ProcessProfileMethods::SeparateProfilesVoigtians(const CarrierExperimental&
     if (Has(carrier.TermsPsVoigt) && !carrier.HasPsVoigt && !carrier.HasPsVoigtNotFFT &&
         (carrier.HasVoigt || carrier.CountNCPlain > 0 || Has(carrier.TermsFT))) {
         while (!carrier.TermsPsVoigt->empty()) {
-            Add(carrier.MakeGroups().TermsVoigt, carrier.TermsPsVoigt->back());
+            Add(carrier.MakeGroups().TermsVoigt, std::move(carrier.TermsPsVoigt->back()));
             carrier.TermsPsVoigt->pop_back();
         }
     }
@@ -366,7 +402,10 @@ void ProcessProfileMethods::SepareteProfilesFinal(CarrierProfile& carrier, IPool
         if (!Has(groups.TermsVoigt)) groups.TermVoigt = nullptr;
     }
     if (!Has(carrier.TermsPsVoigt)) carrier.TermPsVoigt = nullptr;
+    ReleaseEmptiedTerms();
 }
+
+void ProcessProfileMethods::ReleaseEmptiedTerms() { Emptied().clear(); }
 
 void ProcessProfileMethods::VerifyConvFFT(const CarrierExperimental& experimental, CarrierProfile& carrier,
                                           IPools& pools)

@@ -408,7 +408,11 @@ void ProcessProfileMethods::calculeConvolutionsVoigtians(const CarrierExperiment
                 } else {
                     lent.members[i] = lent.records[i];
                     ResetMember(*lent.members[i]);
-                    initialSetInfo(experimental, reflection, carrier, member, *lent.members[i]);
+                    // The record points at the member without holding it (the
+                    // set does, for the whole pass): holding it would count a
+                    // reference on the term every thread's sets share.
+                    const Term view(Term(), member.get());
+                    initialSetInfo(experimental, reflection, carrier, view, *lent.members[i]);
                 }
             }
             sum(&lent.members, carrier.InfoPsVoigt, carrier.TermPsVoigt);

@@ -101,15 +101,30 @@ TEST_F(RecordedPeaks, MadeInRangesTheyGiveTheDirectSumToTheBit)
     for (const std::size_t pieces : {std::size_t{1}, std::size_t{7}, n}) {
         SCOPED_TRACE(std::to_string(pieces) + " ranges");
         std::vector<double> replayed = Background();
+        // Passing by the records that do not reach a range changes nothing.
+        std::vector<double> reached = Background();
         // The ranges in reverse order: no range depends on another.
-        for (std::size_t k = pieces; k-- > 0;)
-            for (const PatternAdditions& record : records) record.Replay(0, n * k / pieces, n * (k + 1) / pieces, replayed.data());
-        EXPECT_EQ(std::memcmp(replayed.data(), direct.data(), n * sizeof(double)), 0);
-        for (std::size_t i = 0; i < n; ++i)
-            if (replayed[i] != direct[i]) {
-                ADD_FAILURE() << "point " << i << ": " << replayed[i] << " instead of " << direct[i];
-                break;
+        for (std::size_t k = pieces; k-- > 0;) {
+            const std::size_t from = n * k / pieces;
+            const std::size_t to = n * (k + 1) / pieces;
+            for (const PatternAdditions& record : records) {
+                record.Replay(0, from, to, replayed.data());
+                if (record.Reach().Reaches(0, from, to)) record.Replay(0, from, to, reached.data());
             }
+        }
+        for (const std::vector<double>* y : {&replayed, &reached}) {
+            EXPECT_EQ(std::memcmp(y->data(), direct.data(), n * sizeof(double)), 0);
+            for (std::size_t i = 0; i < n; ++i)
+                if ((*y)[i] != direct[i]) {
+                    ADD_FAILURE() << "point " << i << ": " << (*y)[i] << " instead of " << direct[i];
+                    break;
+                }
+        }
+    }
+    // A record reaches no other segment, and none reaches an empty range.
+    for (const PatternAdditions& record : records) {
+        EXPECT_FALSE(record.Reach().Reaches(1, 0, n));
+        EXPECT_FALSE(record.Reach().Reaches(0, 5, 5));
     }
 
     // Additions of another segment are not made, and a cleared record makes none.
@@ -118,6 +133,7 @@ TEST_F(RecordedPeaks, MadeInRangesTheyGiveTheDirectSumToTheBit)
     records[0].Clear();
     records[0].Replay(0, 0, n, untouched.data());
     EXPECT_EQ(untouched, Background());
+    EXPECT_FALSE(records[0].Reach().Reaches(0, 0, n));
 }
 
 }  // namespace
