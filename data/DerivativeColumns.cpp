@@ -12,6 +12,7 @@
 
 #include "crystal/Cell.h"
 #include "data/DataXYE.h"
+#include "data/DerivativeSide.h"
 #include "data/ExperimentalBase.h"
 #include "foundation/ParallelFor.h"
 #include "language/nodes/IPoolNode.h"
@@ -348,32 +349,71 @@ bool DerivativeColumns::Sync(Twin& twin) const
     return !reported();
 }
 
-void DerivativeColumns::RunColumn(Twin& twin, Column& column, bool bothSides)
+double DerivativeColumns::SnapshotDelta(std::int32_t key) const
 {
-    Prove(twin);
-    if (!twin.usable) return;
+    for (const VariableState& state : variables_)
+        if (state.key == key) return state.delta;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+bool DerivativeColumns::RunOnTwin(Twin& twin, Column& column, DerivativeSideRequest::Kind kind, bool bothSides,
+                                  bool& zero)
+{
     IPools& pools = twin.run->Pools();
+    auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
     const DataList& mirrored = twin.run->Objects();
     const std::uint64_t reports = pools.get_ReportCount();
     const std::int64_t generations = ListGenerations(mirrored);
-    std::span<double> row(rows_.data() + static_cast<std::size_t>(&column - columns_.data()) * points_, points_);
-    bool zero = true;
+    // Every side starts from the step of the snapshot, as the sequential
+    // derivative does: an earlier side on this twin has moved it.
+    nodes.VariablesRead(column.key)->Delta = SnapshotDelta(column.key);
+    const std::size_t c = static_cast<std::size_t>(&column - columns_.data());
+    const std::span<double> plus(rows_.data() + c * points_, points_);
+    const std::span<double> minus(minus_.data() + c * points_, points_);
+    bool failed = false;
     std::size_t offset = 0;
     for (const auto& data : mirrored) {
         std::size_t length = 0;
         for (const auto& segment : *data->points.xValues) length += segment.size();
-        zero = data->CalculeYDeriv(column.key, bothSides, row.subspan(offset, length)) && zero;
+        const std::span<double> part = (kind == DerivativeSideRequest::Kind::Minus ? minus : plus).subspan(offset, length);
+        if (kind == DerivativeSideRequest::Kind::Form) {
+            // The row is written over its plus side, once that side is read.
+            const DerivativeSideRequest request(kind, {}, plus.subspan(offset, length), minus.subspan(offset, length));
+            zero = data->CalculeYDeriv(column.key, bothSides, part) && zero;
+        } else {
+            DerivativeSideRequest request(kind, part);
+            data->CalculeYDeriv(column.key, bothSides);
+            failed = failed || request.failed;
+        }
         offset += length;
-        if (Reported(pools, reports)) break;
+        if (failed || Reported(pools, reports)) break;
     }
-    // A list generated again leaves the twin's later rows of the pass on
+    // A list generated again leaves the twin's later sides of the pass on
     // another list than the run's; the next pass proves it again.
-    if (Reported(pools, reports) || offset != points_) twin.poisoned = true;
+    if (failed || Reported(pools, reports) || offset != points_) twin.poisoned = true;
     if (twin.poisoned || ListGenerations(mirrored) != generations) {
         twin.usable = false;
-        return;
+        return false;
     }
-    column.delta = static_cast<Math::Nodes::IPoolNode&>(pools).VariablesRead(column.key)->Delta;
+    return true;
+}
+
+void DerivativeColumns::RunSide(std::size_t t, std::size_t unit, bool bothSides)
+{
+    Twin& twin = twins_[t];
+    Column& column = columns_[unit / 2];
+    const bool plusSide = unit % 2 == 0;
+    bool zero = true;
+    if (!twin.usable ||
+        !RunOnTwin(twin, column, plusSide ? DerivativeSideRequest::Kind::Plus : DerivativeSideRequest::Kind::Minus,
+                   bothSides, zero))
+        column.failed = true;
+    if (plusSide) column.plusOn = t;
+    // The second side of the row forms it, on its own twin.
+    if (column.sides.fetch_add(1) != 1 || column.failed || !twin.usable) return;
+    if (!RunOnTwin(twin, column, DerivativeSideRequest::Kind::Form, bothSides, zero)) return;
+    if (!plusSide || column.plusOn != t) ++split_;
+    column.delta = static_cast<Math::Nodes::IPoolNode&>(twin.run->Pools()).VariablesRead(column.key)->Delta;
     column.zero = zero;
     column.done = true;
 }
@@ -386,29 +426,38 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
     ahead_ = 0;
     const int threads = pools.get_ThreadCount();
     if (!factory_ || refused_ || threads <= 1 || keys.size() < 2 || variables_.empty()) return;
-    // As few twins as give the fewest rounds.
-    const std::size_t rounds = (keys.size() + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
-    const std::size_t count = (keys.size() + rounds - 1) / rounds;
+    // As few twins as give the fewest rounds of sides.
+    const std::size_t units = 2 * keys.size();
+    const std::size_t rounds = (units + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
+    const std::size_t count = (units + rounds - 1) / rounds;
     if (!Build(count, pools)) return;
     ahead_ = count;
 
     generations_ = generations;
-    for (const std::int32_t key : keys) columns_.push_back(Column{key});
+    columns_ = std::vector<Column>(keys.size());
+    for (std::size_t c = 0; c < keys.size(); ++c) columns_[c].key = keys[c];
     rows_.assign(columns_.size() * points_, 0.0);
-    // Twin t computes rows t, t + count, ...: each row's numbers are the same
-    // whichever twin computes it.
+    minus_.assign(columns_.size() * points_, 0.0);
+    // Twin t takes side t first (the two sides of the first row go to two
+    // twins), then the next side not yet taken: each row's numbers are the
+    // same whichever twins calculate its sides.
+    nextUnit_ = count;
     Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t t) {
         Plinthos::Threading::Serially([&] {
-            for (std::size_t c = t; c < columns_.size(); c += count) {
+            Prove(twins_[t]);
+            if (!twins_[t].usable) return;
+            for (std::size_t unit = t; unit < units; unit = nextUnit_++) {
                 // What a twin throws is not the run's: the row is computed the
                 // sequential way, which throws it there if it is the run's too.
                 try {
-                    RunColumn(twins_[t], columns_[c], bothSides);
+                    RunSide(t, unit, bothSides);
                 } catch (...) {
                     twins_[t].poisoned = true;
                     twins_[t].usable = false;
-                    columns_[c].done = false;
+                    columns_[unit / 2].failed = true;
+                    columns_[unit / 2].done = false;
                 }
+                if (!twins_[t].usable) return;
             }
         });
     });
