@@ -137,7 +137,7 @@ void DerivativeColumns::Clear()
 void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
 {
     AwaitProofs();
-    for (Twin& twin : twins_) twin.synced = false;
+    for (Twin& twin : twins_) twin.proof->store(0);
     variables_.clear();
     ownSaved_.clear();
     if (!factory_ || refused_ || pools.get_ThreadCount() <= 1) return;
@@ -162,29 +162,48 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     // the twins it uses when it uses them.
     const std::size_t ahead = std::min(ahead_, twins_.size());
     if (ahead == 0) return;
-    // The proofs run on the pool from a thread of their own, which the calling
-    // thread joins in Compute; a twin left unproved is proved there. They are
-    // no more than the run's threads (as many as the last pass's twins).
+    // The proofs run on the pool from a thread of their own, begun here for
+    // the twins they prove, so that Compute waits for each of those twins
+    // (and proves any other itself). They are no more than the run's threads
+    // (as many as the last pass's twins).
+    for (std::size_t t = 0; t < ahead; ++t) twins_[t].proof->store(1);
     try {
         proofs_ = std::thread([this, ahead] {
             try {
                 oneapi::tbb::parallel_for(std::size_t{0}, ahead, [this](std::size_t t) {
-                    Prove(twins_[t]);
+                    ProveBegun(twins_[t]);
                     if (twins_[t].usable) ++provedAhead_;
                 });
             } catch (...) {
                 // A twin whose proof did not end is not used in this pass.
+                for (std::size_t t = 0; t < ahead; ++t)
+                    if (twins_[t].proof->load() == 1) {
+                        twins_[t].usable = false;
+                        twins_[t].proof->store(2);
+                        twins_[t].proof->notify_all();
+                    }
             }
         });
     } catch (const std::system_error&) {
-        // No thread to spare: each twin is proved when its first row is computed.
+        // No thread to spare: each twin is proved when its first side is computed.
+        for (std::size_t t = 0; t < ahead; ++t) twins_[t].proof->store(0);
     }
 }
 
 void DerivativeColumns::Prove(Twin& twin) const
 {
-    if (twin.synced) return;
-    twin.synced = true;
+    std::atomic<int>& state = *twin.proof;
+    if (int expected = 0; !state.compare_exchange_strong(expected, 1)) {
+        // Begun on another thread: its end is awaited.
+        for (int now = state.load(); now == 1; now = state.load()) state.wait(1);
+        return;
+    }
+    ProveBegun(twin);
+}
+
+void DerivativeColumns::ProveBegun(Twin& twin) const
+{
+    std::atomic<int>& state = *twin.proof;
     twin.usable = false;  // until proved in this pass
     Plinthos::Threading::Serially([&] {
         // What a twin throws is not the run's: the twin is not used.
@@ -195,6 +214,8 @@ void DerivativeColumns::Prove(Twin& twin) const
             twin.usable = false;
         }
     });
+    state.store(2);
+    state.notify_all();
 }
 
 bool DerivativeColumns::Build(std::size_t count, IPools& pools)
@@ -421,7 +442,6 @@ void DerivativeColumns::RunSide(std::size_t t, std::size_t unit, bool bothSides)
 void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools,
                                 std::int64_t generations)
 {
-    AwaitProofs();
     columns_.clear();
     ahead_ = 0;
     const int threads = pools.get_ThreadCount();
@@ -430,6 +450,8 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
     const std::size_t units = 2 * keys.size();
     const std::size_t rounds = (units + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
     const std::size_t count = (units + rounds - 1) / rounds;
+    // Building moves the twins the proofs begun by Snapshot read.
+    if (twins_.size() < count) AwaitProofs();
     if (!Build(count, pools)) return;
     ahead_ = count;
 

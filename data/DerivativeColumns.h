@@ -42,7 +42,8 @@
 //
 // The twins the last pass used start their proof as soon as the next snapshot
 // is taken, on other threads, while the calling thread prepares the rest of the
-// pass; the proof reads only the snapshot, and Compute waits for it.
+// pass; the proof reads only the snapshot. In Compute a twin begins its sides
+// as soon as it is proved, while the others may still be proving.
 
 #include <atomic>
 #include <cstddef>
@@ -124,7 +125,8 @@ public:
 private:
     struct Twin {
         std::unique_ptr<DerivativeTwin> run;
-        bool synced = false;   // brought to the run's state for this pass
+        // 0 until its proof in this pass begins, 1 while it is proved, 2 once proved.
+        std::unique_ptr<std::atomic<int>> proof = std::make_unique<std::atomic<int>>(0);
         bool usable = false;   // proved to stand where the run's objects stand
         bool poisoned = false; // reported something or generated a list again
     };
@@ -153,8 +155,11 @@ private:
 
     bool Build(std::size_t count, IPools& pools);
     bool Sync(Twin& twin) const;
-    // Brings the twin to the snapshot and proves it, once per pass.
+    // Brings the twin to the snapshot and proves it, once per pass; when
+    // another thread has begun to, waits for it to end.
     void Prove(Twin& twin) const;
+    // The proof of a twin marked as begun.
+    void ProveBegun(Twin& twin) const;
     // Waits for the proofs started by Snapshot.
     void AwaitProofs();
     // One side of a row (side 0 plus, 1 minus) on the twin, and the row
