@@ -175,7 +175,7 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
                     if (twins_[t].usable) ++provedAhead_;
                 });
             } catch (...) {
-                // A twin whose proof did not end is not used in this pass.
+                // A twin whose proof did not begin is not used in this pass.
                 for (std::size_t t = 0; t < ahead; ++t)
                     if (twins_[t].proof->load() == 1) {
                         twins_[t].usable = false;
@@ -203,8 +203,16 @@ void DerivativeColumns::Prove(Twin& twin) const
 
 void DerivativeColumns::ProveBegun(Twin& twin) const
 {
-    std::atomic<int>& state = *twin.proof;
     twin.usable = false;  // until proved in this pass
+    // Proved or not, the proof has ended for whoever waits for it.
+    struct Ended {
+        std::atomic<int>& state;
+        ~Ended()
+        {
+            state.store(2);
+            state.notify_all();
+        }
+    } ended{*twin.proof};
     Plinthos::Threading::Serially([&] {
         // What a twin throws is not the run's: the twin is not used.
         try {
@@ -214,8 +222,6 @@ void DerivativeColumns::ProveBegun(Twin& twin) const
             twin.usable = false;
         }
     });
-    state.store(2);
-    state.notify_all();
 }
 
 bool DerivativeColumns::Build(std::size_t count, IPools& pools)
@@ -460,15 +466,22 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
     for (std::size_t c = 0; c < keys.size(); ++c) columns_[c].key = keys[c];
     rows_.assign(columns_.size() * points_, 0.0);
     minus_.assign(columns_.size() * points_, 0.0);
-    // Twin t takes side t first (the two sides of the first row go to two
-    // twins), then the next side not yet taken: each row's numbers are the
-    // same whichever twins calculate its sides.
-    nextUnit_ = count;
+    // Twin t takes side t first unless another twin has (the two sides of the
+    // first row go to two twins), then the next side not yet taken: each row's
+    // numbers are the same whichever twins calculate its sides.
+    nextUnit_ = 0;
+    sideTaken_ = std::vector<std::atomic<bool>>(units);
+    const auto take = [this](std::size_t unit) { return !sideTaken_[unit].exchange(true); };
+    const auto next = [&] {
+        std::size_t unit = nextUnit_++;
+        while (unit < units && !take(unit)) unit = nextUnit_++;
+        return unit;
+    };
     Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t t) {
         Plinthos::Threading::Serially([&] {
             Prove(twins_[t]);
             if (!twins_[t].usable) return;
-            for (std::size_t unit = t; unit < units; unit = nextUnit_++) {
+            for (std::size_t unit = take(t) ? t : next(); unit < units; unit = next()) {
                 // What a twin throws is not the run's: the row is computed the
                 // sequential way, which throws it there if it is the run's too.
                 try {

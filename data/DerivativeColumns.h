@@ -179,7 +179,8 @@ private:
     std::vector<VariableState> variables_;
     RunFlags flags_;
     std::vector<Column> columns_;
-    std::atomic<std::size_t> nextUnit_ = 0;  // the next side to calculate
+    std::atomic<std::size_t> nextUnit_ = 0;  // the next side to look at
+    std::vector<std::atomic<bool>> sideTaken_;  // per side (2 per column): a twin took it
     CellList ownLists_;                     // the run's cells at the snapshot
     std::vector<const Segments*> ownSaved_;  // the run's objects' saved patterns
     std::vector<double> rows_;   // columns_ x points_: the plus sides, then the rows
