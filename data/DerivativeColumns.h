@@ -101,9 +101,9 @@ public:
     // Forgets the rows of the last pass.
     void Clear();
 
-    // Twins built, rows handed out, rows formed from sides calculated on two
-    // twins, and twins proved usable while the pass was prepared (begun by
-    // Snapshot), since the factory was set.
+    // Twins built, rows handed out, rows formed on another twin than the one
+    // that calculated their plus side, and twins proved usable while the pass
+    // was prepared (begun by Snapshot), since the factory was set.
     std::size_t BuiltCount() const { return built_; }
     std::size_t TakenCount() const { return taken_; }
     std::size_t SplitCount() const { return split_.load(); }

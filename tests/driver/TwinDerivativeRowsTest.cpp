@@ -31,7 +31,7 @@ struct Case {
     const char* name;
     double a, lambda, from, to;
     std::vector<std::vector<int>> lines;  // the hkl of the peaks of the observed pattern
-    const char* script;
+    std::string script;
     bool reports;  // a side of a whole-pattern row reports at every pass
 };
 
@@ -98,6 +98,28 @@ void ExpectSame(const Outcome& one, const Outcome& four)
     }
 }
 
+// Silicon with widths tied by an expression; `settings` adds lines to CALCULATION.
+std::string Silicon(const std::string& settings)
+{
+    return "a = @5.432\n"
+           "u = @0.01\n"
+           "v = 0-u/2\n"
+           "CALCULATION\n"
+           "    Cycles 2\n" +
+           settings +
+           "EXPERIMENTAL \"observed.xye\"\n"
+           "    Zero @0.005\n"
+           "    RADIATION 1.540593 1\n"
+           "    CHEBYSHEV @100 @0\n"
+           "    PHASE \"si\"\n"
+           "        Scale @0.001\n"
+           "        PSVOIGT u v @0.01 0 0.5 0 0\n"
+           "        CELL \"F D -3 M\" a\n"
+           "            SI \"Si\" 0.125 0.125 0.125 1 @0.005\n";
+}
+
+std::vector<std::vector<int>> SiliconLines() { return {{1, 1, 1}, {2, 2, 0}, {3, 1, 1}, {4, 0, 0}, {3, 3, 1}}; }
+
 class TwinDerivativeRows : public testing::TestWithParam<Case> {};
 
 TEST_P(TwinDerivativeRows, GiveTheSequentialRefinementToTheBit)
@@ -140,39 +162,9 @@ TEST_P(TwinDerivativeRows, OverTheBudgetAreNotUsed)
 INSTANTIATE_TEST_SUITE_P(
     SmallPhases, TwinDerivativeRows,
     testing::Values(
-        Case{"TiedWidths", 5.431, 1.540593, 20, 80, {{1, 1, 1}, {2, 2, 0}, {3, 1, 1}, {4, 0, 0}, {3, 3, 1}},
-             "a = @5.432\n"
-             "u = @0.01\n"
-             "v = 0-u/2\n"
-             "CALCULATION\n"
-             "    Cycles 2\n"
-             "EXPERIMENTAL \"observed.xye\"\n"
-             "    Zero @0.005\n"
-             "    RADIATION 1.540593 1\n"
-             "    CHEBYSHEV @100 @0\n"
-             "    PHASE \"si\"\n"
-             "        Scale @0.001\n"
-             "        PSVOIGT u v @0.01 0 0.5 0 0\n"
-             "        CELL \"F D -3 M\" a\n"
-             "            SI \"Si\" 0.125 0.125 0.125 1 @0.005\n",
-             false},
+        Case{"TiedWidths", 5.431, 1.540593, 20, 80, SiliconLines(), Silicon(""), false},
         // One-sided rows: the minus side is the saved pattern, not calculated.
-        Case{"OneSided", 5.431, 1.540593, 20, 80, {{1, 1, 1}, {2, 2, 0}, {3, 1, 1}, {4, 0, 0}, {3, 3, 1}},
-             "a = @5.432\n"
-             "u = @0.01\n"
-             "CALCULATION\n"
-             "    Cycles 2\n"
-             "    DerivationBothSide false\n"
-             "EXPERIMENTAL \"observed.xye\"\n"
-             "    Zero @0.005\n"
-             "    RADIATION 1.540593 1\n"
-             "    CHEBYSHEV @100 @0\n"
-             "    PHASE \"si\"\n"
-             "        Scale @0.001\n"
-             "        PSVOIGT u 0 @0.01 0 0.5 0 0\n"
-             "        CELL \"F D -3 M\" a\n"
-             "            SI \"Si\" 0.125 0.125 0.125 1 @0.005\n",
-             false},
+        Case{"OneSided", 5.431, 1.540593, 20, 80, SiliconLines(), Silicon("    DerivationBothSide false\n"), false},
         Case{"MixingAtItsLimit", 3.0, 1.540593, 25, 36, {{1, 0, 0}},
              "a = @3.001\n"
              "CALCULATION\n"
