@@ -5,7 +5,9 @@
 //   backward  (yc - y(v + s-)) / (-s-)
 // yc being the saved pattern at the current values (yCalculatedSaved). A
 // side is dropped when its pattern gives NaN or charges an error to a
-// refinable variable; the other side then stands alone.
+// refinable variable; the other side then stands alone. Under a
+// DerivativeSideRequest one side is calculated alone, or the derivative is
+// formed from sides calculated before.
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include <stdexcept>
 
 #include "data/DataXYE.h"
+#include "data/DerivativeSide.h"
 #include "language/IPools.h"
 #include "language/nodes/Variable.h"
 #include "language/objects/WordText.h"
@@ -20,6 +23,8 @@
 namespace Dovrakel::Objects::Data {
 
 namespace {
+
+thread_local DerivativeSideRequest* currentRequest = nullptr;
 
 enum class Side { None, Forward, Backward, Both };
 
@@ -80,7 +85,34 @@ bool HasNaN(const Segments& segments)
     return false;
 }
 
+// Flat values into segments of the same points.
+void CopyFlat(std::span<const double> source, Segments& target)
+{
+    std::size_t k = 0;
+    for (auto& segment : target)
+        for (double& y : segment) y = k < source.size() ? source[k++] : 0.0;
+}
+
+void CopyToFlat(const Segments& source, std::span<double> target)
+{
+    std::size_t k = 0;
+    for (const auto& segment : source)
+        for (const double y : segment)
+            if (k < target.size()) target[k++] = y;
+}
+
 }  // namespace
+
+DerivativeSideRequest::DerivativeSideRequest(Kind kind, std::span<double> pattern, std::span<const double> plus,
+                                             std::span<const double> minus)
+    : kind(kind), pattern(pattern), plus(plus), minus(minus), outer_(currentRequest)
+{
+    currentRequest = this;
+}
+
+DerivativeSideRequest::~DerivativeSideRequest() { currentRequest = outer_; }
+
+DerivativeSideRequest* DerivativeSideRequest::Current() { return currentRequest; }
 
 void DataXYE::ReturnWork()
 {
@@ -262,6 +294,26 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
     const auto failed = [&](bool nanMet) {
         return nanMet || pools()->VariablesProblemCount() > p0 || pools()->get_isCancelOptimiation();
     };
+    using Kind = DerivativeSideRequest::Kind;
+    DerivativeSideRequest* const request = currentRequest;
+    const auto asked = [request](Kind kind) { return request != nullptr && request->kind == kind; };
+    // A side's pattern into work: calculated, or the one a request to form
+    // the derivative holds.
+    const auto sidePass = [&](bool plusSide) {
+        if (!asked(Kind::Form)) return CalculateDerivativePass();
+        if (!work) work.emplace();
+        Shaped(*work, xs);
+        CopyFlat(plusSide ? request->plus : request->minus, *work);
+        return true;
+    };
+    // Under a request for this side alone, the side is handed over and nothing more is done.
+    const auto handOver = [&](Kind kind) {
+        if (!asked(kind)) return false;
+        request->used = true;
+        request->failed = failed(HasNaN(*work));
+        CopyToFlat(*work, request->pattern);
+        return true;
+    };
 
     if (!bothSides) {
         // A step below a thousandth of the relative step 1e-4 (a variable
@@ -288,11 +340,15 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
     }
 
     const bool forwardRuns = side == Side::Forward || side == Side::Both || bothSides;
-    if (forwardRuns) {
+    if (forwardRuns && asked(Kind::Minus)) {
+        // The plus side is calculated apart: taken as used.
+        d = sPlus;
+    } else if (forwardRuns) {
         v.Delta = sPlus;
         d = sPlus;
         displaced.Set(true);
-        if (!CalculateDerivativePass()) return true;
+        if (!sidePass(true)) return true;
+        if (handOver(Kind::Plus)) return true;
         const bool nanMet = !failed(false) && !setPlus(*work, true);
         if (failed(nanMet)) {
             d = 0.0;
@@ -301,9 +357,10 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
             side = Side::Backward;
             setPlus(saved(), false);
         }
-    } else {
+    } else if (!asked(Kind::Minus)) {
         setPlus(saved(), false);
     }
+    if (asked(Kind::Plus)) return true;
 
     const bool backwardRuns = side == Side::Backward || side == Side::Both || bothSides;
     const Segments* minus = nullptr;
@@ -311,7 +368,8 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
         const double s = backwardStep();
         d -= s;
         displaced.Set(true);
-        if (!CalculateDerivativePass()) return true;
+        if (!sidePass(false)) return true;
+        if (handOver(Kind::Minus)) return true;
         minus = &*work;
         if (failed(HasNaN(*work))) {
             d += s;
@@ -322,6 +380,7 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
     } else {
         minus = &saved();
     }
+    if (asked(Kind::Minus)) return true;
 
     bool allZero = true;
     if (inRow) {

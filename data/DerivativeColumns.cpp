@@ -12,6 +12,7 @@
 
 #include "crystal/Cell.h"
 #include "data/DataXYE.h"
+#include "data/DerivativeSide.h"
 #include "data/ExperimentalBase.h"
 #include "foundation/ParallelFor.h"
 #include "language/nodes/IPoolNode.h"
@@ -136,7 +137,7 @@ void DerivativeColumns::Clear()
 void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
 {
     AwaitProofs();
-    for (Twin& twin : twins_) twin.synced = false;
+    for (Twin& twin : twins_) twin.proof->store(0);
     variables_.clear();
     ownSaved_.clear();
     if (!factory_ || refused_ || pools.get_ThreadCount() <= 1) return;
@@ -161,30 +162,57 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     // the twins it uses when it uses them.
     const std::size_t ahead = std::min(ahead_, twins_.size());
     if (ahead == 0) return;
-    // The proofs run on the pool from a thread of their own, which the calling
-    // thread joins in Compute; a twin left unproved is proved there. They are
-    // no more than the run's threads (as many as the last pass's twins).
+    // The proofs run on the pool from a thread of their own, begun here for
+    // the twins they prove, so that Compute waits for each of those twins
+    // (and proves any other itself). They are no more than the run's threads
+    // (as many as the last pass's twins).
+    for (std::size_t t = 0; t < ahead; ++t) twins_[t].proof->store(1);
     try {
         proofs_ = std::thread([this, ahead] {
             try {
                 oneapi::tbb::parallel_for(std::size_t{0}, ahead, [this](std::size_t t) {
-                    Prove(twins_[t]);
+                    ProveBegun(twins_[t]);
                     if (twins_[t].usable) ++provedAhead_;
                 });
             } catch (...) {
-                // A twin whose proof did not end is not used in this pass.
+                // A twin whose proof did not begin is not used in this pass.
+                for (std::size_t t = 0; t < ahead; ++t)
+                    if (twins_[t].proof->load() == 1) {
+                        twins_[t].usable = false;
+                        twins_[t].proof->store(2);
+                        twins_[t].proof->notify_all();
+                    }
             }
         });
     } catch (const std::system_error&) {
-        // No thread to spare: each twin is proved when its first row is computed.
+        // No thread to spare: each twin is proved when its first side is computed.
+        for (std::size_t t = 0; t < ahead; ++t) twins_[t].proof->store(0);
     }
 }
 
 void DerivativeColumns::Prove(Twin& twin) const
 {
-    if (twin.synced) return;
-    twin.synced = true;
+    std::atomic<int>& state = *twin.proof;
+    if (int expected = 0; !state.compare_exchange_strong(expected, 1)) {
+        // Begun on another thread: its end is awaited.
+        for (int now = state.load(); now == 1; now = state.load()) state.wait(1);
+        return;
+    }
+    ProveBegun(twin);
+}
+
+void DerivativeColumns::ProveBegun(Twin& twin) const
+{
     twin.usable = false;  // until proved in this pass
+    // Proved or not, the proof has ended for whoever waits for it.
+    struct Ended {
+        std::atomic<int>& state;
+        ~Ended()
+        {
+            state.store(2);
+            state.notify_all();
+        }
+    } ended{*twin.proof};
     Plinthos::Threading::Serially([&] {
         // What a twin throws is not the run's: the twin is not used.
         try {
@@ -348,32 +376,71 @@ bool DerivativeColumns::Sync(Twin& twin) const
     return !reported();
 }
 
-void DerivativeColumns::RunColumn(Twin& twin, Column& column, bool bothSides)
+double DerivativeColumns::SnapshotDelta(std::int32_t key) const
 {
-    Prove(twin);
-    if (!twin.usable) return;
+    for (const VariableState& state : variables_)
+        if (state.key == key) return state.delta;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+bool DerivativeColumns::RunOnTwin(Twin& twin, Column& column, DerivativeSideRequest::Kind kind, bool bothSides,
+                                  bool& zero)
+{
     IPools& pools = twin.run->Pools();
+    auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
     const DataList& mirrored = twin.run->Objects();
     const std::uint64_t reports = pools.get_ReportCount();
     const std::int64_t generations = ListGenerations(mirrored);
-    std::span<double> row(rows_.data() + static_cast<std::size_t>(&column - columns_.data()) * points_, points_);
-    bool zero = true;
+    // Every side starts from the step of the snapshot, as the sequential
+    // derivative does: an earlier side on this twin has moved it.
+    nodes.VariablesRead(column.key)->Delta = SnapshotDelta(column.key);
+    const std::size_t c = static_cast<std::size_t>(&column - columns_.data());
+    const std::span<double> plus(rows_.data() + c * points_, points_);
+    const std::span<double> minus(minus_.data() + c * points_, points_);
+    bool failed = false;
     std::size_t offset = 0;
     for (const auto& data : mirrored) {
         std::size_t length = 0;
         for (const auto& segment : *data->points.xValues) length += segment.size();
-        zero = data->CalculeYDeriv(column.key, bothSides, row.subspan(offset, length)) && zero;
+        const std::span<double> part = (kind == DerivativeSideRequest::Kind::Minus ? minus : plus).subspan(offset, length);
+        if (kind == DerivativeSideRequest::Kind::Form) {
+            // The row is written over its plus side, once that side is read.
+            const DerivativeSideRequest request(kind, {}, plus.subspan(offset, length), minus.subspan(offset, length));
+            zero = data->CalculeYDeriv(column.key, bothSides, part) && zero;
+        } else {
+            DerivativeSideRequest request(kind, part);
+            data->CalculeYDeriv(column.key, bothSides);
+            failed = failed || request.failed;
+        }
         offset += length;
-        if (Reported(pools, reports)) break;
+        if (failed || Reported(pools, reports)) break;
     }
-    // A list generated again leaves the twin's later rows of the pass on
+    // A list generated again leaves the twin's later sides of the pass on
     // another list than the run's; the next pass proves it again.
-    if (Reported(pools, reports) || offset != points_) twin.poisoned = true;
+    if (failed || Reported(pools, reports) || offset != points_) twin.poisoned = true;
     if (twin.poisoned || ListGenerations(mirrored) != generations) {
         twin.usable = false;
-        return;
+        return false;
     }
-    column.delta = static_cast<Math::Nodes::IPoolNode&>(pools).VariablesRead(column.key)->Delta;
+    return true;
+}
+
+void DerivativeColumns::RunSide(std::size_t t, std::size_t unit, bool bothSides)
+{
+    Twin& twin = twins_[t];
+    Column& column = columns_[unit / 2];
+    const bool plusSide = unit % 2 == 0;
+    bool zero = true;
+    if (!twin.usable ||
+        !RunOnTwin(twin, column, plusSide ? DerivativeSideRequest::Kind::Plus : DerivativeSideRequest::Kind::Minus,
+                   bothSides, zero))
+        column.failed = true;
+    if (plusSide) column.plusOn = t;
+    // The second side of the row forms it, on its own twin.
+    if (column.sides.fetch_add(1) != 1 || column.failed || !twin.usable) return;
+    if (!RunOnTwin(twin, column, DerivativeSideRequest::Kind::Form, bothSides, zero)) return;
+    if (!plusSide || column.plusOn != t) ++split_;
+    column.delta = static_cast<Math::Nodes::IPoolNode&>(twin.run->Pools()).VariablesRead(column.key)->Delta;
     column.zero = zero;
     column.done = true;
 }
@@ -381,34 +448,51 @@ void DerivativeColumns::RunColumn(Twin& twin, Column& column, bool bothSides)
 void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools,
                                 std::int64_t generations)
 {
-    AwaitProofs();
     columns_.clear();
     ahead_ = 0;
     const int threads = pools.get_ThreadCount();
     if (!factory_ || refused_ || threads <= 1 || keys.size() < 2 || variables_.empty()) return;
-    // As few twins as give the fewest rounds.
-    const std::size_t rounds = (keys.size() + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
-    const std::size_t count = (keys.size() + rounds - 1) / rounds;
+    // As few twins as give the fewest rounds of sides.
+    const std::size_t units = 2 * keys.size();
+    const std::size_t rounds = (units + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
+    const std::size_t count = (units + rounds - 1) / rounds;
+    // Building moves the twins the proofs begun by Snapshot read.
+    if (twins_.size() < count) AwaitProofs();
     if (!Build(count, pools)) return;
     ahead_ = count;
 
     generations_ = generations;
-    for (const std::int32_t key : keys) columns_.push_back(Column{key});
+    columns_ = std::vector<Column>(keys.size());
+    for (std::size_t c = 0; c < keys.size(); ++c) columns_[c].key = keys[c];
     rows_.assign(columns_.size() * points_, 0.0);
-    // Twin t computes rows t, t + count, ...: each row's numbers are the same
-    // whichever twin computes it.
+    minus_.assign(columns_.size() * points_, 0.0);
+    // Twin t takes side t first unless another twin has (the two sides of the
+    // first row go to two twins), then the next side not yet taken: each row's
+    // numbers are the same whichever twins calculate its sides.
+    nextUnit_ = 0;
+    sideTaken_ = std::vector<std::atomic<bool>>(units);
+    const auto take = [this](std::size_t unit) { return !sideTaken_[unit].exchange(true); };
+    const auto next = [&] {
+        std::size_t unit = nextUnit_++;
+        while (unit < units && !take(unit)) unit = nextUnit_++;
+        return unit;
+    };
     Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t t) {
         Plinthos::Threading::Serially([&] {
-            for (std::size_t c = t; c < columns_.size(); c += count) {
+            Prove(twins_[t]);
+            if (!twins_[t].usable) return;
+            for (std::size_t unit = take(t) ? t : next(); unit < units; unit = next()) {
                 // What a twin throws is not the run's: the row is computed the
                 // sequential way, which throws it there if it is the run's too.
                 try {
-                    RunColumn(twins_[t], columns_[c], bothSides);
+                    RunSide(t, unit, bothSides);
                 } catch (...) {
                     twins_[t].poisoned = true;
                     twins_[t].usable = false;
-                    columns_[c].done = false;
+                    columns_[unit / 2].failed = true;
+                    columns_[unit / 2].done = false;
                 }
+                if (!twins_[t].usable) return;
             }
         });
     });

@@ -7,12 +7,19 @@
 // cannot run side by side on the run's own objects. Each twin is a second
 // build of the script; it is brought to the run's present state at the start
 // of a pass (every variable's value and step copied), and then computes its
-// share of the pass's rows, one after another, exactly as the run's objects
-// would (DataXYE::CalculeYDeriv). A twin is used for a pass only when it
+// share of the pass's rows, one side after another, exactly as the run's
+// objects would (DataXYE::CalculeYDeriv). A twin is used for a pass only when it
 // proves it stands where the run's objects stand: the same variables with
 // bit-identical values, each cell's reflection list generated at the same
 // lattice and d range, and a pattern at the present values equal bit for bit
 // to the run's saved one.
+//
+// The unit of work is a side of a row (its pattern at v + s+ or at v + s-,
+// DerivativeSide.h): the twins take the sides of the pass one after another
+// as they are free, so the two sides of a row may be calculated on two twins.
+// The twin that finishes the second side forms the row from both, by the
+// arithmetic of the sequential derivative, and leaves the variable's step as
+// that derivative leaves it; a row one of whose sides failed is not formed.
 //
 // Nothing a twin reports is seen: a row whose computation on a twin reported
 // anything (a terminal line, an error, a problem variable), or made a cell
@@ -23,17 +30,20 @@
 // began (an earlier row taken the sequential way may have made one generate
 // again). Which twin computes which row does not change any number.
 //
-// Twins are built at the first pass that can use them and kept until the
-// factory is set again; their bytes are reserved from the process's cache
-// budget: before the first are built, their count times what the run holds
-// (none is built when that does not fit); those first ones are built side by
-// side, and then their count times what one of them took (all are dropped when
-// that does not fit), before any other is built. With one thread, one row, a pattern too large to keep scratch for,
-// no factory or a refused budget, nothing is computed here.
+// As many twins are used as give the fewest rounds of sides on the run's
+// threads, and no more than give that many. Twins are built at the first pass
+// that can use them and kept until the factory is set again; their bytes are
+// reserved from the process's cache budget: before the first are built, their
+// count times what the run holds (none is built when that does not fit); those
+// first ones are built side by side, and then their count times what one of
+// them took (all are dropped when that does not fit), before any other is
+// built. With one thread, one row, a pattern too large to keep scratch for, no
+// factory or a refused budget, nothing is computed here.
 //
 // The twins the last pass used start their proof as soon as the next snapshot
 // is taken, on other threads, while the calling thread prepares the rest of the
-// pass; the proof reads only the snapshot, and Compute waits for it.
+// pass; the proof reads only the snapshot. In Compute a twin begins its sides
+// as soon as it is proved, while the others may still be proving.
 
 #include <atomic>
 #include <cstddef>
@@ -44,6 +54,7 @@
 #include <vector>
 
 #include "data/DataPoints.h"
+#include "data/DerivativeSide.h"
 #include "data/DerivativeTwin.h"
 #include "foundation/CacheBudget.h"
 #include "language/IPools.h"
@@ -90,10 +101,12 @@ public:
     // Forgets the rows of the last pass.
     void Clear();
 
-    // Twins built, rows handed out, and twins proved usable while the pass was
-    // prepared (begun by Snapshot), since the factory was set.
+    // Twins built, rows handed out, rows formed on another twin than the one
+    // that calculated their plus side, and twins proved usable while the pass
+    // was prepared (begun by Snapshot), since the factory was set.
     std::size_t BuiltCount() const { return built_; }
     std::size_t TakenCount() const { return taken_; }
+    std::size_t SplitCount() const { return split_.load(); }
     std::size_t ProvedAheadCount() const { return provedAhead_.load(); }
 
     // A cell's list as generated, copied.
@@ -112,7 +125,8 @@ public:
 private:
     struct Twin {
         std::unique_ptr<DerivativeTwin> run;
-        bool synced = false;   // brought to the run's state for this pass
+        // 0 until its proof in this pass begins, 1 while it is proved, 2 once proved.
+        std::unique_ptr<std::atomic<int>> proof = std::make_unique<std::atomic<int>>(0);
         bool usable = false;   // proved to stand where the run's objects stand
         bool poisoned = false; // reported something or generated a list again
     };
@@ -122,6 +136,9 @@ private:
         bool done = false;
         bool zero = true;
         bool taken = false;
+        std::atomic<int> sides = 0;        // sides calculated (or found unused), of two
+        std::atomic<bool> failed = false;  // a side failed
+        std::atomic<std::size_t> plusOn = 0;  // the twin of the plus side
     };
     struct VariableState {
         std::int32_t key = 0;
@@ -138,11 +155,21 @@ private:
 
     bool Build(std::size_t count, IPools& pools);
     bool Sync(Twin& twin) const;
-    // Brings the twin to the snapshot and proves it, once per pass.
+    // Brings the twin to the snapshot and proves it, once per pass; when
+    // another thread has begun to, waits for it to end.
     void Prove(Twin& twin) const;
+    // The proof of a twin marked as begun.
+    void ProveBegun(Twin& twin) const;
     // Waits for the proofs started by Snapshot.
     void AwaitProofs();
-    void RunColumn(Twin& twin, Column& column, bool bothSides);
+    // One side of a row (side 0 plus, 1 minus) on the twin, and the row
+    // formed when it is the second side of its row.
+    void RunSide(std::size_t t, std::size_t unit, bool bothSides);
+    // Runs CalculeYDeriv of the row's variable on every object of the twin
+    // under a request of this kind; false when the twin reported or generated
+    // a list again (it is then not used again in the pass).
+    bool RunOnTwin(Twin& twin, Column& column, DerivativeSideRequest::Kind kind, bool bothSides, bool& zero);
+    double SnapshotDelta(std::int32_t key) const;
 
     DerivativeTwinFactory factory_;
     std::vector<Twin> twins_;
@@ -152,13 +179,17 @@ private:
     std::vector<VariableState> variables_;
     RunFlags flags_;
     std::vector<Column> columns_;
+    std::atomic<std::size_t> nextUnit_ = 0;  // the next side to look at
+    std::vector<std::atomic<bool>> sideTaken_;  // per side (2 per column): a twin took it
     CellList ownLists_;                     // the run's cells at the snapshot
     std::vector<const Segments*> ownSaved_;  // the run's objects' saved patterns
-    std::vector<double> rows_;  // columns_ x points_
+    std::vector<double> rows_;   // columns_ x points_: the plus sides, then the rows
+    std::vector<double> minus_;  // columns_ x points_: the minus sides
     std::size_t points_ = 0;
     std::int64_t generations_ = 0;
     std::size_t built_ = 0;
     std::size_t taken_ = 0;
+    std::atomic<std::size_t> split_ = 0;
     std::thread proofs_;    // the proofs started by Snapshot
     std::size_t ahead_ = 0;  // twins the last pass used, proved ahead of the next
     std::atomic<std::size_t> provedAhead_ = 0;

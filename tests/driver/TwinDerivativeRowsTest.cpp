@@ -1,10 +1,12 @@
 // Small phase refinements on one thread, where every whole-pattern derivative
 // row (a cell length, a width, a width tied to it by an expression, a zero
 // shift, a mixing) is computed the sequential way, and on four threads, where
-// those rows are computed on twins of the data objects: every refined value,
-// uncertainty and terminal line is the same to the bit. In the second case a
-// side of one row reports a problem at every pass: the twin's row is not used,
-// the row is computed the sequential way and reports exactly as on one thread.
+// those rows are computed on twins of the data objects, the two sides of a row
+// on two twins: every refined value, uncertainty and terminal line is the same
+// to the bit. In the second case one side of a row reports a problem at every
+// pass while its other side, on another twin, does not: the row is not formed
+// from the twins, it is computed the sequential way and reports exactly as on
+// one thread.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +31,7 @@ struct Case {
     const char* name;
     double a, lambda, from, to;
     std::vector<std::vector<int>> lines;  // the hkl of the peaks of the observed pattern
-    const char* script;
+    std::string script;
     bool reports;  // a side of a whole-pattern row reports at every pass
 };
 
@@ -55,6 +57,7 @@ struct Outcome {
     std::string terminal;
     std::map<std::string, std::pair<double, double>> values;  // identifier, line and key -> value, uncertainty
     std::size_t twinRows = 0;  // whole-pattern rows handed out from twins
+    std::size_t splitRows = 0;  // rows formed on another twin than their plus side
     std::size_t twins = 0;     // twins built
     std::size_t provedAhead = 0;  // twins proved while their pass was prepared
 };
@@ -77,6 +80,7 @@ Outcome Refine(const Case& c, int threads)
                 variable->Value, variable->ESD};
     const auto& columns = interpreter.get_Builder()->PoolObjects->calculation->columns();
     outcome.twinRows = columns.TakenCount();
+    outcome.splitRows = columns.SplitCount();
     outcome.twins = columns.BuiltCount();
     outcome.provedAhead = columns.ProvedAheadCount();
     return outcome;
@@ -94,6 +98,28 @@ void ExpectSame(const Outcome& one, const Outcome& four)
     }
 }
 
+// Silicon with widths tied by an expression; `settings` adds lines to CALCULATION.
+std::string Silicon(const std::string& settings)
+{
+    return "a = @5.432\n"
+           "u = @0.01\n"
+           "v = 0-u/2\n"
+           "CALCULATION\n"
+           "    Cycles 2\n" +
+           settings +
+           "EXPERIMENTAL \"observed.xye\"\n"
+           "    Zero @0.005\n"
+           "    RADIATION 1.540593 1\n"
+           "    CHEBYSHEV @100 @0\n"
+           "    PHASE \"si\"\n"
+           "        Scale @0.001\n"
+           "        PSVOIGT u v @0.01 0 0.5 0 0\n"
+           "        CELL \"F D -3 M\" a\n"
+           "            SI \"Si\" 0.125 0.125 0.125 1 @0.005\n";
+}
+
+std::vector<std::vector<int>> SiliconLines() { return {{1, 1, 1}, {2, 2, 0}, {3, 1, 1}, {4, 0, 0}, {3, 3, 1}}; }
+
 class TwinDerivativeRows : public testing::TestWithParam<Case> {};
 
 TEST_P(TwinDerivativeRows, GiveTheSequentialRefinementToTheBit)
@@ -104,6 +130,7 @@ TEST_P(TwinDerivativeRows, GiveTheSequentialRefinementToTheBit)
     ASSERT_NE(one.terminal.find("Cycle 2"), std::string::npos) << one.terminal;
     EXPECT_EQ(one.twinRows, 0u);
     EXPECT_GT(four.twinRows, 0u);
+    EXPECT_GT(four.splitRows, 0u);
     // The twins of the first pass are proved for the later ones before those need them.
     if (!c.reports) {
         EXPECT_GT(four.provedAhead, 0u);
@@ -135,22 +162,9 @@ TEST_P(TwinDerivativeRows, OverTheBudgetAreNotUsed)
 INSTANTIATE_TEST_SUITE_P(
     SmallPhases, TwinDerivativeRows,
     testing::Values(
-        Case{"TiedWidths", 5.431, 1.540593, 20, 80, {{1, 1, 1}, {2, 2, 0}, {3, 1, 1}, {4, 0, 0}, {3, 3, 1}},
-             "a = @5.432\n"
-             "u = @0.01\n"
-             "v = 0-u/2\n"
-             "CALCULATION\n"
-             "    Cycles 2\n"
-             "EXPERIMENTAL \"observed.xye\"\n"
-             "    Zero @0.005\n"
-             "    RADIATION 1.540593 1\n"
-             "    CHEBYSHEV @100 @0\n"
-             "    PHASE \"si\"\n"
-             "        Scale @0.001\n"
-             "        PSVOIGT u v @0.01 0 0.5 0 0\n"
-             "        CELL \"F D -3 M\" a\n"
-             "            SI \"Si\" 0.125 0.125 0.125 1 @0.005\n",
-             false},
+        Case{"TiedWidths", 5.431, 1.540593, 20, 80, SiliconLines(), Silicon(""), false},
+        // One-sided rows: the minus side is the saved pattern, not calculated.
+        Case{"OneSided", 5.431, 1.540593, 20, 80, SiliconLines(), Silicon("    DerivationBothSide false\n"), false},
         Case{"MixingAtItsLimit", 3.0, 1.540593, 25, 36, {{1, 0, 0}},
              "a = @3.001\n"
              "CALCULATION\n"
