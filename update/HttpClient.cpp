@@ -1,6 +1,7 @@
 #include "update/HttpClient.h"
 
 #include "update/PrintableText.h"
+#include "update/UpdateLibraries.h"
 
 #include <curl/curl.h>
 
@@ -16,35 +17,46 @@ constexpr int MaxRedirects = 10;
 constexpr long LowSpeedBytesPerSecond = 1;
 constexpr long LowSpeedSeconds = 30;
 
+// The HTTP library, opened at its first use.
+const CurlFunctions& OpenedCurl()
+{
+    std::string error;
+    const CurlFunctions* curl = LoadCurl(error);
+    if (curl == nullptr)
+        throw HttpRequestError(error);
+    return *curl;
+}
+
 void InitialiseCurlOnce()
 {
+    const CurlFunctions& curl = OpenedCurl();
     static std::once_flag once;
-    std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+    std::call_once(once, [&curl] {
+        if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             throw HttpRequestError("Could not initialise the HTTP library");
     });
 }
 
 struct CurlUrlDeleter
 {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { Curl().url_cleanup(url); }
 };
 struct CurlEasyDeleter
 {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { Curl().easy_cleanup(easy); }
 };
 struct CurlListDeleter
 {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { Curl().slist_free_all(list); }
 };
 
 std::optional<std::string> UrlPart(CURLU* url, CURLUPart part)
 {
     char* text = nullptr;
-    if (curl_url_get(url, part, &text, 0) != CURLUE_OK)
+    if (Curl().url_get(url, part, &text, 0) != CURLUE_OK)
         return std::nullopt;
     std::string value(text);
-    curl_free(text);
+    Curl().free(text);
     return value;
 }
 
@@ -84,9 +96,9 @@ std::string ReasonPhrase(std::string_view line)
 
 std::optional<std::string> RefuseAddress(const std::string& url, const HttpPolicy& policy)
 {
-    std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
+    std::unique_ptr<CURLU, CurlUrlDeleter> parsed(OpenedCurl().url());
     // The address may be a redirect's Location, the text of a server.
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    if (!parsed || Curl().url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
         return "Not a valid address: " + AutoUpdaterModel::Printable(url);
     std::optional<std::string> scheme = UrlPart(parsed.get(), CURLUPART_SCHEME);
     std::string host = UrlPart(parsed.get(), CURLUPART_HOST).value_or("");
@@ -138,7 +150,7 @@ struct HttpClient::Request
     HttpResponseHead Head() const
     {
         curl_off_t length = -1;
-        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        Curl().easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         HttpResponseHead head;
         head.status = hopStatus;
         if (length >= 0)
@@ -150,9 +162,9 @@ struct HttpClient::Request
     bool HeadersDone()
     {
         headSeen = true;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &hopStatus);
+        Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &hopStatus);
         char* location = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+        Curl().easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
         hopIsRedirect = followRedirects && IsRedirect(hopStatus) && location;
         if (hopIsRedirect)
             return true;
@@ -221,6 +233,7 @@ HttpClient::HttpClient(HttpPolicy policy, HttpLimits limits) : policy_(std::move
 long HttpClient::Run(Request& request)
 {
     InitialiseCurlOnce();
+    const CurlFunctions& curl = Curl();
     const auto deadline = std::chrono::steady_clock::now() + limits_.totalTime;
     std::string url = request.url;
     for (int hop = 0;; ++hop) {
@@ -230,48 +243,48 @@ long HttpClient::Run(Request& request)
         if (left.count() <= 0)
             throw HttpRequestError("The request timed out");
 
-        std::unique_ptr<CURL, CurlEasyDeleter> easy(curl_easy_init());
+        std::unique_ptr<CURL, CurlEasyDeleter> easy(curl.easy_init());
         if (!easy)
             throw HttpRequestError("Could not create an HTTP request");
         std::unique_ptr<curl_slist, CurlListDeleter> headers;
         char errorText[CURL_ERROR_SIZE] = {};
         CURL* e = easy.get();
-        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, policy_.allowLoopbackHttp ? "http,https" : "https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connectTime.count()));
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, LowSpeedBytesPerSecond);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, LowSpeedSeconds);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl.easy_setopt(e, CURLOPT_URL, url.c_str());
+        curl.easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
+        curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, policy_.allowLoopbackHttp ? "http,https" : "https");
+        curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl.easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+        curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connectTime.count()));
+        curl.easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, LowSpeedBytesPerSecond);
+        curl.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, LowSpeedSeconds);
+        curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
+        curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!policy_.caFile.empty()) {
-            curl_easy_setopt(e, CURLOPT_CAINFO, policy_.caFile.c_str());
-            curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+            curl.easy_setopt(e, CURLOPT_CAINFO, policy_.caFile.c_str());
+            curl.easy_setopt(e, CURLOPT_CAPATH, nullptr);
         }
         if (request.body == Request::Body::None)
-            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+            curl.easy_setopt(e, CURLOPT_NOBODY, 1L);
         if (!request.byteRange.empty())
-            curl_easy_setopt(e, CURLOPT_RANGE, request.byteRange.c_str());
+            curl.easy_setopt(e, CURLOPT_RANGE, request.byteRange.c_str());
         if (request.post) {
-            headers.reset(curl_slist_append(nullptr, "Content-Type: application/json"));
-            curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.postJson.c_str());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postJson.size()));
+            headers.reset(curl.slist_append(nullptr, "Content-Type: application/json"));
+            curl.easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+            curl.easy_setopt(e, CURLOPT_POSTFIELDS, request.postJson.c_str());
+            curl.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postJson.size()));
         }
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Request::OnWrite);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &request);
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Request::OnHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &request);
+        curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Request::OnWrite);
+        curl.easy_setopt(e, CURLOPT_WRITEDATA, &request);
+        curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, &Request::OnHeader);
+        curl.easy_setopt(e, CURLOPT_HEADERDATA, &request);
 
         request.easy = e;
         request.maxBodyBytes = limits_.maxBodyBytes;
         request.StartHop();
-        CURLcode code = curl_easy_perform(e);
+        CURLcode code = curl.easy_perform(e);
         if (request.callbackError)
             std::rethrow_exception(request.callbackError);
         if (request.refusedStatus)
@@ -279,7 +292,7 @@ long HttpClient::Run(Request& request)
         if (request.overLimit || code == CURLE_FILESIZE_EXCEEDED)
             throw HttpRequestError("The response exceeds the size limit");
         if (code != CURLE_OK && !request.stoppedAtHeaders)
-            throw HttpRequestError(std::string(curl_easy_strerror(code)) + (errorText[0] ? ": " : "")
+            throw HttpRequestError(std::string(curl.easy_strerror(code)) + (errorText[0] ? ": " : "")
                                    + AutoUpdaterModel::Printable(errorText));
 
         // A response without a body reaches no write callback: its headers
@@ -291,7 +304,7 @@ long HttpClient::Run(Request& request)
         if (hop == MaxRedirects)
             throw HttpRequestError("Too many redirects");
         char* location = nullptr;
-        curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location);
+        curl.easy_getinfo(e, CURLINFO_REDIRECT_URL, &location);
         url = location;
     }
 }

@@ -25,25 +25,26 @@ std::string RecordText(const std::string& packageBytes)
     ReadArchive reader = OpenZip(packageBytes, error);
     if (!reader)
         throw std::runtime_error("The package is not a zip archive: " + error);
+    const Plinthos::ArchiveFunctions& zip = Plinthos::Archive();
     std::optional<std::string> text;
     for (;;) {
         archive_entry* entry = nullptr;
-        int read = archive_read_next_header(reader.get(), &entry);
+        int read = zip.read_next_header(reader.get(), &entry);
         if (read == ARCHIVE_EOF)
             break;
         if (read != ARCHIVE_OK && read != ARCHIVE_WARN)
             throw std::runtime_error("The package could not be read: " + ArchiveError(reader.get()));
-        const char* name = archive_entry_pathname(entry);
+        const char* name = zip.entry_pathname(entry);
         if (!name || std::string(name) != ReleaseRecord::FileName)
             continue;
         if (text)
             throw std::runtime_error("The package holds more than one release record");
-        if (archive_entry_filetype(entry) != AE_IFREG)
+        if (zip.entry_filetype(entry) != AE_IFREG)
             throw std::runtime_error("The package's release record is not a file");
         std::string bytes;
         char buffer[4096];
         for (;;) {
-            la_ssize_t got = archive_read_data(reader.get(), buffer, sizeof buffer);
+            la_ssize_t got = zip.read_data(reader.get(), buffer, sizeof buffer);
             if (got < 0)
                 throw std::runtime_error("The package's release record could not be read: "
                                          + ArchiveError(reader.get()));

@@ -101,11 +101,11 @@ bool IsContainedName(const std::string& name, const fs::path& destination)
 
 struct WriteArchiveCloser
 {
-    void operator()(archive* a) const { archive_write_free(a); }
+    void operator()(archive* a) const { Plinthos::Archive().write_free(a); }
 };
 struct EntryDeleter
 {
-    void operator()(archive_entry* e) const { archive_entry_free(e); }
+    void operator()(archive_entry* e) const { Plinthos::Archive().entry_free(e); }
 };
 
 } // namespace
@@ -197,55 +197,56 @@ std::optional<std::string> Services::SafeExtract(const std::string& packagePath,
     ReadArchive reader = OpenZip(packageBytes, error);
     if (!reader)
         return problem + error;
-    std::unique_ptr<archive, WriteArchiveCloser> writer(archive_write_disk_new());
+    const Plinthos::ArchiveFunctions& zip = Plinthos::Archive();
+    std::unique_ptr<archive, WriteArchiveCloser> writer(zip.write_disk_new());
     if (!writer)
         return problem + "out of memory";
     // The library's own guards against symbolic links and ".." stay on
     // behind the checks made here (its guard against absolute names cannot:
     // the entries are written to the absolute staging path). No owner, time
     // or mode is taken from the package.
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    zip.write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     const fs::path base = Normalised(destination);
 
     std::size_t entries = 0;
     std::uint64_t expanded = 0;
     for (;;) {
         archive_entry* entry = nullptr;
-        int read = archive_read_next_header(reader.get(), &entry);
+        int read = zip.read_next_header(reader.get(), &entry);
         if (read == ARCHIVE_EOF)
             break;
         if (read != ARCHIVE_OK && read != ARCHIVE_WARN)
             return problem + ArchiveError(reader.get());
         if (++entries > limits.maxEntries)
             return "Package exceeds the size limit";
-        const char* stored = archive_entry_pathname(entry);
+        const char* stored = zip.entry_pathname(entry);
         std::string name = stored ? stored : "";
         if (!IsContainedName(name, destination))
             return "Zip entry escapes destination folder (Zip Slip): '" + Printable(name) + "'";
-        bool folder = archive_entry_filetype(entry) == AE_IFDIR || name.back() == '/';
-        if ((!folder && archive_entry_filetype(entry) != AE_IFREG) || archive_entry_hardlink(entry)
-            || archive_entry_symlink(entry))
+        bool folder = zip.entry_filetype(entry) == AE_IFDIR || name.back() == '/';
+        if ((!folder && zip.entry_filetype(entry) != AE_IFREG) || zip.entry_hardlink(entry)
+            || zip.entry_symlink(entry))
             return "Zip entry is not a regular file or folder: '" + Printable(name) + "'";
-        if (archive_entry_size_is_set(entry)
-            && static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.maxExpandedBytes - expanded)
+        if (zip.entry_size_is_set(entry)
+            && static_cast<std::uint64_t>(zip.entry_size(entry)) > limits.maxExpandedBytes - expanded)
             return "Package exceeds the size limit";
         if (!folder && std::find(notInstalled.begin(), notInstalled.end(), name) != notInstalled.end()) {
-            if (archive_read_data_skip(reader.get()) != ARCHIVE_OK)
+            if (zip.read_data_skip(reader.get()) != ARCHIVE_OK)
                 return problem + ArchiveError(reader.get());
             continue;
         }
 
-        std::unique_ptr<archive_entry, EntryDeleter> written(archive_entry_new());
-        archive_entry_set_pathname(written.get(), (base / name).c_str());
-        archive_entry_set_filetype(written.get(), folder ? AE_IFDIR : AE_IFREG);
-        archive_entry_set_perm(written.get(), folder ? 0755 : 0644);
-        if (archive_write_header(writer.get(), written.get()) != ARCHIVE_OK)
+        std::unique_ptr<archive_entry, EntryDeleter> written(zip.entry_new());
+        zip.entry_set_pathname(written.get(), (base / name).c_str());
+        zip.entry_set_filetype(written.get(), folder ? AE_IFDIR : AE_IFREG);
+        zip.entry_set_perm(written.get(), folder ? 0755 : 0644);
+        if (zip.write_header(writer.get(), written.get()) != ARCHIVE_OK)
             return problem + ArchiveError(writer.get());
         for (;;) {
             const void* block = nullptr;
             std::size_t size = 0;
             la_int64_t offset = 0;
-            int data = archive_read_data_block(reader.get(), &block, &size, &offset);
+            int data = zip.read_data_block(reader.get(), &block, &size, &offset);
             if (data == ARCHIVE_EOF)
                 break;
             if (data != ARCHIVE_OK && data != ARCHIVE_WARN)
@@ -255,13 +256,13 @@ std::optional<std::string> Services::SafeExtract(const std::string& packagePath,
                 return "Package exceeds the size limit";
             if (folder)
                 continue;
-            if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+            if (zip.write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
                 return problem + ArchiveError(writer.get());
         }
-        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+        if (zip.write_finish_entry(writer.get()) != ARCHIVE_OK)
             return problem + ArchiveError(writer.get());
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+    if (zip.write_close(writer.get()) != ARCHIVE_OK)
         return problem + ArchiveError(writer.get());
     return std::nullopt;
 }

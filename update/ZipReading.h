@@ -1,6 +1,9 @@
 #pragma once
 // A zip package read from its bytes in memory with libarchive: what the
-// install and the release record share of it.
+// install and the release record share of it. The library is opened by
+// OpenZip; what reads the archive it gives may call Plinthos::Archive().
+
+#include "update/UpdateLibraries.h"
 
 #include <archive.h>
 
@@ -12,14 +15,14 @@ namespace AutoUpdaterModel {
 
 struct ReadArchiveCloser
 {
-    void operator()(archive* a) const { archive_read_free(a); }
+    void operator()(archive* a) const { Plinthos::Archive().read_free(a); }
 };
 using ReadArchive = std::unique_ptr<archive, ReadArchiveCloser>;
 
 // The library's text of the archive's last error.
 inline std::string ArchiveError(archive* a)
 {
-    const char* text = archive_error_string(a);
+    const char* text = Plinthos::Archive().error_string(a);
     return text ? text : "unknown error";
 }
 
@@ -27,13 +30,16 @@ inline std::string ArchiveError(archive* a)
 // absent, with the reason in error, when they are none.
 inline ReadArchive OpenZip(const std::string& bytes, std::string& error)
 {
-    ReadArchive reader(archive_read_new());
+    const Plinthos::ArchiveFunctions* library = Plinthos::LoadArchive(error);
+    if (library == nullptr)
+        return nullptr;
+    ReadArchive reader(library->read_new());
     if (!reader) {
         error = "out of memory";
         return nullptr;
     }
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    library->read_support_format_zip(reader.get());
+    if (library->read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
         error = ArchiveError(reader.get());
         return nullptr;
     }
