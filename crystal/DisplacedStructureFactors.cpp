@@ -75,12 +75,16 @@ DisplacedStructureFactors::State DisplacedStructureFactors::Prepare(const Cell& 
         const std::array<double, 3> current = {atom.PosX, atom.PosY, atom.PosZ};
         std::array<double, 3> position{};
         bool positionsMoved = false;
+        bool leavesSpecial = false;
         for (std::size_t c = 0; c < 3; ++c) {
             position[c] = Atoms::AtomMethods::RoundSpecialPosition(nodes[c]->GetValue(data, nullptr, nullptr));
             if (!Differs(position[c], current[c])) continue;
             // The site would be searched again, and a fixed coordinate is refused by the atom.
             const bool fixed = atom.WyckoffSite != nullptr ? atom.SiteMatch.Fixed[c] : Special(current[c]);
-            if (std::isnan(position[c]) || fixed || Special(position[c]) || Special(current[c])) return State::Refused;
+            if (std::isnan(position[c]) || fixed || Special(position[c])) return State::Refused;
+            // A free coordinate of the site that leaves a special value (0.167 taken
+            // for a sixth): the site is looked for again below, as the atom does.
+            leavesSpecial = leavesSpecial || Special(current[c]);
             positionsMoved = true;
         }
         const double occupation = atom.nOccupation()->GetValue(data, nullptr, nullptr);
@@ -104,9 +108,20 @@ DisplacedStructureFactors::State DisplacedStructureFactors::Prepare(const Cell& 
         m.positionsMoved = positionsMoved;
         m.valuesMoved = valuesMoved;
         if (positionsMoved) {
-            const std::array<double, 3> at = atom.WyckoffSite != nullptr
-                                                 ? atom.SiteMatch.Coordinates(position[0], position[1], position[2])
-                                                 : position;
+            // The atom finds its site again at every move. Off a special value the
+            // tolerances of the search change, so the site is searched here too: a
+            // site or a set of fixed coordinates other than the cell's is refused.
+            Atoms::WyckoffMatch found = atom.SiteMatch;
+            if (leavesSpecial) {
+                const auto match = cell.WyckoffServices ? cell.WyckoffServices->FindWyckoffSite(
+                                                              atom.WyckoffInfos, position[0], position[1], position[2])
+                                                        : std::nullopt;
+                if (!match || match->Site != atom.WyckoffSite || match->Fixed != atom.SiteMatch.Fixed)
+                    return State::Refused;
+                found = *match;
+            }
+            const std::array<double, 3> at =
+                atom.WyckoffSite != nullptr ? found.Coordinates(position[0], position[1], position[2]) : position;
             Dovrakel::Crystallography::SGMethods::CalculeAtomsPositions(cell.OperatorsOrNull(), at[0], at[1], at[2],
                                                                         m.positions);
             if (m.positions.size() != atom.Positions.size()) return State::Refused;

@@ -11,10 +11,13 @@
 //
 // The record's |F|² must be that of the values the cell was last calculated
 // with (KeptTermsCurrent tells). A move the cell would answer otherwise than
-// with new |F|² (a coordinate that its site fixes, a value that lands on or
-// leaves a special position, a change of the number of equivalent positions:
-// the cell would look for the site again and may build a new list) is
-// refused, and the caller computes that derivative the whole-pattern way.
+// with new |F|² (a coordinate that its site fixes, a value that lands on a
+// special position, a change of the number of equivalent positions: the cell
+// would look for the site again and may build a new list) is refused, and the
+// caller computes that derivative the whole-pattern way. A free coordinate of
+// a site that leaves a special value has its site looked for again, as the
+// atom does; the move is refused unless the same site, with the same fixed
+// coordinates, is found.
 //
 // Threads: Prepare and F2 write only this object; the cell, its atoms and its
 // records are read. One object per thread.

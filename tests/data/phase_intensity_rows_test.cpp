@@ -69,7 +69,7 @@ protected:
         for (const auto& segment : *objects[0]->yCalculated)
             for (const double y : segment) scale = std::max(scale, std::fabs(y));
         pools.CountThreadsWrite(4);
-        for (const char* name : {"s", "px", "u", "c1", "zero", "a", "w"}) keys.push_back(Find(name)->Key);
+        for (const char* name : {"s", "px", "pz", "u", "c1", "zero", "a", "w"}) keys.push_back(Find(name)->Key);
     }
 
     std::size_t Points() const { return (*objects[0]->points.xValues)[0].size(); }
@@ -119,10 +119,12 @@ TEST_P(FromDrawnPeaks, EqualsTheWholePatternDerivative)
     ExpectTheWholePatternRow(c.variable, c.bothSides);
 }
 
+// pz is written 0.167, which the cell takes for a sixth; its steps leave that value.
 INSTANTIATE_TEST_SUITE_P(Cases, FromDrawnPeaks,
                          ::testing::Values(RowCase{"Scale", "s", true}, RowCase{"ScaleForward", "s", false},
-                                           RowCase{"AtomCoordinate", "px", true}, RowCase{"Uiso", "u", true},
-                                           RowCase{"Chebyshev", "c1", true}),
+                                           RowCase{"AtomCoordinate", "px", true},
+                                           RowCase{"CoordinateLeavingASixth", "pz", true},
+                                           RowCase{"Uiso", "u", true}, RowCase{"Chebyshev", "c1", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhaseIntensityRows, ARowOfALaterPassIsOfTheCellAsItIsThen)
