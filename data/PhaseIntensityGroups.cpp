@@ -34,6 +34,9 @@ using Math::Nodes::Variable;
 // A peak of no more than this is not drawn (ReflectionXI::CalculeYc).
 constexpr double DrawnIntensity = 1e-12;
 
+// What a peak of this intensity adds per unit of its curve.
+double Added(double intensity) { return intensity > DrawnIntensity ? intensity : 0.0; }
+
 void AddKeys(std::vector<std::int32_t>& keys, const std::vector<std::int32_t>& more)
 {
     for (const std::int32_t key : more)
@@ -179,7 +182,8 @@ public:
         const auto side = [&](std::optional<double> step, std::vector<double>& intensities) {
             if (!step) {
                 intensities.resize(group_.lines.size());
-                for (std::size_t k = 0; k < group_.lines.size(); ++k) intensities[k] = group_.lines[k].intensity;
+                for (std::size_t k = 0; k < group_.lines.size(); ++k)
+                    intensities[k] = Added(group_.lines[k].intensity);
                 return true;
             }
             const ThreadDisplacement displacement(variable, *step);
@@ -351,10 +355,19 @@ bool PhaseIntensityGroups::Draw(Group& group, Segments& scratch) const
         ReflectionXI& r = *member.reflection;
         for (std::size_t j = 0; j < member.lineCount; ++j) {
             Line& line = group.lines[member.firstLine + j];
-            const Diffraction::Peak& peak = *r.Peaks()[j];
-            line = Line{peak.get_Intensity(), 0, 0, group.values.size()};
-            if (!(line.intensity > DrawnIntensity)) continue;
-            if (r.DrawPeak(j, scratch, experimental) == Diffraction::Peak::Drawing::None) continue;
+            Diffraction::Peak& peak = *r.Peaks()[j];
+            line = Line{peak.get_Intensity(), 0, 0, group.values.size(), false};
+            // A peak at or below the threshold, which the pattern leaves out, is
+            // drawn at unit intensity for a step that lifts it above; one of
+            // intensity 0 (or negative, or NaN) gets no curve.
+            const bool above = line.intensity > DrawnIntensity;
+            if (!above && !(line.intensity > 0.0)) continue;
+            const double drawnAt = above ? line.intensity : 1.0;
+            if (!above) peak.set_Intensity(drawnAt);
+            const Diffraction::Peak::Drawing drawing = r.DrawPeak(j, scratch, experimental);
+            if (!above) peak.set_Intensity(line.intensity);
+            line.drawn = true;
+            if (drawing == Diffraction::Peak::Drawing::None) continue;
             const Profiles::ProfileInfo* info = DrawnRecord(r, peak);
             if (info == nullptr || info->IndexSegment < 0 ||
                 static_cast<std::size_t>(info->IndexSegment) >= scratch.size())
@@ -384,7 +397,7 @@ bool PhaseIntensityGroups::Draw(Group& group, Segments& scratch) const
             double* to = group.values.data() + offset;
             double* from = y.data() + b;
             for (std::size_t i = 0; i < line.count; ++i) {
-                to[i] = from[i] / line.intensity;
+                to[i] = from[i] / drawnAt;
                 from[i] = 0.0;
             }
             lo = std::min(lo, line.begin);
@@ -433,9 +446,9 @@ bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out,
         for (std::size_t j = 0; j < member.lineCount; ++j) {
             const std::size_t k = member.firstLine + j;
             const double intensity = j == 0 ? i0 : experimental.Radiations[j]->Values[1] * i0 / first;
-            // A peak that crosses the drawing threshold has no curve on one side.
-            if ((intensity > DrawnIntensity) != (group.lines[k].intensity > DrawnIntensity)) return false;
-            out[k] = intensity;
+            // Drawn only above the threshold, with the curve taken at p.
+            if (intensity > DrawnIntensity && !group.lines[k].drawn) return false;
+            out[k] = Added(intensity);
         }
     }
     return true;
