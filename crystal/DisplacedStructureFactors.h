@@ -23,6 +23,7 @@
 // records are read. One object per thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "crystal/CellMethods.h"
@@ -60,13 +61,21 @@ private:
         double uiso = 0.0;
         bool positionsMoved = false;
         bool valuesMoved = false;
+        AtomReflectionTerms terms;  // for the record in hand
     };
 
+    // |F|² of the record's terms with the moved atoms' terms in their places.
+    double Sum(const StructureFactorTerms& terms) const;
+
     const Cell* cell_ = nullptr;
-    std::vector<MovedAtom> moved_;
-    std::size_t movedCount_ = 0;  // the entries of moved_ in use (kept for their storage)
-    std::vector<AtomReflectionTerms> row_;
-    StructureFactorTerms fresh_;  // the terms of a record without current kept ones
+    std::vector<MovedAtom> moved_;  // in atom order
+    std::size_t movedCount_ = 0;    // the entries of moved_ in use (kept for their storage)
+    std::uint64_t latestChange_ = 0;  // the latest pass at which an atom's state changed
+    struct Dispersion {
+        double real = 0.0, imaginary = 0.0;  // f′ and f″
+    };
+    std::vector<Dispersion> dispersion_;  // of each atom, as Prepare found it
+    StructureFactorTerms fresh_;      // the terms of a record without current kept ones
 };
 
 }  // namespace Dovrakel::Objects::Crystallography
