@@ -92,16 +92,26 @@ bool AnyReadsPeakIntensity(const List* list)
 // at the values it saw, and nothing of an earlier one is taken for them.
 std::atomic<std::uint64_t> passes{0};
 
-// The atoms of a cell as one derivative step leaves them, worked out for one
-// pass on one thread: the groups of a phase all see the same cell at the same
-// step, so the first of them prepares it and the others take it. `reported`
-// keeps whether that preparation tried to report (its limit checks), which
-// every group at that step then marks on its own displacement, as preparing
-// afresh would.
+// The scale as the phase takes it, with its property's check of its limit.
+double ScaleOf(Phase& phase, const Math::CarrierToCalcule* data)
+{
+    Node* node = phase.get_nScale();
+    if (node == nullptr) return 1.0;
+    phase.Properties[0]->PreCalcule(data, nullptr, nullptr);
+    return node->GetValue(data, nullptr, nullptr);
+}
+
+// The scale and the atoms of a cell as one derivative step leaves them, worked
+// out for one pass on one thread: the groups of a phase all see the same
+// phase at the same step, so the first of them prepares it and the others
+// take it. `reported` keeps whether that preparation tried to report (its
+// limit checks), which every group at that step then marks on its own
+// displacement, as preparing afresh would.
 struct PreparedStep {
     std::uint64_t pass = 0;
     const Variable* variable = nullptr;
     std::uint64_t step = 0;  // the bits of the step
+    double scale = 1.0;
     Crystallography::DisplacedStructureFactors::State state{};
     bool reported = false;
     Crystallography::DisplacedStructureFactors factors;
@@ -111,8 +121,8 @@ thread_local std::vector<std::unique_ptr<PreparedStep>> preparedSteps;
 
 // The entry of the step, prepared now when the thread has none for it.
 // Null when it cannot be kept (the displacement had failed before).
-PreparedStep* PreparedFor(std::uint64_t pass, const ThreadDisplacement& displacement,
-                          const Crystallography::Cell& cell, const Math::CarrierToCalcule* data)
+PreparedStep* PreparedFor(std::uint64_t pass, const ThreadDisplacement& displacement, Phase& phase,
+                          const Math::CarrierToCalcule* data)
 {
     const Variable* variable = displacement.DisplacedVariable();
     const auto bits = std::bit_cast<std::uint64_t>(displacement.Step());
@@ -129,7 +139,8 @@ PreparedStep* PreparedFor(std::uint64_t pass, const ThreadDisplacement& displace
     free->pass = pass;
     free->variable = variable;
     free->step = bits;
-    free->state = free->factors.Prepare(cell, data);
+    free->scale = ScaleOf(phase, data);
+    free->state = free->factors.Prepare(*phase.cell, data);
     free->reported = displacement.Failed();
     return free;
 }
@@ -414,25 +425,22 @@ bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out,
     Phase& phase = *phase_;
     const AllCarriers::CarrierExperimental& experimental = *experimental_;
     const Math::CarrierToCalcule* data = &experimental.CarrierToCalcule;
-    // The scale as the phase takes it, with its property's check of its limit.
-    double scale = 1.0;
-    if (Node* node = phase.get_nScale()) {
-        phase.Properties[0]->PreCalcule(data, nullptr, nullptr);
-        scale = node->GetValue(data, nullptr, nullptr);
-    }
-    if (!std::isfinite(scale)) return false;
     Crystallography::DisplacedStructureFactors* factors = &group.factors;
     Crystallography::DisplacedStructureFactors::State state{};
+    double scale = 1.0;
     PreparedStep* prepared = displacement != nullptr && displacement->DisplacedVariable() != nullptr
-                                 ? PreparedFor(pass_, *displacement, *phase.cell, data)
+                                 ? PreparedFor(pass_, *displacement, phase, data)
                                  : nullptr;
     if (prepared != nullptr) {
         factors = &prepared->factors;
+        scale = prepared->scale;
         state = prepared->state;
     } else {
+        scale = ScaleOf(phase, data);
+        if (!std::isfinite(scale)) return false;
         state = group.factors.Prepare(*phase.cell, data);
     }
-    if (state == Crystallography::DisplacedStructureFactors::State::Refused) return false;
+    if (!std::isfinite(scale) || state == Crystallography::DisplacedStructureFactors::State::Refused) return false;
     const bool changed = state == Crystallography::DisplacedStructureFactors::State::Changed;
     const double first = experimental.Radiations.empty() ? 0.0 : experimental.Radiations.front()->Values[1];
     out.resize(group.lines.size());
