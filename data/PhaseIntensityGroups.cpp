@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define DOVRAKEL_AVX_CURVES 1
+#endif
 
 #include "crystal/Cell.h"
 #include "diffraction/Phase.h"
@@ -151,6 +155,62 @@ const Profiles::ProfileInfo* DrawnRecord(const ReflectionXI& reflection, const D
     const Diffraction::CarrierProfile* record =
         peak.get_CarrierProfile() != nullptr ? peak.get_CarrierProfile() : reflection.get_CarrierProfile();
     return record != nullptr && record->Info ? record->Info.get() : nullptr;
+}
+
+// y[i] += coefficient × curve[i], i < count: each point the same product and sum
+// whatever the width of the registers, so every path gives the same bits.
+void AddCurve(double* y, const double* curve, std::size_t count, double coefficient)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Two points at a time; eight a turn.
+    const __m128d c = _mm_set1_pd(coefficient);
+    for (; i + 8 <= count; i += 8) {
+        const __m128d a = _mm_add_pd(_mm_loadu_pd(y + i), _mm_mul_pd(c, _mm_loadu_pd(curve + i)));
+        const __m128d b = _mm_add_pd(_mm_loadu_pd(y + i + 2), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 2)));
+        const __m128d d = _mm_add_pd(_mm_loadu_pd(y + i + 4), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 4)));
+        const __m128d e = _mm_add_pd(_mm_loadu_pd(y + i + 6), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 6)));
+        _mm_storeu_pd(y + i, a);
+        _mm_storeu_pd(y + i + 2, b);
+        _mm_storeu_pd(y + i + 4, d);
+        _mm_storeu_pd(y + i + 6, e);
+    }
+    for (; i + 2 <= count; i += 2)
+        _mm_storeu_pd(y + i, _mm_add_pd(_mm_loadu_pd(y + i), _mm_mul_pd(c, _mm_loadu_pd(curve + i))));
+#endif
+    for (; i < count; ++i) y[i] += coefficient * curve[i];
+}
+
+#if defined(DOVRAKEL_AVX_CURVES)
+// The same with four points a register, on processors that have them (no fused
+// multiply-add: the product is rounded before the sum, as above).
+__attribute__((target("avx"))) void AddCurveWide(double* y, const double* curve, std::size_t count,
+                                                 double coefficient)
+{
+    std::size_t i = 0;
+    const __m256d c = _mm256_set1_pd(coefficient);
+    for (; i + 8 <= count; i += 8) {
+        const __m256d a = _mm256_add_pd(_mm256_loadu_pd(y + i), _mm256_mul_pd(c, _mm256_loadu_pd(curve + i)));
+        const __m256d b = _mm256_add_pd(_mm256_loadu_pd(y + i + 4), _mm256_mul_pd(c, _mm256_loadu_pd(curve + i + 4)));
+        _mm256_storeu_pd(y + i, a);
+        _mm256_storeu_pd(y + i + 4, b);
+    }
+    if (i + 4 <= count) {
+        _mm256_storeu_pd(y + i, _mm256_add_pd(_mm256_loadu_pd(y + i), _mm256_mul_pd(c, _mm256_loadu_pd(curve + i))));
+        i += 4;
+    }
+    for (; i < count; ++i) y[i] += coefficient * curve[i];
+}
+#endif
+
+using CurveKernel = void (*)(double*, const double*, std::size_t, double);
+
+CurveKernel ChosenKernel()
+{
+#if defined(DOVRAKEL_AVX_CURVES)
+    if (__builtin_cpu_supports("avx")) return AddCurveWide;
+#endif
+    return AddCurve;
 }
 
 // A group's part of one variable: the difference of its lines between the two steps.
@@ -465,31 +525,14 @@ bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out,
 void PhaseIntensityGroups::AddCurves(const Group& group, const std::vector<double>& plus,
                                      const std::vector<double>* minus, double factor, std::span<double> out)
 {
+    static const CurveKernel add = ChosenKernel();
     for (std::size_t k = 0; k < group.lines.size(); ++k) {
         const Line& line = group.lines[k];
         if (line.count == 0) continue;
         const double coefficient = (minus != nullptr ? plus[k] - (*minus)[k] : plus[k]) * factor;
         if (coefficient == 0.0) continue;
-        const double* curve = group.values.data() + line.values;
-        double* y = out.data() + (line.begin - group.points.begin);
-        std::size_t i = 0;
-#if defined(__SSE2__)
-        // Two points at a time, each the same product and sum; eight a turn.
-        const __m128d c = _mm_set1_pd(coefficient);
-        for (; i + 8 <= line.count; i += 8) {
-            const __m128d a = _mm_add_pd(_mm_loadu_pd(y + i), _mm_mul_pd(c, _mm_loadu_pd(curve + i)));
-            const __m128d b = _mm_add_pd(_mm_loadu_pd(y + i + 2), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 2)));
-            const __m128d d = _mm_add_pd(_mm_loadu_pd(y + i + 4), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 4)));
-            const __m128d e = _mm_add_pd(_mm_loadu_pd(y + i + 6), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 6)));
-            _mm_storeu_pd(y + i, a);
-            _mm_storeu_pd(y + i + 2, b);
-            _mm_storeu_pd(y + i + 4, d);
-            _mm_storeu_pd(y + i + 6, e);
-        }
-        for (; i + 2 <= line.count; i += 2)
-            _mm_storeu_pd(y + i, _mm_add_pd(_mm_loadu_pd(y + i), _mm_mul_pd(c, _mm_loadu_pd(curve + i))));
-#endif
-        for (; i < line.count; ++i) y[i] += coefficient * curve[i];
+        add(out.data() + (line.begin - group.points.begin), group.values.data() + line.values, line.count,
+            coefficient);
     }
 }
 
