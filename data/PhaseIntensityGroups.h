@@ -14,8 +14,8 @@
 // adds its intensity × its curve, as the whole pattern drawn there would, and
 // a peak the step takes down to the threshold adds nothing there. So a peak
 // below the threshold at p has its curve drawn too (at unit intensity), for
-// the rows only; one of intensity 0 or not finite has none, and a step that
-// lifts it above the threshold leaves the row to the whole pattern.
+// the rows only; one of intensity 0 (or negative, or NaN) has none, and a step
+// that lifts it above the threshold leaves the row to the whole pattern.
 //
 // The reflections are split into groups of neighbouring peaks, each a
 // contributor of its own, so that the groups of one variable run in parallel
