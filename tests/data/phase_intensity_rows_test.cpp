@@ -15,6 +15,7 @@
 
 #include "ExperimentalFixture.h"
 #include "data/DerivativeRows.h"
+#include "data/PhaseIntensityGroups.h"
 #include "foundation/CacheBudget.h"
 
 namespace DataTest {
@@ -262,6 +263,29 @@ TEST_F(PhaseIntensityRows, CurvesOverTheCacheBudgetLeaveTheIntensityRowsToTheWho
     EXPECT_EQ(budget.Held(), before);
     for (const char* name : {"s", "px", "u"}) EXPECT_FALSE(rows.Take(Find(name)->Key, row, zero)) << name;
     EXPECT_TRUE(rows.Take(Find("c1")->Key, row, zero));
+}
+
+// The curves are added with the widest registers the processor has: whatever
+// the length of a curve, every point it covers gets its own product added
+// once, as one point at a time would add it, and the points around it none.
+TEST(CurveAddition, EveryLengthAddsEachPointOnceWithTheSameBits)
+{
+    using Dovrakel::Objects::Data::PhaseIntensityGroups;
+    for (std::size_t count = 0; count < 20; ++count) {
+        PhaseIntensityGroups::Group group;
+        group.points = {100, 100 + count + 4};
+        group.lines.push_back({0.5, 102, count, 1});
+        for (std::size_t i = 0; i < count + 1; ++i) group.values.push_back(0.1 * static_cast<double>(i + 1) / 3.0);
+        const std::vector<double> plus{0.7}, minus{0.3};
+        const double factor = 1.0 / 0.013;
+        std::vector<double> out(group.points.size());
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = 1.0 / static_cast<double>(i + 7);
+        std::vector<double> expected = out;
+        const double coefficient = (plus[0] - minus[0]) * factor;
+        for (std::size_t i = 0; i < count; ++i) expected[2 + i] += coefficient * group.values[1 + i];
+        PhaseIntensityGroups::AddCurves(group, plus, &minus, factor, out);
+        EXPECT_EQ(out, expected) << count << " points";
+    }
 }
 
 }  // namespace
