@@ -2,9 +2,9 @@
 // scale, an atom coordinate, a Uiso) made from the peaks as drawn, and of a
 // Chebyshev coefficient made from the background alone, against the
 // derivative of the whole pattern, on the anglesite example and on a cell
-// whose peaks cross the drawing threshold between the steps; and the
-// variables that move or shape the peaks, which the rows leave to the whole
-// pattern.
+// whose peaks cross the drawing threshold between the steps; the variables
+// that move or shape the peaks, which the rows leave to the whole pattern;
+// and the addition of a curve of any length.
 
 #include <gtest/gtest.h>
 
