@@ -11,15 +11,19 @@
 //
 // The record's |F|² must be that of the values the cell was last calculated
 // with (KeptTermsCurrent tells). A move the cell would answer otherwise than
-// with new |F|² (a coordinate that its site fixes, a value that lands on or
-// leaves a special position, a change of the number of equivalent positions:
-// the cell would look for the site again and may build a new list) is
-// refused, and the caller computes that derivative the whole-pattern way.
+// with new |F|² (a coordinate that its site fixes, a value that lands on a
+// special position, a change of the number of equivalent positions: the cell
+// would look for the site again and may build a new list) is refused, and the
+// caller computes that derivative the whole-pattern way. A free coordinate of
+// a site that leaves a special value has its site looked for again, as the
+// atom does; the move is refused unless the same site, with the same fixed
+// coordinates, is found.
 //
 // Threads: Prepare and F2 write only this object; the cell, its atoms and its
 // records are read. One object per thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "crystal/CellMethods.h"
@@ -57,13 +61,21 @@ private:
         double uiso = 0.0;
         bool positionsMoved = false;
         bool valuesMoved = false;
+        AtomReflectionTerms terms;  // for the record in hand
     };
 
+    // |F|² of the record's terms with the moved atoms' terms in their places.
+    double Sum(const StructureFactorTerms& terms) const;
+
     const Cell* cell_ = nullptr;
-    std::vector<MovedAtom> moved_;
-    std::size_t movedCount_ = 0;  // the entries of moved_ in use (kept for their storage)
-    std::vector<AtomReflectionTerms> row_;
-    StructureFactorTerms fresh_;  // the terms of a record without current kept ones
+    std::vector<MovedAtom> moved_;  // in atom order
+    std::size_t movedCount_ = 0;    // the entries of moved_ in use (kept for their storage)
+    std::uint64_t latestChange_ = 0;  // the latest pass at which an atom's state changed
+    struct Dispersion {
+        double real = 0.0, imaginary = 0.0;  // f′ and f″
+    };
+    std::vector<Dispersion> dispersion_;  // of each atom, as Prepare found it
+    StructureFactorTerms fresh_;      // the terms of a record without current kept ones
 };
 
 }  // namespace Dovrakel::Objects::Crystallography

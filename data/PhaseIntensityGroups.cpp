@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define DOVRAKEL_AVX_CURVES 1
+#endif
 
 #include "crystal/Cell.h"
 #include "diffraction/Phase.h"
@@ -33,6 +37,9 @@ using Math::Nodes::Variable;
 
 // A peak of no more than this is not drawn (ReflectionXI::CalculeYc).
 constexpr double DrawnIntensity = 1e-12;
+
+// What a peak of this intensity adds per unit of its curve.
+double Added(double intensity) { return intensity > DrawnIntensity ? intensity : 0.0; }
 
 void AddKeys(std::vector<std::int32_t>& keys, const std::vector<std::int32_t>& more)
 {
@@ -89,16 +96,26 @@ bool AnyReadsPeakIntensity(const List* list)
 // at the values it saw, and nothing of an earlier one is taken for them.
 std::atomic<std::uint64_t> passes{0};
 
-// The atoms of a cell as one derivative step leaves them, worked out for one
-// pass on one thread: the groups of a phase all see the same cell at the same
-// step, so the first of them prepares it and the others take it. `reported`
-// keeps whether that preparation tried to report (its limit checks), which
-// every group at that step then marks on its own displacement, as preparing
-// afresh would.
+// The scale as the phase takes it, with its property's check of its limit.
+double ScaleOf(Phase& phase, const Math::CarrierToCalcule* data)
+{
+    Node* node = phase.get_nScale();
+    if (node == nullptr) return 1.0;
+    phase.Properties[0]->PreCalcule(data, nullptr, nullptr);
+    return node->GetValue(data, nullptr, nullptr);
+}
+
+// The scale and the atoms of a cell as one derivative step leaves them, worked
+// out for one pass on one thread: the groups of a phase all see the same
+// phase at the same step, so the first of them prepares it and the others
+// take it. `reported` keeps whether that preparation tried to report (its
+// limit checks), which every group at that step then marks on its own
+// displacement, as preparing afresh would.
 struct PreparedStep {
     std::uint64_t pass = 0;
     const Variable* variable = nullptr;
     std::uint64_t step = 0;  // the bits of the step
+    double scale = 1.0;
     Crystallography::DisplacedStructureFactors::State state{};
     bool reported = false;
     Crystallography::DisplacedStructureFactors factors;
@@ -108,8 +125,8 @@ thread_local std::vector<std::unique_ptr<PreparedStep>> preparedSteps;
 
 // The entry of the step, prepared now when the thread has none for it.
 // Null when it cannot be kept (the displacement had failed before).
-PreparedStep* PreparedFor(std::uint64_t pass, const ThreadDisplacement& displacement,
-                          const Crystallography::Cell& cell, const Math::CarrierToCalcule* data)
+PreparedStep* PreparedFor(std::uint64_t pass, const ThreadDisplacement& displacement, Phase& phase,
+                          const Math::CarrierToCalcule* data)
 {
     const Variable* variable = displacement.DisplacedVariable();
     const auto bits = std::bit_cast<std::uint64_t>(displacement.Step());
@@ -126,7 +143,8 @@ PreparedStep* PreparedFor(std::uint64_t pass, const ThreadDisplacement& displace
     free->pass = pass;
     free->variable = variable;
     free->step = bits;
-    free->state = free->factors.Prepare(cell, data);
+    free->scale = ScaleOf(phase, data);
+    free->state = free->factors.Prepare(*phase.cell, data);
     free->reported = displacement.Failed();
     return free;
 }
@@ -137,6 +155,62 @@ const Profiles::ProfileInfo* DrawnRecord(const ReflectionXI& reflection, const D
     const Diffraction::CarrierProfile* record =
         peak.get_CarrierProfile() != nullptr ? peak.get_CarrierProfile() : reflection.get_CarrierProfile();
     return record != nullptr && record->Info ? record->Info.get() : nullptr;
+}
+
+// y[i] += coefficient × curve[i], i < count: each point the same product and sum
+// whatever the width of the registers, so every path gives the same bits.
+void AddCurve(double* y, const double* curve, std::size_t count, double coefficient)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Two points at a time; eight a turn.
+    const __m128d c = _mm_set1_pd(coefficient);
+    for (; i + 8 <= count; i += 8) {
+        const __m128d a = _mm_add_pd(_mm_loadu_pd(y + i), _mm_mul_pd(c, _mm_loadu_pd(curve + i)));
+        const __m128d b = _mm_add_pd(_mm_loadu_pd(y + i + 2), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 2)));
+        const __m128d d = _mm_add_pd(_mm_loadu_pd(y + i + 4), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 4)));
+        const __m128d e = _mm_add_pd(_mm_loadu_pd(y + i + 6), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 6)));
+        _mm_storeu_pd(y + i, a);
+        _mm_storeu_pd(y + i + 2, b);
+        _mm_storeu_pd(y + i + 4, d);
+        _mm_storeu_pd(y + i + 6, e);
+    }
+    for (; i + 2 <= count; i += 2)
+        _mm_storeu_pd(y + i, _mm_add_pd(_mm_loadu_pd(y + i), _mm_mul_pd(c, _mm_loadu_pd(curve + i))));
+#endif
+    for (; i < count; ++i) y[i] += coefficient * curve[i];
+}
+
+#if defined(DOVRAKEL_AVX_CURVES)
+// The same with four points a register, on processors that have them (no fused
+// multiply-add: the product is rounded before the sum, as above).
+__attribute__((target("avx"))) void AddCurveWide(double* y, const double* curve, std::size_t count,
+                                                 double coefficient)
+{
+    std::size_t i = 0;
+    const __m256d c = _mm256_set1_pd(coefficient);
+    for (; i + 8 <= count; i += 8) {
+        const __m256d a = _mm256_add_pd(_mm256_loadu_pd(y + i), _mm256_mul_pd(c, _mm256_loadu_pd(curve + i)));
+        const __m256d b = _mm256_add_pd(_mm256_loadu_pd(y + i + 4), _mm256_mul_pd(c, _mm256_loadu_pd(curve + i + 4)));
+        _mm256_storeu_pd(y + i, a);
+        _mm256_storeu_pd(y + i + 4, b);
+    }
+    if (i + 4 <= count) {
+        _mm256_storeu_pd(y + i, _mm256_add_pd(_mm256_loadu_pd(y + i), _mm256_mul_pd(c, _mm256_loadu_pd(curve + i))));
+        i += 4;
+    }
+    for (; i < count; ++i) y[i] += coefficient * curve[i];
+}
+#endif
+
+using CurveKernel = void (*)(double*, const double*, std::size_t, double);
+
+CurveKernel ChosenKernel()
+{
+#if defined(DOVRAKEL_AVX_CURVES)
+    if (__builtin_cpu_supports("avx")) return AddCurveWide;
+#endif
+    return AddCurve;
 }
 
 // A group's part of one variable: the difference of its lines between the two steps.
@@ -179,7 +253,8 @@ public:
         const auto side = [&](std::optional<double> step, std::vector<double>& intensities) {
             if (!step) {
                 intensities.resize(group_.lines.size());
-                for (std::size_t k = 0; k < group_.lines.size(); ++k) intensities[k] = group_.lines[k].intensity;
+                for (std::size_t k = 0; k < group_.lines.size(); ++k)
+                    intensities[k] = Added(group_.lines[k].intensity);
                 return true;
             }
             const ThreadDisplacement displacement(variable, *step);
@@ -351,10 +426,19 @@ bool PhaseIntensityGroups::Draw(Group& group, Segments& scratch) const
         ReflectionXI& r = *member.reflection;
         for (std::size_t j = 0; j < member.lineCount; ++j) {
             Line& line = group.lines[member.firstLine + j];
-            const Diffraction::Peak& peak = *r.Peaks()[j];
-            line = Line{peak.get_Intensity(), 0, 0, group.values.size()};
-            if (!(line.intensity > DrawnIntensity)) continue;
-            if (r.DrawPeak(j, scratch, experimental) == Diffraction::Peak::Drawing::None) continue;
+            Diffraction::Peak& peak = *r.Peaks()[j];
+            line = Line{peak.get_Intensity(), 0, 0, group.values.size(), false};
+            // A peak at or below the threshold, which the pattern leaves out, is
+            // drawn at unit intensity for a step that lifts it above; one of
+            // intensity 0 (or negative, or NaN) gets no curve.
+            const bool above = line.intensity > DrawnIntensity;
+            if (!above && !(line.intensity > 0.0)) continue;
+            const double drawnAt = above ? line.intensity : 1.0;
+            if (!above) peak.set_Intensity(drawnAt);
+            const Diffraction::Peak::Drawing drawing = r.DrawPeak(j, scratch, experimental);
+            if (!above) peak.set_Intensity(line.intensity);
+            line.drawn = true;
+            if (drawing == Diffraction::Peak::Drawing::None) continue;
             const Profiles::ProfileInfo* info = DrawnRecord(r, peak);
             if (info == nullptr || info->IndexSegment < 0 ||
                 static_cast<std::size_t>(info->IndexSegment) >= scratch.size())
@@ -384,7 +468,7 @@ bool PhaseIntensityGroups::Draw(Group& group, Segments& scratch) const
             double* to = group.values.data() + offset;
             double* from = y.data() + b;
             for (std::size_t i = 0; i < line.count; ++i) {
-                to[i] = from[i] / line.intensity;
+                to[i] = from[i] / drawnAt;
                 from[i] = 0.0;
             }
             lo = std::min(lo, line.begin);
@@ -401,25 +485,22 @@ bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out,
     Phase& phase = *phase_;
     const AllCarriers::CarrierExperimental& experimental = *experimental_;
     const Math::CarrierToCalcule* data = &experimental.CarrierToCalcule;
-    // The scale as the phase takes it, with its property's check of its limit.
-    double scale = 1.0;
-    if (Node* node = phase.get_nScale()) {
-        phase.Properties[0]->PreCalcule(data, nullptr, nullptr);
-        scale = node->GetValue(data, nullptr, nullptr);
-    }
-    if (!std::isfinite(scale)) return false;
     Crystallography::DisplacedStructureFactors* factors = &group.factors;
     Crystallography::DisplacedStructureFactors::State state{};
+    double scale = 1.0;
     PreparedStep* prepared = displacement != nullptr && displacement->DisplacedVariable() != nullptr
-                                 ? PreparedFor(pass_, *displacement, *phase.cell, data)
+                                 ? PreparedFor(pass_, *displacement, phase, data)
                                  : nullptr;
     if (prepared != nullptr) {
         factors = &prepared->factors;
+        scale = prepared->scale;
         state = prepared->state;
     } else {
+        scale = ScaleOf(phase, data);
+        if (!std::isfinite(scale)) return false;
         state = group.factors.Prepare(*phase.cell, data);
     }
-    if (state == Crystallography::DisplacedStructureFactors::State::Refused) return false;
+    if (!std::isfinite(scale) || state == Crystallography::DisplacedStructureFactors::State::Refused) return false;
     const bool changed = state == Crystallography::DisplacedStructureFactors::State::Changed;
     const double first = experimental.Radiations.empty() ? 0.0 : experimental.Radiations.front()->Values[1];
     out.resize(group.lines.size());
@@ -433,9 +514,9 @@ bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out,
         for (std::size_t j = 0; j < member.lineCount; ++j) {
             const std::size_t k = member.firstLine + j;
             const double intensity = j == 0 ? i0 : experimental.Radiations[j]->Values[1] * i0 / first;
-            // A peak that crosses the drawing threshold has no curve on one side.
-            if ((intensity > DrawnIntensity) != (group.lines[k].intensity > DrawnIntensity)) return false;
-            out[k] = intensity;
+            // Drawn only above the threshold, with the curve taken at p.
+            if (intensity > DrawnIntensity && !group.lines[k].drawn) return false;
+            out[k] = Added(intensity);
         }
     }
     return true;
@@ -444,31 +525,14 @@ bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out,
 void PhaseIntensityGroups::AddCurves(const Group& group, const std::vector<double>& plus,
                                      const std::vector<double>* minus, double factor, std::span<double> out)
 {
+    static const CurveKernel add = ChosenKernel();
     for (std::size_t k = 0; k < group.lines.size(); ++k) {
         const Line& line = group.lines[k];
         if (line.count == 0) continue;
         const double coefficient = (minus != nullptr ? plus[k] - (*minus)[k] : plus[k]) * factor;
         if (coefficient == 0.0) continue;
-        const double* curve = group.values.data() + line.values;
-        double* y = out.data() + (line.begin - group.points.begin);
-        std::size_t i = 0;
-#if defined(__SSE2__)
-        // Two points at a time, each the same product and sum; eight a turn.
-        const __m128d c = _mm_set1_pd(coefficient);
-        for (; i + 8 <= line.count; i += 8) {
-            const __m128d a = _mm_add_pd(_mm_loadu_pd(y + i), _mm_mul_pd(c, _mm_loadu_pd(curve + i)));
-            const __m128d b = _mm_add_pd(_mm_loadu_pd(y + i + 2), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 2)));
-            const __m128d d = _mm_add_pd(_mm_loadu_pd(y + i + 4), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 4)));
-            const __m128d e = _mm_add_pd(_mm_loadu_pd(y + i + 6), _mm_mul_pd(c, _mm_loadu_pd(curve + i + 6)));
-            _mm_storeu_pd(y + i, a);
-            _mm_storeu_pd(y + i + 2, b);
-            _mm_storeu_pd(y + i + 4, d);
-            _mm_storeu_pd(y + i + 6, e);
-        }
-        for (; i + 2 <= line.count; i += 2)
-            _mm_storeu_pd(y + i, _mm_add_pd(_mm_loadu_pd(y + i), _mm_mul_pd(c, _mm_loadu_pd(curve + i))));
-#endif
-        for (; i < line.count; ++i) y[i] += coefficient * curve[i];
+        add(out.data() + (line.begin - group.points.begin), group.values.data() + line.values, line.count,
+            coefficient);
     }
 }
 

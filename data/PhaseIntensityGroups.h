@@ -9,7 +9,13 @@
 // are computed at the two steps (scale, structure factors from the kept
 // per-atom terms, the stored instrument factors), and no profile is drawn
 // again. The curves are those the pattern was made of, taken by drawing each
-// peak once per Jacobian pass.
+// peak once per Jacobian pass. A peak of no more than the drawing threshold
+// adds nothing to the pattern; at a step that lifts it above the threshold it
+// adds its intensity × its curve, as the whole pattern drawn there would, and
+// a peak the step takes down to the threshold adds nothing there. So a peak
+// below the threshold at p has its curve drawn too (at unit intensity), for
+// the rows only; one of intensity 0 (or negative, or NaN) has none, and a step
+// that lifts it above the threshold leaves the row to the whole pattern.
 //
 // The reflections are split into groups of neighbouring peaks, each a
 // contributor of its own, so that the groups of one variable run in parallel
@@ -90,6 +96,7 @@ public:
         std::size_t begin = 0;        // first flat point of the curve
         std::size_t count = 0;        // points of the curve; 0 for a peak not drawn
         std::size_t values = 0;       // offset of the curve in the group's values
+        bool drawn = false;           // its curve was drawn (count may still be 0: no point reached)
     };
     struct Member {
         Diffraction::ReflectionXI* reflection = nullptr;
@@ -112,9 +119,11 @@ public:
     // The group's curves given back to the budget; the group is not usable.
     static void Release(Group& group);
 
-    // The intensities of a group's lines at the values the calling thread sees;
+    // The intensities of a group's lines at the values the calling thread sees,
+    // each as it adds to the pattern (0 at or below the drawing threshold);
     // false when one is not usable (NaN, infinite, negative, a scale at its
-    // limit, a limit check that reported, a peak crossing the drawing threshold).
+    // limit, a limit check that reported, a peak above the threshold that has
+    // no curve).
     // Under `displacement` (the calling thread's, of one variable), the atoms
     // as its step leaves them are worked out once per pass and thread and
     // then serve every group the thread runs for the same step.

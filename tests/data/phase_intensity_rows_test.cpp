@@ -1,8 +1,10 @@
 // Derivative rows of the variables that reach only a phase's intensities (the
 // scale, an atom coordinate, a Uiso) made from the peaks as drawn, and of a
 // Chebyshev coefficient made from the background alone, against the
-// derivative of the whole pattern, on the anglesite example; and the variables
-// that move or shape the peaks, which the rows leave to the whole pattern.
+// derivative of the whole pattern, on the anglesite example and on a cell
+// whose peaks cross the drawing threshold between the steps; the variables
+// that move or shape the peaks, which the rows leave to the whole pattern;
+// and the addition of a curve of any length.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 
 #include "ExperimentalFixture.h"
 #include "data/DerivativeRows.h"
+#include "data/PhaseIntensityGroups.h"
 #include "foundation/CacheBudget.h"
 
 namespace DataTest {
@@ -56,12 +59,34 @@ EXPERIMENTAL "pbso4.xye"
             O "O3" 0.081 0.027 0.809 1 0.01
 )";
 
+// One lead atom of Pmmm, whose |F|² is 64 f² cos²(2π h x) cos²(2π k y) cos²(2π l z):
+// lx lies 7e-11 above 1/12, so the (3 k l) peaks are about 1e-13 there and far above
+// 1e-12 at both steps of lx (1e-4 of it). The pattern leaves them out, the
+// pattern at either step has them.
+constexpr const char* CrossingScript = R"(lx = @0.0833333334
+CALCULATION
+    Cycles 3
+EXPERIMENTAL "pbso4.xye"
+    MonochromatorTwoTheta 26.6
+    Polarization 0
+    RADIATION 1.540593 1
+    RADIATION 1.544427 0.5
+    PHASE "lines"
+        Scale 0.0028
+        PSVOIGT 0.02 -0.02 0.01 0 0.5 0 0
+        CELL "P M M M" 4.1 4.6 5.3
+            PB "Pb" lx 0.19 0.31 1 0.01
+)";
+
 class PhaseIntensityRows : public ExperimentalFixture {
 protected:
-    void SetUp() override
+    void SetUp() override { Load(Script, {"s", "px", "pz", "u", "c1", "zero", "a", "w"}); }
+
+    // The script's patterns calculated at its values, and the keys of the named variables.
+    void Load(const char* script, std::initializer_list<const char*> names)
     {
         Write("pbso4.xye", ReadFile(std::string(DOVRAKEL_SOURCE_DIR) + "/examples/anglesite/pbso4.xye"));
-        LoadPatterns(Script);
+        LoadPatterns(script);
         ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
         Calculate();
         ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
@@ -69,7 +94,17 @@ protected:
         for (const auto& segment : *objects[0]->yCalculated)
             for (const double y : segment) scale = std::max(scale, std::fabs(y));
         pools.CountThreadsWrite(4);
-        for (const char* name : {"s", "px", "u", "c1", "zero", "a", "w"}) keys.push_back(Find(name)->Key);
+        for (const char* name : names) keys.push_back(Find(name)->Key);
+    }
+
+    // The peaks of the first phase above 0 and at or below the drawing threshold.
+    std::size_t PeaksBelowTheThreshold()
+    {
+        std::size_t count = 0;
+        for (const auto& [key, reflection] : Pattern().phases.at(0)->refCellOrdered)
+            for (const auto& peak : reflection->Peaks())
+                if (peak->get_Intensity() > 0.0 && peak->get_Intensity() <= 1e-12) ++count;
+        return count;
     }
 
     std::size_t Points() const { return (*objects[0]->points.xValues)[0].size(); }
@@ -106,11 +141,23 @@ struct RowCase {
     const char* name;
     const char* variable;
     bool bothSides;
+    bool crossing = false;  // on CrossingScript, whose peaks cross the drawing threshold
 };
 
 void PrintTo(const RowCase& c, std::ostream* out) { *out << c.name; }
 
-class FromDrawnPeaks : public PhaseIntensityRows, public ::testing::WithParamInterface<RowCase> {};
+class FromDrawnPeaks : public PhaseIntensityRows, public ::testing::WithParamInterface<RowCase> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().crossing) {
+            Load(CrossingScript, {"lx"});
+            ASSERT_GT(PeaksBelowTheThreshold(), 0u) << "no peak of the cell lies below the threshold";
+        } else {
+            PhaseIntensityRows::SetUp();
+        }
+    }
+};
 
 TEST_P(FromDrawnPeaks, EqualsTheWholePatternDerivative)
 {
@@ -119,10 +166,14 @@ TEST_P(FromDrawnPeaks, EqualsTheWholePatternDerivative)
     ExpectTheWholePatternRow(c.variable, c.bothSides);
 }
 
+// pz is written 0.167, which the cell takes for a sixth; its steps leave that value.
 INSTANTIATE_TEST_SUITE_P(Cases, FromDrawnPeaks,
                          ::testing::Values(RowCase{"Scale", "s", true}, RowCase{"ScaleForward", "s", false},
-                                           RowCase{"AtomCoordinate", "px", true}, RowCase{"Uiso", "u", true},
-                                           RowCase{"Chebyshev", "c1", true}),
+                                           RowCase{"AtomCoordinate", "px", true},
+                                           RowCase{"CoordinateLeavingASixth", "pz", true},
+                                           RowCase{"Uiso", "u", true}, RowCase{"Chebyshev", "c1", true},
+                                           RowCase{"PeaksCrossingTheThreshold", "lx", true, true},
+                                           RowCase{"PeaksCrossingTheThresholdForward", "lx", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhaseIntensityRows, ARowOfALaterPassIsOfTheCellAsItIsThen)
@@ -212,6 +263,29 @@ TEST_F(PhaseIntensityRows, CurvesOverTheCacheBudgetLeaveTheIntensityRowsToTheWho
     EXPECT_EQ(budget.Held(), before);
     for (const char* name : {"s", "px", "u"}) EXPECT_FALSE(rows.Take(Find(name)->Key, row, zero)) << name;
     EXPECT_TRUE(rows.Take(Find("c1")->Key, row, zero));
+}
+
+// The curves are added with the widest registers the processor has: whatever
+// the length of a curve, every point it covers gets its own product added
+// once, as one point at a time would add it, and the points around it none.
+TEST(CurveAddition, EveryLengthAddsEachPointOnceWithTheSameBits)
+{
+    using Dovrakel::Objects::Data::PhaseIntensityGroups;
+    for (std::size_t count = 0; count < 20; ++count) {
+        PhaseIntensityGroups::Group group;
+        group.points = {100, 100 + count + 4};
+        group.lines.push_back({0.5, 102, count, 1});
+        for (std::size_t i = 0; i < count + 1; ++i) group.values.push_back(0.1 * static_cast<double>(i + 1) / 3.0);
+        const std::vector<double> plus{0.7}, minus{0.3};
+        const double factor = 1.0 / 0.013;
+        std::vector<double> out(group.points.size());
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = 1.0 / static_cast<double>(i + 7);
+        std::vector<double> expected = out;
+        const double coefficient = (plus[0] - minus[0]) * factor;
+        for (std::size_t i = 0; i < count; ++i) expected[2 + i] += coefficient * group.values[1 + i];
+        PhaseIntensityGroups::AddCurves(group, plus, &minus, factor, out);
+        EXPECT_EQ(out, expected) << count << " points";
+    }
 }
 
 }  // namespace
