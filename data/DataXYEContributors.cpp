@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "data/DataXYE.h"
+#include "data/functions/BasisSeries.h"
 #include "language/IPools.h"
 #include "language/nodes/ThreadDisplacement.h"
 
@@ -16,7 +19,8 @@ namespace {
 class FunctionContributor final : public PatternContributor {
 public:
     FunctionContributor(Functions::FunctionBase& function, DataXYE& owner, std::size_t points)
-        : function_(function), owner_(owner), points_(points)
+        : function_(function), series_(dynamic_cast<const Functions::BasisSeries*>(&function)), owner_(owner),
+          points_(points)
     {
     }
 
@@ -33,18 +37,59 @@ public:
 
     // A function of the points one by one forms its difference block by block
     // straight into the row: the same sums point for point as two whole
-    // curves, without holding a curve of the whole pattern.
-    bool GivesDifference() const override { return function_.IsPointwise(); }
+    // curves, without holding a curve of the whole pattern. A sum of fixed
+    // curves times its coefficients forms it from the coefficients alone.
+    bool GivesDifference() const override { return series_ != nullptr || function_.IsPointwise(); }
 
     bool Difference(const Math::Nodes::Variable* variable, std::optional<double> plus, std::optional<double> minus,
                     double d, std::span<double> out) override
     {
+        if (series_ != nullptr) return SeriesDifference(variable, plus, minus, d, out);
         if (!Side(variable, plus, [&](std::size_t k, double y) { out[k] = y; })) return false;
         return Side(variable, minus, [&](std::size_t k, double y) { out[k] = (out[k] - y) / d; });
     }
 
 private:
     static constexpr std::size_t BlockPoints = DataXYE::BlockPoints;
+
+    // The series is linear in each coefficient: (y(c+) - y(c-)) / d is
+    // sum_k (c+_k - c-_k) / d B_k, the coefficients evaluated at the two steps
+    // (their nodes under the displacement, as the whole curves would be) and
+    // only the curves of the coefficients that moved added into the row.
+    bool SeriesDifference(const Math::Nodes::Variable* variable, std::optional<double> plus,
+                          std::optional<double> minus, double d, std::span<double> out)
+    {
+        thread_local std::vector<double> factors, low;
+        if (!Coefficients(variable, plus, factors) || !Coefficients(variable, minus, low) ||
+            factors.size() != low.size())
+            return false;
+        for (std::size_t k = 0; k < factors.size(); ++k) factors[k] = (factors[k] - low[k]) / d;
+        std::fill(out.begin(), out.end(), 0.0);
+        std::size_t flat = 0;
+        for (const auto& x : *owner_.points.xValues) {
+            if (flat + x.size() > out.size()) return false;
+            series_->AddBasis(out.subspan(flat, x.size()), x, factors);
+            flat += x.size();
+        }
+        return !owner_.pools()->CancelAsyncRead();
+    }
+
+    // The coefficients at the values the calling thread sees with `variable`
+    // displaced by `step` (none: the present values); false when their
+    // evaluation reported or one is not a finite number (the whole curves then
+    // report it, or give what such a coefficient gives, the whole-pattern way).
+    bool Coefficients(const Math::Nodes::Variable* variable, std::optional<double> step, std::vector<double>& c)
+    {
+        bool reported = false;
+        {
+            const Math::Nodes::ThreadDisplacement displacement(step ? variable : nullptr, step.value_or(0.0));
+            Refresh();
+            reported = displacement.Failed();
+        }
+        if (reported || !function_.values) return false;
+        c.assign(function_.values->begin(), function_.values->end());
+        return std::all_of(c.begin(), c.end(), [](double value) { return std::isfinite(value); });
+    }
 
     // The function at the values the calling thread sees with `variable`
     // displaced by `step` (none: the present values), each point's value handed
@@ -87,6 +132,7 @@ private:
     }
 
     Functions::FunctionBase& function_;
+    const Functions::BasisSeries* series_;  // the function as a sum of fixed curves, when it is one
     DataXYE& owner_;
     std::size_t points_;
 };

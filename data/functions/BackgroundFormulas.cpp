@@ -1,6 +1,7 @@
 #include "data/functions/BackgroundFormulas.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "language/math/DiffractionMethods.h"
 
@@ -120,25 +121,104 @@ void ChebyshevPolynomials(std::span<double> table, std::span<const double> x, st
     if (x.size() % 2 == 1) fill(table.data() + 2 * n * pairs, 1, x.back());
 }
 
-void AddChebyshevTerms(std::span<double> y, std::span<const double> table, std::span<const double> c)
+namespace {
+
+Pair Load(const double* at)
 {
-    const std::size_t n = c.size();
-    if (n == 0) return;
+    Pair pair;
+    std::memcpy(&pair, at, sizeof pair);
+    return pair;
+}
+
+void Store(double* at, Pair pair) { std::memcpy(at, &pair, sizeof pair); }
+
+// AddChebyshevTerms over the pairs of points with N terms, N fixed, or (N = 0)
+// with c.size() of them: the coefficients held in registers, each pair of
+// points taking the same additions as the general loop.
+template <std::size_t N>
+void AddTermsOfPairs(std::span<double> y, std::span<const double> table, std::span<const double> c)
+{
+    const std::size_t n = N == 0 ? c.size() : N;
+    constexpr std::size_t Held = N == 0 ? 1 : N;
+    Pair held[Held];
+    for (std::size_t k = 0; k < Held && k < n; ++k) held[k] = Pair{c[k], c[k]};
     const std::size_t pairs = y.size() / 2;
     for (std::size_t p = 0; p < pairs; ++p) {
         double* const out = y.data() + 2 * p;
         const double* const row = table.data() + 2 * n * p;
-        Pair total = {out[0], out[1]};
-        total += Pair{c[0], c[0]};  // c_0 T_0, T_0 = 1
-        for (std::size_t k = 1; k < n; ++k) total += Pair{c[k], c[k]} * Pair{row[2 * k], row[2 * k + 1]};
-        out[0] = total[0];
-        out[1] = total[1];
+        Pair total = Load(out);
+        if constexpr (N == 0) {
+            total += Pair{c[0], c[0]};  // c_0 T_0, T_0 = 1
+            for (std::size_t k = 1; k < n; ++k) total += Pair{c[k], c[k]} * Load(row + 2 * k);
+        } else {
+            total += held[0];
+#pragma GCC unroll 8
+            for (std::size_t k = 1; k < N; ++k) total += held[k] * Load(row + 2 * k);
+        }
+        Store(out, total);
+    }
+}
+
+}  // namespace
+
+void AddChebyshevTerms(std::span<double> y, std::span<const double> table, std::span<const double> c)
+{
+    const std::size_t n = c.size();
+    if (n == 0) return;
+    switch (n) {
+        case 1: AddTermsOfPairs<1>(y, table, c); break;
+        case 2: AddTermsOfPairs<2>(y, table, c); break;
+        case 3: AddTermsOfPairs<3>(y, table, c); break;
+        case 4: AddTermsOfPairs<4>(y, table, c); break;
+        case 5: AddTermsOfPairs<5>(y, table, c); break;
+        case 6: AddTermsOfPairs<6>(y, table, c); break;
+        case 7: AddTermsOfPairs<7>(y, table, c); break;
+        case 8: AddTermsOfPairs<8>(y, table, c); break;
+        default: AddTermsOfPairs<0>(y, table, c); break;
     }
     if (y.size() % 2 == 1) {
-        const double* const row = table.data() + 2 * n * pairs;
+        const double* const row = table.data() + 2 * n * (y.size() / 2);
         double total = y.back() + c[0];
         for (std::size_t k = 1; k < n; ++k) total += c[k] * row[k];
         y.back() = total;
+    }
+}
+
+void AddChebyshevBasisTerms(std::span<double> y, std::span<const double> table, std::size_t n,
+                            std::span<const double> f)
+{
+    const std::size_t pairs = y.size() / 2;
+    const bool odd = y.size() % 2 == 1;
+    for (std::size_t k = 0; k < f.size() && k < n; ++k) {
+        if (f[k] == 0.0) continue;
+        const Pair factor = {f[k], f[k]};
+        for (std::size_t p = 0; p < pairs; ++p) {
+            double* const out = y.data() + 2 * p;
+            Store(out, Load(out) + factor * Load(table.data() + 2 * n * p + 2 * k));
+        }
+        if (odd) y.back() += f[k] * table[2 * n * pairs + k];
+    }
+}
+
+void AddChebyshevBasisRun(std::span<double> y, std::span<const double> x, std::span<const double> f, double xSum,
+                          double xRange)
+{
+    const std::size_t n = f.size();
+    if (n == 0) return;
+    for (std::size_t j = 0; j < y.size(); ++j) {
+        // T_k as ChebyshevPolynomials makes them.
+        const double t = CenteredAbscissa(x[j], xSum, xRange);
+        const double twice = t + t;
+        double previous = 1.0;
+        double current = t;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double polynomial = k == 0 ? 1.0 : k == 1 ? t : twice * current - previous;
+            if (k >= 2) {
+                previous = current;
+                current = polynomial;
+            }
+            if (f[k] != 0.0) y[j] += f[k] * polynomial;
+        }
     }
 }
 

@@ -43,6 +43,15 @@ void ChebyshevPolynomials(std::span<double> table, std::span<const double> x, st
 // every point receives the same terms c_k T_k in the same order, to the bit.
 void AddChebyshevTerms(std::span<double> y, std::span<const double> table, std::span<const double> c);
 
+// y[j] += sum_k f_k T_k at every point of a run, f_k the factors of the
+// polynomials, from a table of ChebyshevPolynomials of n per point (n at
+// least f.size()) or (the Run form) by the same recurrence: a factor of 0
+// adds nothing, the others are added in increasing k. Both give the same bits.
+void AddChebyshevBasisTerms(std::span<double> y, std::span<const double> table, std::size_t n,
+                            std::span<const double> f);
+void AddChebyshevBasisRun(std::span<double> y, std::span<const double> x, std::span<const double> f, double xSum,
+                          double xRange);
+
 // y += sum_k c_k cos(k x), x taken as radians as it stands.
 void AddCosineFourier(double& y, std::span<const double> c, double x);
 

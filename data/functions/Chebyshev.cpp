@@ -50,6 +50,36 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) =
 
 }  // namespace
 
+bool Chebyshev::Holds(const Polynomials& p, std::span<const double> x, std::size_t n) const
+{
+    return p.n == n && p.x.size() == x.size() && SameBits(p.xSum, xSum) && SameBits(p.xRange, xRange) &&
+           SameBits(p.x.front(), x.front()) && SameBits(p.x.back(), x.back()) &&
+           std::memcmp(p.x.data(), x.data(), x.size() * sizeof(double)) == 0;
+}
+
+std::unique_ptr<Chebyshev::Polynomials> Chebyshev::TakeKept(std::span<const double> x, std::size_t n) const
+{
+    const std::lock_guard lock(polynomialsLock_);
+    const auto found = std::find_if(polynomials_.begin(), polynomials_.end(),
+                                    [&](const std::unique_ptr<Polynomials>& p) { return Holds(*p, x, n); });
+    if (found == polynomials_.end()) return nullptr;
+    std::unique_ptr<Polynomials> kept = std::move(*found);
+    polynomials_.erase(found);
+    kept->lastUse = ++evaluations_;
+    return kept;
+}
+
+void Chebyshev::PutBack(std::unique_ptr<Polynomials> kept) const
+{
+    const std::lock_guard lock(polynomialsLock_);
+    // Another thread may have kept the same run meanwhile: one entry is enough.
+    if (std::any_of(polynomials_.begin(), polynomials_.end(),
+                    [&](const std::unique_ptr<Polynomials>& p) { return Holds(*p, kept->x, kept->n); }))
+        keptValues_ -= kept->table.size();
+    else
+        polynomials_.push_back(std::move(kept));
+}
+
 void Chebyshev::AddRun(std::span<double> y, std::span<const double> x, const std::vector<double>& c) const
 {
     const std::size_t n = c.size();
@@ -57,35 +87,23 @@ void Chebyshev::AddRun(std::span<double> y, std::span<const double> x, const std
         Formulas::AddChebyshevRun(y, x, c, xSum, xRange);
         return;
     }
-    const auto matches = [&](const Polynomials& p) {
-        return p.n == n && p.x.size() == x.size() && SameBits(p.xSum, xSum) && SameBits(p.xRange, xRange) &&
-               SameBits(p.x.front(), x.front()) && SameBits(p.x.back(), x.back()) &&
-               std::memcmp(p.x.data(), x.data(), x.size() * sizeof(double)) == 0;
-    };
-    std::unique_ptr<Polynomials> kept;
-    std::uint64_t now = 0;
-    {
+    std::unique_ptr<Polynomials> kept = TakeKept(x, n);
+    if (!kept) {
         const std::lock_guard lock(polynomialsLock_);
-        now = ++evaluations_;
-        const auto found = std::find_if(polynomials_.begin(), polynomials_.end(),
-                                        [&](const std::unique_ptr<Polynomials>& p) { return matches(*p); });
-        if (found != polynomials_.end()) {
-            kept = std::move(*found);
-            polynomials_.erase(found);
-        } else {
-            if (keptValues_ + x.size() * n > KeptValues)
-                std::erase_if(polynomials_, [&](const std::unique_ptr<Polynomials>& p) {
-                    if (now - p->lastUse <= UnusedEvaluations) return false;
-                    keptValues_ -= p->table.size();
-                    return true;
-                });
-            if (keptValues_ + x.size() * n <= KeptValues) {
-                kept = std::make_unique<Polynomials>();
-                if (kept->reservation.Resize((x.size() * n + x.size()) * sizeof(double)))
-                    keptValues_ += x.size() * n;
-                else
-                    kept.reset();  // the budget is spent: computed, not kept
-            }
+        const std::uint64_t now = ++evaluations_;
+        if (keptValues_ + x.size() * n > KeptValues)
+            std::erase_if(polynomials_, [&](const std::unique_ptr<Polynomials>& p) {
+                if (now - p->lastUse <= UnusedEvaluations) return false;
+                keptValues_ -= p->table.size();
+                return true;
+            });
+        if (keptValues_ + x.size() * n <= KeptValues) {
+            kept = std::make_unique<Polynomials>();
+            kept->lastUse = now;
+            if (kept->reservation.Resize((x.size() * n + x.size()) * sizeof(double)))
+                keptValues_ += x.size() * n;
+            else
+                kept.reset();  // the budget is spent: computed, not kept
         }
     }
     if (!kept) {
@@ -101,14 +119,23 @@ void Chebyshev::AddRun(std::span<double> y, std::span<const double> x, const std
         Formulas::ChebyshevPolynomials(kept->table, x, n, xSum, xRange);
     }
     Formulas::AddChebyshevTerms(y, kept->table, c);
-    kept->lastUse = now;
-    const std::lock_guard lock(polynomialsLock_);
-    // Another thread may have kept the same run meanwhile: one entry is enough.
-    if (std::any_of(polynomials_.begin(), polynomials_.end(),
-                    [&](const std::unique_ptr<Polynomials>& p) { return matches(*p); }))
-        keptValues_ -= kept->table.size();
-    else
-        polynomials_.push_back(std::move(kept));
+    PutBack(std::move(kept));
+}
+
+void Chebyshev::AddBasis(std::span<double> y, std::span<const double> x, std::span<const double> factors) const
+{
+    if (IsCalculeSkipped() || x.empty()) return;
+    const std::size_t n = values->size();
+    std::size_t terms = std::min(factors.size(), n);
+    while (terms > 0 && factors[terms - 1] == 0.0) --terms;
+    if (terms == 0) return;
+    // The polynomials the series itself was summed from, when they are kept.
+    if (std::unique_ptr<Polynomials> kept = TakeKept(x, n)) {
+        Formulas::AddChebyshevBasisTerms(y, kept->table, n, factors.first(terms));
+        PutBack(std::move(kept));
+        return;
+    }
+    Formulas::AddChebyshevBasisRun(y, x, factors.first(terms), xSum, xRange);
 }
 
 }  // namespace Dovrakel::Objects::Functions

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -11,6 +12,23 @@
 namespace Dovrakel::Objects::Refinement {
 
 namespace {
+
+// out[k] = row[k] * roots[k] for k < n, two points at a time.
+void Scale(const double* row, const double* roots, Eigen::Index n, double* out)
+{
+    using Pair = double __attribute__((vector_size(16)));
+    const auto load = [](const double* at) {
+        Pair pair;
+        std::memcpy(&pair, at, sizeof pair);
+        return pair;
+    };
+    Eigen::Index k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const Pair product = load(row + k) * load(roots + k);
+        std::memcpy(out + k, &product, sizeof product);
+    }
+    if (k < n) out[k] = row[k] * roots[k];
+}
 
 // Points per block of the normal matrix's sum.
 constexpr Eigen::Index NormalBlock = 1024;
@@ -109,11 +127,8 @@ void WeightedNormalMatrix(const JacobianRows& jacobian, std::span<const double> 
         for (Eigen::Index k = 0; k < length; ++k) roots[k] = std::sqrt(w[static_cast<size_t>(start + k)]);
         for (Eigen::Index from = 0; from < length; from += chunk) {
             const Eigen::Index depth = std::min(chunk, length - from);
-            for (Eigen::Index r = 0; r < p; ++r) {
-                const double* row = jacobian.row(r).data() + start + from;
-                double* out = scaled + r * depth;
-                for (Eigen::Index k = 0; k < depth; ++k) out[k] = row[k] * roots[from + k];
-            }
+            for (Eigen::Index r = 0; r < p; ++r)
+                Scale(jacobian.row(r).data() + start + from, roots + from, depth, scaled + r * depth);
             LowerRankUpdate(scaled, p, depth, depth, blocks[b], panels);
         }
     });
