@@ -307,11 +307,11 @@ void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
     struct Range {
         std::size_t segment, from, to;
     };
+    // As many ranges whatever the thread count.
     std::vector<Range> ranges;
-    const auto parts = static_cast<std::size_t>(4 * oneapi::tbb::this_task_arena::max_concurrency());
     for (std::size_t segment = 0; segment < yc.size(); ++segment) {
         const std::size_t points = yc[segment].size();
-        const std::size_t pieces = std::clamp<std::size_t>(points / MinDrawRange, 1, parts);
+        const std::size_t pieces = std::max<std::size_t>(points / MinDrawRange, 1);
         for (std::size_t k = 0; k < pieces; ++k)
             ranges.push_back({segment, points * k / pieces, points * (k + 1) / pieces});
     }
@@ -325,12 +325,13 @@ void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
             return RunGoesOn(run, token);
         }, cell ? &cell->PassAffinity() : nullptr);
         if (IsCancelled()) return;
-        ParallelLoop(run, ranges.size(), [&](std::size_t k) {
+        ChunkedFor(run, ranges.size(), 1, [&](std::size_t k) {
             const Range& range = ranges[k];
             double* y = yc[range.segment].data();
             for (std::size_t i = 0; i < count; ++i)
                 if (drawingReach[i].Reaches(range.segment, range.from, range.to))
                     drawings[i].Replay(range.segment, range.from, range.to, y);
+            return RunGoesOn(run, token);
         });
         if (IsCancelled()) return;
     }
