@@ -30,6 +30,7 @@
 #include "crystal/IWyckoffServices.h"
 #include "crystal/LatticeBase.h"
 #include "crystal/ReflectionHKLUser.h"
+#include "crystal/ReflectionLoops.h"
 #include "crystal/SymmetryClosure.h"
 #include "foundation/CacheBudget.h"
 #include "foundation/DictionarySlim.h"
@@ -129,6 +130,16 @@ public:
         return Operators ? &*Operators : nullptr;
     }
     bool Centro() const { return SpaceGroup.Centro != 0; }
+    // The key and record of every entry of the list, in its order, as the list stands now. The
+    // records are the list's own (no reference is counted on them, which the threads of a pass
+    // would otherwise all write); the keys and records stay valid until the list next changes.
+    using ListedRecord = std::pair<std::int64_t, ReflectionHKL*>;
+    const std::vector<ListedRecord>& ListRecords();
+    // The loops of a pass over the listed records (this cell's and its phase's) take them in
+    // chunks of PassGrain, and share one affinity: a record and what is made from it stay with
+    // one thread from loop to loop and from pass to pass.
+    static constexpr std::size_t PassGrain = 16;
+    LoopAffinity& PassAffinity() { return passAffinity_; }
     // The atoms as the last structure-factor step saw them.
     const AtomStates& StructureFactorStates() const { return atomStates_; }
     // Bytes of the process's cache budget held for the records' kept terms.
@@ -157,6 +168,9 @@ private:
     std::int32_t AtomCount() const { return Atoms ? static_cast<std::int32_t>(Atoms->size()) : 0; }
 
     AtomStates atomStates_;
+    // The list of ListRecords, kept from pass to pass.
+    std::vector<ListedRecord> listed_;
+    LoopAffinity passAffinity_;
     // What the records' kept terms hold of the process's cache budget.
     Plinthos::CacheReservation termsReservation_;
     // REFLECTIONHKL objects dropped by processing, kept alive until the next pre-calculation

@@ -1,11 +1,13 @@
 // The per-experiment pre-calculation of a cell: lattice values, atoms and their positions,
 // the decision to generate the reflection list again, its multiplicities and absences, the
 // links of the user reflections, and d and |F|² of every record.
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include "crystal/AtomPositions.h"
 #include "crystal/Cell.h"
+#include "crystal/ReflectionLoops.h"
 #include "foundation/NumberFormat.h"
 #include "language/CarrierExperimental.h"
 #include "language/CarrierToCalcule.h"
@@ -167,18 +169,28 @@ void Cell::PreCalcule(const Math::CarrierToCalcule& data, const AtomInfoDictiona
     TimingLine(": Cáculo total da célula [", true);
 }
 
+const std::vector<Cell::ListedRecord>& Cell::ListRecords()
+{
+    listed_.clear();
+    if (Reflections)
+        Reflections->Visit([this](std::int64_t key, const std::shared_ptr<ReflectionHKL>& record) {
+            listed_.emplace_back(key, record.get());
+        });
+    return listed_;
+}
+
 bool Cell::StartOfPass()
 {
     if (!Reflections) Reflections = std::make_unique<ReflectionDictionary>();
     try {
-        const bool completed = ParallelLoop(*pools(), Reflections->Snapshot(), [](const RecordPair& pair) {
-            ReflectionHKL* record = pair.second.get();
-            if (record == nullptr) return true;
+        // A few instructions a record, so on this thread.
+        const CancellationToken token = pools()->get_Token();
+        Reflections->Visit([](std::int64_t, const std::shared_ptr<ReflectionHKL>& record) {
+            if (record == nullptr) return;
             if (record->IsUserCreated()) record->MarkedForRemoval = true;
             record->LinkVerified = false;
-            return true;
         });
-        return completed;
+        return !token.IsCancellationRequested();
     } catch (const std::exception& e) {
         pools()->ErrorsWrite(Line(), 2410, ObjectClass(), e.what());
         return false;
@@ -397,7 +409,7 @@ void Cell::StructureFactorStep(bool recompute, bool useAnomalous)
     const AtomList* atoms = haveAtoms ? &*Atoms : nullptr;
     const bool centro = Centro();
     const LatticeBase& lattice = *Lattice;
-    const std::vector<RecordPair> records = Reflections->Snapshot();
+    const std::vector<ListedRecord>& records = ListRecords();
     // The per-atom terms are kept while those of every record fit the process's cache budget
     // beside its other caches; otherwise every |F|² is summed afresh, to the same value. The
     // budget is asked when every record is formed again; a record formed alone (a
@@ -409,33 +421,40 @@ void Cell::StructureFactorStep(bool recompute, bool useAnomalous)
         keep = termsReservation_.Resize(records.size() *
                                         StructureFactorTerms::BytesFor(atoms->size(), atomStates_.Species().size()));
     }
-    ParallelLoop(*pools(), records, [&](const RecordPair& pair) {
-        ReflectionHKL* r = pair.second.get();
-        if (r == nullptr || r->MarkedForRemoval) {
-            RemoveRefEnqueue(pair.first);
-            return true;
-        }
-        CheckLink(*r);
-        lattice.CalculeD(*r);
+    const auto form = [&](ReflectionHKL& r) {
+        CheckLink(r);
+        lattice.CalculeD(r);
         // A record made in a pass without other changes (a REFLECTIONHKL added to the script)
         // has never had its |F|²: it gets it now rather than keep 1.0.
-        if (haveAtoms && (recompute || !r->F2Formed)) {
-            if (keep) {
-                if (!r->Terms) r->Terms = std::make_unique<StructureFactorTerms>();
-                r->F2 = CellMethods::CalculeStructureFactorKept(*r->Terms, r->HKL(), r->D, atoms, atomStates_,
-                                                                useAnomalous, centro, lattice.AStar, lattice.BStar,
-                                                                lattice.CStar);
-            } else {
-                if (recompute) r->Terms.reset();
-                r->F2 = CellMethods::CalculeStructureFactorDirect(r->HKL(), r->D, atoms, atomStates_, useAnomalous,
-                                                                  centro, lattice.AStar, lattice.BStar,
-                                                                  lattice.CStar);
-            }
-            r->F2Formed = true;
-            ++StructureFactorCount;
+        if (!haveAtoms || (!recompute && r.F2Formed)) return false;
+        if (keep) {
+            if (!r.Terms) r.Terms = std::make_unique<StructureFactorTerms>();
+            r.F2 = CellMethods::CalculeStructureFactorKept(*r.Terms, r.HKL(), r.D, atoms, atomStates_, useAnomalous,
+                                                           centro, lattice.AStar, lattice.BStar, lattice.CStar);
+        } else {
+            if (recompute) r.Terms.reset();
+            r.F2 = CellMethods::CalculeStructureFactorDirect(r.HKL(), r.D, atoms, atomStates_, useAnomalous, centro,
+                                                             lattice.AStar, lattice.BStar, lattice.CStar);
         }
-        return !(pools()->get_isCancelOptimiation() || pools()->get_IsCancel());
-    });
+        r.F2Formed = true;
+        return true;
+    };
+    // The count of the records formed is added once a chunk.
+    ChunkedRanges(*pools(), records.size(), PassGrain, [&](std::size_t begin, std::size_t end) {
+        std::int64_t formed = 0;
+        bool goesOn = true;
+        for (std::size_t i = begin; i < end && goesOn; ++i) {
+            const auto& [key, r] = records[i];
+            if (r == nullptr || r->MarkedForRemoval) {
+                RemoveRefEnqueue(key);
+                continue;
+            }
+            if (form(*r)) ++formed;
+            goesOn = !(pools()->get_isCancelOptimiation() || pools()->get_IsCancel());
+        }
+        if (formed != 0) StructureFactorCount += formed;
+        return goesOn;
+    }, &passAffinity_);
     if (haveAtoms && recompute && !keep) termsReservation_.Reset();
 }
 

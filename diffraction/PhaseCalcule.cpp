@@ -10,6 +10,7 @@
 
 #include "crystal/Cell.h"
 #include "crystal/LatticeCodes.h"
+#include "crystal/ReflectionLoops.h"
 #include "diffraction/POSphericalHarmonic.h"
 #include "diffraction/Phase.h"
 #include "language/CarrierExperimental.h"
@@ -173,8 +174,7 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
     // Loop C: a calculation object for every reflection of the cell, and
     // the directions of the terms written under its REFLECTIONHKL object
     // (which only that reflection's entry needs, so one loop does both).
-    const std::vector<std::pair<std::int64_t, std::shared_ptr<Crystallography::ReflectionHKL>>> records =
-        cell->Reflections ? cell->Reflections->Snapshot() : decltype(records){};
+    const std::vector<Crystallography::Cell::ListedRecord>& records = cell->ListRecords();
     if (carrierPhase->ReflectionCount != records.size()) carrierPhase->ReflectionCount = records.size();
     std::atomic<bool> added = false;
     // When the cell's keys are those of the last pass's ordered entries, in
@@ -186,29 +186,35 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
         refCellOrdered.size() == records.size() && refCellOrdered.size() == refCell->size() &&
         std::equal(refCellOrdered.begin(), refCellOrdered.end(), records.begin(),
                    [](const KeyedReflection& entry, const auto& record) { return entry.first == record.first; });
-    ParallelLoop(run, records.size(), [&](std::size_t i) {
+    // A record is shared (its reference counted) only where a reflection takes a new one. This
+    // loop and loop D take the records in the cell's chunks and with its affinity, so that a
+    // reflection is mostly read on the thread that wrote it last.
+    const CancellationToken token = run.get_Token();
+    LoopAffinity& affinity = cell->PassAffinity();
+    ChunkedFor(run, records.size(), Crystallography::Cell::PassGrain, [&](std::size_t i) {
         const auto& [key, record] = records[i];
         if (sameKeys) {
             ReflectionXI& r = *refCellOrdered[i].second;
-            if (r.get_ReflectionHKL() != record) r.set_ReflectionHKL(record);
+            if (r.get_ReflectionHKL().get() != record) r.set_ReflectionHKL(cell->Reflections->Get(key));
             VerifyHKLProfilesToCalculateAngles(r.Profiles());
-            return;
+            return RunGoesOn(run, token);
         }
         std::shared_ptr<ReflectionXI> r;
         {
             ReflectionDictionary::const_accessor found;
             if (refCell->find(found, key)) {
                 r = found->second;
-                if (r->get_ReflectionHKL() != record) r->set_ReflectionHKL(record);
+                if (r->get_ReflectionHKL().get() != record) r->set_ReflectionHKL(cell->Reflections->Get(key));
             }
         }
         if (!r) {
-            r = std::make_shared<ReflectionXI>(record, pools());
+            r = std::make_shared<ReflectionXI>(cell->Reflections->Get(key), pools());
             RefCellTryAdd(key, r);
             added.store(true, std::memory_order_relaxed);
         }
         VerifyHKLProfilesToCalculateAngles(r->Profiles());
-    });
+        return RunGoesOn(run, token);
+    }, &affinity);
     if (IsCancelled()) return false;
 
     // The Laue families the registered directions are measured against.
@@ -216,7 +222,7 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
     if (!hklsProfiles.empty()) {
         std::mutex equivalentsLock;
         ParallelLoop(run, records.size(), [&](std::size_t i) {
-            Crystallography::ReflectionHKL* record = records[i].second.get();
+            Crystallography::ReflectionHKL* record = records[i].second;
             if (record == nullptr) return;
             if (!record->HasEquivalentReflections()) cell->Lattice->CalculeReflectionMultiplicity(*record, cell->Laue);
             const std::lock_guard lock(equivalentsLock);
@@ -240,19 +246,20 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
     std::vector<KeyedReflection>& entries = refCellOrdered;
     std::deque<std::int64_t> removals;
     std::mutex removalsLock;
-    ParallelLoop(run, entries.size(), [&](std::size_t i) {
+    ChunkedFor(run, entries.size(), Crystallography::Cell::PassGrain, [&](std::size_t i) {
         const auto& [key, r] = entries[i];
         if (!sameKeys && (!cell->Reflections || !cell->Reflections->ContainsKey(key))) {
             const std::lock_guard lock(removalsLock);
             removals.push_back(key);
-            return;
+            return true;
         }
         if (!hklsProfiles.empty()) r->SetCosPhi(CalculateAnglesToReflection(r->HKL()));
         ProcessProfilesWithCellInfo(r->Profiles(), data);
         CalculatePOToReflection(experimental, *r);
         r->PreCalcule(experimental, carrierPhase.get(), scale);
         VerifyProblemsInReflection(*r, experimental);
-    });
+        return RunGoesOn(run, token);
+    }, &affinity);
     if (!removals.empty()) {
         while (!removals.empty()) {
             refCell->erase(removals.front());
@@ -293,35 +300,38 @@ void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
     // reflection of the chunk in order, so that every point receives the
     // additions of the serial loop in its order.
     IPools& run = *pools();
+    const CancellationToken token = run.get_Token();
     const std::size_t chunk = std::min(drawOrder.size(), DrawChunk);
     if (drawings.size() < chunk) drawings.resize(chunk);
     if (drawingReach.size() < chunk) drawingReach.resize(chunk);
     struct Range {
         std::size_t segment, from, to;
     };
+    // As many ranges whatever the thread count.
     std::vector<Range> ranges;
-    const auto parts = static_cast<std::size_t>(4 * oneapi::tbb::this_task_arena::max_concurrency());
     for (std::size_t segment = 0; segment < yc.size(); ++segment) {
         const std::size_t points = yc[segment].size();
-        const std::size_t pieces = std::clamp<std::size_t>(points / MinDrawRange, 1, parts);
+        const std::size_t pieces = std::max<std::size_t>(points / MinDrawRange, 1);
         for (std::size_t k = 0; k < pieces; ++k)
             ranges.push_back({segment, points * k / pieces, points * (k + 1) / pieces});
     }
     for (std::size_t start = 0; start < drawOrder.size(); start += chunk) {
         const std::size_t count = std::min(chunk, drawOrder.size() - start);
-        ParallelLoop(run, count, [&](std::size_t i) {
+        ChunkedFor(run, count, Crystallography::Cell::PassGrain, [&](std::size_t i) {
             Profiles::PatternAdditions& additions = drawings[i];
             additions.Clear();
             drawOrder[start + i]->CalculeYc(additions, yc, experimental, carrierPhase.get());
             drawingReach[i] = additions.Reach();
-        });
+            return RunGoesOn(run, token);
+        }, cell ? &cell->PassAffinity() : nullptr);
         if (IsCancelled()) return;
-        ParallelLoop(run, ranges.size(), [&](std::size_t k) {
+        ChunkedFor(run, ranges.size(), 1, [&](std::size_t k) {
             const Range& range = ranges[k];
             double* y = yc[range.segment].data();
             for (std::size_t i = 0; i < count; ++i)
                 if (drawingReach[i].Reaches(range.segment, range.from, range.to))
                     drawings[i].Replay(range.segment, range.from, range.to, y);
+            return RunGoesOn(run, token);
         });
         if (IsCancelled()) return;
     }
