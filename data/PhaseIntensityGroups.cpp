@@ -434,9 +434,21 @@ bool PhaseIntensityGroups::Draw(Group& group, Segments& scratch) const
             const bool above = line.intensity > DrawnIntensity;
             if (!above && !(line.intensity > 0.0)) continue;
             const double drawnAt = above ? line.intensity : 1.0;
-            if (!above) peak.set_Intensity(drawnAt);
-            const Diffraction::Peak::Drawing drawing = r.DrawPeak(j, scratch, experimental);
-            if (!above) peak.set_Intensity(line.intensity);
+            Diffraction::Peak::Drawing drawing = Diffraction::Peak::Drawing::None;
+            {
+                // The peak's own intensity is back however the drawing ends.
+                struct Restore {
+                    Diffraction::Peak& peak;
+                    double intensity;
+                    bool lent;
+                    ~Restore()
+                    {
+                        if (lent) peak.set_Intensity(intensity);
+                    }
+                } restore{peak, line.intensity, !above};
+                if (!above) peak.set_Intensity(drawnAt);
+                drawing = r.DrawPeak(j, scratch, experimental);
+            }
             line.drawn = true;
             if (drawing == Diffraction::Peak::Drawing::None) continue;
             const Profiles::ProfileInfo* info = DrawnRecord(r, peak);
