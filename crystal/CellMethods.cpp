@@ -199,6 +199,22 @@ double CellMethods::SumTerms(std::span<const AtomReflectionTerms> terms, std::sp
         anomalous, centrosymmetric);
 }
 
+double CellMethods::SumTerms(std::span<const AtomReflectionTerms> terms, std::span<const double> speciesF0,
+                             const AtomStates& states, const AtomList& atoms, bool anomalous, bool centrosymmetric,
+                             std::span<const ReplacedTerms> replaced)
+{
+    const std::vector<AtomState>& atomStates = states.States();
+    std::size_t next = 0;  // Modulus takes the atoms once each, in order
+    return Modulus(
+        terms.size(),
+        [&](std::size_t i) {
+            const AtomReflectionTerms* t = &terms[i];
+            if (next < replaced.size() && replaced[next].index == i) t = replaced[next++].terms;
+            return std::pair(t, speciesF0[atomStates[i].Species]);
+        },
+        atoms, anomalous, centrosymmetric);
+}
+
 double CellMethods::CalculeStructureFactor(std::span<const std::int32_t> hkl, const AtomList* atoms, double d,
                                            double aStar, double bStar, double cStar)
 {
@@ -329,14 +345,22 @@ double CellMethods::CalculeStructureFactorDirect(const HKLTriple& hkl, double d,
 bool CellMethods::TermsCurrent(const StructureFactorTerms& terms, const HKLTriple& hkl, double d,
                                const AtomStates& states)
 {
-    const std::vector<AtomState>& atomStates = states.States();
-    if (terms.StatesId != states.Id() || terms.HKL != hkl || !(terms.D == d) ||
-        terms.Atoms.size() != atomStates.size() || terms.F0.size() != states.Species().size() ||
-        states.SpeciesPass() > terms.Pass)
-        return false;
-    return std::none_of(atomStates.begin(), atomStates.end(), [&terms](const AtomState& state) {
-        return state.PositionsPass > terms.Pass || state.ValuesPass > terms.Pass;
-    });
+    return TermsCurrent(terms, hkl, d, states, LatestChange(states));
+}
+
+bool CellMethods::TermsCurrent(const StructureFactorTerms& terms, const HKLTriple& hkl, double d,
+                               const AtomStates& states, std::uint64_t latestChange)
+{
+    return terms.StatesId == states.Id() && terms.HKL == hkl && terms.D == d &&
+           terms.Atoms.size() == states.States().size() && terms.F0.size() == states.Species().size() &&
+           states.SpeciesPass() <= terms.Pass && latestChange <= terms.Pass;
+}
+
+std::uint64_t CellMethods::LatestChange(const AtomStates& states)
+{
+    std::uint64_t latest = 0;
+    for (const AtomState& state : states.States()) latest = std::max({latest, state.PositionsPass, state.ValuesPass});
+    return latest;
 }
 
 bool CellMethods::IsSystematicallyAbsent(const HKLTriple& hkl, const Dovrakel::Crystallography::OperatorArray* operators)

@@ -160,6 +160,11 @@ public:
     // changed after them.
     static bool TermsCurrent(const StructureFactorTerms& terms, const HKLTriple& hkl, double d,
                              const AtomStates& states);
+    // The same with LatestChange(states) taken once for many records.
+    static bool TermsCurrent(const StructureFactorTerms& terms, const HKLTriple& hkl, double d,
+                             const AtomStates& states, std::uint64_t latestChange);
+    // The latest pass at which any atom's positions or values changed.
+    static std::uint64_t LatestChange(const AtomStates& states);
 
     // The esd of |F|² by forward differences: each refinable atom parameter with an esd is
     // shifted by its node's step (backwards for an occupancy above 0.9999), the atom brought up
@@ -179,6 +184,14 @@ public:
     // speciesF0[states.States()[i].Species].
     static double SumTerms(std::span<const AtomReflectionTerms> terms, std::span<const double> speciesF0,
                            const AtomStates& states, const AtomList& atoms, bool anomalous, bool centrosymmetric);
+    // The same with the terms of some atoms in place of theirs: `replaced` in atom order.
+    struct ReplacedTerms {
+        std::size_t index = 0;
+        const AtomReflectionTerms* terms = nullptr;
+    };
+    static double SumTerms(std::span<const AtomReflectionTerms> terms, std::span<const double> speciesF0,
+                           const AtomStates& states, const AtomList& atoms, bool anomalous, bool centrosymmetric,
+                           std::span<const ReplacedTerms> replaced);
 };
 
 }  // namespace Dovrakel::Objects::Crystallography

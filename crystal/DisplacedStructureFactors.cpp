@@ -65,18 +65,12 @@ DisplacedStructureFactors::State DisplacedStructureFactors::Prepare(const Cell& 
 {
     cell_ = &cell;
     movedCount_ = 0;
-    // The latest change of any atom's state: kept terms made at or after it are
-    // current for all of them (CellMethods::TermsCurrent), which F2 then asks of
-    // each record without going through the atoms again.
-    latestChange_ = 0;
-    for (const AtomState& state : cell.StructureFactorStates().States())
-        latestChange_ = std::max({latestChange_, state.PositionsPass, state.ValuesPass});
+    // Asked of each record by F2, taken once here.
+    latestChange_ = CellMethods::LatestChange(cell.StructureFactorStates());
     if (!cell.Atoms) return State::Unchanged;
     const auto& atoms = *cell.Atoms;
-    dispersion_.resize(atoms.size());
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         const AtomBase& atom = *atoms[i];
-        dispersion_[i] = {atom.FPrime, atom.FDoublePrime};
         const std::array<Math::Nodes::Node*, 3> nodes = {atom.nX(), atom.nY(), atom.nZ()};
         if (nodes[0] == nullptr || nodes[1] == nullptr || nodes[2] == nullptr || atom.nOccupation() == nullptr ||
             atom.nUiso() == nullptr)
@@ -146,11 +140,7 @@ double DisplacedStructureFactors::F2(const ReflectionHKL& record)
     const AtomStates& states = cell.StructureFactorStates();
     const HKLTriple& hkl = record.HKL();
     const StructureFactorTerms* terms = record.Terms.get();
-    // CellMethods::TermsCurrent, with the atoms' passes taken once by Prepare.
-    const bool current = terms != nullptr && terms->StatesId == states.Id() && terms->HKL == hkl &&
-                         terms->D == record.D && terms->Atoms.size() == states.States().size() &&
-                         terms->F0.size() == states.Species().size() && states.SpeciesPass() <= terms->Pass &&
-                         latestChange_ <= terms->Pass;
+    const bool current = terms != nullptr && CellMethods::TermsCurrent(*terms, hkl, record.D, states, latestChange_);
     if (!current) {
         const LatticeBase& lattice = *cell.Lattice;
         CellMethods::FormTerms(fresh_, hkl, record.D, &*cell.Atoms, states, lattice.AStar, lattice.BStar,
@@ -165,50 +155,12 @@ double DisplacedStructureFactors::F2(const ReflectionHKL& record)
         if (m.positionsMoved) CellMethods::PositionSums(hkl, m.positions, t.C, t.S);
         if (m.valuesMoved) t.OccupancyT = m.occupation * Displacement(s, m.uiso);
     }
-    return Sum(*terms);
-}
-
-double DisplacedStructureFactors::Sum(const StructureFactorTerms& terms) const
-{
-    // CellMethods::SumTerms over the kept terms with the moved atoms' own in
-    // their places: the same products, added in the same order, so the sum is
-    // bit for bit that of the cell calculated at the displaced values.
-    const Cell& cell = *cell_;
-    const std::vector<AtomState>& states = cell.StructureFactorStates().States();
-    const std::size_t n = terms.Atoms.size();
-    const auto each = [&](const auto& add) {
-        std::size_t i = 0;
-        for (std::size_t k = 0; k < movedCount_; ++k) {
-            for (; i < moved_[k].index; ++i) add(i, terms.Atoms[i]);
-            add(i++, moved_[k].terms);
-        }
-        for (; i < n; ++i) add(i, terms.Atoms[i]);
-    };
-    if (!cell.UseAnomalous) {
-        double a = 0.0, b = 0.0;
-        each([&](std::size_t i, const AtomReflectionTerms& t) {
-            const double w = t.OccupancyT * terms.F0[states[i].Species];
-            a += w * t.C;
-            b += w * t.S;
-        });
-        return a * a + b * b;
-    }
-    double ar = 0.0, ai = 0.0, br = 0.0, bi = 0.0;
-    each([&](std::size_t i, const AtomReflectionTerms& t) {
-        const double fr = (terms.F0[states[i].Species] + dispersion_[i].real) * t.OccupancyT;
-        const double fi = dispersion_[i].imaginary * t.OccupancyT;
-        ar += fr * t.C;
-        ai += fi * t.C;
-        br += fr * t.S;
-        bi += fi * t.S;
-    });
-    // |F|² = Ar² + Br² + Ai² + Bi² + 2 Br Ai − 2 Ar Bi; the Friedel mate's sums are (Ar, Ai, −Br, −Bi).
-    const auto modulus = [](double r, double i, double rs, double is) {
-        return r * r + rs * rs + i * i + is * is + 2.0 * rs * i - 2.0 * r * is;
-    };
-    const double plus = modulus(ar, ai, br, bi);
-    if (cell.Centro()) return plus;
-    return 0.5 * (plus + modulus(ar, ai, -br, -bi));
+    // The kept terms with the moved atoms' own in their places: the same products added in
+    // the same order as the cell calculated at the displaced values.
+    replaced_.resize(movedCount_);
+    for (std::size_t k = 0; k < movedCount_; ++k) replaced_[k] = {moved_[k].index, &moved_[k].terms};
+    return CellMethods::SumTerms(terms->Atoms, terms->F0, states, *cell.Atoms, cell.UseAnomalous, cell.Centro(),
+                                 replaced_);
 }
 
 }  // namespace Dovrakel::Objects::Crystallography

@@ -64,17 +64,11 @@ private:
         AtomReflectionTerms terms;  // for the record in hand
     };
 
-    // |F|² of the record's terms with the moved atoms' terms in their places.
-    double Sum(const StructureFactorTerms& terms) const;
-
     const Cell* cell_ = nullptr;
     std::vector<MovedAtom> moved_;  // in atom order
     std::size_t movedCount_ = 0;    // the entries of moved_ in use (kept for their storage)
     std::uint64_t latestChange_ = 0;  // the latest pass at which an atom's state changed
-    struct Dispersion {
-        double real = 0.0, imaginary = 0.0;  // f′ and f″
-    };
-    std::vector<Dispersion> dispersion_;  // of each atom, as Prepare found it
+    std::vector<CellMethods::ReplacedTerms> replaced_;  // the moved atoms' terms, for the sum
     StructureFactorTerms fresh_;      // the terms of a record without current kept ones
 };
 
