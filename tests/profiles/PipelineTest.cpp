@@ -346,7 +346,7 @@ TEST_F(PipelineFixture, ReflectionsOnSeveralThreadsComputeAsOnOne)
 {
     // The Fourier path, then a real-space pseudo-Voigt sum whose members work
     // in records each thread lends.
-    for (const std::string script : {std::string("GAUSS 0.1\nVOIGT 0.05 0.05\n") + SplitFourierGauss,
+    for (const std::string& script : {std::string("GAUSS 0.1\nVOIGT 0.05 0.05\n") + SplitFourierGauss,
                                      std::string("PSVOIGT 0.1 0.5\nGAUSS 0.05\n")}) {
         SCOPED_TRACE(script);
         Terms(script, script.starts_with("GAUSS") ? 1 : 0);
