@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 
 #include "foundation/NumberFormat.h"
@@ -121,7 +123,40 @@ void Record(IPools* errors, std::string message, std::string detail)
     errors->ErrorsAppend(Error{std::move(message), std::string(), std::move(detail), 0, ErrorCode});
 }
 
+// The parses kept while a KeptParses lives.
+struct KeptParse {
+    std::string text;
+    DataArray x, y, e;
+};
+
+struct KeptStore {
+    std::mutex lock;
+    int scopes = 0;
+    std::deque<KeptParse> parses;  // the latest first
+};
+
+constexpr std::size_t KeptParseCount = 4;
+
+KeptStore& Kept()
+{
+    static KeptStore store;
+    return store;
+}
+
 }  // namespace
+
+DataTXTProcess::KeptParses::KeptParses()
+{
+    const std::lock_guard guard(Kept().lock);
+    ++Kept().scopes;
+}
+
+DataTXTProcess::KeptParses::~KeptParses()
+{
+    KeptStore& store = Kept();
+    const std::lock_guard guard(store.lock);
+    if (--store.scopes == 0) store.parses.clear();
+}
 
 // The four steps of Clean, multiline (^ and $ at every LF), "." anything but LF:
 // blanks before a LF or the end; whitespace runs at the start of the text and
@@ -164,9 +199,37 @@ void DataTXTProcess::ReadXYE(const std::optional<std::string>& text, DataArray& 
     x.reset();
     y.reset();
     e.reset();
-    if (!text || IsBlank(*text)) return;
+    if (!text) return;
+    KeptStore& store = Kept();
+    bool keeps = false;
+    if (errors != nullptr && text->size() <= KeptTextBytes) {
+        const std::lock_guard guard(store.lock);
+        if (store.scopes > 0) {
+            for (const KeptParse& kept : store.parses)
+                if (kept.text == *text) {
+                    x = kept.x;
+                    y = kept.y;
+                    e = kept.e;
+                    return;
+                }
+            keeps = true;
+        }
+    }
+    const std::int32_t before = errors != nullptr ? errors->ErrorsCount() : 0;
+    Parse(*text, x, y, e, errors, fileName);
+    if (!keeps || errors->ErrorsCount() != before) return;
+    const std::lock_guard guard(store.lock);
+    if (store.scopes == 0) return;
+    store.parses.push_front({*text, x, y, e});
+    if (store.parses.size() > KeptParseCount) store.parses.pop_back();
+}
 
-    const std::string cleaned = Clean(*text);
+void DataTXTProcess::Parse(const std::string& text, DataArray& x, DataArray& y, DataArray& e, IPools* errors,
+                           std::string_view fileName) const
+{
+    if (IsBlank(text)) return;
+
+    const std::string cleaned = Clean(text);
     std::vector<std::string_view> lines = SplitLines(cleaned);
     std::size_t firstLine = 0;
     while (firstLine < lines.size() && IsBlank(lines[firstLine])) ++firstLine;
@@ -212,12 +275,12 @@ void DataTXTProcess::ReadXYE(const std::optional<std::string>& text, DataArray& 
     // A field that is not a number: the arrays stay none.
     const auto notANumber = [&](std::size_t lineIndex, std::string_view field) {
         std::vector<std::size_t> origins;
-        const std::string tracked = CleanTracked(*text, &origins);
+        const std::string tracked = CleanTracked(text, &origins);
         std::vector<std::string_view> trackedLines = SplitLines(tracked);
         std::size_t skipped = 0;
         while (skipped < trackedLines.size() && IsBlank(trackedLines[skipped])) ++skipped;
         const std::size_t at = static_cast<std::size_t>(trackedLines.at(skipped + lineIndex).data() - tracked.data());
-        std::string detail = "Line " + std::to_string(LineNumberAt(*text, origins.at(at)));
+        std::string detail = "Line " + std::to_string(LineNumberAt(text, origins.at(at)));
         if (!fileName.empty()) detail += " of the file \"" + std::filesystem::path(fileName).filename().string() + "\"";
         detail += ": \"" + std::string(field) + "\" is not a number";
         Record(errors, Basic::ErrorMethods::GetErrorDescription(ErrorCode), std::move(detail));

@@ -57,6 +57,22 @@ public:
     void ReadXYE(const std::optional<std::string>& text, DataArray& x, DataArray& y, DataArray& e,
                  IPools* errors, std::string_view fileName = {}) const;
 
+    // While one of these lives, every text ReadXYE parses with `errors` given
+    // and no record appended is kept with its arrays (the latest few, none of
+    // more than KeptTextBytes), and a later ReadXYE of the same text, by any
+    // processor of the process, copies them instead of parsing it again. The
+    // interpreter holds one over a calculation whose derivatives may build the
+    // script again (a build per thread reads the same files). The last to end
+    // forgets what was kept.
+    class KeptParses {
+    public:
+        KeptParses();
+        ~KeptParses();
+        KeptParses(const KeptParses&) = delete;
+        KeptParses& operator=(const KeptParses&) = delete;
+    };
+    static constexpr std::size_t KeptTextBytes = std::size_t{64} << 20;
+
     // The text of the points: x and y, and e when some e differs from 0 (a
     // line whose e is NaN then has two fields). x and y of different lengths
     // are a programming fault (std::invalid_argument); so is an e shorter
@@ -65,6 +81,8 @@ public:
                   const DataArray& e) const;
 
 private:
+    void Parse(const std::string& text, DataArray& x, DataArray& y, DataArray& e, IPools* errors,
+               std::string_view fileName) const;
     // Clean, carrying along the offset in `text` of every byte kept (for the
     // line number of an error).
     std::string CleanTracked(std::string_view text, std::vector<std::size_t>* origins) const;

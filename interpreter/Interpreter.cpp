@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <typeinfo>
 
+#include "data/DataTXTProcess.h"
 #include "data/PoolObjects.h"
 #include "interpreter/Builder.h"
 #include "interpreter/Reader.h"
@@ -234,6 +236,10 @@ void Interpreter::ProcessFileDovrakel(char command, const std::optional<std::str
     Objects::PoolObjects& objects = *builder_->PoolObjects;
 
     if (!objects.experimentals.empty()) {
+        // The twins of a calculation on several threads read the run's data
+        // files again: what the run parsed, they copy.
+        std::optional<Objects::Data::DataTXTProcess::KeptParses> keptParses;
+        if (command != 'I' && pools_->get_ThreadCount() > 1) keptParses.emplace();
         stageStart = Now();
         TerminalWrite(TerminalLevel, "Experimentals Processing...");
         for (const auto& experimental : objects.experimentals) {

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/DataTXTProcess.h"
@@ -105,10 +106,9 @@ const std::vector<ReadCase>& ReadCases()
 
 class ReadXYE : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadXYE, ArraysAndErrors)
+// One read of the case's text, with a run state of its own, against the case.
+void ExpectRead(const ReadCase& c, const DataTXTProcess& processor)
 {
-    const ReadCase& c = GetParam();
-    const DataTXTProcess processor;
     const auto pools = NewPools();
     DataArray x = Values{99}, y = Values{99}, e = Values{99};  // stale arrays are replaced
     processor.ReadXYE(c.text, x, y, e, pools.get(), "/data/a.xye");
@@ -127,6 +127,21 @@ TEST_P(ReadXYE, ArraysAndErrors)
     }
 }
 
+TEST_P(ReadXYE, ArraysAndErrors) { ExpectRead(GetParam(), DataTXTProcess()); }
+
+// While parses are kept, a text read before (here by another processor)
+// gives the same arrays and records as its first read: a text that recorded
+// an error records it again.
+TEST_P(ReadXYE, KeptParsesReadAsTheFirstTime)
+{
+    const DataTXTProcess::KeptParses kept;
+    {
+        SCOPED_TRACE("first read");
+        ExpectRead(GetParam(), DataTXTProcess());
+    }
+    ExpectRead(GetParam(), DataTXTProcess());
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ReadXYE, ::testing::ValuesIn(ReadCases()),
                          [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
@@ -136,6 +151,22 @@ TEST(ReadXYE, WithoutErrorListStillLeavesArraysAbsentAfterPatternError)
     DataArray x, y, e;
     processor.ReadXYE(std::string("5\n1 2\n"), x, y, e, nullptr);
     EXPECT_FALSE(x || y || e);
+}
+
+// Kept parses are told apart by the whole text, not by its length or start.
+TEST(ReadXYE, KeptParsesOfTextsOfOneLength)
+{
+    const DataTXTProcess::KeptParses kept;
+    const DataTXTProcess processor;
+    const std::vector<std::pair<std::string, double>> texts = {
+        {"10 100\n20 300\n", 300}, {"10 100\n20 400\n", 400}, {"10 100\n20 300\n", 300}};
+    for (const auto& [text, last] : texts) {
+        const auto pools = NewPools();
+        DataArray x, y, e;
+        processor.ReadXYE(text, x, y, e, pools.get());
+        ASSERT_TRUE(y.has_value());
+        EXPECT_TRUE(SameArray(y, Values{100, last})) << text;
+    }
 }
 
 // A field that is not a number is an error naming the file and the line as the
