@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "crystal/Cell.h"
@@ -518,13 +519,26 @@ bool Calculation::CalculateDerivative(std::int32_t key, std::span<double> row)
     // generate its reflection list again (its lattice moved far enough from the
     // last generation): every later derivative of the pass, also one taken the
     // whole-pattern way, sees the new list. The rows still to hand out are
-    // made again from the pattern of the new list at the present values.
-    if (rows_.Pending(key) && ListGenerations() != generations_) {
+    // made again from the pattern of the new list at the present values, the
+    // whole-pattern ones on the twins, which take up the new list as they are
+    // proved.
+    if ((rows_.Pending(key) || columns_.Pending(key)) && ListGenerations() != generations_) {
         const std::vector<std::int32_t> remaining = rows_.PendingKeys();
+        const std::vector<std::int32_t> whole = columns_.PendingKeys();
         rows_.Clear();
+        columns_.Clear();
         if (!RecalculeObjects()) return true;
         objectsCurrent_ = false;
-        rows_.Compute(*dataObjects_, remaining, get_Boolean(DerivationBothSide), Pools());
+        const bool bothSides = get_Boolean(DerivationBothSide);
+        if (whole.size() >= 2) columns_.Snapshot(*dataObjects_, Pools());
+        const std::int64_t generations = ListGenerations();
+        // On the twins there are, beside the rows of the contributors.
+        std::function<void()> twins;
+        if (whole.size() >= 2) twins = [&] { columns_.Compute(whole, bothSides, Pools(), generations, false); };
+        if (!remaining.empty())
+            rows_.Compute(*dataObjects_, remaining, bothSides, Pools(), {}, twins);
+        else if (twins)
+            twins();
         generations_ = ListGenerations();
     }
     if (bool zero = true; rows_.Take(key, row, zero)) return zero;

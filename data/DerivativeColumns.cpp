@@ -446,7 +446,7 @@ void DerivativeColumns::RunSide(std::size_t t, std::size_t unit, bool bothSides)
 }
 
 void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools,
-                                std::int64_t generations)
+                                std::int64_t generations, bool buildMore)
 {
     columns_.clear();
     ahead_ = 0;
@@ -455,7 +455,9 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
     // As few twins as give the fewest rounds of sides.
     const std::size_t units = 2 * keys.size();
     const std::size_t rounds = (units + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
-    const std::size_t count = (units + rounds - 1) / rounds;
+    std::size_t count = (units + rounds - 1) / rounds;
+    if (!buildMore) count = std::min(count, twins_.size());
+    if (count == 0) return;
     // Building moves the twins the proofs begun by Snapshot read.
     if (twins_.size() < count) AwaitProofs();
     if (!Build(count, pools)) return;
@@ -496,6 +498,20 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
             }
         });
     });
+}
+
+std::vector<std::int32_t> DerivativeColumns::PendingKeys() const
+{
+    std::vector<std::int32_t> keys;
+    for (const Column& column : columns_)
+        if (!column.taken) keys.push_back(column.key);
+    return keys;
+}
+
+bool DerivativeColumns::Pending(std::int32_t key) const
+{
+    return std::any_of(columns_.begin(), columns_.end(),
+                       [key](const Column& column) { return column.key == key && !column.taken; });
 }
 
 bool DerivativeColumns::Take(std::int32_t key, std::span<double> row, bool& zero, IPools& pools,

@@ -28,7 +28,9 @@
 // before. Such a twin is not used again. A row is handed out only while the
 // run's cells have generated their lists no more often than when the pass
 // began (an earlier row taken the sequential way may have made one generate
-// again). Which twin computes which row does not change any number.
+// again); the calculation then takes a snapshot again and computes the rows
+// not handed out yet on the twins there are, which take up the new list as
+// they are proved. Which twin computes which row does not change any number.
 //
 // As many twins are used as give the fewest rounds of sides on the run's
 // threads, and no more than give that many. Twins are built at the first pass
@@ -92,7 +94,13 @@ public:
     // Computes the rows of `keys` on twins, in parallel; `generations` is how
     // often the objects' cells had generated their lists at the snapshot. Reads
     // nothing of the run's objects: it may run beside work on them.
-    void Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools, std::int64_t generations);
+    // With `buildMore` false, no twin is built beyond those there are.
+    void Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools, std::int64_t generations,
+                 bool buildMore = true);
+    // The keys of the rows of the last Compute not handed out yet (taken or
+    // not), in their order; whether `key` is one of them.
+    std::vector<std::int32_t> PendingKeys() const;
+    bool Pending(std::int32_t key) const;
     // Hands out the row of `key` once: copies it into `row`, sets `zero` and
     // leaves the variable's step as the sequential derivative leaves it. False
     // when there is none to hand out (not computed here, failed, already taken,

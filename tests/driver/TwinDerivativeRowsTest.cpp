@@ -19,9 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "crystal/Cell.h"
+#include "data/ExperimentalBase.h"
 #include "data/PoolObjects.h"
 #include "foundation/CacheBudget.h"
 #include "interpreter/Builder.h"
+#include "interpreter/TwinRun.h"
 #include "shell/InterpretBootstrapper.h"
 #include "support/ScriptRun.h"
 
@@ -156,6 +159,74 @@ TEST_P(TwinDerivativeRows, OverTheBudgetAreNotUsed)
     budget.SetLimit(limit);
     EXPECT_EQ(four.twins, 0u);
     EXPECT_EQ(four.twinRows, 0u);
+    ExpectSame(one, four);
+}
+
+// One step from a cell length 0.0095 Å from where its list was generated:
+// the plus side of its row (a step of about 5e-4 Å) makes the cell generate
+// the list again, so every later row of the pass sees the new list. On one
+// thread they are computed the sequential way; on four, the rows still to
+// hand out go to the twins, which take up the run's new list: the same
+// numbers and lines to the bit, and rows from the twins after the new list.
+Outcome StepAfterListDrift(int threads, std::int64_t& generated)
+{
+    static const Dovrakel::InterpretBootstrapper services;  // the atom data among them
+    const Case c{"", 5.441, 1.540593, 20, 80, SiliconLines(), "", false};
+    TestSupport::ScriptRun run;
+    run.work.Write("observed.xye", Observed(c));
+    Dovrakel::Interpreter& interpreter = *run.interpreter;
+    interpreter.get_Pools().CountThreadsWrite(threads);
+    interpreter.SetProgramFolder(std::string(DOVRAKEL_SOURCE_DIR) + "/resources/");
+    // The cell length first, so that its row is the pass's first whole-pattern row.
+    const std::string script = "a = @5.432\n"
+                "CALCULATION\n"
+                "    Cycles 1\n"
+                "EXPERIMENTAL \"observed.xye\"\n"
+                "    Zero @0.005\n"
+                "    RADIATION 1.540593 1\n"
+                "    CHEBYSHEV @100 @0\n"
+                "    PHASE \"si\"\n"
+                "        Scale @0.001\n"
+                "        PSVOIGT @0.01 @-0.005 @0.01 0 @0.5 0 0\n"
+                "        CELL \"F D -3 M\" a\n"
+                "            SI \"Si\" 0.125 0.125 0.125 1 @0.005\n";
+    run.Execute(script, 'I');
+    EXPECT_TRUE(run.Errors().empty()) << run.Terminal();
+    auto& objects = *interpreter.get_Builder()->PoolObjects;
+    // The step is taken here, without the interpreter: the twins are built as it builds them.
+    objects.calculation->SetTwinFactory([script, work = run.work.Path().string()] {
+        return Dovrakel::TwinRun::Build(script, work, std::string(DOVRAKEL_SOURCE_DIR) + "/resources/");
+    });
+    auto& phase = *dynamic_cast<Dovrakel::Objects::Data::ExperimentalBase&>(*objects.experimentals.at(0)).phases.at(0);
+    const std::int64_t before = phase.cell->GenerationCount;
+    for (const auto& [key, variable] : interpreter.get_Pools().VariablesRead())
+        if (variable != nullptr && variable->Identifier == "a") variable->Value = 5.432 + 0.0095;
+    objects.calculation->Calcule(objects.experimentals, 'S');
+    generated = phase.cell->GenerationCount - before;
+    Outcome outcome;
+    outcome.terminal = run.Terminal();
+    for (const Dovrakel::Error& error : run.Errors()) outcome.terminal += error.ErrorToString();
+    for (const auto& [key, variable] : interpreter.get_Pools().VariablesRead())
+        if (variable)
+            outcome.values[variable->Identifier + " " + std::to_string(variable->Line) + " " + std::to_string(key)] = {
+                variable->Value, variable->ESD};
+    outcome.twinRows = objects.calculation->columns().TakenCount();
+    return outcome;
+}
+
+TEST(TwinDerivativeRowsAfterANewList, GiveTheSequentialStepToTheBit)
+{
+    std::int64_t generatedOne = 0, generatedFour = 0;
+    const Outcome one = StepAfterListDrift(1, generatedOne);
+    const Outcome four = StepAfterListDrift(4, generatedFour);
+    EXPECT_GE(generatedOne, 1);
+    EXPECT_EQ(generatedOne, generatedFour);
+    EXPECT_EQ(one.twinRows, 0u);
+    // The step takes two passes of six whole-pattern rows (the cell length,
+    // Zero, U, V, W and the mixing): every one comes from the twins but the
+    // cell length's in the first pass, which generated the list (without the
+    // twins taking up the new list, its pass would give them none: 6).
+    EXPECT_EQ(four.twinRows, 11u);
     ExpectSame(one, four);
 }
 
