@@ -65,6 +65,24 @@ struct Outcome {
     std::size_t provedAhead = 0;  // twins proved while their pass was prepared
 };
 
+// The terminal text, the errors, every variable and the twins' counts of a run.
+Outcome Collect(const TestSupport::ScriptRun& run)
+{
+    Outcome outcome;
+    outcome.terminal = run.Terminal();
+    for (const Dovrakel::Error& error : run.Errors()) outcome.terminal += error.ErrorToString();
+    for (const auto& [key, variable] : run.interpreter->get_Pools().VariablesRead())
+        if (variable)
+            outcome.values[variable->Identifier + " " + std::to_string(variable->Line) + " " + std::to_string(key)] = {
+                variable->Value, variable->ESD};
+    const auto& columns = run.interpreter->get_Builder()->PoolObjects->calculation->columns();
+    outcome.twinRows = columns.TakenCount();
+    outcome.splitRows = columns.SplitCount();
+    outcome.twins = columns.BuiltCount();
+    outcome.provedAhead = columns.ProvedAheadCount();
+    return outcome;
+}
+
 Outcome Refine(const Case& c, int threads)
 {
     static const Dovrakel::InterpretBootstrapper services;  // the atom data among them
@@ -74,19 +92,7 @@ Outcome Refine(const Case& c, int threads)
     interpreter.get_Pools().CountThreadsWrite(threads);
     interpreter.SetProgramFolder(std::string(DOVRAKEL_SOURCE_DIR) + "/resources/");
     run.Execute(c.script, 'W');
-    Outcome outcome;
-    outcome.terminal = run.Terminal();
-    for (const Dovrakel::Error& error : run.Errors()) outcome.terminal += error.ErrorToString();
-    for (const auto& [key, variable] : interpreter.get_Pools().VariablesRead())
-        if (variable)
-            outcome.values[variable->Identifier + " " + std::to_string(variable->Line) + " " + std::to_string(key)] = {
-                variable->Value, variable->ESD};
-    const auto& columns = interpreter.get_Builder()->PoolObjects->calculation->columns();
-    outcome.twinRows = columns.TakenCount();
-    outcome.splitRows = columns.SplitCount();
-    outcome.twins = columns.BuiltCount();
-    outcome.provedAhead = columns.ProvedAheadCount();
-    return outcome;
+    return Collect(run);
 }
 
 // The refinement on one thread and on four give the same numbers and lines.
@@ -203,15 +209,7 @@ Outcome StepAfterListDrift(int threads, std::int64_t& generated)
         if (variable != nullptr && variable->Identifier == "a") variable->Value = 5.432 + 0.0095;
     objects.calculation->Calcule(objects.experimentals, 'S');
     generated = phase.cell->GenerationCount - before;
-    Outcome outcome;
-    outcome.terminal = run.Terminal();
-    for (const Dovrakel::Error& error : run.Errors()) outcome.terminal += error.ErrorToString();
-    for (const auto& [key, variable] : interpreter.get_Pools().VariablesRead())
-        if (variable)
-            outcome.values[variable->Identifier + " " + std::to_string(variable->Line) + " " + std::to_string(key)] = {
-                variable->Value, variable->ESD};
-    outcome.twinRows = objects.calculation->columns().TakenCount();
-    return outcome;
+    return Collect(run);
 }
 
 TEST(TwinDerivativeRowsAfterANewList, GiveTheSequentialStepToTheBit)
