@@ -184,18 +184,19 @@ Outcome StepAfterListDrift(int threads, std::int64_t& generated)
     interpreter.get_Pools().CountThreadsWrite(threads);
     interpreter.SetProgramFolder(std::string(DOVRAKEL_SOURCE_DIR) + "/resources/");
     // The cell length first, so that its row is the pass's first whole-pattern row.
-    const std::string script = "a = @5.432\n"
-                "CALCULATION\n"
-                "    Cycles 1\n"
-                "EXPERIMENTAL \"observed.xye\"\n"
-                "    Zero @0.005\n"
-                "    RADIATION 1.540593 1\n"
-                "    CHEBYSHEV @100 @0\n"
-                "    PHASE \"si\"\n"
-                "        Scale @0.001\n"
-                "        PSVOIGT @0.01 @-0.005 @0.01 0 @0.5 0 0\n"
-                "        CELL \"F D -3 M\" a\n"
-                "            SI \"Si\" 0.125 0.125 0.125 1 @0.005\n";
+    const std::string script =
+        "a = @5.432\n"
+        "CALCULATION\n"
+        "    Cycles 1\n"
+        "EXPERIMENTAL \"observed.xye\"\n"
+        "    Zero @0.005\n"
+        "    RADIATION 1.540593 1\n"
+        "    CHEBYSHEV @100 @0\n"
+        "    PHASE \"si\"\n"
+        "        Scale @0.001\n"
+        "        PSVOIGT @0.01 @-0.005 @0.01 0 @0.5 0 0\n"
+        "        CELL \"F D -3 M\" a\n"
+        "            SI \"Si\" 0.125 0.125 0.125 1 @0.005\n";
     run.Execute(script, 'I');
     EXPECT_TRUE(run.Errors().empty()) << run.Terminal();
     auto& objects = *interpreter.get_Builder()->PoolObjects;
