@@ -530,11 +530,14 @@ bool Calculation::CalculateDerivative(std::int32_t key, std::span<double> row)
         if (!RecalculeObjects()) return true;
         objectsCurrent_ = false;
         const bool bothSides = get_Boolean(DerivationBothSide);
-        if (whole.size() >= 2) columns_.Snapshot(*dataObjects_, Pools());
-        const std::int64_t generations = ListGenerations();
         // On the twins there are, beside the rows of the contributors.
         std::function<void()> twins;
-        if (whole.size() >= 2) twins = [&] { columns_.Compute(whole, bothSides, Pools(), generations, false); };
+        if (whole.size() >= 2) {
+            columns_.Snapshot(*dataObjects_, Pools());
+            twins = [&, generations = ListGenerations()] {
+                columns_.Compute(whole, bothSides, Pools(), generations, false);
+            };
+        }
         if (!remaining.empty())
             rows_.Compute(*dataObjects_, remaining, bothSides, Pools(), {}, twins);
         else if (twins)

@@ -97,8 +97,8 @@ public:
     // With `buildMore` false, no twin is built beyond those there are.
     void Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools, std::int64_t generations,
                  bool buildMore = true);
-    // The keys of the rows of the last Compute not handed out yet (taken or
-    // not), in their order; whether `key` is one of them.
+    // The keys of the last Compute's rows not yet asked for with Take, in
+    // their order; whether `key` is one of them.
     std::vector<std::int32_t> PendingKeys() const;
     bool Pending(std::int32_t key) const;
     // Hands out the row of `key` once: copies it into `row`, sets `zero` and
