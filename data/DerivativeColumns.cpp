@@ -120,6 +120,9 @@ void DerivativeColumns::Reset()
 {
     AwaitProofs();
     Clear();
+    // A twin is a whole build of the script: freeing one takes about as long
+    // as a pattern, and the run waits for it.
+    Plinthos::Threading::ParallelFor(threads_, twins_.size(), [this](std::size_t t) { twins_[t].run.reset(); });
     twins_.clear();
     ahead_ = 0;
     reservation_.Reset();
@@ -257,6 +260,7 @@ bool DerivativeColumns::Build(std::size_t count, IPools& pools)
     const std::size_t before = AllocatedBytes();
     if (first > 0 && !reservation_.Resize(count * twinBytes_)) return refuse();
     twins_.resize(count);
+    threads_ = pools.get_ThreadCount();
     std::vector<char> made(count - first, 0);
     Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), count - first,
                                      [&](std::size_t i) { made[i] = make(twins_[first + i]) ? 1 : 0; });

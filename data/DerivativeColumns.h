@@ -82,7 +82,8 @@ public:
 
     // The way to build twins; drops the twins built so far and starts the counts again.
     void SetFactory(DerivativeTwinFactory factory);
-    // Drops the twins and the factory; the counts stay.
+    // Drops the twins (each on a thread of its own, as they were built) and
+    // the factory; the counts stay.
     void Reset();
 
     // Records what a twin must match, before the pass moves any step: the
@@ -200,6 +201,7 @@ private:
     std::atomic<std::size_t> split_ = 0;
     std::thread proofs_;    // the proofs started by Snapshot
     std::size_t ahead_ = 0;  // twins the last pass used, proved ahead of the next
+    int threads_ = 1;        // the run's threads when the twins were built
     std::atomic<std::size_t> provedAhead_ = 0;
 };
 
