@@ -62,6 +62,27 @@ std::string Replace(const Regex& pattern, const std::string& text, std::string_v
     return result;
 }
 
+// Whether " +$" (lines split at LF) may match: a blank before a line feed or at the end.
+bool MayEndLinesInBlanks(std::string_view text)
+{
+    return (!text.empty() && text.back() == ' ') || text.find(" \n") != std::string_view::npos;
+}
+
+// Whether "^" XYE_WHITESPACE "+" may match: at the start, or after a line feed
+// that does not end the text, a character that is ASCII whitespace or not ASCII.
+bool MayStartLinesInWhitespace(std::string_view text)
+{
+    const auto mayBe = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 || u == ' ' || (u >= '\t' && u <= '\r');
+    };
+    if (!text.empty() && mayBe(text.front())) return true;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos && at + 1 < text.size();
+         at = text.find('\n', at + 1))
+        if (mayBe(text[at + 1])) return true;
+    return false;
+}
+
 // Pieces of the text between LF and CR, empty pieces dropped.
 std::vector<std::string_view> SplitLines(std::string_view text)
 {
@@ -183,11 +204,21 @@ std::string DataTXTProcess::CleanTracked(std::string_view text, std::vector<std:
         for (std::size_t i = 0; i < text.size(); ++i) (*origins)[i] = i;
     }
     std::string result(text);
-    result = Replace(*trailingBlanks_, result, "", origins);
-    result = Replace(*leadingWhitespace_, result, "", origins);
-    result = Replace(*lineFeeds_, result, "\n", origins);
-    result = Replace(*lineFeeds_, result, "", origins);
-    result = Replace(*comments_, result, "", origins);
+    // Each pattern runs only on a text it may match (what each needs is
+    // looked for first); a text that ends in one line feed, and has no other
+    // two together nor one at its start, only loses that one.
+    if (MayEndLinesInBlanks(result)) result = Replace(*trailingBlanks_, result, "", origins);
+    if (MayStartLinesInWhitespace(result)) result = Replace(*leadingWhitespace_, result, "", origins);
+    if (!result.empty() && result.front() != '\n' && result.find("\n\n") == std::string::npos) {
+        if (result.back() == '\n') {
+            result.pop_back();
+            if (origins) origins->pop_back();
+        }
+    } else {
+        result = Replace(*lineFeeds_, result, "\n", origins);
+        result = Replace(*lineFeeds_, result, "", origins);
+    }
+    if (result.find("//") != std::string::npos) result = Replace(*comments_, result, "", origins);
     return result;
 }
 

@@ -46,8 +46,12 @@ void FromUtf8(std::string_view bytes, Output& out)
         std::size_t length = 0;
         std::uint32_t low = 0x80, high = 0xBF; // allowed range of the second byte
         if (lead < 0x80) {
-            out.Append(static_cast<char32_t>(lead));
-            ++at;
+            // A run of ASCII is copied as it stands.
+            std::size_t end = at + 1;
+            while (end < bytes.size() && Byte(bytes, end) < 0x80)
+                ++end;
+            out.Append(bytes.substr(at, end - at));
+            at = end;
             continue;
         }
         if (lead >= 0xC2 && lead <= 0xDF) {

@@ -122,7 +122,32 @@ std::optional<Scanned> Scan(std::string_view text, NumberStyles styles) {
 
 } // namespace
 
+// A text that is already plain, "[-]digits[.digits]" with no more than 64
+// characters, as nearly every number of a data file is: what Scan would
+// rebuild converts to the same value, with no exponent to overflow.
+bool IsPlainDecimal(std::string_view text, NumberStyles styles) {
+    if (text.empty() || text.size() > 64) return false;
+    std::size_t p = 0;
+    if (text[0] == '-') {
+        if (!Has(styles, NumberStyles::AllowLeadingSign)) return false;
+        p = 1;
+    }
+    const std::size_t integer = p;
+    while (p < text.size() && IsDigit(text[p])) ++p;
+    if (p == integer) return false;
+    if (p == text.size()) return true;
+    if (text[p] != '.' || !Has(styles, NumberStyles::AllowDecimalPoint)) return false;
+    const std::size_t fraction = ++p;
+    while (p < text.size() && IsDigit(text[p])) ++p;
+    return p == text.size() && p > fraction;
+}
+
 std::optional<double> ParseDouble(std::string_view text, NumberStyles styles) {
+    if (IsPlainDecimal(text, styles)) {
+        double value = 0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (r.ec == std::errc() && r.ptr == text.data() + text.size()) return value;
+    }
     const auto scanned = Scan(text, styles);
     if (!scanned) return SpecialValue(text);
     const Scanned& s = *scanned;

@@ -208,6 +208,18 @@ TEST(Clean, RemovesTrailingBlanksBlankLinesIndentFinalLineFeedAndComments)
     EXPECT_EQ(processor.Clean("1 2  \n\n\n   3 4 // c\n\t\n5 6\n"), "1 2\n3 4 \n5 6");
     // A CR before the LF belongs to the comment; blanks before a CR stay.
     EXPECT_EQ(processor.Clean("1 2 \r\n// c\r\n3 4\r\n"), "1 2 \r\n\n3 4\r");
+    // Each step is skipped on a text it cannot change: one case for each
+    // thing that makes a step run, alone in an otherwise plain text.
+    const std::pair<const char*, const char*> alone[] = {
+        {"1 2\n3 4 ", "1 2\n3 4"},                      // a blank at the very end
+        {"1 2\n\xC2\xA0" "3 4\n", "1 2\n3 4"},           // a Unicode space after a line feed
+        {"1 2\n\v3 4", "1 2\n3 4"},                     // ASCII whitespace after a line feed
+        {"\n1 2\n3 4", "1 2\n3 4"},                     // a line feed first
+        {"1 2\r\n3 4\r\n", "1 2\r\n3 4\r"},              // only the last line feed goes
+        {"1 2\n3 4", "1 2\n3 4"},                        // nothing to do
+        {"1 2\n3 4//", "1 2\n3 4"},                      // a comment at the very end
+    };
+    for (const auto& [text, cleaned] : alone) EXPECT_EQ(processor.Clean(text), cleaned) << text;
 }
 
 struct WriteCase {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
 
 using Plinthos::Numbers::NumberStyles;
 using Plinthos::Numbers::ParseDouble;
@@ -51,6 +53,25 @@ TEST(NumberParse, ExtraStyles) {
     EXPECT_EQ(ParseDouble("-1.5-", wide), std::nullopt); // one sign only
     EXPECT_EQ(ParseDouble("1.5", NumberStyles::Integer), std::nullopt);
     EXPECT_EQ(ParseDouble(" 1", NumberStyles::None), std::nullopt);
+    // Plain texts under styles that refuse their sign or point.
+    EXPECT_EQ(ParseDouble("-1", NumberStyles::None), std::nullopt);
+    EXPECT_EQ(ParseDouble("1.5", NumberStyles::None), std::nullopt);
+    EXPECT_EQ(ParseDouble("15", NumberStyles::None), 15.0);
+}
+
+// Plain decimal texts of every length near the one where their reading
+// changes, against the text rebuilt with an exponent (read the general way).
+TEST(NumberParse, PlainDecimalsAsWithAnExponent) {
+    for (std::size_t digits = 1; digits <= 70; ++digits) {
+        std::string text = "-";
+        for (std::size_t k = 0; k < digits; ++k) text += static_cast<char>('1' + k % 9);
+        text.insert(1 + digits / 2, ".");
+        if (digits == 1) text += "5";
+        const auto plain = ParseDouble(text);
+        const auto general = ParseDouble(text + "e0");
+        ASSERT_TRUE(plain && general) << text;
+        EXPECT_EQ(std::memcmp(&*plain, &*general, sizeof(double)), 0) << text;
+    }
 }
 
 TEST(NumberParse, Int32) {
