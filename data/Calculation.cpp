@@ -228,6 +228,12 @@ bool Calculation::Calcule(const DataList& dataObjects, char mode)
     std::vector<std::int32_t> variables = ProcessVariablesToFit();
     const std::vector<std::int32_t> listed = variables;
     Refinement::LeastSquares& engine = *step_;
+    // The twins of the first pass are built and drawn while the run draws its first pattern.
+    if (cycles >= 1)
+        columns_.Prewarm(Data::DerivativeColumns::TwinsFor(
+                             Data::DerivativeRows::ExpectedWholePatternRows(dataObjects, variables, pools),
+                             pools.get_ThreadCount()),
+                         pools);
     if (!engine.CalculateY(variables, {}, true)) return false;
     if (cycles >= 1) {
         const bool ok = engine.Optimize(cycles, variables);

@@ -151,6 +151,12 @@ public:
     // (excluded region, intervals, ...). A derivative with respect to one of
     // them recomputes the whole pattern.
     virtual std::vector<std::int32_t> VariablesOutsideContributors() const;
+    // The same foreseen before the object has drawn a pattern, for planning
+    // only: what a pass at exact values is expected to give.
+    virtual std::vector<std::int32_t> ExpectedVariablesOutsideContributors() const
+    {
+        return VariablesOutsideContributors();
+    }
     // The carrier's intensity cutoff from the data's intensity range.
     virtual void ToComputerCurrent();
     // One curve per function (shaped like xValues) and their names; none without functions.

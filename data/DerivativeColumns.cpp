@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include "crystal/Cell.h"
 #include "data/DataXYE.h"
@@ -104,7 +105,94 @@ DerivativeColumns::~DerivativeColumns() { AwaitProofs(); }
 
 void DerivativeColumns::AwaitProofs()
 {
+    AwaitSnapshotProofs();
+    if (prewarm_.joinable()) prewarm_.join();
+}
+
+void DerivativeColumns::AwaitSnapshotProofs()
+{
+    // A prewarming handed to the proofs is joined by their thread.
     if (proofs_.joinable()) proofs_.join();
+    prewarmHanded_ = false;
+}
+
+void DerivativeColumns::AwaitPrewarmedBuilds()
+{
+    for (int now = prewarmBuilt_.load(); now == 0; now = prewarmBuilt_.load()) prewarmBuilt_.wait(0);
+}
+
+std::size_t DerivativeColumns::TwinsFor(std::size_t rows, int threads)
+{
+    if (threads <= 1 || rows < 2) return 0;
+    const std::size_t units = 2 * rows;
+    const std::size_t rounds = (units + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
+    return (units + rounds - 1) / rounds;
+}
+
+void DerivativeColumns::Prewarm(std::size_t count, IPools& pools)
+{
+    const int threads = pools.get_ThreadCount();
+    if (count < 2 || !factory_ || refused_ || threads <= 1 || !twins_.empty()) return;
+    AwaitProofs();
+    {
+        // The run has not drawn its first pattern yet, and a twin draws one
+        // here: twice what the run holds now bounds what a twin will hold.
+        Plinthos::CacheReservation probe;
+        if (!probe.Resize(2 * count * std::max<std::size_t>(AllocatedBytes(), 1))) return;
+    }
+    prewarmBuilt_.store(0);
+    const auto built = [this] {
+        prewarmBuilt_.store(1);
+        prewarmBuilt_.notify_all();
+    };
+    try {
+        // In an arena of its own: while this thread waits in its loops it
+        // takes no work of the run's (a side of a pass there may wait for the
+        // proofs, which wait for this thread).
+        prewarm_ = std::thread([this, count, threads, &pools, built] {
+            // The builds are over for whoever waits for them, however this ends.
+            struct Ended {
+                decltype(built) release;
+                ~Ended() { release(); }
+            } ended{built};
+            try {
+                oneapi::tbb::task_arena arena(
+                    static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(threads))));
+                arena.execute([&] {
+                    bool ok = false;
+                    try {
+                        ok = Build(count, pools);
+                    } catch (...) {
+                        ok = false;
+                    }
+                    // The first Snapshot proves these twins ahead of its pass.
+                    if (ok) ahead_ = count;
+                    built();
+                    if (!ok) return;
+                    // A pattern that reports leaves the twin's run state recording
+                    // it: the twin's proof then finds it and does not use the twin.
+                    oneapi::tbb::parallel_for(std::size_t{0}, twins_.size(), [this](std::size_t t) {
+                        Plinthos::Threading::Serially([&] {
+                            try {
+                                for (const auto& data : twins_[t].run->Objects()) {
+                                    data->PreCalculeNode();
+                                    data->PreCalcule();
+                                    data->CalculeYc(false);
+                                }
+                            } catch (...) {
+                                twins_[t].poisoned = true;
+                            }
+                        });
+                    });
+                });
+            } catch (...) {
+                // Twins whose patterns may not have ended are not used.
+                for (Twin& twin : twins_) twin.poisoned = true;
+            }
+        });
+    } catch (const std::system_error&) {
+        built();
+    }
 }
 
 void DerivativeColumns::SetFactory(DerivativeTwinFactory factory)
@@ -132,14 +220,16 @@ void DerivativeColumns::Reset()
 
 void DerivativeColumns::Clear()
 {
-    AwaitProofs();
+    AwaitSnapshotProofs();
     columns_.clear();
     variables_.clear();
 }
 
 void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
 {
-    AwaitProofs();
+    // A prewarming may still draw its twins' first patterns: the proofs wait for them.
+    AwaitSnapshotProofs();
+    AwaitPrewarmedBuilds();
     for (Twin& twin : twins_) twin.proof->store(0);
     variables_.clear();
     ownSaved_.clear();
@@ -170,8 +260,10 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     // (and proves any other itself). They are no more than the run's threads
     // (as many as the last pass's twins).
     for (std::size_t t = 0; t < ahead; ++t) twins_[t].proof->store(1);
+    const bool handing = prewarm_.joinable();
     try {
-        proofs_ = std::thread([this, ahead] {
+        proofs_ = std::thread([this, ahead, handing] {
+            if (handing) prewarm_.join();
             try {
                 oneapi::tbb::parallel_for(std::size_t{0}, ahead, [this](std::size_t t) {
                     ProveBegun(twins_[t]);
@@ -187,6 +279,7 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
                     }
             }
         });
+        prewarmHanded_ = handing;
     } catch (const std::system_error&) {
         // No thread to spare: each twin is proved when its first side is computed.
         for (std::size_t t = 0; t < ahead; ++t) twins_[t].proof->store(0);
@@ -456,10 +549,10 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
     ahead_ = 0;
     const int threads = pools.get_ThreadCount();
     if (!factory_ || refused_ || threads <= 1 || keys.size() < 2 || variables_.empty()) return;
-    // As few twins as give the fewest rounds of sides.
+    // A prewarming the proofs did not take over ends before a twin is used here.
+    if (!prewarmHanded_ && prewarm_.joinable()) prewarm_.join();
     const std::size_t units = 2 * keys.size();
-    const std::size_t rounds = (units + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
-    std::size_t count = (units + rounds - 1) / rounds;
+    std::size_t count = TwinsFor(keys.size(), threads);
     if (!buildMore) count = std::min(count, twins_.size());
     if (count == 0) return;
     // Building moves the twins the proofs begun by Snapshot read.

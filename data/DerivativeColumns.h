@@ -86,6 +86,18 @@ public:
     // the factory; the counts stay.
     void Reset();
 
+    // The twins a pass of `rows` whole-pattern rows uses on `threads`
+    // threads: as few as give the fewest rounds of sides (none for one row).
+    static std::size_t TwinsFor(std::size_t rows, int threads);
+    // Before the first pass, while the run calculates its first pattern:
+    // builds `count` twins and calculates a pattern on each at the values it
+    // was built with, on a thread of its own, so that the first pass finds
+    // them built and drawn, as every later pass does. Nothing when twins are
+    // built already, or when twice `count` times what the run holds does not
+    // fit the cache budget. The first Snapshot waits for the builds, and its
+    // proofs for the patterns.
+    void Prewarm(std::size_t count, IPools& pools);
+
     // Records what a twin must match, before the pass moves any step: the
     // run's variables (values and steps), its cells' lists and its objects'
     // saved patterns, which must be the exact ones at the present values.
@@ -169,8 +181,13 @@ private:
     void Prove(Twin& twin) const;
     // The proof of a twin marked as begun.
     void ProveBegun(Twin& twin) const;
-    // Waits for the proofs started by Snapshot.
+    // Waits for the proofs started by Snapshot, and for a prewarming.
     void AwaitProofs();
+    // Waits for the proofs started by Snapshot (and so for a prewarming they
+    // took over), not for a prewarming of its own.
+    void AwaitSnapshotProofs();
+    // Waits until a prewarming has built its twins.
+    void AwaitPrewarmedBuilds();
     // One side of a row (side 0 plus, 1 minus) on the twin, and the row
     // formed when it is the second side of its row.
     void RunSide(std::size_t t, std::size_t unit, bool bothSides);
@@ -200,6 +217,9 @@ private:
     std::size_t taken_ = 0;
     std::atomic<std::size_t> split_ = 0;
     std::thread proofs_;    // the proofs started by Snapshot
+    std::thread prewarm_;   // the builds and first patterns begun by Prewarm
+    bool prewarmHanded_ = false;           // the proofs' thread joins prewarm_
+    std::atomic<int> prewarmBuilt_ = 1;    // 0 while the prewarming builds
     std::size_t ahead_ = 0;  // twins the last pass used, proved ahead of the next
     int threads_ = 1;        // the run's threads when the twins were built
     std::atomic<std::size_t> provedAhead_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "data/DataXYE.h"
 #include "foundation/ParallelFor.h"
@@ -150,6 +151,30 @@ void DerivativeRows::PlanSteps(Plan& plan, bool bothSides) const
                                      : (plan.side == Side::Forward ? plan.sPlus : -plan.sMinus);
     v.Delta = plan.side == Side::Forward ? plan.sPlus : plan.sMinus;
     plan.wholePattern = reported;
+}
+
+std::size_t DerivativeRows::ExpectedWholePatternRows(const DataList& objects, const std::vector<std::int32_t>& keys,
+                                                     IPools& pools)
+{
+    auto& nodePools = static_cast<Math::Nodes::IPoolNode&>(pools);
+    const std::set<std::int32_t> rows(keys.begin(), keys.end());
+    std::set<std::int32_t> whole;
+    // As Compute marks them: the row of a variable read outside the
+    // contributors, and the rows of the refined variables behind it.
+    const auto mark = [&](std::int32_t key) {
+        if (!pools.VariablesContainsKey(key)) return;
+        const Variable* v = nodePools.VariablesRead(key);
+        if (v == nullptr) return;
+        if (rows.count(key) != 0) whole.insert(key);
+        for (const Variable* w : v->GetVariablesFitDependence())
+            if (w != nullptr && rows.count(w->Key) != 0) whole.insert(w->Key);
+    };
+    for (const auto& object : objects)
+        if (object)
+            for (const std::int32_t key : object->ExpectedVariablesOutsideContributors()) mark(key);
+    for (const std::int32_t key : keys)
+        if (!pools.VariablesContainsKey(key) || nodePools.VariablesRead(key) == nullptr) whole.insert(key);
+    return whole.size();
 }
 
 void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int32_t>& keys, bool bothSides,

@@ -92,6 +92,12 @@ public:
     // Forgets the rows of the last pass.
     void Clear();
 
+    // How many of `keys` a pass is expected to leave to the whole-pattern
+    // derivative, foreseen before the objects have drawn a pattern
+    // (DataXYE::ExpectedVariablesOutsideContributors).
+    static std::size_t ExpectedWholePatternRows(const DataList& objects, const std::vector<std::int32_t>& keys,
+                                                IPools& pools);
+
 private:
     enum class Side { Both, Forward, Backward };
 

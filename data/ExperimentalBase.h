@@ -128,6 +128,9 @@ public:
     // groups, its scale's and its atoms'. Those of the other phases (their
     // cells included) take the whole pattern. Valid after Contributors.
     std::vector<std::int32_t> VariablesOutsideContributors() const override;
+    // Foreseen with every phase taken to have intensity groups, as nearly
+    // every phase has once its pattern is drawn.
+    std::vector<std::int32_t> ExpectedVariablesOutsideContributors() const override;
     // The pattern in yCalculated is the one of the present values: the last
     // calculation was complete and no derivative pass has run since.
     bool PatternExact() const { return patternExact_; }
@@ -169,6 +172,10 @@ protected:
     void Construct(const Dovrakel::ObjectFields& record);
 
 private:
+    // VariablesOutsideContributors, with the phases' groups as they were
+    // last decided or, with `groupsAssumed`, taken to be eligible.
+    std::vector<std::int32_t> OutsideContributors(bool groupsAssumed) const;
+
     // The value of a decimal property evaluated with the data carrier; NaN
     // when it has no value.
     double PropertyValue(ExperimentalProperty index);

@@ -98,7 +98,14 @@ ContributorList ExperimentalBase::Contributors()
     return list;
 }
 
-std::vector<std::int32_t> ExperimentalBase::VariablesOutsideContributors() const
+std::vector<std::int32_t> ExperimentalBase::VariablesOutsideContributors() const { return OutsideContributors(false); }
+
+std::vector<std::int32_t> ExperimentalBase::ExpectedVariablesOutsideContributors() const
+{
+    return OutsideContributors(true);
+}
+
+std::vector<std::int32_t> ExperimentalBase::OutsideContributors(bool groupsAssumed) const
 {
     std::vector<std::int32_t> keys = GetOwnVariablesDependent();
     const auto add = [&keys](const std::vector<std::int32_t>& more) {
@@ -119,7 +126,7 @@ std::vector<std::int32_t> ExperimentalBase::VariablesOutsideContributors() const
     for (std::size_t i = 0; i < phases.size(); ++i) {
         const Diffraction::Phase* phase = phases[i].get();
         if (phase == nullptr) continue;
-        if (i < phaseGroups_.size() && phaseGroups_[i]->Eligible()) {
+        if (groupsAssumed || (i < phaseGroups_.size() && phaseGroups_[i]->Eligible())) {
             add(PhaseIntensityGroups::OtherVariables(*phase));
             continue;
         }

@@ -218,6 +218,28 @@ TEST_F(PhaseIntensityRows, AVariableAlsoReachingAShapeTakesTheWholePattern)
     EXPECT_TRUE(rows.Take(Find("px")->Key, row, zero));
 }
 
+// The rows a pass leaves to the whole pattern are foreseen from the objects as
+// built, before they draw a pattern (the twins of the first pass are built on
+// that count): the script's, and the same with the scale also setting a width.
+TEST_F(PhaseIntensityRows, TheWholePatternRowsAreForeseenBeforeAnyPattern)
+{
+    std::string shared = Script;
+    const std::string width = "PSVOIGT 0.02 -0.02 w";
+    shared.replace(shared.find(width), width.size(), "PSVOIGT 0.02 -0.02 (w + s - 0.0028)");
+    for (const std::string& script : {std::string(Script), shared}) {
+        BuildPatterns(script);
+        std::vector<std::int32_t> all;
+        for (const char* name : {"s", "px", "pz", "u", "c1", "zero", "a", "w"}) all.push_back(Find(name)->Key);
+        const std::size_t foreseen = DerivativeRows::ExpectedWholePatternRows(objects, all, pools);
+        Calculate();
+        ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
+        objects[0]->SaveYcBeforeOptimization();
+        rows.Compute(objects, all, true, pools);
+        EXPECT_EQ(foreseen, rows.WholePatternKeys().size());
+        EXPECT_EQ(foreseen, script == shared ? 4u : 3u);
+    }
+}
+
 TEST_F(PhaseIntensityRows, RowsComputedInTheCallersStorageAreHandedOutWhereAsked)
 {
     const std::size_t n = Points();
