@@ -229,7 +229,7 @@ bool Calculation::Calcule(const DataList& dataObjects, char mode)
     const std::vector<std::int32_t> listed = variables;
     Refinement::LeastSquares& engine = *step_;
     // The twins of the first pass are built and drawn while the run draws its first pattern.
-    if (cycles >= 1)
+    if (cycles >= 1 && pools.get_ThreadCount() > 1)
         columns_.Prewarm(Data::DerivativeColumns::TwinsFor(
                              Data::DerivativeRows::ExpectedWholePatternRows(dataObjects, variables, pools),
                              pools.get_ThreadCount()),
