@@ -230,7 +230,8 @@ bool Calculation::Calcule(const DataList& dataObjects, char mode)
     Refinement::LeastSquares& engine = *step_;
     // The twins of the first pass are built and drawn while the run draws its first pattern.
     if (cycles >= 1 && pools.get_ThreadCount() > 1)
-        columns_.Prewarm(Data::DerivativeColumns::TwinsFor(
+        columns_.Prewarm(dataObjects,
+                         Data::DerivativeColumns::TwinsFor(
                              Data::DerivativeRows::ExpectedWholePatternRows(dataObjects, variables, pools),
                              pools.get_ThreadCount()),
                          pools);

@@ -129,11 +129,17 @@ std::size_t DerivativeColumns::TwinsFor(std::size_t rows, int threads)
     return (units + rounds - 1) / rounds;
 }
 
-void DerivativeColumns::Prewarm(std::size_t count, IPools& pools)
+void DerivativeColumns::Prewarm(const DataList& objects, std::size_t count, IPools& pools)
 {
+    AwaitProofs();
     const int threads = pools.get_ThreadCount();
     if (count < 2 || !factory_ || refused_ || threads <= 1 || !twins_.empty()) return;
-    AwaitProofs();
+    // As Snapshot counts them: a pattern too long for twins is never given to them.
+    std::size_t points = 0;
+    for (const auto& data : objects)
+        if (data && data->points.xValues)
+            for (const auto& segment : *data->points.xValues) points += segment.size();
+    if (points == 0 || points > KeptScratchPoints) return;
     {
         // The run has not drawn its first pattern yet, and a twin draws one
         // here: twice what the run holds now bounds what a twin will hold.

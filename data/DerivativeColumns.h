@@ -93,10 +93,11 @@ public:
     // builds `count` twins and calculates a pattern on each at the values it
     // was built with, on a thread of its own, so that the first pass finds
     // them built and drawn, as every later pass does. Nothing when twins are
-    // built already, or when twice `count` times what the run holds does not
-    // fit the cache budget. The first Snapshot waits for the builds, and its
-    // proofs for the patterns.
-    void Prewarm(std::size_t count, IPools& pools);
+    // built already, when the objects' patterns are too long for twins, or
+    // when twice `count` times what the run holds does not fit the cache
+    // budget. The first Snapshot waits for the builds, and its proofs for the
+    // patterns.
+    void Prewarm(const DataList& objects, std::size_t count, IPools& pools);
 
     // Records what a twin must match, before the pass moves any step: the
     // run's variables (values and steps), its cells' lists and its objects'
