@@ -34,7 +34,8 @@
 //
 // As many twins are used as give the fewest rounds of sides on the run's
 // threads, and no more than give that many. Twins are built at the first pass
-// that can use them and kept until the factory is set again; their bytes are
+// that can use them, or before it by Prewarm while the run draws its first
+// pattern, and kept until the factory is set again; their bytes are
 // reserved from the process's cache budget: before the first are built, their
 // count times what the run holds (none is built when that does not fit); those
 // first ones are built side by side, and then their count times what one of
