@@ -92,6 +92,24 @@ Variable* PlainVariable(Math::Nodes::Node* node)
     return v != nullptr && v->get_IsJustAVariableDecimal() ? v : nullptr;
 }
 
+// The objects' points, all segments.
+std::size_t PointsOf(const std::vector<std::shared_ptr<DataXYE>>& objects)
+{
+    std::size_t points = 0;
+    for (const auto& data : objects)
+        if (data && data->points.xValues)
+            for (const auto& segment : *data->points.xValues) points += segment.size();
+    return points;
+}
+
+// The object's pattern at its present values, as a calculation draws it.
+void DrawPattern(DataXYE& data)
+{
+    data.PreCalculeNode();
+    data.PreCalcule();
+    data.CalculeYc(false);
+}
+
 // Anything recorded in the run state since `reports`.
 bool Reported(const IPools& pools, std::uint64_t reports)
 {
@@ -135,10 +153,7 @@ void DerivativeColumns::Prewarm(const DataList& objects, std::size_t count, IPoo
     const int threads = pools.get_ThreadCount();
     if (count < 2 || !factory_ || refused_ || threads <= 1 || !twins_.empty()) return;
     // As Snapshot counts them: a pattern too long for twins is never given to them.
-    std::size_t points = 0;
-    for (const auto& data : objects)
-        if (data && data->points.xValues)
-            for (const auto& segment : *data->points.xValues) points += segment.size();
+    const std::size_t points = PointsOf(objects);
     if (points == 0 || points > KeptScratchPoints) return;
     {
         // The run has not drawn its first pattern yet, and a twin draws one
@@ -180,11 +195,7 @@ void DerivativeColumns::Prewarm(const DataList& objects, std::size_t count, IPoo
                     oneapi::tbb::parallel_for(std::size_t{0}, twins_.size(), [this](std::size_t t) {
                         Plinthos::Threading::Serially([&] {
                             try {
-                                for (const auto& data : twins_[t].run->Objects()) {
-                                    data->PreCalculeNode();
-                                    data->PreCalcule();
-                                    data->CalculeYc(false);
-                                }
+                                for (const auto& data : twins_[t].run->Objects()) DrawPattern(*data);
                             } catch (...) {
                                 twins_[t].poisoned = true;
                             }
@@ -240,11 +251,8 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     variables_.clear();
     ownSaved_.clear();
     if (!factory_ || refused_ || pools.get_ThreadCount() <= 1) return;
-    points_ = 0;
-    for (const auto& data : objects) {
-        for (const auto& segment : *data->points.xValues) points_ += segment.size();
-        ownSaved_.push_back(data->SavedPattern());
-    }
+    points_ = PointsOf(objects);
+    for (const auto& data : objects) ownSaved_.push_back(data->SavedPattern());
     if (points_ == 0 || points_ > KeptScratchPoints) return;
     ownLists_ = ListsOf(objects);
     auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
@@ -416,9 +424,7 @@ bool DerivativeColumns::Sync(Twin& twin) const
     };
     const auto pattern = [&] {
         for (const auto& data : mirrored) {
-            data->PreCalculeNode();
-            data->PreCalcule();
-            data->CalculeYc(false);
+            DrawPattern(*data);
             if (reported()) return false;
         }
         return true;

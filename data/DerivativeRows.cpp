@@ -153,6 +153,22 @@ void DerivativeRows::PlanSteps(Plan& plan, bool bothSides) const
     plan.wholePattern = reported;
 }
 
+namespace {
+
+// mark(k) for `key` and for the key k of every refined variable behind it.
+template <class Mark>
+void ForKeyAndRefinedBehind(IPools& pools, std::int32_t key, const Mark& mark)
+{
+    if (!pools.VariablesContainsKey(key)) return;
+    const Variable* v = static_cast<Math::Nodes::IPoolNode&>(pools).VariablesRead(key);
+    if (v == nullptr) return;
+    mark(key);
+    for (const Variable* w : v->GetVariablesFitDependence())
+        if (w != nullptr) mark(w->Key);
+}
+
+}  // namespace
+
 std::size_t DerivativeRows::ExpectedWholePatternRows(const DataList& objects, const std::vector<std::int32_t>& keys,
                                                      IPools& pools)
 {
@@ -162,16 +178,12 @@ std::size_t DerivativeRows::ExpectedWholePatternRows(const DataList& objects, co
     // As Compute marks them: the row of a variable read outside the
     // contributors, and the rows of the refined variables behind it.
     const auto mark = [&](std::int32_t key) {
-        if (!pools.VariablesContainsKey(key)) return;
-        const Variable* v = nodePools.VariablesRead(key);
-        if (v == nullptr) return;
         if (rows.count(key) != 0) whole.insert(key);
-        for (const Variable* w : v->GetVariablesFitDependence())
-            if (w != nullptr && rows.count(w->Key) != 0) whole.insert(w->Key);
     };
     for (const auto& object : objects)
         if (object)
-            for (const std::int32_t key : object->ExpectedVariablesOutsideContributors()) mark(key);
+            for (const std::int32_t key : object->ExpectedVariablesOutsideContributors())
+                ForKeyAndRefinedBehind(pools, key, mark);
     for (const std::int32_t key : keys)
         if (!pools.VariablesContainsKey(key) || nodePools.VariablesRead(key) == nullptr) whole.insert(key);
     return whole.size();
@@ -190,13 +202,9 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     // The variables that reach outside the contributors take the whole pattern.
     std::vector<bool> outside(p, false);
     const auto refinedBehind = [&](std::int32_t key, auto&& mark) {
-        if (!pools.VariablesContainsKey(key)) return;
-        const Variable* v = nodePools.VariablesRead(key);
-        if (v == nullptr) return;
-        if (const auto found = rowOf.find(key); found != rowOf.end()) mark(found->second);
-        for (const Variable* w : v->GetVariablesFitDependence())
-            if (w != nullptr)
-                if (const auto found = rowOf.find(w->Key); found != rowOf.end()) mark(found->second);
+        ForKeyAndRefinedBehind(pools, key, [&](std::int32_t k) {
+            if (const auto found = rowOf.find(k); found != rowOf.end()) mark(found->second);
+        });
     };
 
     points_ = 0;
