@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -52,6 +53,11 @@ fs::path ResolveLinks(fs::path path)
     return path;
 }
 
+fs::path FolderOf(const fs::path& target)
+{
+    return target.parent_path().empty() ? fs::path(".") : target.parent_path();
+}
+
 constexpr std::string_view TemporaryLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::size_t TemporaryLetterCount = 6;
 constexpr std::string_view TemporaryExtension = ".tmp";
@@ -60,7 +66,7 @@ constexpr std::string_view TemporaryExtension = ".tmp";
 // that a temporary name stays within the usual 255-byte limit of a file name.
 std::string TemporaryStem(const fs::path& target)
 {
-    return target.filename().string().substr(0, 200) + '.';
+    return target.filename().string().substr(0, TemporaryStemLength) + '.';
 }
 
 // "<name>.<6 random letters>.tmp" beside the target.
@@ -75,34 +81,39 @@ fs::path TemporaryName(const fs::path& target)
     return target.parent_path() / name;
 }
 
-// A name that TemporaryName could have given for a target with this stem.
-bool IsTemporaryName(std::string_view name, std::string_view stem)
+// The target name that begins a name TemporaryName could have given
+// ("<name>.<6 letters>.tmp"), or nullopt for any other name.
+std::optional<std::string_view> TemporaryTarget(std::string_view name)
 {
-    if (name.size() != stem.size() + TemporaryLetterCount + TemporaryExtension.size())
-        return false;
-    if (!name.starts_with(stem) || !name.ends_with(TemporaryExtension))
-        return false;
-    const std::string_view letters = name.substr(stem.size(), TemporaryLetterCount);
-    return std::all_of(letters.begin(), letters.end(),
-                       [](char c) { return TemporaryLetters.find(c) != std::string_view::npos; });
+    const std::size_t tail = 1 + TemporaryLetterCount + TemporaryExtension.size();
+    if (name.size() <= tail || !name.ends_with(TemporaryExtension))
+        return std::nullopt;
+    const std::size_t dot = name.size() - tail;
+    if (name[dot] != '.')
+        return std::nullopt;
+    const std::string_view letters = name.substr(dot + 1, TemporaryLetterCount);
+    if (!std::all_of(letters.begin(), letters.end(),
+                     [](char c) { return TemporaryLetters.find(c) != std::string_view::npos; }))
+        return std::nullopt;
+    return name.substr(0, dot);
 }
 
-// Removes the temporary files of the target's own name pattern that a writer
-// ended part way (a killed process) left beside it. A writer holds an
-// exclusive lock on its temporary file until the file is renamed, and the
-// lock ends with the process: a temporary whose lock can be taken has no
-// writer any more. Nothing is read from it; every failure leaves it in place.
-void RemoveStaleTemporaries(const fs::path& target)
+} // namespace
+
+// A writer holds an exclusive lock on its temporary file until the file is
+// renamed, and the lock ends with the process: a temporary whose lock can be
+// taken has no writer any more. Nothing is read from it; every failure
+// leaves it in place.
+void RemoveStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view)>& isTarget)
 {
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const std::string stem = TemporaryStem(target);
     std::error_code ec;
-    fs::directory_iterator entries(folder, ec);
+    fs::directory_iterator entries(folder.empty() ? fs::path(".") : fs::path(folder), ec);
     if (ec)
         return;
     for (const fs::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
-        if (!IsTemporaryName(name, stem))
+        const std::optional<std::string_view> target = TemporaryTarget(name);
+        if (!target || !isTarget(*target))
             continue;
         const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
@@ -117,11 +128,26 @@ void RemoveStaleTemporaries(const fs::path& target)
     }
 }
 
+std::string FollowLinks(const std::string& path)
+{
+    return ResolveLinks(fs::path(path)).string();
+}
+
+namespace {
+
+// Removes the stale temporaries of the target's own name.
+void RemoveStaleTemporariesOf(const fs::path& target)
+{
+    const std::string stem = TemporaryStem(target);
+    const std::string_view name = std::string_view(stem).substr(0, stem.size() - 1);
+    Plinthos::RemoveStaleTemporaries(FolderOf(target).string(),
+                                     [name](std::string_view candidate) { return candidate == name; });
+}
+
 // Makes the rename itself durable; a failure here does not undo the write.
 void SyncFolder(const fs::path& target)
 {
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -167,53 +193,56 @@ std::optional<std::string> ReadBytes(const std::string& path, int& error)
 
 bool FileServicesText::WriteTXT(const std::string& pathFile, std::string_view parTXT) const
 {
-    return Write(pathFile, Utf8ByteOrderMark, parTXT);
+    return Write(pathFile, parTXT, LinkAtPath::Replace) == 0;
 }
 
-bool FileServicesText::WriteBytes(const std::string& pathFile, std::string_view bytes) const
+std::error_code FileServicesText::WriteTXTReporting(const std::string& pathFile, std::string_view parTXT,
+                                                    LinkAtPath links) const
 {
-    return Write(pathFile, {}, bytes);
+    const int error = Write(pathFile, parTXT, links);
+    return error == 0 ? std::error_code() : std::error_code(error, std::generic_category());
 }
 
-bool FileServicesText::Write(const std::string& pathFile, std::string_view mark, std::string_view bytes) const
+// 0 when written, else the error number of the last attempt.
+int FileServicesText::Write(const std::string& pathFile, std::string_view text, LinkAtPath links) const
 {
     RequirePath(pathFile);
-    const fs::path target = ResolveLinks(fs::path(pathFile));
+    const fs::path target = links == LinkAtPath::Follow ? ResolveLinks(fs::path(pathFile)) : fs::path(pathFile);
     std::error_code ec;
     const fs::path folder = target.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))
-        return false; // nothing is created
-    RemoveStaleTemporaries(target);
+        return ENOENT; // nothing is created
+    RemoveStaleTemporariesOf(target);
     for (int attempt = 1;; ++attempt) {
-        const int error = WriteAttempt(target.string(), mark, bytes);
+        const int error = WriteAttempt(target.string(), text);
         if (error == 0)
-            return true;
+            return 0;
         if (IsPermanent(error) || attempt >= WriteRetries.attempts)
-            return false;
+            return error;
         Pause(WriteRetries.pause);
     }
 }
 
-// One attempt: the mark and the bytes into a new temporary file, flushed to
-// disk, then renamed over the target. Returns 0 or the error number; on
-// failure the temporary file is removed and the target is untouched.
-int FileServicesText::WriteAttempt(const std::string& target, std::string_view mark,
-                                   std::string_view bytes) const
+// One attempt: the byte-order mark and the text into a new temporary file,
+// flushed to disk, then renamed over the target. Returns 0 or the error
+// number; on failure the temporary file is removed and the target is
+// untouched. A symbolic link at the target is not looked through: the
+// rename replaces the link itself.
+int FileServicesText::WriteAttempt(const std::string& target, std::string_view text) const
 {
     struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists) {
-        if (S_ISDIR(existing.st_mode))
-            return EISDIR;
-        if (::access(target.c_str(), W_OK) != 0)
-            return errno; // a read-only file is not replaced
-    }
+    const bool exists = ::lstat(target.c_str(), &existing) == 0;
+    const bool replacesFile = exists && S_ISREG(existing.st_mode);
+    if (exists && S_ISDIR(existing.st_mode))
+        return EISDIR;
+    if (replacesFile && ::access(target.c_str(), W_OK) != 0)
+        return errno; // a read-only file is not replaced
 
     fs::path temporary;
     int fd = -1;
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
         temporary = TemporaryName(target);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return errno;
     }
@@ -230,14 +259,10 @@ int FileServicesText::WriteAttempt(const std::string& target, std::string_view m
         return error;
     };
 
-    if (exists) {
-        // The new file keeps the permissions of the one it replaces.
-        std::error_code ec;
-        fs::permissions(temporary, static_cast<fs::perms>(existing.st_mode & 07777),
-                        fs::perm_options::replace, ec);
-        if (ec)
-            return fail(ec.value());
-    }
+    // The new file keeps the permissions of the file it replaces; one that
+    // replaces a link gets those of a new file.
+    if (replacesFile && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        return fail(errno);
 
     const auto writeAll = [&](std::string_view bytes) -> int {
         while (!bytes.empty()) {
@@ -253,9 +278,9 @@ int FileServicesText::WriteAttempt(const std::string& target, std::string_view m
         }
         return 0;
     };
-    if (const int error = writeAll(mark); error != 0)
+    if (const int error = writeAll(Utf8ByteOrderMark); error != 0)
         return fail(error);
-    if (const int error = writeAll(bytes); error != 0)
+    if (const int error = writeAll(text); error != 0)
         return fail(error);
     if (::fsync(fd) != 0)
         return fail(errno);

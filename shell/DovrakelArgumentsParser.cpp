@@ -16,8 +16,13 @@ DovrakelArgumentsParser::DovrakelArgumentsParser(std::shared_ptr<Helpers::Dovrak
 VuskResult DovrakelArgumentsParser::Parse(const std::vector<std::string>& arguments, DovrakelExecutionContext& context)
 {
     VuskResult result = ParseArguments(arguments, context);
-    if (!result.IsSuccess)
+    if (!result.IsSuccess) {
         context.Update = false;
+        // Every refusal sets IsError, the help request does not; a test
+        // command whose script is missing has already said that it failed.
+        if (context.IsError && context.ExitCode == 0)
+            context.RaiseExitCode(DovrakelExecutionContext::ExitRefused);
+    }
     return result;
 }
 
@@ -152,6 +157,8 @@ bool DovrakelArgumentsParser::TryHandleFirstArgument(const std::vector<std::stri
         std::string path = Plinthos::JoinPath(Plinthos::JoinPath(context.DovrakelFolder, "Test"), "test.dvk");
         VuskResult r = fileLoader_->ValidateFilePath(path, context);
         if (!r.IsSuccess) {
+            // The command line was right: the program folder lacks its test script.
+            context.RaiseExitCode(DovrakelExecutionContext::ExitFailed);
             ReportArgumentError(r.MessageOrEmpty());
             result = r;
         } else if (EnsureOnlyOneArg(arguments, context, result)) {

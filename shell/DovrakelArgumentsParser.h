@@ -62,7 +62,9 @@ public:
     DovrakelArgumentsParser(std::shared_ptr<Helpers::DovrakelFileLoader> fileLoader,
                             std::shared_ptr<Plinthos::ITextWriter> out);
 
-    // On any failure the Update flag is cleared: a failed parse starts no command.
+    // On any failure the Update flag is cleared: a failed parse starts no
+    // command. A refused command line raises the exit status to 2; the test
+    // command without its test script has failed as a command (1).
     Plinthos::VuskResult Parse(const std::vector<std::string>& arguments, DovrakelExecutionContext& context);
 
     // True when `result` is final and parsing ends.

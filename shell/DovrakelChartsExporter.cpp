@@ -2,6 +2,7 @@
 
 #include "foundation/ConsoleWriter.h"
 #include "foundation/FileMethods.h"
+#include "foundation/FileServicesText.h"
 #include "foundation/PathParts.h"
 
 #include <filesystem>
@@ -22,9 +23,21 @@ void ReplaceAll(std::string& text, const std::string& token, const std::string& 
     }
 }
 
-bool Write(const std::string& folder, const std::string& fileName, const std::string& text)
+// Writes one chart file and prints its name, or prints why it could not be
+// written; false then.
+bool Write(Plinthos::ITextWriter& out, const std::string& folder, const std::string& fileName,
+           const std::string& text, std::string& failure)
 {
-    return Plinthos::FileMethods::Services().Text()->WriteTXT(Plinthos::JoinPath(folder, fileName), text);
+    const std::string path = Plinthos::JoinPath(folder, fileName);
+    const std::error_code failed =
+        Plinthos::FileMethods::Services().Text()->WriteTXTReporting(path, text, Plinthos::LinkAtPath::Replace);
+    if (failed) {
+        failure = "Could not write the chart file \"" + path + "\": " + failed.message();
+        out.WriteLine(failure);
+        return false;
+    }
+    out.WriteLine("    " + fileName);
+    return true;
 }
 
 } // namespace
@@ -53,8 +66,9 @@ VuskResult DovrakelChartsExporter::Export(const DovrakelExecutionContext& contex
                                                   : context.FileName + " " + std::to_string(i + 1);
             const DovrakelChartData& chart = charts[i];
 
-            out_->WriteLine("    " + name + " - Chart.txt");
-            Write(context.WorkFolder, name + " - Chart.txt", chart.TsvText);
+            std::string failure;
+            if (!Write(*out_, context.WorkFolder, name + " - Chart.txt", chart.TsvText, failure))
+                return VuskResult(false, failure);
 
             if (context.Code && chartTemplate) {
                 std::string json = *chartTemplate;
@@ -62,8 +76,8 @@ VuskResult DovrakelChartsExporter::Export(const DovrakelExecutionContext& contex
                 ReplaceAll(json, "##calc", chart.CalculatedJson.value_or(""));
                 ReplaceAll(json, "##back", chart.BackgroundJson.value_or(""));
                 ReplaceAll(json, "##res", chart.ResidualJson.value_or(""));
-                out_->WriteLine("    " + name + " - Chart.chart.json5");
-                Write(context.WorkFolder, name + " - Chart.chart.json5", json);
+                if (!Write(*out_, context.WorkFolder, name + " - Chart.chart.json5", json, failure))
+                    return VuskResult(false, failure);
             }
         }
         return VuskResult(true);

@@ -28,9 +28,12 @@ public:
     // Writes "<FileName> - Chart.txt" (one data object) or
     // "<FileName> <n> - Chart.txt" (n from 1) into the work folder, and beside
     // each "... - Chart.chart.json5" when the context's Code flag is set and
-    // the template could be read. Success carrying "No chart data available"
-    // when there is nothing to draw; failure "Failed to export charts" on any
-    // exception (a blank or missing work folder, curves of the wrong shape).
+    // the template could be read, printing each file's name once it is
+    // written. A file that cannot be written ends the export with a failure
+    // that names it and gives the system's reason, printed in place of its
+    // name. Success carrying "No chart data available" when there is nothing
+    // to draw; failure "Failed to export charts" on any exception (a blank or
+    // missing work folder, curves of the wrong shape).
     Plinthos::VuskResult Export(const DovrakelExecutionContext& context, const DovrakelChartsCurves& curves);
 
     // True when there is a data object whose first segment holds a point.

@@ -33,9 +33,10 @@ int DovrakelClass::Run(const std::vector<std::string>& arguments)
         exceptionReporter_.Report(*context_, r.Exception, std::nullopt);
     }
     runningFlag_.Delete(*context_);
-    // An update command that failed anywhere did not start the update.
-    if (!r.IsSuccess && context_->Update)
-        return 1;
+    // Whatever failed, with or without a message: a batch job must be able
+    // to tell. An update command that failed anywhere did not start the update.
+    if (!r.IsSuccess)
+        context_->RaiseExitCode(DovrakelExecutionContext::ExitFailed);
     return context_->ExitCode;
 }
 

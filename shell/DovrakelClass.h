@@ -29,7 +29,9 @@ class DovrakelClass
 public:
     explicit DovrakelClass(std::shared_ptr<DovrakelExecutionContext> context = nullptr);
 
-    // The process's exit code.
+    // The process's exit code: 2 when the command line was refused, 1 when
+    // the run recorded an error or any step failed (the update, the manual,
+    // a file that could not be written), 0 otherwise.
     int Run(const std::vector<std::string>& arguments);
     Plinthos::VuskResult Execute(const std::vector<std::string>& arguments);
     void ConfigureInterpreter();

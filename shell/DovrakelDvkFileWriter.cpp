@@ -8,6 +8,7 @@
 
 namespace Dovrakel::Execution::Helpers {
 
+using Plinthos::LinkAtPath;
 using Plinthos::VuskResult;
 
 DovrakelDvkFileWriter::DovrakelDvkFileWriter(std::shared_ptr<Plinthos::ITextWriter> out) : out_(std::move(out)) {}
@@ -18,26 +19,34 @@ VuskResult DovrakelDvkFileWriter::Rewrite(DovrakelExecutionContext& context)
         if (Plinthos::IsBlank(context.FilePath))
             return VuskResult(false, "Dovrakel file path not set");
 
-        std::string backup = context.ResolveOutputPath(".bak");
-        const auto& files = *Plinthos::FileMethods::Services().Text();
-        // The text that ran lost the bytes that were not UTF-8: only the file
-        // as it was still holds them.
-        const bool keepBytes = context.FirstReplacedLine != 0;
-        const bool backedUp = keepBytes ? files.WriteBytes(backup, context.FileBytes)
-                                        : files.WriteTXT(backup, context.PreviousText.value_or(""));
-        if (!backedUp) {
-            std::string message = "Could not write the backup file \"" + backup + "\"; the script was not changed";
+        // The text that ran holds U+FFFD where the file held bytes that are
+        // not UTF-8: writing it back would lose the user's bytes.
+        if (context.FirstReplacedLine != 0) {
+            std::string message = "The Dovrakel file \"" + context.FilePath + "\" was not rewritten: line " +
+                                  std::to_string(context.FirstReplacedLine) +
+                                  " holds a byte that is not UTF-8 (save it as UTF-8 and run it again to write "
+                                  "the new values)";
             out_->WriteLine(message);
             return VuskResult(false, message);
         }
-        if (keepBytes)
-            out_->WriteLine("Line " + std::to_string(context.FirstReplacedLine) + " of \"" + context.FilePath +
-                            "\" holds bytes that are not UTF-8, read as U+FFFD; \"" + backup +
-                            "\" keeps the file as it was");
+
+        std::string backup = context.ResolveOutputPath(".bak");
+        const auto& files = *Plinthos::FileMethods::Services().Text();
+        if (const std::error_code failed =
+                files.WriteTXTReporting(backup, context.PreviousText.value_or(""), LinkAtPath::Replace)) {
+            std::string message = "Could not write the backup file \"" + backup + "\": " + failed.message() +
+                                  "; the script was not changed";
+            out_->WriteLine(message);
+            return VuskResult(false, message);
+        }
         if (!context.Text)
             return VuskResult(true, "No new text to write");
-        if (!Plinthos::FileMethods::Services().Text()->WriteTXT(context.FilePath, *context.Text)) {
-            std::string message = "Could not rewrite the Dovrakel file \"" + context.FilePath + "\"";
+        // The script is the one file the user named: a link to it is kept
+        // and the file it leads to is rewritten.
+        if (const std::error_code failed =
+                files.WriteTXTReporting(context.FilePath, *context.Text, LinkAtPath::Follow)) {
+            std::string message =
+                "Could not rewrite the Dovrakel file \"" + context.FilePath + "\": " + failed.message();
             out_->WriteLine(message);
             return VuskResult(false, message);
         }

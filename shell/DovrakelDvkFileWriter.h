@@ -1,12 +1,12 @@
 #pragma once
 // Rewrites the script with the script writer's new text, keeping the text
-// that ran in the ".bak" file beside it; when reading the script replaced
-// bytes that are not UTF-8, the backup is the file's bytes as they were, and
-// a line says so. The backup is written first; the script is overwritten
-// only when the backup was written and a new text exists, so a missing
-// writer text never empties a script. The line saying that the script was
-// rewritten follows a successful write; a failed write prints a failure line
-// instead.
+// that ran in the ".bak" file beside it. A script whose bytes were not all
+// UTF-8 is left as it is, and a line names the line of the first such byte.
+// The backup is written first; the script is overwritten only when the
+// backup was written and a new text exists, so a missing writer text never
+// empties a script. The line saying that the script was rewritten follows a
+// successful write; a failed write prints a failure line with the system's
+// reason instead.
 
 #include "foundation/ITextWriter.h"
 #include "foundation/VuskResult.h"

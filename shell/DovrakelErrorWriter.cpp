@@ -28,8 +28,12 @@ VuskResult DovrakelErrorWriter::WriteErrors(DovrakelExecutionContext& context, c
         out_->WriteLine(std::to_string(errors.size()) + " error(s) is (are) found");
         const std::string content = BuildErrorsContent(errors);
         const std::string path = context.ResolveOutputPath(" - Errors.txt");
-        if (path.empty() || !Plinthos::FileMethods::Services().Text()->WriteTXT(path, content)) {
-            std::string message = "Could not write the errors file \"" + path + "\"";
+        const std::error_code failed =
+            path.empty() ? std::make_error_code(std::errc::no_such_file_or_directory)
+                         : Plinthos::FileMethods::Services().Text()->WriteTXTReporting(path, content,
+                                                                                      Plinthos::LinkAtPath::Replace);
+        if (failed) {
+            std::string message = "Could not write the errors file \"" + path + "\": " + failed.message();
             out_->WriteLine(message);
             return VuskResult(false, message);
         }

@@ -4,6 +4,7 @@
 
 #include "update/IExecutionContext.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,14 +21,13 @@ struct DovrakelExecutionContext : Update::IExecutionContext
     std::optional<std::string> Text;         // script text; after a rewrite run, the new text
     std::optional<std::string> PreviousText; // the text that ran
     // Line (from 1) of the first bytes of the script file that are not UTF-8
-    // and were read as U+FFFD, 0 when none; then FileBytes holds the file as
-    // it was, which the backup keeps in place of the text that ran.
+    // and were read as U+FFFD, 0 when none. Such a script is never rewritten:
+    // the text that ran no longer holds the user's bytes.
     std::size_t FirstReplacedLine = 0;
-    std::string FileBytes;
     std::string OsVersionStr;                // filled by the telemetry service factory
     std::string PendingVersion;              // filled by the update check
     std::int32_t Platform = -1;              // 0 Windows, 1 Linux, 2 macOS, -1 other / not detected
-    int ExitCode = 0;                        // what the process ends with; set by the update command
+    int ExitCode = 0;                        // what the process ends with (see RaiseExitCode)
     char Mode = 'I';                         // 'I', 'S', 'W' or 'M'
     bool IsError = false;
     bool Results = false;   // -r
@@ -39,6 +39,14 @@ struct DovrakelExecutionContext : Update::IExecutionContext
     bool Manual = false;    // -m
     bool Interpret = false; // a script is to be run
 
+    // The exit statuses: 0 when all went well.
+    static constexpr int ExitFailed = 1;  // the run recorded an error, or a command or step failed
+    static constexpr int ExitRefused = 2; // the command line was refused
+
+    // A status is only ever raised: a later step that succeeds does not hide
+    // an earlier failure, and a refused command line stays 2.
+    void RaiseExitCode(int code) { ExitCode = std::max(ExitCode, code); }
+
     // WorkFolder joined with FileName followed by the suffix; empty when
     // either is blank (" - Errors.txt" for "w/x.dvk" gives "w/x - Errors.txt").
     std::string ResolveOutputPath(const std::string& suffix) const;
@@ -49,7 +57,7 @@ struct DovrakelExecutionContext : Update::IExecutionContext
     bool get_Code() const override { return Code; }
     const std::string& get_PendingVersion() const override { return PendingVersion; }
     void set_PendingVersion(const std::string& version) override { PendingVersion = version; }
-    void set_ExitCode(int code) override { ExitCode = code; }
+    void set_ExitCode(int code) override { RaiseExitCode(code); }
     const std::string& get_OsVersionStr() const override { return OsVersionStr; }
     void set_OsVersionStr(const std::string& text) override { OsVersionStr = text; }
 };

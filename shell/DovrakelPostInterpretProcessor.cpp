@@ -31,6 +31,7 @@ VuskResult DovrakelPostInterpretProcessor::Process(DovrakelExecutionContext& con
     try {
         const std::vector<Error> errors = interpreter.get_Pools().ErrorsRead();
         if (!errors.empty()) {
+            context.RaiseExitCode(DovrakelExecutionContext::ExitFailed);
             VuskResult written = errorWriter_.WriteErrors(context, errors);
             if (!written.IsSuccess)
                 return written;

@@ -3,7 +3,8 @@
 // errors file when the run recorded errors; otherwise, as the command line
 // asks, the results report, the chart files and the rewritten script, then
 // the offer to report the internal exceptions of the run. The first failing
-// step ends the sequence.
+// step ends the sequence. A run that recorded errors ends the process with
+// the failure status, although writing its errors file is a success.
 
 #include "foundation/ConsoleUtility.h"
 #include "foundation/ITextWriter.h"

@@ -36,8 +36,12 @@ VuskResult DovrakelResultsTextExporter::Export(DovrakelExecutionContext& context
         }
         const std::string text = mainText.GetResultText(report->Results.get());
         // A results file that could not be written is said so, never passed over as a success.
-        if (path.empty() || !Plinthos::FileMethods::Services().Text()->WriteTXT(path, text)) {
-            std::string message = "Could not write the results file \"" + path + "\"";
+        const std::error_code failed =
+            path.empty() ? std::make_error_code(std::errc::no_such_file_or_directory)
+                         : Plinthos::FileMethods::Services().Text()->WriteTXTReporting(path, text,
+                                                                                      Plinthos::LinkAtPath::Replace);
+        if (failed) {
+            std::string message = "Could not write the results file \"" + path + "\": " + failed.message();
             out_->WriteLine(message);
             return VuskResult(false, message);
         }

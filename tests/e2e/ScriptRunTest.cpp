@@ -107,30 +107,31 @@ TEST(ScriptRun, NoRewriteLeavesTheScriptAlone)
     EXPECT_FALSE(fs::exists(work / "x.bak"));
 }
 
-// A sign typed in another encoding cannot survive the text that runs; the
-// backup keeps the file byte for byte, with and without the layout option.
-TEST(ScriptRun, BytesThatAreNotUtf8StayInTheBackup)
+// A sign typed in another encoding cannot survive the text that runs: the
+// script keeps the user's bytes, with and without the layout option, and
+// the run says which line holds the first of them.
+TEST(ScriptRun, ScriptThatIsNotUtf8IsNotRewritten)
 {
     const std::string script = "a = @1.5\r\n// \xB1 0.1 typed in Latin-1\r\nb = a*2\r\n";
+    const std::string refusal = "The Dovrakel file \"x.dvk\" was not rewritten: line 2 holds a byte that is not "
+                                "UTF-8 (save it as UTF-8 and run it again to write the new values)\n";
     struct Case
     {
         std::vector<std::string> arguments;
-        std::string rewritten;
+        bool refused;
     };
-    const Case cases[] = {
-        {{"x.dvk"}, "a = @1.5\r\n// \uFFFD 0.1 typed in Latin-1\r\nb{3} = a*2\r\n"},
-        {{"x.dvk", "-f"}, "a = @1.5\r\n// \uFFFD 0.1 typed in Latin-1\r\nb{3} = a * 2\r\n"},
-    };
+    const Case cases[] = {{{"x.dvk"}, true}, {{"x.dvk", "-f"}, true}, {{"x.dvk", "-n"}, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
         E2e::DovrakelRun run;
         run.WriteWorkFile("x.dvk", script);
         E2e::RunResult result = run.Run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.refused ? 1 : 0);
+        EXPECT_EQ(result.out.find(refusal) != std::string::npos, c.refused) << result.out;
+        EXPECT_EQ(result.out.find(RewriteLine), std::string::npos) << result.out;
         const fs::path work = run.WorkFolder();
-        const std::string line = "Line 2 of \"x.dvk\" holds bytes that are not UTF-8, read as U+FFFD; \"" +
-                                 (work / "x.bak").string() + "\" keeps the file as it was\n";
-        EXPECT_NE(result.out.find(line + RewriteLine), std::string::npos) << result.out;
-        EXPECT_EQ(TestSupport::ReadBytes(work / "x.bak"), script) << c.arguments.size();
-        EXPECT_EQ(TestSupport::ReadBytes(work / "x.dvk"), Bom + c.rewritten) << c.arguments.size();
+        EXPECT_EQ(TestSupport::ReadBytes(work / "x.dvk"), script);
+        EXPECT_FALSE(fs::exists(work / "x.bak"));
     }
 }
 
@@ -149,6 +150,7 @@ TEST(ScriptRun, ErrorsGoToTheErrorsFileAndNothingElseIsWritten)
     E2e::DovrakelRun run;
     run.WriteWorkFile("x.dvk", ScriptFile("three-errors.dvk"));
     E2e::RunResult result = run.Run({"x.dvk", "-r", "-c"});
+    EXPECT_EQ(result.exitCode, 1);
 
     const std::string lines[] = {
         "Line 1, Code 1110, Message \"The first word not recognized\", Object foo, "

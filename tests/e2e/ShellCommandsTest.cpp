@@ -4,6 +4,7 @@
 // create the "running" flag in the program folder and remove it again.
 
 #include "e2e/DovrakelRun.h"
+#include "e2e/LineFit.h"
 
 #include <gtest/gtest.h>
 
@@ -65,20 +66,20 @@ void PrintTo(const Case& c, std::ostream* os)
 }
 
 const Case Cases[] = {
-    {"NoArgumentPrintsHelp", {}, {}, {}, "no argument\n" + Help, {}, 0, {}, {}},
+    {"NoArgumentPrintsHelp", {}, {}, {}, "no argument\n" + Help, {}, 2, {}, {}},
     {"HelpOnly", {"-h"}, {}, {}, Help, {}, 0, {}, {}},
-    {"HelpWithMore", {"--help", "x"}, {}, {}, "Errors in arguments\n" + Help, {}, 0, {}, {}},
+    {"HelpWithMore", {"--help", "x"}, {}, {}, "Errors in arguments\n" + Help, {}, 2, {}, {}},
     {"Version", {"-v"}, {}, {}, "Dovrakel version {version}\n", {}, 0, {}, {}},
     {"VersionWithMore", {"--version", "x"}, {}, {}, "Dovrakel version {version}\nErrors in arguments\n" + Help, {},
-     0, {}, {}},
-    {"MissingScript", {"x.dvk"}, {}, {}, "Invalid argument:  File not found: \"x.dvk\"\n" + Help, {}, 0, {}, {}},
-    {"HelpWordTakenAsPath", {"--Help"}, {}, {}, "Invalid argument:  File not found: \"--Help\"\n" + Help, {}, 0, {},
+     2, {}, {}},
+    {"MissingScript", {"x.dvk"}, {}, {}, "Invalid argument:  File not found: \"x.dvk\"\n" + Help, {}, 2, {}, {}},
+    {"HelpWordTakenAsPath", {"--Help"}, {}, {}, "Invalid argument:  File not found: \"--Help\"\n" + Help, {}, 2, {},
      {}},
     {"WrongExtension", {"x.txt"}, {{"work/x.txt", Script}}, {},
-     "Invalid argument:  Incorrect file extension : \".TXT\"\n" + Help, {}, 0, {}, {}},
-    {"UnknownOptionPrintsOnlyHelp", {"x.dvk", "-r", "-S"}, {{"work/x.dvk", Script}}, {}, Help, {}, 0,
+     "Invalid argument:  Incorrect file extension : \".TXT\"\n" + Help, {}, 2, {}, {}},
+    {"UnknownOptionPrintsOnlyHelp", {"x.dvk", "-r", "-S"}, {{"work/x.dvk", Script}}, {}, Help, {}, 2,
      {{"work/x.dvk", Script}}, {"work/x.bak"}},
-    {"ManualMissing", {"-m"}, {}, {}, "File not found: {prog}Dovrakel manual.pdf\n", {}, 0, {}, {}},
+    {"ManualMissing", {"-m"}, {}, {}, "File not found: {prog}Dovrakel manual.pdf\n", {}, 1, {}, {}},
     {"ManualOpenedWithViewer", {"--manual"}, {{"program/Dovrakel manual.pdf", "%PDF"}, {"bin/xdg-open", FakeViewer}},
      "{root}/bin:/usr/bin:/bin", "", {}, 0, {{"opened.txt", "1\n{prog}Dovrakel manual.pdf\n{program}\n"}}, {}},
     {"ManualWithoutViewer", {"-m"}, {{"program/Dovrakel manual.pdf", "%PDF"}}, "{root}/nothing",
@@ -86,14 +87,14 @@ const Case Cases[] = {
      "Could not start xdg-open: No such file or directory\n"
      "Internal Error\n"
      "Could not start xdg-open: No such file or directory\n",
-     {}, 0, {}, {}},
+     {}, 1, {}, {}},
     {"UpdatingStopsSilently", {"-h"}, {{"program/updating", ""}}, {}, "", {}, 0, {{"program/updating", ""}}, {}},
     {"UpdatingStopsScriptRun", {"x.dvk"}, {{"program/updating", ""}, {"work/x.dvk", Script}}, {}, "", {}, 0,
      {{"work/x.dvk", Script}}, {"work/x.bak"}},
     {"UpdateWithoutEndpoint", {"-u"}, {}, {}, "Auto update of Dovrakel is not available yet\n", {}, 0, {}, {}},
     {"UpdateForCodeWithoutEndpoint", {"--update", "--code", "x"}, {}, {},
      "Auto update of Dovrakel is not available yet\n", {}, 0, {}, {}},
-    {"UpdateWithWrongArgumentStartsNothing", {"-u", "x"}, {}, {}, "Errors in arguments\n" + Help, {}, 0, {}, {}},
+    {"UpdateWithWrongArgumentStartsNothing", {"-u", "x"}, {}, {}, "Errors in arguments\n" + Help, {}, 2, {}, {}},
     {"ScriptRunRewritesWithBackup", {"x.dvk"}, {{"work/x.dvk", Script}}, {}, {}, {"Set new work \"x\"", RewriteLine},
      0, {{"work/x.bak", Bom + Script}, {"work/x.dvk", Bom + "a = @1.5\r\nb{3} = a*2\r\n"}}, {}},
     {"ScriptExtensionAnyCase", {"x.DvK", "-S"}, {{"work/x.DvK", Script}}, {}, {}, {RewriteLine}, 0,
@@ -105,11 +106,18 @@ const Case Cases[] = {
     {"StaleErrorsFileRemoved", {"x.dvk", "-n"}, {{"work/x.dvk", Script}, {"work/x - Errors.txt", "old"}}, {}, {}, {},
      0, {}, {"work/x - Errors.txt"}},
     {"BlankScriptPrintsHelp", {"x.dvk"}, {{"work/x.dvk", " \t\r\n\n  "}, {"work/x - Errors.txt", "old"}}, {}, Help,
-     {}, 0, {{"work/x.dvk", " \t\r\n\n  "}, {"work/x - Errors.txt", "old"}}, {"work/x.bak"}},
+     {}, 1, {{"work/x.dvk", " \t\r\n\n  "}, {"work/x - Errors.txt", "old"}}, {"work/x.bak"}},
     {"TestScriptOfProgramFolder", {"-t"}, {{"program/Test/test.dvk", Script}, {"work/Test/test.dvk", "w = @1\n"}}, {},
      {}, {"Set new work \"test\"", RewriteLine}, 0, {{"program/Test/test.bak", Bom + Script}}, {"work/Test/test.bak"}},
+    {"ScriptWithErrorsFails", {"x.dvk"}, {{"work/x.dvk", "foo\n"}}, {}, {}, {"1 error(s) is (are) found"}, 1,
+     {{"work/x - Errors.txt", std::nullopt}, {"work/x.dvk", "foo\n"}}, {"work/x.bak"}},
+    {"UnwritableChartIsSaidAndFails", {"x.dvk", "-W", "-c"},
+     {{"work/line.xye", E2e::LinePattern()}, {"work/x.dvk", E2e::LineScript}, {"work/x - Chart.txt/in", ""}}, {}, {},
+     {"Get and write experimental and calculated datas in file(s):\n"
+      "Could not write the chart file \"{root}/work/x - Chart.txt\": Is a directory\n"},
+     1, {{"work/x.dvk", E2e::LineScript}}, {"work/x.bak"}},
     {"TestScriptMissing", {"--test"}, {}, {}, "Invalid argument:  File not found: \"{prog}Test/test.dvk\"\n" + Help,
-     {}, 0, {}, {}},
+     {}, 1, {}, {}},
 };
 
 std::string Substitute(std::string text, const E2e::DovrakelRun& run)

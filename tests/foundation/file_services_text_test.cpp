@@ -29,11 +29,12 @@ using Plinthos::FileServicesText;
 
 // A text service whose waits are recorded instead of slept, and whose writes
 // can be made to fail part way: during the first `failingAttempts` attempts
-// the write stops with EIO after `failAfter` bytes of the file.
+// the write stops with `failureError` after `failAfter` bytes of the file.
 class ScriptedFileServicesText : public FileServicesText {
 public:
     int failingAttempts = 0;
     std::size_t failAfter = 0;
+    int failureError = EIO;
     mutable std::vector<std::chrono::milliseconds> pauses;
 
 protected:
@@ -43,7 +44,7 @@ protected:
         if (attempt > failingAttempts)
             return FileServicesText::WriteSome(fd, data, size);
         if (written_ >= failAfter) {
-            errno = EIO;
+            errno = failureError;
             return -1;
         }
         const ssize_t n = FileServicesText::WriteSome(fd, data, std::min(size, failAfter - written_));
@@ -156,17 +157,6 @@ TEST_F(FileServicesTextTest, ReadHonoursByteOrderMarks)
     }
 }
 
-TEST_F(FileServicesTextTest, WriteBytesCopiesThemWithoutAMark)
-{
-    const std::string path = PathOf("x.bak");
-    WriteRaw(path, "older");
-    const std::string bytes = "// \xB1 0.1\r\n\xFF\xFE"s;
-    ASSERT_TRUE(service.WriteBytes(path, bytes));
-    EXPECT_EQ(RawBytes(path), bytes);
-    EXPECT_EQ(Entries(), std::vector<std::string>{"x.bak"});
-    EXPECT_FALSE(service.WriteBytes(PathOf("gone/x.bak"), bytes));
-}
-
 TEST_F(FileServicesTextTest, WriteFailingPartWayLeavesThePreviousFileWhole)
 {
     const std::string path = PathOf("result.txt");
@@ -238,15 +228,87 @@ TEST_F(FileServicesTextTest, ReadOnlyFileIsNotReplaced)
     EXPECT_TRUE(service.pauses.empty());
 }
 
-TEST_F(FileServicesTextTest, WriteThroughASymbolicLinkKeepsTheLink)
+// A link planted under a name the program writes: whatever it points to is
+// byte for byte as it was, nothing is created where it points, and the new
+// file takes the link's place.
+TEST_F(FileServicesTextTest, PlantedLinkIsReplacedAndWhereItPointsIsUntouched)
 {
-    const std::string real = PathOf("real.txt");
-    const std::string link = PathOf("link.txt");
-    ASSERT_TRUE(service.WriteTXT(real, "old"));
-    fs::create_symlink("real.txt", link);
-    ASSERT_TRUE(service.WriteTXT(link, "new"));
-    EXPECT_TRUE(fs::is_symlink(link));
+    struct Case {
+        const char* name;
+        std::string target; // relative to the folder "elsewhere"
+    };
+    const Case cases[] = {
+        {"link to a file", "victim.txt"},
+        {"link to a missing file", "missing.txt"},
+        {"link to a folder", "inside"},
+        {"link to a link to a file", "relay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder / "elsewhere" / "inside");
+        WriteRaw(PathOf("elsewhere/victim.txt"), "victim's own bytes");
+        fs::create_symlink(folder / "elsewhere" / "victim.txt", folder / "elsewhere" / "relay");
+        fs::create_symlink(folder / "elsewhere" / c.target, PathOf("x.bak"));
+
+        ASSERT_TRUE(service.WriteTXT(PathOf("x.bak"), "script text"));
+        EXPECT_FALSE(fs::is_symlink(PathOf("x.bak")));
+        EXPECT_EQ(RawBytes(PathOf("x.bak")), Bom + "script text");
+        EXPECT_EQ(RawBytes(PathOf("elsewhere/victim.txt")), "victim's own bytes");
+        EXPECT_FALSE(fs::exists(PathOf("elsewhere/missing.txt")));
+        EXPECT_TRUE(fs::is_empty(folder / "elsewhere" / "inside"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "elsewhere"), fs::directory_iterator()), 3);
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"elsewhere", "x.bak"}));
+    }
+}
+
+// The script the user names may be a link: the file it leads to is
+// rewritten, with its temporary beside it, and the link stays.
+TEST_F(FileServicesTextTest, FollowRewritesWhereTheLinksLead)
+{
+    fs::create_directory(folder / "real");
+    const std::string real = PathOf("real/x.dvk");
+    WriteRaw(real, "old");
+    fs::permissions(real, static_cast<fs::perms>(0640));
+    fs::create_symlink("x.dvk", PathOf("real/relay.dvk"));
+    fs::create_symlink(folder / "real" / "relay.dvk", PathOf("x.dvk"));
+    EXPECT_FALSE(service.WriteTXTReporting(PathOf("x.dvk"), "new", Plinthos::LinkAtPath::Follow));
+    EXPECT_TRUE(fs::is_symlink(PathOf("x.dvk")));
+    EXPECT_TRUE(fs::is_symlink(PathOf("real/relay.dvk")));
     EXPECT_EQ(RawBytes(real), Bom + "new");
+    EXPECT_EQ(fs::status(real).permissions(), static_cast<fs::perms>(0640));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"real", "x.dvk"}));
+}
+
+// A write that fails gives the system's reason and leaves the file whole.
+TEST_F(FileServicesTextTest, FailedWriteGivesTheSystemsReason)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        int fullDiskAttempts;
+        std::errc reason;
+    };
+    const Case cases[] = {
+        {"missing folder", "gone/x.txt", 0, std::errc::no_such_file_or_directory},
+        {"folder in the way", "sub", 0, std::errc::is_a_directory},
+        {"disk full on every attempt", "x.txt", 3, std::errc::no_space_on_device},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(folder / "sub");
+        WriteRaw(PathOf("x.txt"), "previous");
+        service.failingAttempts = c.fullDiskAttempts;
+        service.failureError = ENOSPC;
+        service.pauses.clear();
+        const std::error_code reason =
+            service.WriteTXTReporting(PathOf(c.path), "new", Plinthos::LinkAtPath::Replace);
+        EXPECT_EQ(reason, std::make_error_code(c.reason));
+        EXPECT_EQ(reason.message(), std::make_error_code(c.reason).message());
+        EXPECT_EQ(RawBytes(PathOf("x.txt")), "previous");
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"sub", "x.txt"}));
+    }
+    EXPECT_EQ(std::make_error_code(std::errc::no_space_on_device).message(), "No space left on device");
 }
 
 TEST_F(FileServicesTextTest, ReadLeavesLeftoverTemporariesAlone)

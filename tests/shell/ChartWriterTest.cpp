@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <limits>
 #include <set>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -347,6 +350,53 @@ TEST(DovrakelChartsExporter, NoUsableCurvesWriteNothing)
         EXPECT_EQ(r.MessageOrEmpty(), "No chart data available") << c.name;
         EXPECT_EQ(f.out->Text(), "Get and write experimental and calculated datas in file(s):\n") << c.name;
         EXPECT_TRUE(f.Files().empty()) << c.name;
+    }
+}
+
+// A chart that cannot be written is not announced: the export stops with the
+// file's path and the system's reason in place of its name.
+TEST(DovrakelChartsExporter, AChartThatCannotBeWrittenIsSaidWithItsReason)
+{
+    struct Case {
+        const char* name;
+        std::string blocked; // a folder in the way of this file; empty: a file size limit
+        std::string printedBefore;
+        std::set<std::string> files;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"first chart text", "x 1 - Chart.txt", "", {"x 1 - Chart.txt"}, "Is a directory"},
+        {"first json5 chart", "x 1 - Chart.chart.json5", "    x 1 - Chart.txt\n",
+         {"x 1 - Chart.txt", "x 1 - Chart.chart.json5"}, "Is a directory"},
+        {"file larger than the process may write", "", "", {}, "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportFixture f;
+        f.UseShippedTemplate();
+        f.context.Code = true;
+        if (!c.blocked.empty())
+            std::filesystem::create_directory(f.work / c.blocked);
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        void (*handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+        if (c.blocked.empty()) {
+            rlimit small = before;
+            small.rlim_cur = 64; // below the size of a chart text
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        Plinthos::VuskResult r = f.Export({Pattern(1), Pattern(2)});
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, handler);
+
+        const std::string failure = "Could not write the chart file \"" +
+                                    (f.work / (c.blocked.empty() ? "x 1 - Chart.txt" : c.blocked)) + "\": " + c.reason;
+        EXPECT_FALSE(r.IsSuccess);
+        EXPECT_EQ(r.Exception, nullptr);
+        EXPECT_EQ(r.MessageOrEmpty(), failure);
+        EXPECT_EQ(f.out->Text(),
+                  "Get and write experimental and calculated datas in file(s):\n" + c.printedBefore + failure + "\n");
+        EXPECT_EQ(f.Files(), c.files);
     }
 }
 

@@ -56,9 +56,26 @@ TEST(DovrakelDvkFileWriter, ScriptUntouchedWhenTheBackupCannotBeWritten)
     EXPECT_FALSE(r.IsSuccess);
     EXPECT_EQ(r.Exception, nullptr);
     EXPECT_EQ(TestSupport::ReadBytes(f.work / "x.dvk"), "old text\n");
-    EXPECT_NE(f.out->Text().find("Could not write the backup file \"" + (f.work / "gone/x.bak") + "\""),
-              std::string::npos)
-        << f.out->Text();
+    EXPECT_EQ(f.out->Text(), "Could not write the backup file \"" + (f.work / "gone/x.bak") +
+                                 "\": No such file or directory; the script was not changed\n");
+}
+
+// The text that ran holds U+FFFD in place of the bytes that were not UTF-8:
+// the script keeps the user's bytes and no backup is made.
+TEST(DovrakelDvkFileWriter, ScriptWithBytesThatAreNotUtf8IsNotRewritten)
+{
+    Fixture f;
+    f.context.Text = "new text\n";
+    f.context.FirstReplacedLine = 3;
+    Plinthos::VuskResult r = DovrakelDvkFileWriter(f.out).Rewrite(f.context);
+    EXPECT_FALSE(r.IsSuccess);
+    const std::string line = "The Dovrakel file \"" + f.context.FilePath +
+                             "\" was not rewritten: line 3 holds a byte that is not UTF-8 (save it as UTF-8 and "
+                             "run it again to write the new values)";
+    EXPECT_EQ(r.MessageOrEmpty(), line);
+    EXPECT_EQ(f.out->Text(), line + "\n");
+    EXPECT_EQ(TestSupport::ReadBytes(f.work / "x.dvk"), "old text\n");
+    EXPECT_FALSE(std::filesystem::exists(f.work / "x.bak"));
 }
 
 TEST(DovrakelDvkFileWriter, NoPathNoWrite)

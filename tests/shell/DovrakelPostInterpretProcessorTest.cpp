@@ -110,6 +110,7 @@ TEST(DovrakelPostInterpretProcessor, ErrorsReplaceEveryOtherOutput)
     Plinthos::VuskResult r = f.processor.Process(f.context, f.interpreter);
     EXPECT_TRUE(r.IsSuccess);
     EXPECT_EQ(r.MessageOrEmpty(), "Interpretation finished with errors");
+    EXPECT_EQ(f.context.ExitCode, 1); // a batch job sees the failure
     EXPECT_EQ(f.out->Text().substr(0, 26), "1 error(s) is (are) found\n");
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(f.work.Path()))
@@ -126,7 +127,8 @@ TEST(DovrakelPostInterpretProcessor, AnErrorsFileThatCannotBeWrittenIsAFailure)
     Plinthos::VuskResult r = f.processor.Process(f.context, f.interpreter);
     EXPECT_FALSE(r.IsSuccess);
     EXPECT_EQ(f.out->Text().find("These errors messages were write in"), std::string::npos);
-    EXPECT_NE(f.out->Text().find("Could not write the errors file \"" + (f.work / "gone/x - Errors.txt") + "\""),
+    EXPECT_NE(f.out->Text().find("Could not write the errors file \"" + (f.work / "gone/x - Errors.txt") +
+                                 "\": No such file or directory\n"),
               std::string::npos)
         << f.out->Text();
 }
@@ -138,6 +140,7 @@ TEST(DovrakelPostInterpretProcessor, ChartsWithoutDataAndRewrite)
     f.Run("a = @1.5\nb = a*2\n");
     Plinthos::VuskResult r = f.processor.Process(f.context, f.interpreter);
     EXPECT_TRUE(r.IsSuccess) << r.MessageOrEmpty();
+    EXPECT_EQ(f.context.ExitCode, 0);
     EXPECT_EQ(TestSupport::ReadBytes(f.work / "x.dvk"), "\xEF\xBB\xBF" "a = @1.5\nb{3} = a*2\n");
     EXPECT_TRUE(f.questions.empty());
 }
