@@ -116,6 +116,12 @@ const Case Cases[] = {
      {"Get and write experimental and calculated datas in file(s):\n"
       "Could not write the chart file \"{root}/work/x - Chart.txt\": Is a directory\n"},
      1, {{"work/x.dvk", E2e::LineScript}}, {"work/x.bak"}},
+    {"UnwritableResultsIsSaidAndFails", {"x.dvk", "-W", "-r", "-c"},
+     {{"work/line.xye", E2e::LinePattern()}, {"work/x.dvk", E2e::LineScript}, {"work/x - Result.txt/in", ""}}, {},
+     {},
+     {"Write results in \"x - Result.txt\" file\n"
+      "Could not write the results file \"{root}/work/x - Result.txt\": Is a directory\n"},
+     1, {{"work/x.dvk", E2e::LineScript}}, {"work/x.bak", "work/x - Chart.txt"}},
     {"TestScriptMissing", {"--test"}, {}, {}, "Invalid argument:  File not found: \"{prog}Test/test.dvk\"\n" + Help,
      {}, 1, {}, {}},
 };
