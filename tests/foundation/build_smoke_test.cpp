@@ -5,5 +5,5 @@
 
 TEST(Build, ExecutableRuns)
 {
-    EXPECT_EQ(std::system((std::string(DOVRAKEL_EXECUTABLE) + " > /dev/null").c_str()), 0);
+    EXPECT_EQ(std::system((std::string(DOVRAKEL_EXECUTABLE) + " -h > /dev/null").c_str()), 0);
 }

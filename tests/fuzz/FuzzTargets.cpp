@@ -157,17 +157,17 @@ void RunScript(const std::string& bytes, bool withData)
         [](const std::string& question) -> bool { Fail("asked to report internal exceptions: " + question); },
         std::make_shared<NoTelemetry>());
     const Plinthos::VuskResult output = post.Process(context, interpreter);
-    if (!output.IsSuccess)
+    // A script that is not UTF-8 is never rewritten: the run refuses and
+    // leaves the file as it was, with no backup.
+    const bool notUtf8 = clean && context.FirstReplacedLine != 0;
+    if (!output.IsSuccess && !notUtf8)
         Fail("the post-run output failed: " + Described(output));
-
-    // The backup is the text that ran, or the file as it was when reading it
-    // replaced bytes; the script holds the new text.
-    if (clean && context.Text) {
-        const std::string backup = ReadFile(work.Path() / "x.bak");
-        const std::string expected = context.FirstReplacedLine != 0
-                                         ? bytes
-                                         : std::string(Plinthos::Utf8ByteOrderMark) + ran.value_or("");
-        if (backup != expected)
+    if (notUtf8) {
+        if (output.IsSuccess || ReadFile(script) != bytes || fs::exists(work.Path() / "x.bak"))
+            Fail("a script that is not UTF-8 was rewritten");
+    } else if (clean && context.Text) {
+        // The backup is the text that ran; the script holds the new text.
+        if (ReadFile(work.Path() / "x.bak") != std::string(Plinthos::Utf8ByteOrderMark) + ran.value_or(""))
             Fail("the backup is not what ran");
         if (Plinthos::DecodeTextFile(ReadFile(script)) != *context.Text)
             Fail("the rewritten script does not read back as the new text");
