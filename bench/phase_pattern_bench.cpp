@@ -21,58 +21,20 @@
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/task_arena.h>
 
-#include <filesystem>
-#include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "interpreter/Builder.h"
-#include "interpreter/Interpreter.h"
-#include "language/nodes/Variable.h"
-#include "shell/InterpretBootstrapper.h"
-#include "tests/support/TempFolder.h"
+#include "bench/anglesite_example.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path Example = fs::path(DOVRAKEL_SOURCE_DIR) / "examples" / "anglesite";
-
-// An interpreter that has read, built and calculated the example once. The
-// program folder is the program's (the bin folder beside this bench's own),
-// where the element data files are; without them every pattern reports.
-std::unique_ptr<Dovrakel::Interpreter> Prepared(const std::string& script, int threads)
-{
-    static const Dovrakel::InterpretBootstrapper services;  // the program's services, the atom data among them
-    auto interpreter = std::make_unique<Dovrakel::Interpreter>();
-    interpreter->get_Pools().CountThreadsWrite(threads);
-    interpreter->SetTerminalSink([](const std::string&) {});
-    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    if (!fs::is_directory(program / "HenkeASF")) throw std::runtime_error("no element data in " + program.string());
-    interpreter->SetProgramFolder(program.string());
-    interpreter->SetWorkFolder(Example.string(), "anglesite");
-    fs::current_path(Example);  // the script names its pattern file relative to its own folder
-    interpreter->ExecuteTaskAsync('I', script).get();
-    if (interpreter->ErrorCount() != 0) throw std::runtime_error("the example recorded errors");
-    return interpreter;
-}
-
-Dovrakel::Objects::PoolObjects& Objects(const Dovrakel::Interpreter& interpreter)
-{
-    return *interpreter.get_Builder()->PoolObjects;
-}
-
-Dovrakel::Math::Nodes::Variable& Named(Dovrakel::IPools& pools, const std::string& name)
-{
-    for (const auto& [key, variable] : pools.VariablesRead())
-        if (variable->Identifier == name) return *variable;
-    throw std::runtime_error("no variable " + name);
-}
+using BenchExample::Named;
+using BenchExample::Objects;
+using BenchExample::Prepared;
 
 void BM_RecalculationAfterA(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
-    const auto interpreter = Prepared(TestSupport::ReadBytes(Example / "anglesite.dvk"), threads);
+    const auto interpreter = Prepared(BenchExample::Script(), threads);
     Dovrakel::IPools& pools = interpreter->get_Pools();
     auto& a = Named(pools, "a");
     const double a0 = a.Value;
@@ -103,7 +65,7 @@ BENCHMARK(BM_RecalculationAfterA)
 
 void BM_RefinementCycle(benchmark::State& state)
 {
-    const std::string script = TestSupport::ReadBytes(Example / "anglesite.dvk");
+    const std::string script = BenchExample::Script();
     const int threads = static_cast<int>(state.range(0));
     std::int32_t fitted = 0;
     oneapi::tbb::task_arena arena(threads);

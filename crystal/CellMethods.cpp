@@ -22,12 +22,6 @@ HKLTriple Triple(std::span<const std::int32_t> hkl) { return {hkl[0], hkl[1], hk
 
 HKLTriple Negated(const HKLTriple& hkl) { return {-hkl[0], -hkl[1], -hkl[2]}; }
 
-// |F|² = Ar² + Br² + Ai² + Bi² + 2 Br Ai − 2 Ar Bi of F = (Ar − Bi) + i (Br + Ai).
-double AnomalousModulus(double ar, double ai, double br, double bi)
-{
-    return ar * ar + br * br + ai * ai + bi * bi + 2.0 * br * ai - 2.0 * ar * bi;
-}
-
 // The refinable parameters of an atom in the order their uncertainties are summed.
 std::array<Node*, 5> ParameterNodes(const AtomBase& atom)
 {
@@ -106,10 +100,13 @@ FullTerms TermsOf(const HKLTriple& hkl, const AtomBase& atom, double d, double a
     return full;
 }
 
-// |F|² from the terms of the atoms in atom order; at(i) gives atom i's terms and form factor.
+// The sums of |F|² from the terms of the atoms in atom order; at(i) gives atom i's terms and
+// form factor.
 template <class At>
-double Modulus(std::size_t count, const At& at, const AtomList& atoms, bool anomalous, bool centrosymmetric)
+StructureFactorSums Sums(std::size_t count, const At& at, const AtomList& atoms, bool anomalous)
 {
+    StructureFactorSums sums;
+    sums.Anomalous = anomalous;
     if (!anomalous) {
         double a = 0.0, b = 0.0;
         for (std::size_t i = 0; i < count; ++i) {
@@ -118,7 +115,9 @@ double Modulus(std::size_t count, const At& at, const AtomList& atoms, bool anom
             a += w * t->C;
             b += w * t->S;
         }
-        return a * a + b * b;
+        sums.Ar = a;
+        sums.Br = b;
+        return sums;
     }
     double ar = 0.0, ai = 0.0, br = 0.0, bi = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -131,21 +130,70 @@ double Modulus(std::size_t count, const At& at, const AtomList& atoms, bool anom
         br += fr * t->S;
         bi += fi * t->S;
     }
-    const double plus = AnomalousModulus(ar, ai, br, bi);
-    if (centrosymmetric) return plus;
-    // The Friedel mate: cos(−φ) = cos φ and sin(−φ) = −sin φ, so its sums are (Ar, Ai, −Br, −Bi).
-    const double minus = AnomalousModulus(ar, ai, -br, -bi);
-    return 0.5 * (plus + minus);
+    sums.Ar = ar;
+    sums.Ai = ai;
+    sums.Br = br;
+    sums.Bi = bi;
+    return sums;
 }
 
 double SumFull(std::span<const FullTerms> terms, const AtomList& atoms, bool anomalous, bool centrosymmetric)
 {
-    return Modulus(
-        terms.size(), [&](std::size_t i) { return std::pair(&terms[i].Terms, terms[i].F0); }, atoms, anomalous,
+    return CellMethods::ModulusOf(
+        Sums(terms.size(), [&](std::size_t i) { return std::pair(&terms[i].Terms, terms[i].F0); }, atoms, anomalous),
         centrosymmetric);
 }
 
 std::atomic<std::uint64_t> NextStatesId{1};
+
+// sin x and cos x for |x| ≤ π/4 with the tail y of a reduced argument x + y: the classic
+// minimax polynomials, within an ulp.
+void KernelSinCos(double x, double y, double& sine, double& cosine)
+{
+    constexpr double S1 = -1.66666666666666324348e-01, S2 = 8.33333333332248946124e-03,
+                     S3 = -1.98412698298579493134e-04, S4 = 2.75573137070700676789e-06,
+                     S5 = -2.50507602534068634195e-08, S6 = 1.58969099521155010221e-10;
+    constexpr double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-03,
+                     C3 = 2.48015872894767294178e-05, C4 = -2.75573143513906633035e-07,
+                     C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
+    const double z = x * x;
+    const double v = z * x;
+    const double r = S2 + z * (S3 + z * (S4 + z * (S5 + z * S6)));
+    sine = x - ((z * (0.5 * y - v * r) - y) - v * S1);
+    const double rc = z * (C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * C6)))));
+    const double hz = 0.5 * z;
+    const double w = 1.0 - hz;
+    cosine = w + (((1.0 - w) - hz) + (z * rc - x * y));
+}
+
+// Phases up to this size are reduced by multiples of π/2 in two exact steps.
+constexpr double ReducedUpTo = 1e5;
+
+// sin φ and cos φ for |φ| ≤ ReducedUpTo: φ less the nearest multiple n π/2, π/2 taken in
+// parts of 33 bits so that n times each part is exact, then the kernel and the quadrant of n.
+void SinCos(double phi, double& sine, double& cosine)
+{
+    constexpr double InvPio2 = 6.36619772367581382433e-01;
+    constexpr double Pio2_1 = 1.57079632673412561417e+00;   // the first 33 bits of π/2
+    constexpr double Pio2_2 = 6.07710050630396597660e-11;   // the next 33 bits
+    constexpr double Pio2_2t = 2.02226624879595063154e-21;  // π/2 − Pio2_1 − Pio2_2
+    constexpr double Round = 6755399441055744.0;            // 1.5 × 2⁵²: adding it rounds to an integer
+    const double n = (phi * InvPio2 + Round) - Round;
+    const double t = phi - n * Pio2_1;
+    double w = n * Pio2_2;
+    const double r = t - w;
+    w = n * Pio2_2t - ((t - r) - w);
+    const double x = r - w;
+    const double y = (r - x) - w;
+    double s = 0.0, c = 0.0;
+    KernelSinCos(x, y, s, c);
+    switch (static_cast<std::int64_t>(n) & 3) {
+    case 0: sine = s; cosine = c; break;
+    case 1: sine = c; cosine = -s; break;
+    case 2: sine = -s; cosine = -c; break;
+    default: sine = -c; cosine = s; break;
+    }
+}
 
 }  // namespace
 
@@ -166,6 +214,26 @@ void CellMethods::PositionSums(const HKLTriple& hkl, const std::vector<Position>
         const double phi = ((h * p(0) + k * p(1)) + l * p(2)) * TwoPi;
         c += std::cos(phi);
         s += std::sin(phi);
+    }
+}
+
+void CellMethods::FastPositionSums(const HKLTriple& hkl, const std::vector<Position>& positions, double& c,
+                                   double& s)
+{
+    const double h = hkl[0], k = hkl[1], l = hkl[2];
+    c = 0.0;
+    s = 0.0;
+    for (const Position& p : positions) {
+        const double phi = ((h * p(0) + k * p(1)) + l * p(2)) * TwoPi;
+        double sine = 0.0, cosine = 0.0;
+        if (std::fabs(phi) <= ReducedUpTo) {
+            SinCos(phi, sine, cosine);
+        } else {
+            sine = std::sin(phi);
+            cosine = std::cos(phi);
+        }
+        c += cosine;
+        s += sine;
     }
 }
 
@@ -193,26 +261,16 @@ std::size_t StructureFactorTerms::BytesFor(std::size_t atoms, std::size_t specie
 double CellMethods::SumTerms(std::span<const AtomReflectionTerms> terms, std::span<const double> speciesF0,
                              const AtomStates& states, const AtomList& atoms, bool anomalous, bool centrosymmetric)
 {
-    const std::vector<AtomState>& atomStates = states.States();
-    return Modulus(
-        terms.size(), [&](std::size_t i) { return std::pair(&terms[i], speciesF0[atomStates[i].Species]); }, atoms,
-        anomalous, centrosymmetric);
+    return ModulusOf(SumsOf(terms, speciesF0, states, atoms, anomalous), centrosymmetric);
 }
 
-double CellMethods::SumTerms(std::span<const AtomReflectionTerms> terms, std::span<const double> speciesF0,
-                             const AtomStates& states, const AtomList& atoms, bool anomalous, bool centrosymmetric,
-                             std::span<const ReplacedTerms> replaced)
+StructureFactorSums CellMethods::SumsOf(std::span<const AtomReflectionTerms> terms, std::span<const double> speciesF0,
+                                        const AtomStates& states, const AtomList& atoms, bool anomalous)
 {
     const std::vector<AtomState>& atomStates = states.States();
-    std::size_t next = 0;  // Modulus takes the atoms once each, in order
-    return Modulus(
-        terms.size(),
-        [&](std::size_t i) {
-            const AtomReflectionTerms* t = &terms[i];
-            if (next < replaced.size() && replaced[next].index == i) t = replaced[next++].terms;
-            return std::pair(t, speciesF0[atomStates[i].Species]);
-        },
-        atoms, anomalous, centrosymmetric);
+    return Sums(
+        terms.size(), [&](std::size_t i) { return std::pair(&terms[i], speciesF0[atomStates[i].Species]); }, atoms,
+        anomalous);
 }
 
 double CellMethods::CalculeStructureFactor(std::span<const std::int32_t> hkl, const AtomList* atoms, double d,
@@ -293,6 +351,7 @@ void CellMethods::FormTerms(StructureFactorTerms& terms, const HKLTriple& hkl, d
         terms.StatesId = states.Id();
         terms.Atoms.assign(n, AtomReflectionTerms{});
     }
+    terms.SumsFormed = false;
     terms.D = d;
     const double s = 1.0 / (2.0 * d);
     if (newSpecies) {
@@ -329,7 +388,9 @@ double CellMethods::CalculeStructureFactorKept(StructureFactorTerms& terms, cons
 {
     if (atoms == nullptr || atoms->empty()) return 1.0;
     FormTerms(terms, hkl, d, atoms, states, aStar, bStar, cStar);
-    return SumTerms(terms.Atoms, terms.F0, states, *atoms, anomalous, centrosymmetric);
+    terms.Sums = SumsOf(terms.Atoms, terms.F0, states, *atoms, anomalous);
+    terms.SumsFormed = true;
+    return ModulusOf(terms.Sums, centrosymmetric);
 }
 
 double CellMethods::CalculeStructureFactorDirect(const HKLTriple& hkl, double d, const AtomList* atoms,

@@ -5,9 +5,10 @@
 // differences over the atom parameters and d. Stateless: everything comes in as arguments.
 //
 // Besides the plain forms, the per-reflection terms of each atom (position sums C and S, f0,
-// occupancy × T) can be kept between calls (StructureFactorTerms), so that only the atoms
-// whose values moved are summed again: refinement asks for |F|² at every numerical
-// derivative, and most of those move a single atom.
+// occupancy × T) and the sums over the atoms can be kept between calls (StructureFactorTerms),
+// so that only the atoms whose values moved are formed again, and |F|² with one atom displaced
+// is the kept sums with that atom's share replaced: refinement asks for |F|² at every
+// numerical derivative, and most of those move a single atom.
 
 #include <array>
 #include <cstddef>
@@ -84,6 +85,16 @@ struct AtomReflectionTerms {
     double OccupancyT = 0.0;  // occupancy × displacement factor
 };
 
+// The sums over the atoms that |F|² is the modulus of: with real form factors A = Σ w C and
+// B = Σ w S, w = (occupancy × T) × f0, held in Ar and Br; with dispersion Ar = Σ fr C,
+// Ai = Σ fi C, Br = Σ fr S, Bi = Σ fi S, fr = (f0 + f′)(occupancy × T), fi = f″ (occupancy × T).
+struct StructureFactorSums {
+    double Ar = 0.0, Ai = 0.0, Br = 0.0, Bi = 0.0;
+    bool Anomalous = false;
+
+    bool operator==(const StructureFactorSums&) const = default;
+};
+
 // The kept terms of one reflection record, valid for the indices and d they were made for,
 // against the states (Id) and at the pass (Pass) they were made at.
 struct StructureFactorTerms {
@@ -93,6 +104,11 @@ struct StructureFactorTerms {
     std::uint64_t Pass = 0;
     std::vector<double> F0;  // form factor at s = 1/(2d), one per row of AtomStates::Species
     std::vector<AtomReflectionTerms> Atoms;
+    // The sums the record's |F|² was last formed from, with the terms as they stand; a
+    // displaced atom's |F|² is these with that atom's share taken out and its new one put in.
+    // FormTerms clears SumsFormed, CalculeStructureFactorKept sets it.
+    StructureFactorSums Sums;
+    bool SumsFormed = false;
 
     // What terms of `atoms` atoms with `species` rows hold, the record's own share included.
     static std::size_t BytesFor(std::size_t atoms, std::size_t species);
@@ -118,6 +134,12 @@ public:
     // C = Σ cos φ, S = Σ sin φ over the positions, φ = ((h x + k y) + l z) · 2π.
     static void PositionSums(const HKLTriple& hkl, const std::vector<Dovrakel::Crystallography::Position>& positions,
                              double& c, double& s);
+    // The same sums with a sine and cosine of the program's own, each within about an ulp of
+    // the library's and some twice as fast (phases beyond ±1e5 rad take the library's). For
+    // the displaced atoms of a derivative, whose sums enter only as a change from the kept ones.
+    static void FastPositionSums(const HKLTriple& hkl,
+                                 const std::vector<Dovrakel::Crystallography::Position>& positions, double& c,
+                                 double& s);
     // T = exp(−8 (π s)² Uiso); with an anisotropic record T = exp(−2π² Q),
     // Q = U11 (h a*)² + U22 (k b*)² + U33 (l c*)² + 2 U12 h k a* b* + 2 U13 h l a* c* + 2 U23 k l b* c*.
     static double CalculeAtomicDisplacement(const AtomBase& atom, std::int32_t h, std::int32_t k, std::int32_t l,
@@ -184,14 +206,71 @@ public:
     // speciesF0[states.States()[i].Species].
     static double SumTerms(std::span<const AtomReflectionTerms> terms, std::span<const double> speciesF0,
                            const AtomStates& states, const AtomList& atoms, bool anomalous, bool centrosymmetric);
-    // The same with the terms of some atoms in place of theirs: `replaced` in atom order.
-    struct ReplacedTerms {
-        std::size_t index = 0;
-        const AtomReflectionTerms* terms = nullptr;
-    };
-    static double SumTerms(std::span<const AtomReflectionTerms> terms, std::span<const double> speciesF0,
-                           const AtomStates& states, const AtomList& atoms, bool anomalous, bool centrosymmetric,
-                           std::span<const ReplacedTerms> replaced);
+    // The sums SumTerms takes the modulus of, added in atom order.
+    static StructureFactorSums SumsOf(std::span<const AtomReflectionTerms> terms, std::span<const double> speciesF0,
+                                      const AtomStates& states, const AtomList& atoms, bool anomalous);
+    // |F|² of the sums: A² + B², or with dispersion |F(h)|², for a group without inversion
+    // ½(|F(h)|² + |F(−h)|²). SumTerms gives the same bits.
+    static double ModulusOf(const StructureFactorSums& sums, bool centrosymmetric);
+    // What the sums change by when one atom's terms `was` become `now`: its share with `now`
+    // less its share with `was`, f0 its form factor, added into `change`. The share is formed
+    // as SumsOf forms it, so that a change of nothing adds zeros.
+    static void AddShareChange(StructureFactorSums& change, const AtomReflectionTerms& was,
+                               const AtomReflectionTerms& now, double f0, const AtomBase& atom);
+    // The sums moved by a change: each sum plus its change, one rounding each.
+    static StructureFactorSums Moved(const StructureFactorSums& sums, const StructureFactorSums& change);
+
+private:
+    // |F|² = Ar² + Br² + Ai² + Bi² + 2 Br Ai − 2 Ar Bi of F = (Ar − Bi) + i (Br + Ai).
+    static double AnomalousModulus(double ar, double ai, double br, double bi)
+    {
+        return ar * ar + br * br + ai * ai + bi * bi + 2.0 * br * ai - 2.0 * ar * bi;
+    }
 };
+
+// Formed once per reflection and displaced atom in a derivative: defined here, where the
+// callers can have them inline.
+
+inline double CellMethods::ModulusOf(const StructureFactorSums& sums, bool centrosymmetric)
+{
+    if (!sums.Anomalous) return sums.Ar * sums.Ar + sums.Br * sums.Br;
+    const double plus = AnomalousModulus(sums.Ar, sums.Ai, sums.Br, sums.Bi);
+    if (centrosymmetric) return plus;
+    // The Friedel mate: cos(−φ) = cos φ and sin(−φ) = −sin φ, so its sums are (Ar, Ai, −Br, −Bi).
+    const double minus = AnomalousModulus(sums.Ar, sums.Ai, -sums.Br, -sums.Bi);
+    return 0.5 * (plus + minus);
+}
+
+inline void CellMethods::AddShareChange(StructureFactorSums& change, const AtomReflectionTerms& was,
+                                        const AtomReflectionTerms& now, double f0, const AtomBase& atom)
+{
+    // Each share as the sums form it; for a small move the two are close, and their
+    // difference is formed with next to no rounding.
+    if (!change.Anomalous) {
+        const double wasW = was.OccupancyT * f0;
+        const double nowW = now.OccupancyT * f0;
+        change.Ar += nowW * now.C - wasW * was.C;
+        change.Br += nowW * now.S - wasW * was.S;
+        return;
+    }
+    const double wasR = (f0 + atom.FPrime) * was.OccupancyT;
+    const double wasI = atom.FDoublePrime * was.OccupancyT;
+    const double nowR = (f0 + atom.FPrime) * now.OccupancyT;
+    const double nowI = atom.FDoublePrime * now.OccupancyT;
+    change.Ar += nowR * now.C - wasR * was.C;
+    change.Ai += nowI * now.C - wasI * was.C;
+    change.Br += nowR * now.S - wasR * was.S;
+    change.Bi += nowI * now.S - wasI * was.S;
+}
+
+inline StructureFactorSums CellMethods::Moved(const StructureFactorSums& sums, const StructureFactorSums& change)
+{
+    StructureFactorSums moved = sums;
+    moved.Ar += change.Ar;
+    moved.Ai += change.Ai;
+    moved.Br += change.Br;
+    moved.Bi += change.Bi;
+    return moved;
+}
 
 }  // namespace Dovrakel::Objects::Crystallography

@@ -51,9 +51,14 @@ bool DisplacedStructureFactors::KeptTermsCurrent(const Cell& cell, const Reflect
     if (!cell.Atoms || cell.Atoms->empty() || !cell.Lattice || !record.F2Formed) return false;
     const AtomStates& states = cell.StructureFactorStates();
     if (states.States().size() != cell.Atoms->size()) return false;
-    if (const StructureFactorTerms* terms = CurrentTerms(cell, record))
-        return CellMethods::SumTerms(terms->Atoms, terms->F0, states, *cell.Atoms, cell.UseAnomalous, cell.Centro()) ==
-               record.F2;
+    // The kept sums must be those of the kept terms with the atoms as they stand (f′ and f″
+    // included), and give the record's |F|².
+    if (const StructureFactorTerms* terms = CurrentTerms(cell, record)) {
+        if (!terms->SumsFormed) return false;
+        const StructureFactorSums sums =
+            CellMethods::SumsOf(terms->Atoms, terms->F0, states, *cell.Atoms, cell.UseAnomalous);
+        return sums == terms->Sums && CellMethods::ModulusOf(sums, cell.Centro()) == record.F2;
+    }
     const LatticeBase& lattice = *cell.Lattice;
     return CellMethods::CalculeStructureFactorDirect(record.HKL(), record.D, &*cell.Atoms, states, cell.UseAnomalous,
                                                      cell.Centro(), lattice.AStar, lattice.BStar,
@@ -140,27 +145,34 @@ double DisplacedStructureFactors::F2(const ReflectionHKL& record)
     const AtomStates& states = cell.StructureFactorStates();
     const HKLTriple& hkl = record.HKL();
     const StructureFactorTerms* terms = record.Terms.get();
-    const bool current = terms != nullptr && CellMethods::TermsCurrent(*terms, hkl, record.D, states, latestChange_);
-    if (!current) {
+    const bool current = terms != nullptr && terms->SumsFormed && terms->Sums.Anomalous == cell.UseAnomalous &&
+                         CellMethods::TermsCurrent(*terms, hkl, record.D, states, latestChange_);
+    StructureFactorSums sums;
+    if (current) {
+        sums = terms->Sums;
+    } else {
+        // The terms and sums the cell would have kept, formed afresh: the same bits.
         const LatticeBase& lattice = *cell.Lattice;
         CellMethods::FormTerms(fresh_, hkl, record.D, &*cell.Atoms, states, lattice.AStar, lattice.BStar,
                                lattice.CStar);
         terms = &fresh_;
+        sums = CellMethods::SumsOf(fresh_.Atoms, fresh_.F0, states, *cell.Atoms, cell.UseAnomalous);
     }
+    // The sums with each moved atom's share taken out and its displaced share put in: the
+    // terms of the moved atoms alone are formed, whatever the number of atoms.
     const double s = 1.0 / (2.0 * record.D);
+    const auto& atoms = *cell.Atoms;
+    StructureFactorSums change;
+    change.Anomalous = sums.Anomalous;
     for (std::size_t k = 0; k < movedCount_; ++k) {
-        MovedAtom& m = moved_[k];
-        AtomReflectionTerms& t = m.terms;
-        t = terms->Atoms[m.index];
-        if (m.positionsMoved) CellMethods::PositionSums(hkl, m.positions, t.C, t.S);
-        if (m.valuesMoved) t.OccupancyT = m.occupation * Displacement(s, m.uiso);
+        const MovedAtom& m = moved_[k];
+        const AtomReflectionTerms& was = terms->Atoms[m.index];
+        AtomReflectionTerms now = was;
+        if (m.positionsMoved) CellMethods::FastPositionSums(hkl, m.positions, now.C, now.S);
+        if (m.valuesMoved) now.OccupancyT = m.occupation * Displacement(s, m.uiso);
+        CellMethods::AddShareChange(change, was, now, terms->F0[states.States()[m.index].Species], *atoms[m.index]);
     }
-    // The kept terms with the moved atoms' own in their places: the same products added in
-    // the same order as the cell calculated at the displaced values.
-    replaced_.resize(movedCount_);
-    for (std::size_t k = 0; k < movedCount_; ++k) replaced_[k] = {moved_[k].index, &moved_[k].terms};
-    return CellMethods::SumTerms(terms->Atoms, terms->F0, states, *cell.Atoms, cell.UseAnomalous, cell.Centro(),
-                                 replaced_);
+    return CellMethods::ModulusOf(CellMethods::Moved(sums, change), cell.Centro());
 }
 
 }  // namespace Dovrakel::Objects::Crystallography

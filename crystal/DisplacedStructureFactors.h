@@ -1,13 +1,15 @@
 #pragma once
 // |F|² of a cell's reflections at the atom values the calling thread sees (a
 // derivative step under a ThreadDisplacement), without touching the cell: the
-// atoms' parameters are evaluated afresh, and every reflection is summed from
-// the terms the cell's structure-factor step kept for it, with only the atoms
-// whose values moved formed again. A derivative with respect to a coordinate,
-// an occupancy or a Uiso then costs the terms of one atom per reflection. A
-// record without kept terms (the cell's cache did not fit its budget) has the
-// terms of every atom formed afresh, to the same values, so the result does
-// not depend on what was kept.
+// atoms' parameters are evaluated afresh, and each reflection's |F|² comes from
+// the sums the cell's structure-factor step kept for it, with the share of each
+// atom whose values moved taken out and its displaced share put in. A
+// derivative with respect to a coordinate, an occupancy or a Uiso then costs
+// the terms of one atom per reflection, whatever the number of atoms; the value
+// differs from a sum over every atom at the displaced values only by rounding.
+// A record without kept terms (the cell's cache did not fit its budget) has the
+// terms and sums of every atom formed afresh, to the same bits, so the result
+// does not depend on what was kept.
 //
 // The record's |F|² must be that of the values the cell was last calculated
 // with (KeptTermsCurrent tells). A move the cell would answer otherwise than
@@ -49,8 +51,8 @@ public:
     double F2(const ReflectionHKL& record);
 
     // The record's |F|² is what the atoms as the cell last saw them give: its
-    // kept terms, when it has current ones, or else the terms formed afresh,
-    // sum to it exactly.
+    // kept terms, when it has current ones, sum to its kept sums and those to
+    // its |F|², or else the terms formed afresh sum to it, exactly.
     static bool KeptTermsCurrent(const Cell& cell, const ReflectionHKL& record);
 
 private:
@@ -61,14 +63,12 @@ private:
         double uiso = 0.0;
         bool positionsMoved = false;
         bool valuesMoved = false;
-        AtomReflectionTerms terms;  // for the record in hand
     };
 
     const Cell* cell_ = nullptr;
     std::vector<MovedAtom> moved_;  // in atom order
     std::size_t movedCount_ = 0;    // the entries of moved_ in use (kept for their storage)
     std::uint64_t latestChange_ = 0;  // the latest pass at which an atom's state changed
-    std::vector<CellMethods::ReplacedTerms> replaced_;  // the moved atoms' terms, for the sum
     StructureFactorTerms fresh_;      // the terms of a record without current kept ones
 };
 

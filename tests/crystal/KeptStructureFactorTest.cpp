@@ -27,6 +27,8 @@ struct Model {
     std::vector<double> Lattice;
     std::vector<AtomRow> Atoms;
     std::string Variables;  // declarations written before the cell
+    // Atom values written in the atom line by another atom's variable ("u5" → "u11").
+    std::map<std::string, std::string> Written;
 };
 
 std::string N(double v) { return Plinthos::Numbers::Format(v, "R"); }
@@ -77,7 +79,11 @@ std::string Script(const Model& m, bool refinable = false)
     text += "\n";
     for (std::size_t i = 0; i < m.Atoms.size(); ++i) {
         text += "    " + m.Atoms[i].Species;
-        for (std::size_t j = 0; j < 5; ++j) text += std::string(" ") + Names[j] + std::to_string(i);
+        for (std::size_t j = 0; j < 5; ++j) {
+            const std::string own = Names[j] + std::to_string(i);
+            const auto written = m.Written.find(own);
+            text += " " + (written != m.Written.end() ? written->second : own);
+        }
         text += "\n";
     }
     return text;
@@ -92,14 +98,15 @@ Model PbSO4()
              {"O", {0.9080, 0.25, 0.5950, 1, 0.015}},
              {"O", {0.1940, 0.25, 0.5432, 1, 0.015}},
              {"O", {0.0810, 0.0272, 0.8086, 1, 0.015}}},
-            ""};
+            "",
+            {}};
 }
 
 Model ManyAtomsP1(std::mt19937& random, int count = 200)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const char* species[] = {"FE", "O", "SI", "C", "NA1+"};
-    Model m{"P 1", {7.1, 7.9, 8.3, 84.0, 95.0, 101.0}, {}, ""};
+    Model m{"P 1", {7.1, 7.9, 8.3, 84.0, 95.0, 101.0}, {}, "", {}};
     for (int i = 0; i < count; ++i)
         m.Atoms.push_back({species[i % 5], {unit(random), unit(random), unit(random), 0.5 + 0.5 * unit(random),
                                             0.002 + 0.02 * unit(random)}});
@@ -258,19 +265,24 @@ public:
         return steps;
     }
 
-    // |F|² of every record with a coordinate, an occupancy and a Uiso displaced in turn, each
-    // checked against the cell's own |F|² once the value is set.
-    std::vector<std::map<std::int64_t, double>> Displaced(Budget budget)
+    // |F|² of every record with a coordinate, an occupancy, a Uiso and a Uiso that two atoms
+    // share displaced in turn, each checked against the cell's own |F|² once the value is set.
+    std::vector<std::map<std::int64_t, double>> Displaced(Budget budget, const char* symbol, bool withDispersion)
     {
         struct Move {
             const char* variable;
             double step;
         };
-        const Move moves[] = {{"x3", 0.004}, {"o7", -0.1}, {"u11", 0.005}};
+        const Move moves[] = {{"x3", 0.004}, {"o7", -0.1}, {"u11", 0.005}, {"z2", -0.003}};
         const BudgetLimit limit(LimitOf(budget));
         std::mt19937 random(99);
         data.DMin = 1.4;
-        Setup(ManyAtomsP1(random, 20), true);
+        Model m = ManyAtomsP1(random, 20);
+        m.Symbol = symbol;
+        m.Written = {{"u5", "u11"}};
+        Setup(m, true);
+        anomalous = withDispersion;
+        PreCalcule();
         ExpectKept(budget == Budget::Fits);
         std::vector<std::map<std::int64_t, double>> displaced;
         for (const Move& move : moves) {
@@ -288,9 +300,14 @@ public:
             }
             const double before = variable->Value;
             Set(move.variable, before + move.step);
+            // A sum over every atom at the displaced values differs only by the rounding of
+            // the atoms' shares, whose scale is that of the strong reflections: a reflection
+            // weaker than a millionth of the strongest is held to that floor.
+            double largest = 0.0;
+            for (const auto& [key, r] : Records()) largest = std::max(largest, r->F2);
             for (const auto& [key, r] : Records())
-                EXPECT_LE(std::abs(f2.at(key) - r->F2), 1e-12 * std::max(std::abs(r->F2), 1e-6))
-                    << move.variable << " " << key;
+                EXPECT_LE(std::abs(f2.at(key) - r->F2), 1e-12 * std::max(r->F2, 1e-6 * largest))
+                    << move.variable << " " << key << " " << r->F2;
             Set(move.variable, before);
             displaced.push_back(std::move(f2));
         }
@@ -308,15 +325,54 @@ TEST(KeptTermsAndDirectSums, AreBitIdenticalThroughRandomChanges)
     for (std::size_t i = 0; i < withTerms.size(); ++i) EXPECT_EQ(withTerms[i], without[i]) << "step " << i;
 }
 
-// Displaced |F|² from the kept terms, or with every atom's terms formed afresh, are the cell's
+struct DisplacedCase {
+    const char* name;
+    const char* symbol;
+    bool anomalous;
+};
+
+void PrintTo(const DisplacedCase& c, std::ostream* os) { *os << c.name; }
+
+class DisplacedValues : public ::testing::TestWithParam<DisplacedCase> {};
+
+// Displaced |F|² from the kept sums, or with every atom's terms formed afresh, are the cell's
 // own after the move, and the two agree bit for bit.
-TEST(KeptTermsAndDirectSums, DisplacedValuesAgreeBitForBit)
+TEST_P(DisplacedValues, AreTheCellsOwnAndAgreeBitForBitWithoutKeptTerms)
 {
+    const DisplacedCase& c = GetParam();
     SeparateRun kept, direct;
-    const auto withTerms = kept.Displaced(Budget::Fits);
-    const auto without = direct.Displaced(Budget::Refused);
-    EXPECT_EQ(withTerms.size(), 3u);
+    const auto withTerms = kept.Displaced(Budget::Fits, c.symbol, c.anomalous);
+    const auto without = direct.Displaced(Budget::Refused, c.symbol, c.anomalous);
+    EXPECT_EQ(withTerms.size(), 4u);
     EXPECT_EQ(withTerms, without);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisplacedValues,
+                         ::testing::Values(DisplacedCase{"NoInversionWithDispersion", "P 1", true},
+                                           DisplacedCase{"NoInversionRealFormFactors", "P 1", false},
+                                           DisplacedCase{"InversionWithDispersion", "P -1", true},
+                                           DisplacedCase{"InversionRealFormFactors", "P -1", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A displaced |F|² reads the terms of the moved atoms alone: the others enter through the
+// record's kept sums, so a change of an unmoved atom's kept terms leaves it as it was.
+TEST_F(KeptTerms, ADisplacedValueTakesTheUnmovedAtomsFromTheKeptSums)
+{
+    std::mt19937 random(99);
+    data.DMin = 1.4;
+    Setup(ManyAtomsP1(random, 20), true);
+    ExpectKept(true);
+    const Dovrakel::Math::Nodes::ThreadDisplacement displacement(Find("x3"), 0.004);
+    DisplacedStructureFactors form;
+    ASSERT_EQ(form.Prepare(*cell, &data), DisplacedStructureFactors::State::Changed);
+    std::map<std::int64_t, double> f2;
+    for (const auto& [key, r] : Records()) f2[key] = form.F2(*r);
+    for (const auto& [key, r] : Records()) {
+        AtomReflectionTerms& unmoved = r->Terms->Atoms.at(8);
+        unmoved.C += 1.0;
+        unmoved.S -= 1.0;
+        EXPECT_EQ(form.F2(*r), f2.at(key)) << key;
+    }
 }
 
 // A longer list that no longer fits beside what is held drops the kept terms and gives their
