@@ -17,9 +17,9 @@ length a (alternately up and back by 1e-5 Å), so no side serves a cached patter
   refinement cycle of the example's P variables) and bench_structure_factor_bench
   (Fresh/cell:0, the direct |F|² of PbSO4 to d 0.6 Å).
 - the arithmetic floor, bench_arithmetic_floor_bench on one core in the same run: the
-  example's pseudo-Voigt profiles of its 384 reflections × 2 lines over ±20 FWHM on the data
-  grid, the structure factors of 384 reflections × 24 atoms, and the 6001 × 32 normal
-  matrix, as plain loops. The recalculation's floor is the profiles plus the structure
+  example's own 765 peaks over the points the program draws, the Gaussian's exponential only
+  where it counts; its 383 reflections x 24 positions; the 6001 x 32 normal matrix in four
+  partial sums. The recalculation's floor is the profiles plus the structure
   factors; a cycle's floor is 2P + 2 recalculation floors and the normal matrix.
 
 The rounds alternate between the peers, the floor and the benchmark programs so that the
@@ -185,8 +185,8 @@ def main():
     cycle_floor = ratio(lambda r: r["cycle"] / ((2 * p + 2) * (r["profiles"] + r["factors"]) + r["normal"]))
     print(f"PbSO4, 6001 points, two lines; {args.rounds} rounds, medians; this program on {args.threads} thread(s),"
           " the peer and the floor on one")
-    print(f"  floor, pseudo-Voigt profiles, 384 x 2 lines over +-20 FWHM: {med('profiles') * 1e3:9.3f} ms")
-    print(f"  floor, structure factors, 384 reflections x 24 atoms:    {med('factors') * 1e3:9.3f} ms")
+    print(f"  floor, pseudo-Voigt profiles, the program's peaks and windows: {med('profiles') * 1e3:9.3f} ms")
+    print(f"  floor, structure factors, the example's reflections:     {med('factors') * 1e3:9.3f} ms")
     print(f"  floor, normal matrix 6001 x 32:                          {med('normal') * 1e3:9.3f} ms")
     print(f"  recalculation after a change of a (pseudo-Voigt):            {med('recalc') * 1e3:9.3f} ms")
     print(f"    recalculation / its floor = {floor_ratio:6.2f}   (target <= {RECALC_TARGET:g})")
