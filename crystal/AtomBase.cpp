@@ -122,12 +122,52 @@ void AtomBase::SetWyckoffInfos(const std::optional<WyckoffList>& sites)
 {
     if (!sites) {
         WyckoffInfos.reset();
+        snapStale_ = true;
         return;
     }
     if (WyckoffInfos && WyckoffInfos->data() == sites->data() && WyckoffInfos->size() == sites->size()) return;
     WyckoffInfos = sites;
     WyckoffSite = nullptr;
     SiteChanged = true;
+    snapStale_ = true;
+}
+
+void AtomBase::SetMetric(const Eigen::Matrix3d& metric)
+{
+    if (!metric_) snapStale_ = true;
+    metric_ = metric;
+}
+
+void AtomBase::AllwaysBeforeProcess() { reportedSnap_ = nullptr; }
+
+void AtomBase::UpdateSnap(const std::array<double, 3>& evaluated, const std::array<Math::Nodes::Node*, 3>& nodes)
+{
+    Snap.reset();
+    if (!metric_ || !WyckoffInfos) return;
+    const std::array<bool, 3> keep = {nodes[0]->get_IsFit(), nodes[1]->get_IsFit(), nodes[2]->get_IsFit()};
+    std::optional<SpecialPositionSnap> snap =
+        wyckoffServices_->NearestSpecialPosition(WyckoffInfos, evaluated, *metric_, SnapReach, keep);
+    if (!snap) return;
+    // A position that already lies on a site at least as symmetric (within the tolerances of its
+    // written decimals) stays as it is.
+    const auto exact = wyckoffServices_->FindWyckoffSite(WyckoffInfos, evaluated[0], evaluated[1], evaluated[2]);
+    if (exact && exact->Site != nullptr && exact->Site->Multiplicity <= snap->Site->Multiplicity) return;
+    Snap = snap;
+    snapKeep_ = keep;
+}
+
+void AtomBase::ReportSnap()
+{
+    if (!Snap || pools() == nullptr) return;
+    const WyckoffInfo* site = WyckoffSite != nullptr ? WyckoffSite : Snap->Site;
+    if (site == reportedSnap_) return;
+    reportedSnap_ = site;
+    const std::string name = Label && !Label->empty() ? "\"" + *Label + "\"" : std::string(ScatteringRow.Key);
+    std::string position = std::to_string(site->Multiplicity);
+    position.push_back(static_cast<char>(site->Letter));
+    pools()->TerminalWrite(2, "Atom " + name + " (line " + std::to_string(Line()) + ") moved by " +
+                                  Plinthos::Numbers::Format(Snap->Distance, "G2") + " Å onto Wyckoff position " +
+                                  position);
 }
 
 bool AtomBase::IsStopped() const
@@ -162,9 +202,19 @@ void AtomBase::PreCalcule(const Math::CarrierToCalcule* data, const Math::Carrie
     if (IsStopped()) return;
 
     const std::array<Math::Nodes::Node*, 3> nodes = {nX(), nY(), nZ()};
-    std::array<double, 3> position{};
+    std::array<double, 3> evaluated{};
     for (std::size_t i = 0; i < 3; ++i)
-        position[i] = AtomMethods::RoundSpecialPosition(nodes[i]->GetValue(data, nullptr, nullptr));
+        evaluated[i] = AtomMethods::RoundSpecialPosition(nodes[i]->GetValue(data, nullptr, nullptr));
+    if (snapStale_ || Differs(evaluated[0], lastEvaluated_[0]) || Differs(evaluated[1], lastEvaluated_[1]) ||
+        Differs(evaluated[2], lastEvaluated_[2])) {
+        UpdateSnap(evaluated, nodes);
+        lastEvaluated_ = evaluated;
+        snapStale_ = false;
+    }
+    std::array<double, 3> position = evaluated;
+    if (Snap)
+        for (std::size_t i = 0; i < 3; ++i)
+            if (!snapKeep_[i]) position[i] += Snap->Shift[i];
     PosX = position[0];
     PosY = position[1];
     PosZ = position[2];
@@ -182,6 +232,7 @@ void AtomBase::PreCalcule(const Math::CarrierToCalcule* data, const Math::Carrie
         LastWyckoffSite = nullptr;
         FindSite(PosX, PosY, PosZ);
     }
+    ReportSnap();
 
     const std::array<bool, 3> fixed = FixedCoordinates(position);
     static constexpr std::array<const char*, 3> names = {"x", "y", "z"};

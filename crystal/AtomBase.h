@@ -69,6 +69,18 @@ public:
     Math::Nodes::Node* nOccupation() const { return DecimalNode(3); }
     Math::Nodes::Node* nUiso() const { return DecimalNode(4); }
 
+    // The special position within SnapReach of the coordinates as evaluated, onto which the atom
+    // is moved; none while the atom is not beside one, or before the cell hands its metric.
+    std::optional<SpecialPositionSnap> Snap;
+    // An atom closer than this to a special position of its site table is a typing of that
+    // position (0.3333 for 1/3, 1e-8 for 0): it is moved onto it. Angstrom.
+    static constexpr double SnapReach = 0.01;
+
+    // The metric tensor of the cell (a_i . a_j, square angstrom), handed by the cell before each
+    // pre-calculation; it measures how far the atom is from a special position. Without one the
+    // atom is never moved.
+    void SetMetric(const Eigen::Matrix3d& metric);
+
     // The coordinates the equivalent positions are built from: PosX, PosY, PosZ, except that a
     // coordinate the site fixes takes the site's exact value. A truncated third (0.3333) would
     // otherwise stay apart from its images and multiply the positions.
@@ -99,6 +111,8 @@ public:
     std::int32_t TotalChildren() const override { return 1; }
     std::int32_t TerminalLevel() const override { return 5; }
 
+    // Every run tells once more of the atoms it moves onto special positions.
+    void AllwaysBeforeProcess() override;
     void AfterProcess() override;
     // Without an anisotropic child, the forms without Uiso are refused (1143).
     void VerifyCountChildren() override;
@@ -114,7 +128,20 @@ private:
     // Whether each coordinate is fixed: by the site, or without one by being special.
     std::array<bool, 3> FixedCoordinates(const std::array<double, 3>& position) const;
 
+    // The special position the atom is moved onto, searched again when the coordinates as
+    // evaluated, the site list or the metric's presence changed; a refinable coordinate is never
+    // moved or fixed by it.
+    void UpdateSnap(const std::array<double, 3>& evaluated, const std::array<Math::Nodes::Node*, 3>& nodes);
+    // The terminal line that names the atom, the site it was moved onto and how far.
+    void ReportSnap();
+
     std::shared_ptr<IWyckoffServices> wyckoffServices_;
+    std::optional<Eigen::Matrix3d> metric_;
+    std::array<double, 3> lastEvaluated_{std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+                                         std::numeric_limits<double>::lowest()};
+    std::array<bool, 3> snapKeep_{};           // the coordinates the snap leaves as evaluated
+    bool snapStale_ = true;
+    const WyckoffInfo* reportedSnap_ = nullptr;  // the site last told of in this run
 };
 
 }  // namespace Dovrakel::Objects::Atoms

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 
+#include <Eigen/Core>
+
 #include "spacegroups/WyckoffInfo.h"
 
 namespace Dovrakel::Objects::Atoms {
@@ -29,6 +31,13 @@ struct WyckoffMatch {
     }
 };
 
+// A special position near an atom: the site, the move that puts the atom on it and its length.
+struct SpecialPositionSnap {
+    const WyckoffInfo* Site = nullptr;
+    std::array<double, 3> Shift{};  // fractional move of x, y, z onto the site's orbit
+    double Distance = 0.0;          // length of the move, angstrom
+};
+
 class IWyckoffServices {
 public:
     virtual ~IWyckoffServices() = default;
@@ -49,6 +58,21 @@ public:
                                                   double z) const = 0;
     // True when the coordinate's token list holds none of the operands x, y, z.
     virtual bool IsFixedPosition(std::span<const WyckPosOper> tokens) const = 0;
+    // The special site of a whole row's list (every site but the general position) that lies
+    // nearest (x, y, z) in angstrom under the metric tensor G (a_i . a_j, square angstrom), over
+    // the orbit of each site and across the cell edges. Of the sites closer than `reach` the one
+    // of highest symmetry (smallest multiplicity) wins, the nearer one on a tie. A site is passed
+    // over when reaching it would move, or it would fix, a coordinate whose `keep` flag is set.
+    // None for a list of no table row, a NaN coordinate or a metric that is not positive; none
+    // from a service that does not search.
+    virtual std::optional<SpecialPositionSnap> NearestSpecialPosition(const std::optional<WyckoffList>& sites,
+                                                                      const std::array<double, 3>& position,
+                                                                      const Eigen::Matrix3d& metric, double reach,
+                                                                      const std::array<bool, 3>& keep) const
+    {
+        (void)sites, (void)position, (void)metric, (void)reach, (void)keep;
+        return std::nullopt;
+    }
 };
 
 // The default implementation. A site list that is a whole row's list of the space-group table
@@ -68,6 +92,10 @@ public:
                                                 double z) const override;
     std::array<double, 3> CalculePosition(const WyckoffInfo& site, double x, double y, double z) const override;
     bool IsFixedPosition(std::span<const WyckPosOper> tokens) const override;
+    std::optional<SpecialPositionSnap> NearestSpecialPosition(const std::optional<WyckoffList>& sites,
+                                                              const std::array<double, 3>& position,
+                                                              const Eigen::Matrix3d& metric, double reach,
+                                                              const std::array<bool, 3>& keep) const override;
 
     // The value of a coordinate's token list, read left to right without precedence: operands
     // combine with the running value by the pending operator (plus at first and after each

@@ -118,6 +118,50 @@ double WrappedDistance(double a, double b)
     return std::fabs(d - std::round(d));
 }
 
+// A site as an affine map of its free parameters: origin o and the columns B of the parameters
+// it uses, so the site's points are o + B t.
+struct SiteMap {
+    Eigen::Vector3d origin;
+    Eigen::Matrix3d columns;  // the first `free` columns are used
+    int free = 0;
+};
+
+SiteMap MapOf(const WyckoffInfo& site)
+{
+    const std::array<const WyckoffInfo::TokenList*, 3> lists = {&site.X, &site.Y, &site.Z};
+    SiteMap map;
+    for (int j = 0; j < 3; ++j) map.origin[j] = WyckoffServices::ApplyOperation(*lists[j], 0, 0, 0);
+    for (int parameter = 0; parameter < 3; ++parameter) {
+        Eigen::Vector3d column;
+        for (int j = 0; j < 3; ++j) {
+            const double unit[3] = {parameter == 0 ? 1.0 : 0.0, parameter == 1 ? 1.0 : 0.0,
+                                    parameter == 2 ? 1.0 : 0.0};
+            column[j] = WyckoffServices::ApplyOperation(*lists[j], unit[0], unit[1], unit[2]) - map.origin[j];
+        }
+        if (column.cwiseAbs().maxCoeff() > 0) map.columns.col(map.free++) = column;
+    }
+    return map;
+}
+
+// The projector that takes a fractional vector to its part G-orthogonal to the site's free
+// directions: the distance of a point from the site's plane (or line, or point) is the G-norm
+// of that part.
+Eigen::Matrix3d ComplementProjector(const SiteMap& map, const Eigen::Matrix3d& metric)
+{
+    if (map.free == 0) return Eigen::Matrix3d::Identity();
+    const Eigen::MatrixXd b = map.columns.leftCols(map.free);
+    const Eigen::MatrixXd normal = b.transpose() * metric * b;
+    const Eigen::MatrixXd along = b * normal.ldlt().solve(b.transpose() * metric);
+    return Eigen::Matrix3d::Identity() - along;
+}
+
+bool IsPositiveMetric(const Eigen::Matrix3d& metric)
+{
+    if (!metric.allFinite()) return false;
+    const Eigen::LLT<Eigen::Matrix3d> factor(metric);
+    return factor.info() == Eigen::Success;
+}
+
 }  // namespace
 
 double WyckoffServices::ApplyOperation(std::span<const WyckPosOper> tokens, double x, double y, double z)
@@ -216,6 +260,63 @@ const WyckoffInfo* WyckoffServices::GetWyckoffInfo(const std::optional<WyckoffLi
 {
     const auto match = FindSite(sites, x, y, z, tx, ty, tz);
     return match ? match->Site : nullptr;
+}
+
+std::optional<SpecialPositionSnap> WyckoffServices::NearestSpecialPosition(const std::optional<WyckoffList>& sites,
+                                                                         const std::array<double, 3>& position,
+                                                                         const Eigen::Matrix3d& metric, double reach,
+                                                                         const std::array<bool, 3>& keep) const
+{
+    if (!sites || sites->size() < 2 || !IsPositiveMetric(metric)) return std::nullopt;
+    for (const double c : position)
+        if (!std::isfinite(c)) return std::nullopt;
+    const RowOperators* operators = OperatorsOf(*sites);
+    if (operators == nullptr) return std::nullopt;
+    // A coordinate counts as moved beyond the rounding of the projection.
+    constexpr double Unmoved = 1e-9;
+
+    const Eigen::Vector3d p(position[0], position[1], position[2]);
+    std::optional<SpecialPositionSnap> best;
+    // The general position is the first entry; every other site is special.
+    for (std::size_t s = 1; s < sites->size(); ++s) {
+        const WyckoffInfo& site = (*sites)[s];
+        if (best && site.Multiplicity > best->Site->Multiplicity) continue;
+        const SiteMap map = MapOf(site);
+        const Eigen::Matrix3d complement = ComplementProjector(map, metric);
+        for (std::size_t k = 0; k < operators->Forward.size(); ++k) {
+            const Eigen::Matrix3d rotation = operators->Forward[k].topLeftCorner<3, 3>();
+            const Eigen::Vector3d translation = operators->Forward[k].topRightCorner<3, 1>();
+            // The image of the atom relative to the site's origin, brought near the origin cell.
+            Eigen::Vector3d u = rotation * p + translation - map.origin;
+            u -= u.array().round().matrix();
+            // The nearest point of the site's plane among its lattice translates.
+            Eigen::Vector3d away = complement * u;
+            double nearest = away.dot(metric * away);
+            for (int n = 0; n < 27; ++n) {
+                const Eigen::Vector3d cell(n % 3 - 1, n / 3 % 3 - 1, n / 9 - 1);
+                const Eigen::Vector3d candidate = complement * (u - cell);
+                const double d2 = candidate.dot(metric * candidate);
+                if (d2 < nearest) {
+                    nearest = d2;
+                    away = candidate;
+                }
+            }
+            if (!(std::sqrt(nearest) < reach)) continue;
+            // The move in the atom's own frame, and the coordinates the site fixes there.
+            const Eigen::Matrix3d inverseRotation = operators->Inverse[k].topLeftCorner<3, 3>();
+            const Eigen::Vector3d shift = -(inverseRotation * away);
+            const double distance = std::sqrt(shift.dot(metric * shift));
+            if (!(distance < reach)) continue;
+            if (best && site.Multiplicity == best->Site->Multiplicity && !(distance < best->Distance)) continue;
+            const std::array<bool, 3> fixed = FixedCoordinates(site, inverseRotation);
+            bool allowed = true;
+            for (int i = 0; i < 3; ++i)
+                if (keep[i] && (fixed[i] || std::fabs(shift[i]) > Unmoved)) allowed = false;
+            if (!allowed) continue;
+            best = SpecialPositionSnap{&site, {shift[0], shift[1], shift[2]}, distance};
+        }
+    }
+    return best;
 }
 
 }  // namespace Dovrakel::Objects::Atoms

@@ -31,7 +31,8 @@ DataFileReader::Refusal RefusalOf(const std::filesystem::path& path)
     using Refusal = DataFileReader::Refusal;
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) return Refusal::Missing;
+    if (error || !std::filesystem::exists(status)) return Refusal::Missing;
+    if (std::filesystem::is_directory(status)) return Refusal::Folder;
     if (!std::filesystem::is_regular_file(status)) return Refusal::NotRegularFile;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) return Refusal::Missing;
@@ -45,8 +46,9 @@ void DataFileReader::SetPathFile(std::string path) { PathFile = std::move(path);
 std::optional<std::string> DataFileReader::Process()
 {
     const std::filesystem::path path(PathFile);
-    const std::string quoted = "The file \"" + path.filename().string() + "\"";
+    const std::string quoted = "The file \"" + (WrittenName.empty() ? path.filename().string() : WrittenName) + "\"";
     LastRefusal = RefusalOf(path);
+    if (LastRefusal == Refusal::Folder) return quoted + " is a folder";
     if (LastRefusal == Refusal::NotRegularFile) return quoted + " is not a regular file";
     if (LastRefusal == Refusal::TooLarge) return quoted + " is larger than 2 GB";
     const std::optional<FileTime> time = LastRefusal == Refusal::None ? LastWriteTimeOf(path) : std::nullopt;

@@ -18,7 +18,7 @@ public:
     static constexpr std::uintmax_t MaximumFileBytes = std::uintmax_t{1} << 31;
 
     // Why the latest Process call did not take the file.
-    enum class Refusal { None, Missing, NotRegularFile, TooLarge };
+    enum class Refusal { None, Missing, NotRegularFile, TooLarge, Folder };
 
     // The file's text as last read; none before the first read and after a
     // failed read.
@@ -26,6 +26,9 @@ public:
     // The path as the owner gives it: opened as it stands (a relative path
     // against the process's current folder).
     std::string PathFile;
+    // The name as the script writes it, which the messages give; when empty they give the file
+    // name of PathFile without its folder.
+    std::string WrittenName;
     // The last-write time seen by the Process call before the latest one.
     FileTime PreviousWriteTime = 0;
     // The last-write time seen by the latest Process call.
@@ -37,8 +40,9 @@ public:
     void SetPathFile(std::string path);
 
     // None when the file exists (whether or not it was read again), else the
-    // message "The file \"<name>\" din't find in the path" with the name
-    // without its folder; a missing file changes nothing. The file is read
+    // message "The file \"<name>\" din't find in the path" with the written
+    // name (or the name without its folder); a missing file changes nothing.
+    // A folder is refused with "The file \"<name>\" is a folder" (Folder). The file is read
     // through the safe text reader only when its last-write time differs from
     // the one seen by the previous call, so the first call always reads.
     // What is not a regular file (a device, a pipe; links are followed), or

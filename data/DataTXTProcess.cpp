@@ -11,6 +11,7 @@
 
 #include "foundation/NumberFormat.h"
 #include "foundation/NumberParse.h"
+#include "foundation/PrintableText.h"
 #include "foundation/Regex.h"
 #include "language/Error.h"
 #include "language/ErrorMethods.h"
@@ -29,6 +30,9 @@ constexpr RegexOptions CleanOptions = RegexOptions::Multiline | RegexOptions::Ex
 #define XYE_WHITESPACE "[\\f\\n\\r\\t\\v\\x{85}\\p{Z}]"
 
 constexpr int ErrorCode = 140;
+
+constexpr const char* NotANumber = "is not a number";
+constexpr const char* NotFinite = "is not a finite number";
 
 constexpr const char* PatternMessage =
     "The data in xye file must follow a pattern. All line must be tow or three number data (x, y and e) or "
@@ -303,8 +307,10 @@ void DataTXTProcess::Parse(const std::string& text, DataArray& x, DataArray& y, 
         return;
     }
 
-    // A field that is not a number: the arrays stay none.
-    const auto notANumber = [&](std::size_t lineIndex, std::string_view field) {
+    // A field that is not a number, or a number that is infinite (1e309, -Infinity: it would
+    // spread through the whole calculation), is named with its file and line; the arrays stay
+    // none.
+    const auto refuse = [&](std::size_t lineIndex, std::string_view field, const char* why) {
         std::vector<std::size_t> origins;
         const std::string tracked = CleanTracked(text, &origins);
         std::vector<std::string_view> trackedLines = SplitLines(tracked);
@@ -313,7 +319,7 @@ void DataTXTProcess::Parse(const std::string& text, DataArray& x, DataArray& y, 
         const std::size_t at = static_cast<std::size_t>(trackedLines.at(skipped + lineIndex).data() - tracked.data());
         std::string detail = "Line " + std::to_string(LineNumberAt(text, origins.at(at)));
         if (!fileName.empty()) detail += " of the file \"" + std::filesystem::path(fileName).filename().string() + "\"";
-        detail += ": \"" + std::string(field) + "\" is not a number";
+        detail += ": \"" + Plinthos::Text::Printable(field) + "\" " + why;
         Record(errors, Basic::ErrorMethods::GetErrorDescription(ErrorCode), std::move(detail));
         x.reset();
         y.reset();
@@ -330,7 +336,8 @@ void DataTXTProcess::Parse(const std::string& text, DataArray& x, DataArray& y, 
             const std::size_t k = SplitFields(lines[i], fields);
             for (std::size_t f = 0; f < k; ++f) {
                 const std::optional<double> value = ParseField(fields[f]);
-                if (!value) return notANumber(i, fields[f]);
+                if (!value) return refuse(i, fields[f], NotANumber);
+                if (std::isinf(*value)) return refuse(i, fields[f], NotFinite);
                 values[f] = *value;
             }
             if (std::isnan(values[0]) || std::isnan(values[1]) || std::isnan(values[2])) continue;
@@ -348,7 +355,8 @@ void DataTXTProcess::Parse(const std::string& text, DataArray& x, DataArray& y, 
     SplitFields(lines[0], fields);
     for (std::size_t f = 0; f < 3; ++f) {
         const std::optional<double> value = ParseField(fields[f]);
-        if (!value) return notANumber(0, fields[f]);
+        if (!value) return refuse(0, fields[f], NotANumber);
+        if (std::isinf(*value)) return refuse(0, fields[f], NotFinite);
         head[f] = *value;
     }
     const double xi = head[0], step = head[1], xf = head[2];
@@ -357,7 +365,8 @@ void DataTXTProcess::Parse(const std::string& text, DataArray& x, DataArray& y, 
     for (std::size_t j = 0; j < m; ++j) {
         SplitFields(lines[j + 1], fields);
         const std::optional<double> value = ParseField(fields[0]);
-        if (!value) return notANumber(j + 1, fields[0]);
+        if (!value) return refuse(j + 1, fields[0], NotANumber);
+        if (std::isinf(*value)) return refuse(j + 1, fields[0], NotFinite);
         xs[j] = RoundAbscissa(xi + static_cast<double>(j) * step);
         ys[j] = *value;
     }

@@ -2,10 +2,14 @@
 
 #include "data/DataXYE.h"
 
+#include <string_view>
 #include <typeinfo>
+#include <vector>
 
 #include "data/DataSimulation.h"
 #include "data/ExperimentalBase.h"
+#include "data/functions/AnalyticFunctionKinds.h"
+#include "language/ErrorMethods.h"
 #include "foundation/NumberFormat.h"
 #include "language/IPools.h"
 #include "language/nodes/Variable.h"
@@ -14,6 +18,19 @@
 #include "language/objects/WordText.h"
 
 namespace Dovrakel::Objects::Data {
+
+namespace {
+
+// The analytic functions stand where the class table's FUNCTION row may; the table lists only
+// some of their words, so a misplaced one is told where it belongs.
+const bool FunctionWordsAdded = [] {
+    std::vector<std::string_view> words;
+    for (const Functions::FunctionKind& kind : Functions::AnalyticFunctionKinds()) words.push_back(kind.Keyword);
+    Basic::ErrorMethods::AddChildWords(words, "FUNCTION");
+    return true;
+}();
+
+}  // namespace
 
 DataXYE::DataXYE() : xyeText(std::make_unique<DataTXTProcess>()) {}
 

@@ -71,7 +71,19 @@ void DataXYE::ProcessParameters()
 
     const auto files = std::count_if(texts.begin(), texts.end(), HasExtension);
     const auto labels = static_cast<std::ptrdiff_t>(texts.size()) - files;
-    if (files == 0) pools()->ErrorsWrite(Line(), 1143, ObjectClass(), "No file name was passed as a parameter");
+    if (files == 0) {
+        // A text without an extension that names a folder beside the script was meant as the data.
+        const std::string folder = pools()->get_WorkFolder();
+        const auto named = std::find_if(texts.begin(), texts.end(), [&folder](const std::string& text) {
+            std::error_code error;
+            const std::filesystem::path path = folder.empty() ? std::filesystem::path(text)
+                                                              : std::filesystem::path(folder) / text;
+            return !text.empty() && std::filesystem::is_directory(path, error);
+        });
+        pools()->ErrorsWrite(Line(), 1143, ObjectClass(),
+                             named != texts.end() ? "\"" + *named + "\" is a folder, not a data file"
+                                                  : std::string("No file name was passed as a parameter"));
+    }
     if (labels == 0) label.clear();
     if (labels >= 2) pools()->ErrorsWrite(Line(), 1132, ObjectClass(), "Only one parameter type label");
     if (IsCancelled()) return;
@@ -95,6 +107,7 @@ void DataXYE::ProcessParameters()
             folder.empty() ? texts[i] : (std::filesystem::path(folder) / texts[i]).string();
         if (readers.size() < k) readers.emplace_back();
         readers[k - 1].SetPathFile(path);
+        readers[k - 1].WrittenName = texts[i];
         if (IsCancelled()) return;
     }
     readers.resize(k);
@@ -117,10 +130,10 @@ void DataXYE::GetExperimentalData()
             continue;
         }
         if (!message || IsBlank(*message)) continue;
-        // A missing file is the reader's own record; what the reader refused
-        // unread belongs to the object that names it.
+        // A missing file is named as written, on the line of the object that names it; what the
+        // reader refused unread belongs to that object too.
         if (reader.LastRefusal == DataFileReader::Refusal::Missing)
-            pools()->ErrorsWrite(0, 110, "", *message);
+            pools()->ErrorsWrite(Line(), 110, ObjectClass(), *message);
         else
             pools()->ErrorsWrite(Line(), 130, ObjectClass(), *message);
     }

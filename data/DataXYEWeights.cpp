@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "data/DataXYE.h"
 #include "foundation/NumberFormat.h"
@@ -14,13 +16,17 @@ namespace Dovrakel::Objects::Data {
 
 namespace {
 
+// The abscissae of the points named, the first ten of them and the count of the rest: a pattern
+// of zero counts would otherwise list thousands.
 std::string JoinX(const std::vector<double>& xs)
 {
+    constexpr std::size_t Shown = 10;
     std::string text;
-    for (std::size_t i = 0; i < xs.size(); ++i) {
+    for (std::size_t i = 0; i < xs.size() && i < Shown; ++i) {
         if (i > 0) text += ", ";
         text += Plinthos::Numbers::Format(xs[i], "G8");
     }
+    if (xs.size() > Shown) text += " and " + std::to_string(xs.size() - Shown) + " more";
     return text;
 }
 
@@ -57,8 +63,9 @@ void DataXYE::CalculeW()
         for (std::size_t j = 0; j < xs[i].size(); ++j) {
             switch (mode) {
             case EnumeratorProperty::InverseY: {
+                // A count so small that its inverse overflows (1e-320) is refused like a zero one.
                 const double y = (*points.yValues)[i][j];
-                if (y == 0) {
+                if (y == 0 || !std::isfinite(1.0 / y)) {
                     w[j] = 1e12;
                     infinite.push_back(xs[i][j]);
                 } else {
@@ -70,7 +77,7 @@ void DataXYE::CalculeW()
                 const double e = (*points.eValues)[i][j];
                 if (e != 0) allZero = false;
                 w[j] = 1.0 / (e * e);
-                if (e == 0) infinite.push_back(xs[i][j]);
+                if (!std::isfinite(w[j])) infinite.push_back(xs[i][j]);
                 break;
             }
             case EnumeratorProperty::Weight: {

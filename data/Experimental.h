@@ -23,6 +23,9 @@ public:
     std::string_view ClassWord() const override { return "EXPERIMENTAL"; }
     // One or more texts: an optional label first, then file names.
     const SignatureTable* ParametersType() const override;
+    // After the base's set-up, each build names every phase drawn without a Lorentz-polarisation
+    // factor: with neither Polarization nor MonochromatorTwoTheta no factor applies at all.
+    void AllwaysAfterProcess() override;
 
     // The record of the report: the data part, the capillary's record as
     // Objects[1] and the excluded region's as Objects[2], the radiation lines

@@ -319,6 +319,32 @@ std::optional<NumberESD> Mixture(const std::vector<Results::ResultsPhase>& phase
     return NumberESD::Plain(value, variance != 0.0 ? std::sqrt(variance) : 0.0, "G5");
 }
 
+// The mixture's density. The phases' volumes add, so the mixture's specific volume is the
+// fraction-weighted sum of theirs: D = 1 / sum(w_i / rho_i), w_i the weight fractions (the
+// percentages over 100). The uncertainty takes fractions and densities as independent:
+// dD/dw_i = -D^2 / rho_i, dD/drho_i = D^2 w_i / rho_i^2. None when a phase lacks its density or
+// fraction.
+std::optional<NumberESD> MixtureDensity(const std::vector<Results::ResultsPhase>& phases)
+{
+    if (phases.empty()) return std::nullopt;
+    double specificVolume = 0.0;
+    for (const Results::ResultsPhase& phase : phases) {
+        if (!phase.Amount.HasValue || !phase.Cell->Density.HasValue) return std::nullopt;
+        specificVolume += (phase.Amount.Value / 100.0) / phase.Cell->Density.Value;
+    }
+    const double D = 1.0 / specificVolume;
+    double variance = 0.0;
+    for (const Results::ResultsPhase& phase : phases) {
+        const double rho = phase.Cell->Density.Value;
+        const double w = phase.Amount.Value / 100.0;
+        const double u = phase.Amount.ESD / 100.0;
+        const double byFraction = D * D / rho * u;
+        const double byDensity = D * D * w / (rho * rho) * phase.Cell->Density.ESD;
+        variance += byFraction * byFraction + byDensity * byDensity;
+    }
+    return NumberESD::Plain(D, variance != 0.0 ? std::sqrt(variance) : 0.0, "G5");
+}
+
 std::string PhaseName(const Diffraction::Phase* phase, std::size_t i)
 {
     const std::optional<std::string> label = phase != nullptr ? phase->get_Label() : std::nullopt;
@@ -405,8 +431,7 @@ void Experimental::GetResults(Results::ResultsExperimental& record)
         const bool cells = std::all_of(record.Phases.begin(), record.Phases.end(),
                                        [](const Results::ResultsPhase& p) { return p.Cell != nullptr; });
         if (cells)
-            if (auto density = Mixture(record.Phases, [](const Results::ResultsPhase& p) -> const NumberESD& { return p.Cell->Density; }))
-                record.Density = *density;
+            if (auto density = MixtureDensity(record.Phases)) record.Density = *density;
         if (IsCancelled()) return;
         if (auto attenuation =
                 Mixture(record.Phases, [](const Results::ResultsPhase& p) -> const NumberESD& { return p.MassAttenuationCoefficient; }))

@@ -120,7 +120,10 @@ std::string NumberServices::DoubleResultText(std::string_view format, double val
         u = ShortestText(e);
         m = 0;
     } else if (small) {
-        u = ShortestText((e / Pow10(pe)) * Pow10(pe - pv));
+        // The uncertainty's one digit followed by as many zeros as the value has more decimals:
+        // built from the digit, not from e / 10^pe, whose binary quotient (0.3 / 0.1 is
+        // 2.9999999999999996) would print its rounding error.
+        u = ShortestText(std::round(e / Pow10(pe)) * Pow10(pe - pv));
         m = RoundAlgharisms(value, 1);
     } else if (std::fabs(e) >= 1) {
         m = RoundDecimal(value, -pe);

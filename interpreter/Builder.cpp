@@ -15,6 +15,8 @@
 #include "language/DovrakelStatic.h"
 #include "language/ErrorMethods.h"
 #include "language/IPools.h"
+#include "foundation/NumberServices.h"
+#include "foundation/PrintableText.h"
 #include "language/nodes/Variable.h"
 
 namespace Dovrakel {
@@ -77,6 +79,28 @@ std::shared_ptr<DataXYE> Place(Objects::PoolObjects::DataList& list, std::size_t
     else
         list.push_back(object);
     return object;
+}
+
+// The statement parameter each hidden variable stands in, by identifier: the statement's word
+// and the 1-based position of the parameter, "parameter [2nd] of PSVOIGT".
+void CollectStatementParameters(const std::vector<ObjectFields>& records,
+                                std::unordered_map<std::string, std::string>& found)
+{
+    for (const ObjectFields& record : records) {
+        if (record.Tokens) {
+            for (std::size_t k = 0; k < record.Tokens->size(); ++k) {
+                const auto& [text, kind] = (*record.Tokens)[k];
+                if (kind != ProcessCodeBasic::NodeType::VariableImplicit) continue;
+                std::size_t end = 1;
+                while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+                found.emplace(text.substr(0, end),
+                              "parameter [" + Plinthos::Numbers::NumbersMethods::Instance().OrdinalIntegerToString(
+                                                  static_cast<std::int32_t>(k + 1)) +
+                                  "] of " + record.Word.value_or(""));
+            }
+        }
+        if (record.Children) CollectStatementParameters(*record.Children, found);
+    }
 }
 
 }  // namespace
@@ -174,8 +198,12 @@ void Builder::VariableListConstructor(PoolDovrakelToken& tokens)
         if (IsBlankText(hiddenRecords[i].Identifier)) return;
         hidden[i] = std::make_shared<Variable>(hiddenRecords[i]);
     });
+    std::unordered_map<std::string, std::string> statements;
+    if (!hiddenRecords.empty()) CollectStatementParameters(tokens.Objects, statements);
     for (std::size_t i = 0; i < hidden.size(); ++i) {
         if (!hidden[i]) continue;
+        const auto statement = statements.find(hidden[i]->Identifier);
+        hidden[i]->StatementParameter = statement != statements.end() ? statement->second : std::string();
         hidden[i]->Key = -static_cast<std::int32_t>(i) - 1;
         while (!Pools.VariablesTryAdd(hidden[i])) --hidden[i]->Key;
     }
@@ -233,8 +261,8 @@ void Builder::ObjectsConstructor(const std::vector<ObjectFields>& records)
                 Pools.ErrorsWrite(record.Line, 1160, word, "");
             }
         } else {
-            const auto [message, code] = Basic::ErrorMethods::GetObjectsError(word);
-            Pools.ErrorsWrite(record.Line, code, word, message);
+            const auto [message, code] = Basic::ErrorMethods::GetObjectsError(word, std::string_view());
+            Pools.ErrorsWrite(record.Line, code, Plinthos::Text::Printable(word), message);
         }
     }
     if (c == 0) pool.calculation->Reset();

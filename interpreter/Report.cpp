@@ -67,6 +67,8 @@ void Report::Collect(const Objects::PoolObjects& pool, const std::optional<std::
     main.Rwp = pool.calculation->Rwp;
     main.R2 = pool.calculation->R2;
     main.Rexp = pool.calculation->Rexp;
+    main.RefinementEnd = pool.calculation->step().end.Word;
+    main.RefinementCycles = pool.calculation->step().end.Cycles;
 
     CollectVariables(main);
     if (pools_->get_IsCancel()) return;

@@ -1,4 +1,5 @@
 #include "language/DovrakelTextServices.h"
+#include "foundation/PrintableText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -388,7 +389,8 @@ void DovrakelTextServices::ReportBlankWord(const std::string& text, Index at, IP
   Index last = at;
   while (!lexer_->IsEndLine(text, last + 1, true)) ++last;
   while (last >= at && IsBlank(text[last])) --last;
-  pools->ErrorsWrite(line(at), 1110, ErrorSource, "Unrecognized object or property: \"" + Piece(text, at, last) + "\"");
+  pools->ErrorsWrite(line(at), 1110, ErrorSource,
+                     "Unrecognized object or property: \"" + Plinthos::Text::Printable(Piece(text, at, last)) + "\"");
 }
 
 // Reads the record of the line at `position` with its block; `position` ends

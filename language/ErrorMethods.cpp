@@ -1,9 +1,13 @@
 #include "language/ErrorMethods.h"
 #include "language/ClassListLookup.h"
+#include "foundation/PrintableText.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
 
 namespace Dovrakel::Basic
 {
@@ -84,6 +88,18 @@ static_assert(std::is_sorted(kErrorDescriptions.begin(), kErrorDescriptions.end(
 
 std::atomic<const IClassSyntaxLookup*> installedLookup{nullptr};
 
+// The words added by AddChildWords, each with the class row whose parents hold it.
+struct ChildWords {
+    std::mutex lock;
+    std::map<std::string, std::string, std::less<>> likeClass;
+};
+
+ChildWords& AddedWords()
+{
+    static ChildWords words;
+    return words;
+}
+
 // Words of the language are compared after ASCII upper-casing; other bytes stay as they are.
 std::string ToUpperAscii(std::string_view word)
 {
@@ -134,10 +150,51 @@ std::pair<std::string, std::int32_t> ErrorMethods::GetObjectsError(std::string_v
                                                                    const IClassSyntaxLookup& table)
 {
     const std::optional<ClassSyntaxRow> row = table.GetClassInfo(ToUpperAscii(word));
-    if (!row) return {"Unrecognized object or property: \"" + std::string(word) + "\"", 1110};
+    // The word is the script's own text: its control characters are written out.
+    if (!row) return {"Unrecognized object or property: \"" + Plinthos::Text::Printable(word) + "\"", 1110};
     if (row->IsProperty) return {row->ObjectClass + " is a property of " + Join(row->Parents), 1113};
     if (!row->Parents.empty()) return {row->ObjectClass + " can be child of " + Join(row->Parents), 1113};
     return {row->ObjectClass + " can't be child of other object", 1113};
+}
+
+std::pair<std::string, std::int32_t> ErrorMethods::GetObjectsError(std::string_view word, std::string_view parent)
+{
+    return GetObjectsError(word, parent, ClassSyntaxLookup());
+}
+
+std::pair<std::string, std::int32_t> ErrorMethods::GetObjectsError(std::string_view word, std::string_view parent,
+                                                                   const IClassSyntaxLookup& table)
+{
+    const std::string upper = ToUpperAscii(word);
+    if (table.GetClassInfo(upper)) return GetObjectsError(word, table);
+    // A keyword of another level: the objects that may hold it.
+    std::optional<ClassSyntaxRow> holder;
+    std::string what = "it";
+    if (table.IsScatteringKey(upper)) {
+        holder = table.GetClassInfo("ATOMSYMBOL");
+        what = "an atom";
+    } else {
+        std::string likeClass;
+        {
+            ChildWords& added = AddedWords();
+            const std::lock_guard guard(added.lock);
+            const auto found = added.likeClass.find(upper);
+            if (found != added.likeClass.end()) likeClass = found->second;
+        }
+        if (!likeClass.empty()) holder = table.GetClassInfo(likeClass);
+    }
+    if (!holder || holder->Parents.empty()) return GetObjectsError(word, table);
+    const std::string where = parent.empty() ? std::string("at the top level") : "under " + std::string(parent);
+    return {"The indentation places " + Plinthos::Text::Printable(word) + " " + where + ", but " + what + " may only stand under " +
+                Join(holder->Parents),
+            1113};
+}
+
+void ErrorMethods::AddChildWords(std::span<const std::string_view> upperWords, std::string_view likeClass)
+{
+    ChildWords& added = AddedWords();
+    const std::lock_guard guard(added.lock);
+    for (const std::string_view w : upperWords) added.likeClass.emplace(std::string(w), ToUpperAscii(likeClass));
 }
 
 std::string ErrorMethods::GetSyntaxError(std::string_view word) { return GetSyntaxError(word, ClassSyntaxLookup()); }

@@ -34,6 +34,18 @@ public:
     static std::pair<std::string, std::int32_t> GetObjectsError(std::string_view word,
                                                                 const IClassSyntaxLookup& table);
 
+    // The same for a word that the object `parent` (its class word; empty at the top level) does
+    // not take. A word the class table lacks but that is a keyword of another level (an atom
+    // species, a word added by AddChildWords) is one the indentation placed under the wrong
+    // object: code 1113 with a detail that says so and names the objects that may hold it. Any
+    // other word: as the one-argument form.
+    static std::pair<std::string, std::int32_t> GetObjectsError(std::string_view word, std::string_view parent);
+    static std::pair<std::string, std::int32_t> GetObjectsError(std::string_view word, std::string_view parent,
+                                                                const IClassSyntaxLookup& table);
+    // Adds words of objects that the class table does not list (upper-case), which may stand
+    // wherever the table's row `likeClass` may (its parents). Any thread; kept for the process.
+    static void AddChildWords(std::span<const std::string_view> upperWords, std::string_view likeClass);
+
     // The accepted statement forms of a word ("Correct syntax: " and one form per line).
     static std::string GetSyntaxError(std::string_view word);
     static std::string GetSyntaxError(std::string_view word, const IClassSyntaxLookup& table);

@@ -25,8 +25,11 @@ std::vector<int32_t> LeastSquares::VerifyCorrelation(const std::vector<int32_t>&
     };
     const auto describe = [this](int32_t key) {
         Math::Nodes::Variable& v = Var(key);
-        const std::string name = v.get_IsImplicit() ? "implicit" : v.Identifier;
-        return "\"" + name + "\" (=" + Format(v.GetValue(nullptr, nullptr, nullptr), "G5") + " | line " +
+        // A hidden variable is named by the statement parameter it stands in.
+        const std::string name = !v.get_IsImplicit()             ? "\"" + v.Identifier + "\""
+                                 : v.StatementParameter.empty() ? std::string("\"implicit\"")
+                                                                : v.StatementParameter;
+        return name + " (=" + Format(v.GetValue(nullptr, nullptr, nullptr), "G5") + " | line " +
                std::to_string(v.Line) + ")";
     };
     for (Eigen::Index i = 0; i < n; ++i) {

@@ -66,6 +66,7 @@ bool LeastSquares::Optimize(int32_t cycles, std::vector<int32_t>& variables)
 {
     using Clock = std::chrono::steady_clock;
     lastExactPass_.valid = false;  // the settings and the data may have changed since
+    ForgetEnd();
     lambda = 0.0;
     CalculeChi2SSR();
     previousChi2 = chi2;
@@ -141,18 +142,23 @@ bool LeastSquares::Optimize(int32_t cycles, std::vector<int32_t>& variables)
     const int32_t last = i - 1;
 
     // Closing lines.
+    std::string word;
     if (pools_.ErrorsCount() > 0) {
-        Terminal(1, "PROBLEM FOUND");
+        word = "PROBLEM FOUND";
+        Terminal(1, word);
         for (const Error& e : pools_.ErrorsRead())
             Terminal(2, "Line " + std::to_string(e.Line) + " | " + std::to_string(e.Code) + " | " + e.Message +
                             " | " + e.Object + " | " + e.Detail);
     } else {
         if (bestCycle == last && bestCycle != 0 && (shiftMax < shiftLimit || bMax < bLimit))
-            Terminal(1, "CONVERGED");
+            word = "CONVERGED";
         else if (lambda >= lambdaMax)
-            Terminal(1, "LAMBDA OUT");
+            word = "LAMBDA OUT";
+        if (!word.empty()) Terminal(1, word);
         if (lastHighCorrelation) Terminal(1, "VARIABLES WITH HIGH CORRELATION");
     }
+    // Every cycle allowed ran and none ended the refinement.
+    const bool outOfCycles = proceed && last == cycles;
 
     // Return to the best cycle when the last one is not it.
     const bool restore = std::isnan(chi2) || (pools_.ErrorsCount() > 0 && bestCycle != 0) ||
@@ -196,7 +202,8 @@ bool LeastSquares::Optimize(int32_t cycles, std::vector<int32_t>& variables)
             if (!(chi2 > bestChi2) || chosen == 0) break;
         }
         if (chosen == 0) {
-            Terminal(1, "DIVERGED");
+            word = "DIVERGED";
+            Terminal(1, word);
             Terminal(2, "The refinable variables have been returned to the previous values.");
         } else if (chosen != last) {
             Terminal(2, "The refinable variables have been returned to the best cycle results: Cycle " +
@@ -204,6 +211,9 @@ bool LeastSquares::Optimize(int32_t cycles, std::vector<int32_t>& variables)
         }
         model_.UpDateYcToExperimental(yc);
     }
+    if (word.empty() && outOfCycles)
+        Terminal(1, "NOT CONVERGED after " + std::to_string(last) + " cycles (the Cycles limit)");
+    if (!word.empty() || last > 0) end = RefinementEnd{word.empty() ? "NOT CONVERGED" : word, last};
     const int32_t finalCycle = restore ? chosen : last;
     pools_.set_IsOptimizing(false);
     recomputeAfterRefinement = nextExactCycle == finalCycle;

@@ -33,6 +33,14 @@ class Variable;
 
 namespace Dovrakel::Objects::Refinement {
 
+// How the last refinement ended: the closing word the terminal gave ("CONVERGED", "LAMBDA OUT",
+// "DIVERGED", "PROBLEM FOUND"), or "NOT CONVERGED" when none did, and the cycles it counted. No
+// word while no refinement counted a cycle.
+struct RefinementEnd {
+    std::string Word;
+    int32_t Cycles = 0;
+};
+
 // The refinement settings of the CALCULATION object that the engine reads.
 struct LeastSquaresSettings {
     Enumerators::EnumeratorProperty Stabilization = Enumerators::EnumeratorProperty::Marquardt;
@@ -120,6 +128,9 @@ public:
     double lambda = 0.0;
     std::deque<int32_t> signHistory;
     bool recomputeAfterRefinement = false;
+    RefinementEnd end;  // of the last Optimize
+    // Forgets how an earlier refinement ended (a run that does not refine has no end to report).
+    void ForgetEnd() { end = RefinementEnd{}; }
 
     // ---- the cycle loop ----
     // Runs up to `cycles` refinement cycles from the current pattern (which

@@ -62,6 +62,9 @@ std::string ResultsMainText::GetResultText(const ResultsMain* record) const
     std::string text = "Work name: " + record->WorkName + line;
     text += "Chi²: " + figure("F5", record->Chi2) + ", Rwp: " + figure("F7", record->Rwp) +
             ", Rexp: " + figure("F7", record->Rexp) + ", r²: " + figure("F5", record->R2) + line;
+    if (!record->RefinementEnd.empty())
+        text += "Refinement: " + record->RefinementEnd + " after " + std::to_string(record->RefinementCycles) +
+                " cycles" + line;
 
     std::size_t fitted = 0, implicit = 0;
     for (const Math::Nodes::ResultsVariable& variable : record->Variables) {

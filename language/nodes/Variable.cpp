@@ -1,6 +1,7 @@
 // Variable: declaration processing, dependence closure, evaluation against
 // the restraints, ordering and text forms.
 
+#include "foundation/PrintableText.h"
 #include "language/nodes/Variable.h"
 
 #include <algorithm>
@@ -106,8 +107,9 @@ void Variable::Process(const VariableFields& record)
         }
         root->Process(expression, Line);
         if (dynamic_cast<const VariableAlias*>(root->Child.get()) != nullptr) {
-            WriteError(2100, "A variable (" + expression + ") can't be atributed to other variable (" +
-                                 Identifier + ")");
+            WriteError(2100, "A variable (" + Plinthos::Text::Printable(expression) +
+                                 ") can't be atributed to other variable (" + Plinthos::Text::Printable(Identifier) +
+                                 ")");
         } else if (fresh) {
             Child = std::move(fresh);
         }

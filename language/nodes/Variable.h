@@ -53,6 +53,9 @@ public:
     bool IsCalculeDerivative = false;     // displaced by Delta for a refinement derivative
     bool AtLimit = false;                 // the last step was stopped at a restraint
     std::optional<VariableFields> Declaration;  // the declaration record last processed
+    // For a hidden variable, the statement parameter it stands in, "parameter [2nd] of PSVOIGT";
+    // empty when none is known (an explicit variable, a hidden one inside an expression).
+    std::string StatementParameter;
 
     // The variable's own lock, held by the run state while it evaluates the
     // variable (re-entrant: an evaluation may come back to the same variable).

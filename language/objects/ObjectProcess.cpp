@@ -4,6 +4,7 @@
 // runs the verifications and hooks in a fixed order.
 
 #include <algorithm>
+#include "foundation/PrintableText.h"
 
 #include "language/ErrorMethods.h"
 #include "language/IPools.h"
@@ -72,8 +73,9 @@ void ObjectBase::ProcessBlock()
         if (Math::Nodes::Variable::IsWordVariable(*child.Word, *pools())) continue;
         if (ProcessProperty(child)) continue;
         if (ProcessChildren(child)) continue;
-        const auto [detail, code] = Basic::ErrorMethods::GetObjectsError(*child.Word);
-        pools()->ErrorsWrite(child.Line, code, *child.Word, detail);
+        // The word is the script's own text: shown with its control characters written out.
+        const auto [detail, code] = Basic::ErrorMethods::GetObjectsError(*child.Word, ObjectClass());
+        pools()->ErrorsWrite(child.Line, code, Plinthos::Text::Printable(*child.Word), detail);
     }
 }
 

@@ -25,6 +25,10 @@ public:
     std::optional<std::vector<ResultsExperimental>> Experimentals;  // none until the first is added
     std::optional<std::vector<ResultsData>> Datas;                  // none until the first is added
     double Chi2 = NaN, Rwp = NaN, R2 = NaN, Rexp = NaN;
+    // How the refinement ended ("CONVERGED", "NOT CONVERGED", "LAMBDA OUT", "DIVERGED" …) and
+    // after how many cycles; empty when the run did not refine.
+    std::string RefinementEnd;
+    std::int32_t RefinementCycles = 0;
 
     // The measured points of every DATA and EXPERIMENTAL record: a fit never
     // reports 0 points while it has data.

@@ -2,10 +2,12 @@
 // A stand-in for the cell that owns atoms, over the data harness's run state: it reads a script
 // of variables and one CELL block, makes the variables on the first build, hands each child line of the block to
 // the atom construction (reusing the atoms of an earlier build by position, dropping those
-// beyond the declared count), and pre-calculates the atoms and their positions as the cell does.
+// beyond the declared count), and pre-calculates the atoms and their positions as the cell does,
+// handing them the cell's metric tensor when one is set.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,18 @@ protected:
         Dovrakel::Crystallography::SGMethods::AllPositionsGeneration(*operators, hall);
     }
 
+    // The cell's parameters (angstrom, degrees): the metric tensor the atoms measure their
+    // distance from a special position with.
+    void SetCell(double a, double b, double c, double alpha, double beta, double gamma)
+    {
+        const double pi = 3.14159265358979323846;
+        const auto cosine = [pi](double degrees) { return degrees == 90.0 ? 0.0 : std::cos(degrees * pi / 180.0); };
+        Eigen::Matrix3d g;
+        g << a * a, a * b * cosine(gamma), a * c * cosine(beta), a * b * cosine(gamma), b * b,
+            b * c * cosine(alpha), a * c * cosine(beta), b * c * cosine(alpha), c * c;
+        metric = g;
+    }
+
     // Reads the script and processes the child lines of its CELL block; the count of lines that
     // declared atoms is returned, and lines that are no atom are returned in `others`.
     std::int32_t Build(const std::string& script)
@@ -76,6 +90,7 @@ protected:
         for (const auto& atom : *atoms) {
             if (pools.get_IsCancel()) return;
             atom->PreCalculeNode();
+            if (metric) atom->SetMetric(*metric);
             atom->PreCalcule(nullptr, nullptr);
             if (atom->PositionsChanged)
                 Dovrakel::Crystallography::SGMethods::CalculeAtomsPositions(operators ? &*operators : nullptr, *atom);
@@ -93,6 +108,7 @@ protected:
     std::shared_ptr<IWyckoffServices> services = std::make_shared<WyckoffServices>();
     std::optional<WyckoffList> sites;
     std::optional<OperatorArray> operators;
+    std::optional<Eigen::Matrix3d> metric;
     std::optional<AtomMethods::AtomList> atoms;
     std::vector<std::string> others;
 };

@@ -19,12 +19,14 @@ using TestSupport::TempFolder;
 TEST(DataFileReader, MissingFileGivesMessageAndChangesNothing)
 {
     const TempFolder folder;
-    fs::create_directory(folder.Path() / "b.xye");  // a folder is not a file
-    for (const char* name : {"a.xye", "b.xye"}) {
+    fs::create_directory(folder.Path() / "b.xye");  // a folder is not a file, and is named so
+    const std::pair<const char*, const char*> cases[] = {{"a.xye", "\" din't find in the path"},
+                                                         {"b.xye", "\" is a folder"}};
+    for (const auto& [name, end] : cases) {
         DataFileReader reader;
         reader.Text = "kept";
         reader.SetPathFile(folder / name);
-        EXPECT_EQ(reader.Process(), "The file \"" + std::string(name) + "\" din't find in the path");
+        EXPECT_EQ(reader.Process(), "The file \"" + std::string(name) + end);
         EXPECT_EQ(reader.Text, "kept");
         EXPECT_EQ(reader.PreviousWriteTime, 0);
         EXPECT_EQ(reader.LastWriteTime, 0);

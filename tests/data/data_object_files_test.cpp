@@ -27,6 +27,8 @@ TEST_P(DataParameters, RecordTheirErrors)
 {
     Write("a.xye", "10 1\r\n11 2\r\n");
     Write("one.xye", "10 1\r\n");
+    std::filesystem::create_directory(folder.Path() / "sub");
+    std::filesystem::create_directory(folder.Path() / "sub.xye");
     Load(GetParam().script);
     EXPECT_EQ(Errors(), GetParam().errors);
 }
@@ -39,7 +41,12 @@ const std::vector<ParameterCase> ParameterCases{
     // The first error stops the walk: no 2410 for the second label.
     {"TwoLabels", "DATA \"one\" \"two\" \"a.xye\"\n", {{1, 1132, "DATA", "Only one parameter type label"}}},
     {"BlankParameter", "DATA \"a.xye\" \"  \"\n", {{1, 2410, "DATA", "Parameter (index 1) is empty"}}},
-    {"MissingFile", "DATA \"silicon\" \"b.xye\"\n", {{0, 110, "", "The file \"b.xye\" din't find in the path"}}},
+    // A missing file is named as written, on the line of the object that names it.
+    {"MissingFile", "DATA \"silicon\" \"b.xye\"\n", {{1, 110, "DATA", "The file \"b.xye\" din't find in the path"}}},
+    {"MissingInAnotherFolder", "\nDATA \"elsewhere/a.xye\"\n",
+     {{2, 110, "DATA", "The file \"elsewhere/a.xye\" din't find in the path"}}},
+    {"FolderAsTheOnlyName", "DATA \"sub\"\n", {{1, 1143, "DATA", "\"sub\" is a folder, not a data file"}}},
+    {"FolderWithAnExtension", "DATA \"sub.xye\"\n", {{1, 130, "DATA", "The file \"sub.xye\" is a folder"}}},
     {"OnePointFile", "DATA \"one.xye\"\n", {{1, 150, "DATA", "The file \"one.xye\" has only one point"}}},
     {"LabelAndFile", "DATA \"silicon\" \"a.xye\"\n", {}},
 };

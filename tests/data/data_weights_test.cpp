@@ -35,12 +35,36 @@ TEST_P(WeightModes, WeightThePoints)
 }
 
 const std::string Infinity = "Some weight of experimental data is Infinity at x = ";
+
+// Twelve points at x = 1 .. 12 with the count y and, when given, the third column e.
+std::string TwelvePoints(const char* y, const char* e = nullptr)
+{
+    std::string text;
+    for (int x = 1; x <= 12; ++x) text += std::to_string(x) + " " + y + (e ? std::string(" ") + e : "") + "\r\n";
+    return text;
+}
+const std::string FirstTenOfTwelve = "1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more.";
 const std::vector<WeightCase> WeightCases{
     {"Unit", "Unit", "10 4 2\r\n11 8 4\r\n", {{1, 1}}, {}, ""},
     {"InverseY", "InverseY", "10 4\r\n11 -8\r\n", {{0.25, 0.125}}, {}, ""},
     {"InverseYZero", "InverseY", "20 4\r\n20.5 0\r\n", {{0.25, 1e12}},
      {{1, 140, "DATA",
        Infinity + "20.5.\r\nThis can happen when y data is zero.\r\nVerify your data files."}},
+     ""},
+    // A count whose inverse overflows is refused as a zero one.
+    {"InverseYSubnormalCount", "InverseY", "20 4\r\n20.5 1e-320\r\n", {{0.25, 1e12}},
+     {{1, 140, "DATA",
+       Infinity + "20.5.\r\nThis can happen when y data is zero.\r\nVerify your data files."}},
+     ""},
+    // Many points are named by the first ten and the count of the rest.
+    {"InverseYManyZeroCounts", "InverseY", TwelvePoints("0"), {},
+     {{1, 140, "DATA",
+       Infinity + FirstTenOfTwelve + "\r\nThis can happen when y data is zero.\r\nVerify your data files."}},
+     ""},
+    {"InverseEOnTwoColumns", "InverseE", TwelvePoints("5"), {},
+     {{2, 140, "WeightPoint", "Experimental data file don't have errors data"},
+      {1, 140, "DATA",
+       Infinity + FirstTenOfTwelve + "\r\nThis can happen when error data is zero.\r\nVerify your data files."}},
      ""},
     {"InverseE", "inversee", "10 4 2\r\n11 8 -0.5\r\n", {{0.25, 4}}, {}, ""},
     {"InverseEAllZero", "InverseE", "10 4\r\n11.123456789 8\r\n", {},

@@ -77,8 +77,7 @@ const std::vector<ReadCase>& ReadCases()
         {"TabsCommasAndTrailingBlanks", "1.5\t\t200   \n2.5,,300\t\n", Values{1.5, 2.5}, Values{200, 300},
          Values{0, 0}, {}},
         {"UnicodeSpacesIndent", "\xC2\xA0\xE2\x80\x83" "5 7\n", Values{5}, Values{7}, Values{0}, {}},
-        {"NumberForms", "1.5- 2e3\n-.5 +7E-1 Infinity\n", Values{-1.5, -0.5}, Values{2000, 0.7},
-         Values{0, std::numeric_limits<double>::infinity()}, {}},
+        {"NumberForms", "1.5- 2e3\n-.5 +7E-1 3e+2\n", Values{-1.5, -0.5}, Values{2000, 0.7}, Values{0, 300}, {}},
         {"NaNLineDropped", "1 NaN\n2 3\n", Values{2}, Values{3}, Values{0}, {}},
         {"NaNErrorLeavesEmptyArrays", "1 2 NaN", Values{}, Values{}, Values{}, {}},
         {"SinglePointWithError", "1 2 3", Values{1}, Values{2}, Values{3}, {}},
@@ -169,8 +168,8 @@ TEST(ReadXYE, KeptParsesOfTextsOfOneLength)
     }
 }
 
-// A field that is not a number is an error naming the file and the line as the
-// file counts it (blank and comment lines included), and leaves no arrays.
+// A field that is not a number, or an infinite one, is an error naming the file and the line as
+// the file counts it (blank and comment lines included), and leaves no arrays.
 TEST(ReadXYE, FieldThatIsNotANumber)
 {
     struct Case {
@@ -183,6 +182,10 @@ TEST(ReadXYE, FieldThatIsNotANumber)
         {"1 2\r3 4\r5 6\r7 1,5e\r", "Line 4 of the file \"a.xye\": \"5e\" is not a number"},
         {"4 0.5 5\n10\n\nabc\n", "Line 4 of the file \"a.xye\": \"abc\" is not a number"},
         {"4 0.5 five\n10\n", "Line 1 of the file \"a.xye\": \"five\" is not a number"},
+        {"1 2\n// c\n3 1e309\n", "Line 3 of the file \"a.xye\": \"1e309\" is not a finite number"},
+        {"1 2\n3 -Infinity\n", "Line 2 of the file \"a.xye\": \"-Infinity\" is not a finite number"},
+        {"1 2 Infinity\n", "Line 1 of the file \"a.xye\": \"Infinity\" is not a finite number"},
+        {"4 0.5 5\n10\n1e400\n30\n", "Line 3 of the file \"a.xye\": \"1e400\" is not a finite number"},
     };
     const DataTXTProcess processor;
     for (const Case& c : cases) {

@@ -80,4 +80,69 @@ TEST(PhaseReport, SiliconRowsAreWrittenInOrderOfSpacing)
     }
 }
 
+// Three phases whose volumes add: the mixture's density is 1 / sum(w_i / rho_i) over the weight
+// fractions, not their weighted mean of the densities (3.4106 here). Without Polarization and
+// MonochromatorTwoTheta each phase is named once as drawn without a Lorentz-polarisation factor.
+const char* MixtureScript(const char* instrument)
+{
+    static std::string text;
+    text = std::string("EXPERIMENTAL \"a.xye\"\n") + instrument +
+           "    RADIATION 1.5406 1\n"
+           "    GAUSS 0.1\n"
+           "    PHASE \"Si\"\n"
+           "        Scale 0.001\n"
+           "        CELL \"F D -3 M:2\" 5.431\n"
+           "            SI 0.125 0.125 0.125 1 0.005\n"
+           "    PHASE \"MgO\"\n"
+           "        Scale 0.003\n"
+           "        CELL \"F M -3 M\" 4.212\n"
+           "            MG 0 0 0 1 0.005\n"
+           "            O 0.5 0.5 0.5 1 0.005\n"
+           "    PHASE \"ZnO\"\n"
+           "        Scale 0.002\n"
+           "        CELL \"P 63 M C\" 3.25 5.207\n"
+           "            ZN 0.3333 0.6667 0 1 0.005\n"
+           "            O 0.3333 0.6667 0.382 0.9 0.005\n";
+    return text.c_str();
+}
+
+std::string LorentzPolarisationLine(const char* phase)
+{
+    return std::string("Phase \"") + phase +
+           "\": no Lorentz-polarisation factor (give Polarization or MonochromatorTwoTheta to apply one)";
+}
+
+std::size_t Count(const std::string& text, const std::string& piece)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+TEST(PhaseReport, MixtureDensityAddsThePhaseVolumes)
+{
+    E2e::DovrakelRun run;
+    run.WriteWorkFile("x.dvk", MixtureScript(""));
+    run.WriteWorkFile("a.xye", Pattern());
+    const E2e::RunResult result = run.Run({"x.dvk", "-I", "-r", "-n"});
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    const std::string text = TestSupport::ReadBytes(fs::path(run.WorkFolder()) / "x - Result.txt");
+    // 3.0888 from the weights of the element table (3.0889 with others); the mean of the densities is 3.4106.
+    EXPECT_NE(text.find("Theoretical Density: 3.0888(1) g/cm³\r\n"), std::string::npos) << text;
+    for (const char* phase : {"Si", "MgO", "ZnO"})
+        EXPECT_EQ(Count(result.out, LorentzPolarisationLine(phase)), 1u) << result.out;
+}
+
+TEST(PhaseReport, APolarisationFactorNamesNoPhase)
+{
+    for (const char* instrument : {"    Polarization 0\n", "    MonochromatorTwoTheta 26.6\n"}) {
+        E2e::DovrakelRun run;
+        run.WriteWorkFile("x.dvk", MixtureScript(instrument));
+        run.WriteWorkFile("a.xye", Pattern());
+        const E2e::RunResult result = run.Run({"x.dvk", "-I", "-n"});
+        ASSERT_EQ(result.exitCode, 0) << result.out;
+        EXPECT_EQ(result.out.find("no Lorentz-polarisation factor"), std::string::npos) << instrument << result.out;
+    }
+}
+
 }  // namespace

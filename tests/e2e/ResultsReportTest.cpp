@@ -118,4 +118,44 @@ TEST(ResultsReport, DataScriptWritesTheResultsFile)
                         Dashes + "\r\nDovrakel text:\r\n" + CrLfTrimmed(rewritten));
 }
 
+// How the refinement ended: the terminal's last word of the refinement and the report's line after
+// the fit figures. Cycles 1 stops before the straight background has settled.
+struct EndCase {
+    const char* name;
+    const char* calculation;
+    const char* mode;
+    const char* terminal;  // empty: no such line
+    const char* report;    // empty: no such line
+};
+
+class RefinementEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(RefinementEnd, IsSaidOnTheTerminalAndInTheReport)
+{
+    const EndCase& c = GetParam();
+    E2e::DovrakelRun run;
+    run.WriteWorkFile("x.dvk", std::string(c.calculation) + ResultsScript("data.dvk"));
+    run.WriteWorkFile("data/pattern.xye", ResultsScript("data/pattern.xye"));
+    const E2e::RunResult result = run.Run({"x.dvk", c.mode, "-r", "-n"});
+    ASSERT_EQ(result.exitCode, 0) << result.out;
+    const std::string text = TestSupport::ReadBytes(fs::path(run.WorkFolder()) / "x - Result.txt");
+    if (*c.terminal != '\0')
+        EXPECT_NE(result.out.find(c.terminal), std::string::npos) << result.out;
+    else
+        EXPECT_EQ(result.out.find("NOT CONVERGED"), std::string::npos) << result.out;
+    if (*c.report != '\0')
+        EXPECT_TRUE(std::regex_search(text, std::regex("\r\nChi²: [^\r]*\r\n" + std::string(c.report) + "\r\n")))
+            << text;
+    else
+        EXPECT_EQ(text.find("Refinement:"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResultsReport, RefinementEnd,
+    ::testing::Values(EndCase{"CyclesRunOut", "CALCULATION\n    Cycles 1\n", "-W",
+                              "NOT CONVERGED after 1 cycles (the Cycles limit)",
+                              "Refinement: NOT CONVERGED after 1 cycles"},
+                      EndCase{"NotRefined", "", "-I", "", ""}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

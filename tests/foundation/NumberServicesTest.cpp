@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using Plinthos::Numbers::NumberServices;
 using Plinthos::Numbers::NumbersMethods;
@@ -128,3 +129,41 @@ TEST(NumberServices, ScaleOrderNumber) {
     };
     for (const auto& [v, expected] : cases) EXPECT_EQ(Services().ScaleOrderNumber(v), expected) << v;
 }
+
+// value(uncertainty) text across its cases: the uncertainty above, equal to and below the value,
+// powers of ten, one and two uncertainty digits, plain and exponent forms. An uncertainty above
+// the value is written as its digit followed by zeros, never as a binary quotient such as
+// 29.999999999999996.
+struct UncertaintyCase {
+    const char* name;
+    double value;
+    double esd;
+    const char* expected;
+};
+
+class ValueWithUncertainty : public ::testing::TestWithParam<UncertaintyCase> {};
+
+TEST_P(ValueWithUncertainty, Text) {
+    const UncertaintyCase& c = GetParam();
+    EXPECT_EQ(Services().DoubleResultText("", c.value, c.esd), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NumberServices, ValueWithUncertainty,
+    ::testing::Values(
+        UncertaintyCase{"AboveThreeTenths", 0.03, 0.3, "0.03(30)"},
+        UncertaintyCase{"AboveSixTenths", 0.07, 0.6, "0.07(60)"},
+        UncertaintyCase{"AboveFourTenths", 0.09, 0.4, "0.09(40)"},
+        UncertaintyCase{"AboveSevenTenths", 0.06, 0.7, "0.06(70)"},
+        UncertaintyCase{"AboveHundredfold", 0.001, 0.3, "0.001(300)"},
+        UncertaintyCase{"AboveWholeNumber", 0.15, 2, "0.2(20)"},
+        UncertaintyCase{"AbovePowerOfTen", 15, 200, "20(200)"},
+        UncertaintyCase{"AboveInExponentForm", 0.00003, 0.0003, "3(30)E-5"},
+        UncertaintyCase{"AboveMillionInExponentForm", 123456, 1000000, "1(10)E+5"},
+        UncertaintyCase{"EqualTenths", 0.3, 0.3, "0.3(3)"},
+        UncertaintyCase{"EqualPowerOfTen", -0.01, 0.01, "-0.01(1)"},
+        UncertaintyCase{"BelowOneDigit", 1.23456, 0.0023, "1.235(2)"},
+        UncertaintyCase{"BelowTwoDigits", 1234.5678, 20, "1230(20)"},
+        UncertaintyCase{"BelowPowerOfTenInExponentForm", 100000, 1000, "1.00(1)E+5"},
+        UncertaintyCase{"BelowSmallInExponentForm", 0.00098765, 0.0000012, "9.88(1)E-4"}),
+    [](const ::testing::TestParamInfo<UncertaintyCase>& info) { return std::string(info.param.name); });

@@ -1,6 +1,8 @@
 // The interpreter on real scripts without the shell: the builder's keys and
 // error records, the reader's and the interpreter's own errors, internal
 // exceptions turned into one error 1, and the terminal lines of a run.
+#include "crystal/IWyckoffServices.h"
+#include "foundation/Locator.h"
 #include <gtest/gtest.h>
 
 #include <map>
@@ -107,6 +109,57 @@ TEST(Builder, ErrorRecords) {
     EXPECT_EQ(Summary(run.Errors()), c.errors) << c.name;
     EXPECT_FALSE(run.interpreter->WriterText().has_value()) << c.name;
   }
+}
+
+// A keyword of another level at the wrong indentation: an atom line one level too shallow, a
+// function line one level too deep, an atom at the top level. The detail says where the
+// indentation put it and which objects may hold it; a control character of the word is written out.
+TEST(Builder, MisplacedKeywordsSayWhereTheyBelong) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string summary;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"AtomUnderPhase",
+       "EXPERIMENTAL \"a.xye\"\n    PHASE\n        CELL \"F M -3 M\" 4.0\n        NA 0 0 0 1 0.01\n",
+       "1113@4 NA", "The indentation places NA under PHASE, but an atom may only stand under Cell"},
+      {"FunctionUnderPolynomial", "DATA \"a.xye\"\n  POLYNOMIAL 100\n    FUNCTIONPSVOIGT 30 100 0.2 0.5\n",
+       "1113@3 FUNCTIONPSVOIGT",
+       "The indentation places FUNCTIONPSVOIGT under POLYNOMIAL, but it may only stand under Experimental, "
+       "Simulation, Data, DataSimulation"},
+      {"AtomAtTheTopLevel", "NA 0 0 0 1 0.01\n", "1113@1 NA",
+       "The indentation places NA at the top level, but an atom may only stand under Cell"},
+      {"ControlCharacterInAWord", "DATA \"a.xye\"\n  POLY\x1b[31mNOMIAL 100\n", "1110@2 POLY\\x1b[31mNOMIAL",
+       "Unrecognized object or property: \"POLY\\x1b[31mNOMIAL\""},
+  };
+  // Cells take their Wyckoff positions from the service the program registers at start-up.
+  auto& container = Plinthos::DependencyInjection::Locator::Container();
+  if (!container.Resolve<Dovrakel::Objects::Atoms::IWyckoffServices>())
+    container.RegisterLazySingleton<Dovrakel::Objects::Atoms::IWyckoffServices,
+                                    Dovrakel::Objects::Atoms::WyckoffServices>();
+  for (const Case& c : cases) {
+    ScriptRun run;
+    run.Execute(c.script);
+    ASSERT_FALSE(run.Errors().empty()) << c.name;
+    EXPECT_EQ(Summary(run.Errors()).front(), c.summary) << c.name;
+    EXPECT_EQ(run.Errors().front().Detail, c.detail) << c.name;
+  }
+}
+
+// A hidden variable knows the statement parameter it stands in, by which the high-correlation
+// lines name it.
+TEST(Builder, HiddenVariablesKnowTheirStatementParameter) {
+  ScriptRun run;
+  run.Execute("a = @1\nDATA \"a.xye\"\n  POLYNOMIAL @100 a @0.1\n  FUNCTIONPSVOIGT 30 @100 0.2 0.5\n");
+  std::map<std::string, std::string> found;
+  for (const auto& [key, variable] : run.interpreter->get_Pools().VariablesRead())
+    found[variable->Identifier] = variable->StatementParameter;
+  EXPECT_EQ(found, (std::map<std::string, std::string>{{"a", ""},
+                                                       {"$1", "parameter [1st] of POLYNOMIAL"},
+                                                       {"$2", "parameter [3rd] of POLYNOMIAL"},
+                                                       {"$3", "parameter [2nd] of FUNCTIONPSVOIGT"}}));
 }
 
 TEST(Builder, DuplicateDeclarationsKeepBothVariables) {

@@ -168,6 +168,33 @@ TEST(ErrorMethods, ObjectsErrorNamesTheParents)
     EXPECT_EQ(table.Asked.back(), "FOO");
 }
 
+// A keyword of another level that the class table has no row for, placed by the indentation
+// under an object that does not take it: said so, with the objects that may hold it. A class
+// word keeps its own text, and a word of no level stays unrecognized (with its control
+// characters written out).
+TEST(ErrorMethods, MisplacedKeywordNamesWhereItBelongs)
+{
+    FakeTable table = MakeTable();
+    table.Rows["FUNCTION"] = {"Function", {"Experimental", "Data"}, false, {}};
+    const std::string_view added[] = {"FUNCTIONLIKE"};
+    ErrorMethods::AddChildWords(added, "Function");
+    struct Case {
+        const char* word;
+        const char* parent;
+        std::pair<std::string, std::int32_t> answer;
+    };
+    const Case cases[] = {
+        {"Fe", "PHASE", {"The indentation places Fe under PHASE, but an atom may only stand under Cell", 1113}},
+        {"FE3+", "", {"The indentation places FE3+ at the top level, but an atom may only stand under Cell", 1113}},
+        {"FunctionLike", "POLYNOMIAL",
+         {"The indentation places FunctionLike under POLYNOMIAL, but it may only stand under Experimental, Data", 1113}},
+        {"Phase", "CELL", {"Phase can be child of Experimental, Simulation", 1113}},
+        {"foo", "CELL", {R"(Unrecognized object or property: "foo")", 1110}},
+        {"fo\x1b[31mo", "CELL", {R"(Unrecognized object or property: "fo\x1b[31mo")", 1110}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ErrorMethods::GetObjectsError(c.word, c.parent, table), c.answer) << c.word;
+}
+
 TEST(ErrorMethods, SyntaxErrorListsTheForms)
 {
     const FakeTable table = MakeTable();

@@ -86,6 +86,25 @@ TEST(MainText, EmptyRunWritesTheCountsOneAfterTheOther)
                      "Explicites Variables: 0", "Implicit Variables: 0", "Total experimental points: 0"}));
 }
 
+// How the refinement ended follows the fit figures; a run that did not refine has no such line
+// (the empty run above).
+TEST(MainText, TheEndOfTheRefinementFollowsTheFitFigures)
+{
+    Writers w;
+    const std::pair<const char*, std::int32_t> ends[] = {{"CONVERGED", 7}, {"NOT CONVERGED", 3}, {"LAMBDA OUT", 1}};
+    for (const auto& [word, cycles] : ends) {
+        ResultsMain main;
+        main.WorkName = "w";
+        main.RefinementEnd = word;
+        main.RefinementCycles = cycles;
+        const std::string text = w.main->GetResultText(&main);
+        EXPECT_EQ(text.find("Chi²: NaN, Rwp: NaN, Rexp: NaN, r²: NaN\r\nRefinement: " + std::string(word) + " after " +
+                            std::to_string(cycles) + " cycles\r\nTotal Variables: 0"),
+                  text.find("Chi²"))
+            << text;
+    }
+}
+
 TEST(MainText, HiddenFittedVariablesCountOnTheTotalLine)
 {
     Writers w;
