@@ -202,6 +202,7 @@ bool Cell::PreCalculeAtoms(const Math::CarrierToCalcule& data, const AtomInfoDic
 {
     if (Atoms) {
         for (const auto& atom : *Atoms) {
+            atom->SetMetric(Lattice->MetricTensor);
             atom->PreCalcule(&data, nullptr);
             if (IsStopped()) return false;
             if (SpaceGroupChanged || atom->PositionsChanged) {

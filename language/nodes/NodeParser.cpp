@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "foundation/NumberParse.h"
+#include "foundation/PrintableText.h"
 #include "language/nodes/FunctionTable.h"
 #include "language/nodes/IPoolNode.h"
 #include "language/nodes/Node.h"
@@ -60,7 +61,7 @@ std::string UpperAscii(std::string text)
 // text on a second line when it has one.
 std::string FormattingError(const IPoolNode& pools, std::string_view text)
 {
-    std::string detail = "Expression formatting error: " + std::string(text);
+    std::string detail = "Expression formatting error: " + Plinthos::Text::Printable(text);
     const auto brackets = pools.get_ProcessTextServices()->VerifyOpenCloseBrackets(text);
     if (brackets && !IsBlank(*brackets)) detail += "\r\n" + *brackets;
     return detail;
