@@ -55,7 +55,9 @@ const std::vector<std::string>* Capillary::PropertyNames() const
 
 const std::vector<ValueEntry>* Capillary::PropertyDefault() const
 {
-    static const std::vector<ValueEntry> defaults{{true, EnableIntensity}, {true, EnableShift}};
+    // The absorption shift is an empirical curve for one ratio of capillary to
+    // goniometer radius (about 0.03): a script turns it on for that geometry.
+    static const std::vector<ValueEntry> defaults{{true, EnableIntensity}, {false, EnableShift}};
     return &defaults;
 }
 
@@ -63,16 +65,16 @@ Node* Capillary::get_MuR() const { return GetParameterNode(0); }
 Node* Capillary::get_DispL() const { return GetParameterNode(1); }
 Node* Capillary::get_DispV() const { return GetParameterNode(2); }
 
-bool Capillary::Switch(PropertyIndex index) const
+bool Capillary::Switch(PropertyIndex index, bool unwritten) const
 {
-    if (Properties.size() <= static_cast<std::size_t>(index)) return true;
+    if (Properties.size() <= static_cast<std::size_t>(index)) return unwritten;
     const auto* value = dynamic_cast<const PropertyBoolean*>(Properties[index].get());
-    if (value == nullptr || value->IsNull()) return true;
+    if (value == nullptr || value->IsNull()) return unwritten;
     return value->get_Value();
 }
 
-bool Capillary::get_IsIntensityCorrect() const { return Switch(EnableIntensity); }
-bool Capillary::get_IsShiftCorrect() const { return Switch(EnableShift); }
+bool Capillary::get_IsIntensityCorrect() const { return Switch(EnableIntensity, true); }
+bool Capillary::get_IsShiftCorrect() const { return Switch(EnableShift, false); }
 
 // ---- SHIFTPOLYNOMIALTAN ----
 

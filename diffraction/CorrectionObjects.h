@@ -42,12 +42,13 @@ public:
     // The displacement terms; null when written with mur alone.
     Node* get_DispL() const;
     Node* get_DispV() const;
-    // The switches: true unless written otherwise.
+    // The switches: the absorption factor is on unless written otherwise, the
+    // absorption shift off unless written true.
     bool get_IsIntensityCorrect() const;
     bool get_IsShiftCorrect() const;
 
 private:
-    bool Switch(PropertyIndex index) const;
+    bool Switch(PropertyIndex index, bool unwritten) const;
 };
 
 class ShiftPolynomialTan final : public ObjectBase {

@@ -32,9 +32,11 @@ double MarchDollase::Equation(double cosine, double tau) const
     return Math::DiffractionMethods::MarchDollaseEquation(cosine, tau);
 }
 
+// Normalised over the sphere, as the intensities take it.
 double Ellipsoidal::Equation(double cosine, double tau) const
 {
-    return Math::DiffractionMethods::EllipsoidalEquation(cosine, tau);
+    return Math::DiffractionMethods::EllipsoidalEquation(cosine, tau) /
+           Math::DiffractionMethods::EllipsoidalSphereMean(tau);
 }
 
 std::vector<Results::Results3DData> AxialPreferredOrientation::GetResults3DData(const CarrierToCalcule* data,

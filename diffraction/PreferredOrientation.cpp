@@ -254,9 +254,12 @@ double MarchDollase::Mean(const std::vector<double>& cosines, double tau) const
     return Math::DiffractionMethods::MarchDollase(cosines, tau);
 }
 
+// The ellipsoidal function divided by its mean over the sphere, so that, as
+// March-Dollase's, it leaves the total intensity of a powder unchanged and the
+// scale (and the weight fraction drawn from it) keeps its meaning.
 double Ellipsoidal::Mean(const std::vector<double>& cosines, double tau) const
 {
-    return Math::DiffractionMethods::Ellipsoidal(cosines, tau);
+    return Math::DiffractionMethods::Ellipsoidal(cosines, tau) / Math::DiffractionMethods::EllipsoidalSphereMean(tau);
 }
 
 // ---------------------------------------------------------------- the phase's side

@@ -146,9 +146,12 @@ const IdentifierTable* DislocationPopa::ParametersIdentifier() const
 
 const ParameterTable<BoundEntry>* DislocationPopa::ParameterMin() const
 {
-    // The last entry bounds every repeated es.
-    static const ParameterTable<BoundEntry> table{std::vector<BoundEntry>{
-        {0.0, 0, true}, {0.0, 1, false}, {0.0, 2, false}, {0.0, 3, true}, {0.0, 4, true}}};
+    // Only the first es is bounded, as for MICROSTRAINPAH: the cross terms of
+    // the invariants take the signs of the cell's reciprocal metric, so an
+    // oblique cell's isotropic set has negative ones. The contrast factor
+    // itself is checked at every peak (VerifyInfo).
+    static const ParameterTable<BoundEntry> table{
+        std::vector<BoundEntry>{{0.0, 0, true}, {0.0, 1, false}, {0.0, 2, false}, {0.0, 3, true}}};
     return &table;
 }
 

@@ -21,7 +21,6 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Sqrt2 = 1.4142135623730951;
 constexpr double TwoSqrt2 = 2.8284271247461903;
 constexpr double ThreeSqrt2 = 4.242640687119286;
-constexpr double FourSqrt2 = 5.656854249492381;
 
 // Domain and overflow errors give NaN and ∞ instead of exceptions.
 using NaNPolicy = boost::math::policies::policy<
@@ -202,8 +201,13 @@ std::array<double, 5> SizeDistribution::ShapeCoefficients(EnumeratorProperty sha
             return {1, -3 * a / Sqrt2, 1.5 * (a * a - b * b - c * c),
                     (-a * a * a + 3 * a * (b * b + c * c) + 2 * (b * b * b + c * c * c)) / TwoSqrt2,
                     (a + b + c) / Sqrt2};
-        return {1, -(2 * a + b + c) / Sqrt2, (a * a - 3 * (b - c) * (b - c) + 2 * a * (b + c)) / 4,
-                (a * a + 3 * (b - c) * (b - c)) * (a + b + c) / FourSqrt2, (a + b + c) / Sqrt2};
+        // A direction outside the apex cone crosses faces of both halves.
+        // The initial slope is the projected area over the volume (√3/2 over
+        // √2/3 along [111] for an edge of 1), and the cubic meets the apex
+        // row on a = b + c; both rows agree with the exact common volume of
+        // the octahedron and its translate (tools/gen_polyhedron_shape_reference.py).
+        return {1, -3 * (a + b + c) / TwoSqrt2, 0.75 * (2 * (a * b + b * c + c * a) - 1),
+                (a * a * a + b * b * b + c * c * c - 3 * a * b * c) / Sqrt2, (a + b + c) / Sqrt2};
     default:
         return {NaN, NaN, NaN, NaN, NaN};
     }

@@ -141,6 +141,22 @@ double DiffractionMethods::Ellipsoidal(std::span<const double> cosPhi, double ta
     return sum / static_cast<double>(cosPhi.size()); // NaN for an empty array
 }
 
+// ∫₀¹ dc / √((τ² − 1)c² + 1), the mean over the sphere: asin(s)/s with
+// s = √(1 − τ²) below τ = 1, asinh(s)/s with s = √(τ² − 1) above.
+double DiffractionMethods::EllipsoidalSphereMean(double tau)
+{
+    const double t2 = tau * tau;
+    if (t2 < 1.0) {
+        const double s = std::sqrt(1.0 - t2);
+        return std::asin(s) / s;
+    }
+    if (t2 > 1.0) {
+        const double s = std::sqrt(t2 - 1.0);
+        return std::asinh(s) / s;
+    }
+    return t2 == 1.0 ? 1.0 : tau; // τ = ±1, or NaN
+}
+
 // March–Dollase: ((r cos φ)² + sin²φ / r)^(−3/2).
 // Source: Dollase, J. Appl. Cryst. 19 (1986) 267–272.
 double DiffractionMethods::MarchDollaseEquation(double cosPhi, double r)

@@ -41,6 +41,8 @@ public:
     // Preferred orientation.
     static double EllipsoidalEquation(double cosPhi, double tau);
     static double Ellipsoidal(std::span<const double> cosPhi, double tau);
+    // The mean of EllipsoidalEquation over the sphere (1 at τ = 1).
+    static double EllipsoidalSphereMean(double tau);
     static double MarchDollaseEquation(double cosPhi, double r);
     static double MarchDollase(std::span<const double> cosPhi, double r);
 

@@ -35,7 +35,12 @@ constexpr LaueRule Rules[] = {{1, Rule::General},    {2, Rule::General}, {2, Rul
                               {4, Rule::Mirror},     {3, Rule::General}, {3, Rule::CosineOnly}, {6, Rule::General},
                               {6, Rule::Mirror},     {0, Rule::CubicT},  {0, Rule::Cubic}};
 
-void AppendOrder(std::vector<SHJarvinen::Index>& list, const LaueRule& rule, int l)
+// The -31m groups (P -3 1 m, P -3 1 c and their subgroups) carry their own
+// axis code: their mirrors contain a, b and a + b, at φ = 30°, 90° and 150°
+// from a*, so the harmonics of m ≡ 3 (mod 6) that they keep are the sines.
+bool IsMinus31M(std::uint8_t axisChoice) { return axisChoice == 10 || axisChoice == 11; }
+
+void AppendOrder(std::vector<SHJarvinen::Index>& list, const LaueRule& rule, int l, std::uint8_t axisChoice)
 {
     const auto add = [&](int m, int parity) {
         list.push_back({static_cast<std::uint8_t>(l), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(parity)});
@@ -56,7 +61,9 @@ void AppendOrder(std::vector<SHJarvinen::Index>& list, const LaueRule& rule, int
             add(m, m == 0 ? 0 : 1);
             break;
         default:
-            add(m, 1);
+            // The -3m1 mirrors contain a* (φ = 0): cosines of every m. For -31m
+            // cos 3φ changes sign at each mirror, sin 3φ and cos 6φ do not.
+            add(m, IsMinus31M(axisChoice) && m % 6 == 3 ? 0 : 1);
             break;
         }
     }
@@ -71,7 +78,7 @@ SHJarvinen::IndexBuild SHJarvinen::ProcessIndexFromLaue(int n)
     const LaueRule& rule = Rules[LaueIndex];
     const int highest = LatticeIndex == LatticeIndex::Cubic ? 8 : 6;
     for (int l = 0; l <= highest; l += 2) {
-        AppendOrder(Indexes, rule, l);
+        AppendOrder(Indexes, rule, l, AxisChoice);
         const auto terms = static_cast<std::uint8_t>(Indexes.size());
         if (static_cast<int>(Indexes.size()) == n) {
             if (n < 2) return {false, terms, static_cast<std::uint8_t>(l)};

@@ -44,12 +44,15 @@ public:
     std::vector<Index> Indexes;           // empty for a new set
     std::uint8_t LaueIndex = 0;            // Laue class code, 0-10
     std::uint8_t LatticeIndex = 0;         // lattice index; 6 (cubic) switches to cubic harmonics
-    std::uint8_t AxisChoice = 0;           // the monoclinic axis choice, stored only
+    std::uint8_t AxisChoice = 0;           // the lattice's axis code; 10 or 11 (-31m) selects sin 3φ
     std::uint8_t Order = NoOrder;          // highest l after a successful build
 
     // Builds the list of n terms (the constant term included) for the Laue
-    // and lattice indexes stored first. The list built so far stays after a
-    // failure. A Laue index outside 0-10 fails with (0, 255) and an empty list.
+    // and lattice indexes and the axis code stored first: for "-3m" the -31m
+    // groups (axis code 10 or 11) take sin mφ where m ≡ 3 (mod 6) and the
+    // -3m1 groups cos mφ, the harmonics that each class's mirrors leave
+    // unchanged. The list built so far stays after a failure. A Laue index
+    // outside 0-10 fails with (0, 255) and an empty list.
     IndexBuild ProcessIndexFromLaue(int n);
 
     // The weighted sum for a reflection: 0 for an hkl that is not three

@@ -34,14 +34,15 @@ TEST_F(Corrections, CapillaryValuesAndSwitches)
     EXPECT_EQ(alone->get_DispL(), nullptr);
     EXPECT_EQ(alone->get_DispV(), nullptr);
     EXPECT_TRUE(alone->get_IsIntensityCorrect());
-    EXPECT_TRUE(alone->get_IsShiftCorrect());
+    // The absorption shift assumes one geometry: off unless the script asks for it.
+    EXPECT_FALSE(alone->get_IsShiftCorrect());
 
-    const auto full = Make<Capillary>("CAPILLARY 2.5 0.01 -0.02\n    EnableShift false\n");
+    const auto full = Make<Capillary>("CAPILLARY 2.5 0.01 -0.02\n    EnableShift true\n    EnableIntensity false\n");
     ASSERT_NE(full->get_DispV(), nullptr);
     EXPECT_EQ(full->get_DispL()->GetValue(nullptr, nullptr, nullptr), 0.01);
     EXPECT_EQ(full->get_DispV()->GetValue(nullptr, nullptr, nullptr), -0.02);
-    EXPECT_FALSE(full->get_IsShiftCorrect());
-    EXPECT_TRUE(full->get_IsIntensityCorrect());
+    EXPECT_TRUE(full->get_IsShiftCorrect());
+    EXPECT_FALSE(full->get_IsIntensityCorrect());
     EXPECT_TRUE(Errors(*pools).empty());
 
     // μR must be above 0.

@@ -61,6 +61,11 @@ protected:
     double Factor(const CarrierReflection& r) { return CalculatePOToReflection(list, T, nullptr, nullptr, &r); }
 };
 
+// The ellipsoidal function's mean over the sphere, by which the model divides
+// it: asin(s)/s with s = √(1 − τ²) below τ = 1, asinh(s)/s with s = √(τ² − 1) above.
+const double EllipsoidalMean2 = std::asinh(std::sqrt(3.0)) / std::sqrt(3.0);
+const double EllipsoidalMeanHalf = std::asin(std::sqrt(0.75)) / std::sqrt(0.75);
+
 struct ValueCase {
     const char* name;
     double tau;
@@ -88,19 +93,19 @@ INSTANTIATE_TEST_SUITE_P(
     TauAndAngle, AxialValues,
     ::testing::Values(ValueCase{"tau1_c0", 1, 0, 1, 1}, ValueCase{"tau1_half", 1, 0.5, 1, 1},
                       ValueCase{"tau1_c1", 1, 1, 1, 1},
-                      ValueCase{"tau2_c0", 2, 0, std::pow(2.0, 1.5), 1},
-                      ValueCase{"tau2_half", 2, 0.5, std::pow(2.25, -1.5), 1 / std::sqrt(2.5)},
-                      ValueCase{"tau2_c1", 2, 1, 0.125, 0.5},
-                      ValueCase{"tauHalf_c0", 0.5, 0, std::pow(0.5, 1.5), 1},
-                      ValueCase{"tauHalf_half", 0.5, 0.5, 0.838052481406279, 1.26491106406735},
-                      ValueCase{"tauHalf_c1", 0.5, 1, 8, 2}),
+                      ValueCase{"tau2_c0", 2, 0, std::pow(2.0, 1.5), 1 / EllipsoidalMean2},
+                      ValueCase{"tau2_half", 2, 0.5, std::pow(2.25, -1.5), 1 / std::sqrt(2.5) / EllipsoidalMean2},
+                      ValueCase{"tau2_c1", 2, 1, 0.125, 0.5 / EllipsoidalMean2},
+                      ValueCase{"tauHalf_c0", 0.5, 0, std::pow(0.5, 1.5), 1 / EllipsoidalMeanHalf},
+                      ValueCase{"tauHalf_half", 0.5, 0.5, 0.838052481406279, 1.26491106406735 / EllipsoidalMeanHalf},
+                      ValueCase{"tauHalf_c1", 0.5, 1, 8, 2 / EllipsoidalMeanHalf}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PreferredOrientation, CombinationOfTheModels)
 {
     const CarrierReflection r = Reflection(std::sqrt(0.5));
     const double p1 = std::pow(1.125, -1.5);   // March–Dollase, tau 0.5
-    const double p2 = 1 / std::sqrt(0.625);    // ellipsoidal, tau 0.5
+    const double p2 = 1 / std::sqrt(0.625) / EllipsoidalMeanHalf;  // ellipsoidal, tau 0.5
     struct Case {
         const char* lines;
         double factor;
@@ -138,8 +143,8 @@ TEST_F(PreferredOrientation, DirectionsAreListedOnce)
     CarrierReflection r = Reflection(0.0);
     r.CosPhi->insert(r.CosPhi->begin(), DirectionCosines{{1, 1, 0}, std::vector<double>{1, -1}});
     EXPECT_NEAR((*list)[0]->CalculeIntensity(nullptr, nullptr, &r), 0.3 * std::pow(0.5, 1.5), 1e-15);
-    EXPECT_NEAR((*list)[1]->CalculeIntensity(nullptr, nullptr, &r), 0.3 * 0.5, 1e-15);
-    EXPECT_NEAR((*list)[2]->CalculeIntensity(nullptr, nullptr, &r), 0.3, 1e-15);
+    EXPECT_NEAR((*list)[1]->CalculeIntensity(nullptr, nullptr, &r), 0.3 * 0.5 / EllipsoidalMean2, 1e-15);
+    EXPECT_NEAR((*list)[2]->CalculeIntensity(nullptr, nullptr, &r), 0.3 / EllipsoidalMean2, 1e-15);
 }
 
 TEST_F(PreferredOrientation, ModelsAreReusedByPositionAndReplacedWhenTheirClassChanges)

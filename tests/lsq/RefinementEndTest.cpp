@@ -67,7 +67,9 @@ TEST_P(RefinementEnd, IsSaidAndKept)
     for (std::size_t at = text.find("Cycle "); at != std::string::npos; at = text.find("Cycle ", at + 1)) ++counted;
     EXPECT_EQ(step.end.Word, c.word);
     EXPECT_EQ(step.end.Cycles, counted);
-    if (*c.lastLine != '\0') EXPECT_EQ(LastLine(text), c.lastLine) << text;
+    if (*c.lastLine != '\0') {
+        EXPECT_EQ(LastLine(text), c.lastLine) << text;
+    }
     EXPECT_EQ(text.find("NOT CONVERGED") != std::string::npos, std::string(c.word) == "NOT CONVERGED") << text;
 }
 
