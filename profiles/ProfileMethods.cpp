@@ -1041,6 +1041,101 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
             LagrangeWeights(fine ? fraction : (static_cast<double>(r) + part) / static_cast<double>(m),
                             spread.weights.data() + 6 * r);
     }
+    // The common case, a grid finer than the data or as fine, of a shape
+    // that holds its area: one set of weights, the stencil m samples further
+    // from one point to the next, each point added as it is read.
+    const ProfileBase* term = info.Profile.get();
+    if (fine && !(term != nullptr && term->IsNarrowOn(info, x, info.IndexX))) {
+        const double* wt = spread.weights.data();
+        const double w0 = wt[0], w1 = wt[1], w2 = wt[2], w3 = wt[3], w4 = wt[4], w5 = wt[5];
+        const auto j0 = static_cast<std::ptrdiff_t>(base);
+        // The points within the reach whose stencils lie on the grid.
+        const auto reachLow = static_cast<std::ptrdiff_t>(
+            std::partition_point(x.begin(), x.end(), [&](double xi) { return xi - x0 < -limit; }) - x.begin());
+        const auto reachHigh = static_cast<std::ptrdiff_t>(
+            std::partition_point(x.begin(), x.end(), [&](double xi) { return xi - x0 <= limit; }) - x.begin()) - 1;
+        // j0 + (i − centre)·m ≥ 2 and ≤ n − 4.
+        const std::ptrdiff_t below = j0 - 2 >= 0 ? (j0 - 2) / m : -((2 - j0 + m - 1) / m);
+        const std::ptrdiff_t above = n - 4 - j0 >= 0 ? (n - 4 - j0) / m : -((j0 - n + 4 + m - 1) / m);
+        const std::ptrdiff_t first = std::max({reachLow, centre - below, std::ptrdiff_t{0}});
+        const std::ptrdiff_t last = std::min({reachHigh, centre + above, size - 1});
+        const auto read = [&](std::ptrdiff_t i) {
+            const double* s = v + j0 + (i - centre) * m - 2;
+            return w0 * s[0] + w1 * s[1] + w2 * s[2] + w3 * s[3] + w4 * s[4] + w5 * s[5];
+        };
+        std::ptrdiff_t lo = centre;
+        if (centre - 1 >= first) yc.Start(static_cast<std::size_t>(centre - 1), -1);
+        for (std::ptrdiff_t i = centre - 1; i >= first; --i) {
+            const double value = read(i);
+            const double out = scale * value;
+            if (!(out > cutoff)) break;
+            yc.Add(static_cast<std::size_t>(i), out);
+            lo = i;
+            if (!(value > threshold)) break;
+        }
+        std::ptrdiff_t hi = centre - 1;
+        if (centre <= last) yc.Start(static_cast<std::size_t>(centre), 1);
+        for (std::ptrdiff_t i = centre; i <= last; ++i) {
+            const double value = read(i);
+            const double out = scale * value;
+            if (!(out > cutoff)) break;
+            yc.Add(static_cast<std::size_t>(i), out);
+            hi = i;
+            if (!(value > threshold)) break;
+        }
+        info.IndexMin = static_cast<std::int32_t>(std::clamp<std::ptrdiff_t>(j0 + (lo - centre) * m - 1, 0, n - 1));
+        info.IndexMax = static_cast<std::int32_t>(std::clamp<std::ptrdiff_t>(j0 + (hi - centre) * m + 1, 0, n - 1));
+        return;
+    }
+    // A grid coarser than the data, of a shape that holds its area: the
+    // points cycle through the m places between two samples.
+    if (even && !(term != nullptr && term->IsNarrowOn(info, x, info.IndexX))) {
+        const auto reachLow = static_cast<std::ptrdiff_t>(
+            std::partition_point(x.begin(), x.end(), [&](double xi) { return xi - x0 < -limit; }) - x.begin());
+        const auto reachHigh = static_cast<std::ptrdiff_t>(
+            std::partition_point(x.begin(), x.end(), [&](double xi) { return xi - x0 <= limit; }) - x.begin()) - 1;
+        const double* weights = spread.weights.data();
+        // One side: the point `from` at place r of the stencil from sample j.
+        const auto side = [&](std::ptrdiff_t from, std::ptrdiff_t by, std::ptrdiff_t end) {
+            std::ptrdiff_t outer = from - by;
+            const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(whole) + (from - centre);
+            const std::ptrdiff_t samples = q >= 0 ? q / m : -((-q + m - 1) / m);
+            std::ptrdiff_t j = static_cast<std::ptrdiff_t>(base) + samples;
+            std::ptrdiff_t r = q - samples * m;
+            const auto inside = [&](std::ptrdiff_t i) { return by < 0 ? i > end : i < end; };
+            if (inside(from)) yc.Start(static_cast<std::size_t>(from), static_cast<int>(by));
+            for (std::ptrdiff_t i = from; inside(i); i += by) {
+                if (j < 2 || j + 3 > n - 1) break;
+                const double* wt = weights + 6 * r;
+                const double* s = v + j - 2;
+                const double value =
+                    wt[0] * s[0] + wt[1] * s[1] + wt[2] * s[2] + wt[3] * s[3] + wt[4] * s[4] + wt[5] * s[5];
+                const double out = scale * value;
+                if (!(out > cutoff)) break;
+                yc.Add(static_cast<std::size_t>(i), out);
+                outer = i;
+                if (!(value > threshold)) break;
+                r += by;
+                if (r == m) {
+                    r = 0;
+                    ++j;
+                } else if (r < 0) {
+                    r = m - 1;
+                    --j;
+                }
+            }
+            return outer;
+        };
+        const std::ptrdiff_t lo = side(centre - 1, -1, std::max(reachLow, std::ptrdiff_t{0}) - 1);
+        const std::ptrdiff_t hi = side(centre, 1, std::min(reachHigh, size - 1) + 1);
+        const auto gridIndex = [&](std::ptrdiff_t i) {
+            const double t = (x[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, size - 1))] - x0) * perStep;
+            return static_cast<std::int32_t>(std::clamp(std::floor(t) + static_cast<double>(c), 0.0, static_cast<double>(n - 1)));
+        };
+        info.IndexMin = std::max(gridIndex(lo) - 1, 0);
+        info.IndexMax = std::min(gridIndex(hi) + 1, static_cast<std::int32_t>(n - 1));
+        return;
+    }
     // Walks out from the point `from` by `by` (±1); answers the last point
     // evaluated, whose value (unit area) stands in `drawn`, or from − by.
     const auto walk = [&](std::ptrdiff_t from, std::ptrdiff_t by) {
@@ -1093,13 +1188,12 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
     };
     const std::ptrdiff_t lo = walk(centre - 1, -1);
     const std::ptrdiff_t hi = walk(centre, 1);
-    if (lo <= hi && info.Profile && info.Profile->IsNarrowOn(info, x, info.IndexX)) {
-        const ProfileBase& term = *info.Profile;
+    if (lo <= hi && term != nullptr && term->IsNarrowOn(info, x, info.IndexX)) {
         const double from = ProfileMethods::PointBin(x, static_cast<std::size_t>(lo)).first;
         const double to = ProfileMethods::PointBin(x, static_cast<std::size_t>(hi)).second;
         ProfileMethods::KeepArea(drawn, x, static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi),
-                                 term.CalculeAreaBetween(info, from - x0, to - x0),
-                                 [&](double a, double b) { return term.CalculeAreaBetween(info, a - x0, b - x0); });
+                                 term->CalculeAreaBetween(info, from - x0, to - x0),
+                                 [&](double a, double b) { return term->CalculeAreaBetween(info, a - x0, b - x0); });
     }
     // NaN fails the test and ends a walk.
     double out = 0.0;
