@@ -94,6 +94,19 @@ inline void LagrangeWeights(double t, double* w)
     w[5] = (abcd * e) / 120.0;
 }
 
+// The four Lagrange weights of the samples at −1 … 2 for the fraction t of
+// the way from sample 0 to sample 1 of an evenly spaced grid: a bell sampled
+// with ten steps per width is read within 0.07 % of its height (a Lorentzian,
+// the sharpest).
+inline void CubicWeights(double t, double* w)
+{
+    const double a = t + 1.0, b = t, c = t - 1.0, d = t - 2.0;
+    w[0] = -(b * c * d) / 6.0;
+    w[1] = (a * c * d) / 2.0;
+    w[2] = -(a * b * d) / 2.0;
+    w[3] = (a * b * c) / 6.0;
+}
+
 // Moves j along the FFT grid g to the offset ds and returns scale × the real
 // part of f there, interpolated through the six samples around the two that
 // bracket ds (the transform holds a periodic profile, so the samples are read
@@ -962,7 +975,7 @@ void PointsToData(Target& yc, std::span<const double> x, ProfileInfo& info, doub
 
 // TransposeXNC2X of a record sampled on its own grid (SampleGrid::Own, the
 // step a whole multiple or fraction of the data step): each point's value
-// interpolated through the six samples around its offset (the stretch spread
+// interpolated through the four samples around its offset (cubic Lagrange) (the stretch spread
 // over the whole own grid, zeros beyond it). On an evenly spaced segment of
 // the record's step the points fall on the same fraction of a step (a grid m
 // times finer) or cycle through m places (m times coarser): their weights
@@ -1036,10 +1049,10 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
     const double part = phase - whole;
     if (even) {
         const std::ptrdiff_t places = fine ? 1 : m;
-        spread.weights.resize(static_cast<std::size_t>(6 * places));
+        spread.weights.resize(static_cast<std::size_t>(4 * places));
         for (std::ptrdiff_t r = 0; r < places; ++r)
-            LagrangeWeights(fine ? fraction : (static_cast<double>(r) + part) / static_cast<double>(m),
-                            spread.weights.data() + 6 * r);
+            CubicWeights(fine ? fraction : (static_cast<double>(r) + part) / static_cast<double>(m),
+                         spread.weights.data() + 4 * r);
     }
     // The common case, a grid finer than the data or as fine, of a shape
     // that holds its area: one set of weights, the stencil m samples further
@@ -1047,41 +1060,110 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
     const ProfileBase* term = info.Profile.get();
     if (fine && !(term != nullptr && term->IsNarrowOn(info, x, info.IndexX))) {
         const double* wt = spread.weights.data();
-        const double w0 = wt[0], w1 = wt[1], w2 = wt[2], w3 = wt[3], w4 = wt[4], w5 = wt[5];
+        const double w0 = wt[0], w1 = wt[1], w2 = wt[2], w3 = wt[3];
         const auto j0 = static_cast<std::ptrdiff_t>(base);
         // The points within the reach whose stencils lie on the grid.
         const auto reachLow = static_cast<std::ptrdiff_t>(
             std::partition_point(x.begin(), x.end(), [&](double xi) { return xi - x0 < -limit; }) - x.begin());
         const auto reachHigh = static_cast<std::ptrdiff_t>(
             std::partition_point(x.begin(), x.end(), [&](double xi) { return xi - x0 <= limit; }) - x.begin()) - 1;
-        // j0 + (i − centre)·m ≥ 2 and ≤ n − 4.
-        const std::ptrdiff_t below = j0 - 2 >= 0 ? (j0 - 2) / m : -((2 - j0 + m - 1) / m);
-        const std::ptrdiff_t above = n - 4 - j0 >= 0 ? (n - 4 - j0) / m : -((j0 - n + 4 + m - 1) / m);
+        // j0 + (i − centre)·m ≥ 1 and ≤ n − 3.
+        const std::ptrdiff_t below = j0 - 1 >= 0 ? (j0 - 1) / m : -((1 - j0 + m - 1) / m);
+        const std::ptrdiff_t above = n - 3 - j0 >= 0 ? (n - 3 - j0) / m : -((j0 - n + 3 + m - 1) / m);
         const std::ptrdiff_t first = std::max({reachLow, centre - below, std::ptrdiff_t{0}});
         const std::ptrdiff_t last = std::min({reachHigh, centre + above, size - 1});
-        const auto read = [&](std::ptrdiff_t i) {
-            const double* s = v + j0 + (i - centre) * m - 2;
-            return w0 * s[0] + w1 * s[1] + w2 * s[2] + w3 * s[3] + w4 * s[4] + w5 * s[5];
-        };
         std::ptrdiff_t lo = centre;
+        std::ptrdiff_t hi = centre - 1;
+        // The stencil of point i starts at sample j0 + (i − centre)·m − 1.
+        const double* start = v + j0 - 1;
+#if defined(__SSE2__)
+        // Two points at a time, i and i + 1 in the lanes, each by the same
+        // operations as `read`; a pair is added whole when both exceed the
+        // cutoff and the walk's first of the two lies above the threshold.
+        constexpr bool direct = std::is_same_v<Target, SpanTarget>;
+        const __m128d W0 = _mm_set1_pd(w0), W1 = _mm_set1_pd(w1), W2 = _mm_set1_pd(w2), W3 = _mm_set1_pd(w3);
+        const __m128d Scale = _mm_set1_pd(scale), Cutoff = _mm_set1_pd(cutoff), Threshold = _mm_set1_pd(threshold);
+        const auto pair = [&](const double* p) {
+            __m128d l0, l1, l2, l3;
+            if (m == 1) {
+                l0 = _mm_loadu_pd(p);
+                l1 = _mm_loadu_pd(p + 1);
+                l2 = _mm_loadu_pd(p + 2);
+                l3 = _mm_loadu_pd(p + 3);
+            } else {
+                l0 = _mm_loadh_pd(_mm_load_sd(p), p + m);
+                l1 = _mm_loadh_pd(_mm_load_sd(p + 1), p + m + 1);
+                l2 = _mm_loadh_pd(_mm_load_sd(p + 2), p + m + 2);
+                l3 = _mm_loadh_pd(_mm_load_sd(p + 3), p + m + 3);
+            }
+            __m128d sum = _mm_mul_pd(W0, l0);
+            sum = _mm_add_pd(sum, _mm_mul_pd(W1, l1));
+            sum = _mm_add_pd(sum, _mm_mul_pd(W2, l2));
+            return _mm_add_pd(sum, _mm_mul_pd(W3, l3));
+        };
+#endif
         if (centre - 1 >= first) yc.Start(static_cast<std::size_t>(centre - 1), -1);
-        for (std::ptrdiff_t i = centre - 1; i >= first; --i) {
-            const double value = read(i);
+        for (std::ptrdiff_t i = centre - 1; i >= first;) {
+#if defined(__SSE2__)
+            if (i - 1 >= first) {
+                // Lanes i − 1, i; the walk meets i first.
+                const __m128d values = pair(start + (i - 1 - centre) * m);
+                const __m128d out = _mm_mul_pd(Scale, values);
+                const int added = _mm_movemask_pd(_mm_cmpgt_pd(out, Cutoff));
+                const int above = _mm_movemask_pd(_mm_cmpgt_pd(values, Threshold));
+                if (added == 3 && (above & 2) != 0) {
+                    if constexpr (direct) {
+                        yc.Add(static_cast<std::size_t>(i - 1), out);
+                    } else {
+                        yc.Add(static_cast<std::size_t>(i), _mm_cvtsd_f64(_mm_unpackhi_pd(out, out)));
+                        yc.Add(static_cast<std::size_t>(i - 1), _mm_cvtsd_f64(out));
+                    }
+                    lo = i - 1;
+                    if ((above & 1) == 0) break;
+                    i -= 2;
+                    continue;
+                }
+            }
+#endif
+            const double* p = start + (i - centre) * m;
+            const double value = w0 * p[0] + w1 * p[1] + w2 * p[2] + w3 * p[3];
             const double out = scale * value;
             if (!(out > cutoff)) break;
             yc.Add(static_cast<std::size_t>(i), out);
             lo = i;
             if (!(value > threshold)) break;
+            --i;
         }
-        std::ptrdiff_t hi = centre - 1;
         if (centre <= last) yc.Start(static_cast<std::size_t>(centre), 1);
-        for (std::ptrdiff_t i = centre; i <= last; ++i) {
-            const double value = read(i);
+        for (std::ptrdiff_t i = centre; i <= last;) {
+#if defined(__SSE2__)
+            if (i + 1 <= last) {
+                const __m128d values = pair(start + (i - centre) * m);
+                const __m128d out = _mm_mul_pd(Scale, values);
+                const int added = _mm_movemask_pd(_mm_cmpgt_pd(out, Cutoff));
+                const int above = _mm_movemask_pd(_mm_cmpgt_pd(values, Threshold));
+                if (added == 3 && (above & 1) != 0) {
+                    if constexpr (direct) {
+                        yc.Add(static_cast<std::size_t>(i), out);
+                    } else {
+                        yc.Add(static_cast<std::size_t>(i), _mm_cvtsd_f64(out));
+                        yc.Add(static_cast<std::size_t>(i + 1), _mm_cvtsd_f64(_mm_unpackhi_pd(out, out)));
+                    }
+                    hi = i + 1;
+                    if ((above & 2) == 0) break;
+                    i += 2;
+                    continue;
+                }
+            }
+#endif
+            const double* p = start + (i - centre) * m;
+            const double value = w0 * p[0] + w1 * p[1] + w2 * p[2] + w3 * p[3];
             const double out = scale * value;
             if (!(out > cutoff)) break;
             yc.Add(static_cast<std::size_t>(i), out);
             hi = i;
             if (!(value > threshold)) break;
+            ++i;
         }
         info.IndexMin = static_cast<std::int32_t>(std::clamp<std::ptrdiff_t>(j0 + (lo - centre) * m - 1, 0, n - 1));
         info.IndexMax = static_cast<std::int32_t>(std::clamp<std::ptrdiff_t>(j0 + (hi - centre) * m + 1, 0, n - 1));
@@ -1105,11 +1187,10 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
             const auto inside = [&](std::ptrdiff_t i) { return by < 0 ? i > end : i < end; };
             if (inside(from)) yc.Start(static_cast<std::size_t>(from), static_cast<int>(by));
             for (std::ptrdiff_t i = from; inside(i); i += by) {
-                if (j < 2 || j + 3 > n - 1) break;
-                const double* wt = weights + 6 * r;
-                const double* s = v + j - 2;
-                const double value =
-                    wt[0] * s[0] + wt[1] * s[1] + wt[2] * s[2] + wt[3] * s[3] + wt[4] * s[4] + wt[5] * s[5];
+                if (j < 1 || j + 2 > n - 1) break;
+                const double* wt = weights + 4 * r;
+                const double* s = v + j - 1;
+                const double value = wt[0] * s[0] + wt[1] * s[1] + wt[2] * s[2] + wt[3] * s[3];
                 const double out = scale * value;
                 if (!(out > cutoff)) break;
                 yc.Add(static_cast<std::size_t>(i), out);
@@ -1153,21 +1234,20 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
             const double distance = x[static_cast<std::size_t>(i)] - x0;
             if (std::fabs(distance) > limit) break;
             const double* weights;
-            double own[6];
+            double own[4];
             if (even) {
-                weights = spread.weights.data() + 6 * r;
+                weights = spread.weights.data() + 4 * r;
             } else {
                 const double t = distance * perStep + static_cast<double>(c);
                 const double first = std::floor(t);
-                if (!(first >= 2.0 && first <= static_cast<double>(n - 4))) break;
+                if (!(first >= 1.0 && first <= static_cast<double>(n - 3))) break;
                 j = static_cast<std::ptrdiff_t>(first);
-                LagrangeWeights(t - first, own);
+                CubicWeights(t - first, own);
                 weights = own;
             }
-            if (j < 2 || j + 3 > n - 1) break;
-            const double* s = v + j - 2;
-            const double value = weights[0] * s[0] + weights[1] * s[1] + weights[2] * s[2] + weights[3] * s[3] +
-                                 weights[4] * s[4] + weights[5] * s[5];
+            if (j < 1 || j + 2 > n - 1) break;
+            const double* s = v + j - 1;
+            const double value = weights[0] * s[0] + weights[1] * s[1] + weights[2] * s[2] + weights[3] * s[3];
             drawn[static_cast<std::size_t>(i)] = value;
             last = i;
             if (!(value > threshold)) break;

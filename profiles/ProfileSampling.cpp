@@ -94,10 +94,10 @@ void ReleaseSamples(ProfileInfo& info)
 // narrowest width w spans OwnGridStepsPerWidth times, with at least
 // OwnGridLeastOffsets offsets on each side within the range; 0 (the bell is
 // drawn at the points) for a width too narrow for the finest step, or none.
-// Six-point interpolation through seven samples per width stays within
-// 0.07 % of the height of a Lorentzian, the sharpest bell.
-constexpr double OwnGridStepsPerWidth = 7.0;
-constexpr double OwnGridDivisions = 5.0;
+// Cubic interpolation through ten samples per width stays within 0.07 % of
+// the height of a Lorentzian, the sharpest bell.
+constexpr double OwnGridStepsPerWidth = 10.0;
+constexpr double OwnGridDivisions = 7.0;
 constexpr double OwnGridLeastOffsets = 16.0;
 
 double OwnGridStep(double w, double dataStep, double halfRange)
