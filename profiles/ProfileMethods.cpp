@@ -973,21 +973,19 @@ void PointsToData(Target& yc, std::span<const double> x, ProfileInfo& info, doub
     }
 }
 
-// TransposeXNC2X of a record sampled on its own grid (SampleGrid::Own, the
-// step a whole multiple or fraction of the data step): each point's value
-// interpolated through the four samples around its offset (cubic Lagrange) (the stretch spread
-// over the whole own grid, zeros beyond it). On an evenly spaced segment of
-// the record's step the points fall on the same fraction of a step (a grid m
-// times finer) or cycle through m places (m times coarser): their weights
-// are formed once per fraction. Elsewhere each point's weights are its own.
-// As in per-peak mode (ProfileBase::CalculeYc, Peak::AddDirect) each walk
-// ends with its first point at or below `threshold` (Cutoff × Height), a
-// shape narrower than three steps keeps its area over the points drawn, and
-// the points whose values exceed the cutoff and lie within the reach are
-// added.
+// TransposeXNC2X of a record sampled on its own grid (SampleGrid::Own, a
+// step that follows the shape's width): each point's value interpolated
+// through the four samples around its offset (cubic Lagrange; the stretch
+// spread over the whole own grid, zeros beyond it). As in per-peak mode
+// (ProfileBase::CalculeYc, Peak::AddDirect) each walk ends with its first
+// point at or below `threshold` (Cutoff × Height), a shape narrower than
+// three steps keeps its area over the points drawn, and the points whose
+// values exceed the cutoff and lie within the reach are added. The step
+// owes nothing to the data step, so that the drawing changes smoothly with
+// the width: a derivative's two sides read the same grid moved a little.
 template <class Target>
 void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, double scale, double cutoff,
-                   double limit, double segmentStep, double threshold)
+                   double limit, double threshold)
 {
     const double step = info.OwnStep;
     const std::ptrdiff_t n = info.GridLength;
@@ -1000,8 +998,7 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
         std::vector<double> w;
         std::ptrdiff_t low = 0;
         std::ptrdiff_t high = -1;
-        std::vector<double> weights;  // six per place
-        std::vector<double> drawn;    // the values of the points, by point
+        std::vector<double> drawn;  // the values of the points, by point
     };
     static thread_local Spread spread;
     std::vector<double>& w = spread.w;
@@ -1028,105 +1025,85 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
     const auto size = static_cast<std::ptrdiff_t>(x.size());
     const std::ptrdiff_t centre = info.IndexX;
     const double perStep = 1.0 / step;
-    std::vector<double>& drawn = spread.drawn;
-    if (drawn.size() < x.size()) drawn.resize(x.size());
+    const double centreIndex = static_cast<double>(c);
+    const double lastStart = static_cast<double>(n - 3);
 
-    // Samples per data step (finer) or data steps per sample (coarser).
-    const double h = info.Step;
-    const bool uniform = segmentStep > 0.0 && std::fabs(segmentStep - h) <= 1e-9 * h;
-    const double finer = std::round(h / step);
-    const double coarser = std::round(step / h);
-    const bool fine = uniform && finer >= 1.0 && std::fabs(finer * step - h) <= 1e-9 * h;
-    const bool even = fine || (uniform && coarser >= 2.0 && coarser <= 4096.0 && std::fabs(coarser * h - step) <= 1e-9 * step);
-    const auto m = static_cast<std::ptrdiff_t>(!even ? 1.0 : fine ? finer : coarser);
-    // Point `centre` lies at `fraction` of the step past sample `base`; on a
-    // coarser grid point centre + i lies `whole` + `part` + i data steps past it.
-    const double t0 = (x[static_cast<std::size_t>(centre)] - x0) * perStep + static_cast<double>(c);
-    const double base = std::floor(t0);
-    const double fraction = t0 - base;
-    const double phase = fraction * static_cast<double>(m);
-    const double whole = std::floor(phase);
-    const double part = phase - whole;
-    if (even) {
-        const std::ptrdiff_t places = fine ? 1 : m;
-        spread.weights.resize(static_cast<std::size_t>(4 * places));
-        for (std::ptrdiff_t r = 0; r < places; ++r)
-            CubicWeights(fine ? fraction : (static_cast<double>(r) + part) / static_cast<double>(m),
-                         spread.weights.data() + 4 * r);
-    }
-    // The common case, a grid finer than the data or as fine, of a shape
-    // that holds its area: one set of weights, the stencil m samples further
-    // from one point to the next, each point added as it is read.
+    // The value (unit area) of point i; false where its samples leave the grid.
+    const auto read = [&](std::ptrdiff_t i, double& value) {
+        const double t = (x[static_cast<std::size_t>(i)] - x0) * perStep + centreIndex;
+        if (!(t >= 1.0 && t < lastStart + 1.0)) return false;
+        const auto j = static_cast<std::ptrdiff_t>(t);
+        const double f = t - static_cast<double>(j);
+        double weights[4];
+        CubicWeights(f, weights);
+        const double* s = v + j - 1;
+        value = weights[0] * s[0] + weights[1] * s[1] + weights[2] * s[2] + weights[3] * s[3];
+        return true;
+    };
     const ProfileBase* term = info.Profile.get();
-    if (fine && !(term != nullptr && term->IsNarrowOn(info, x, info.IndexX))) {
-        const double* wt = spread.weights.data();
-        const double w0 = wt[0], w1 = wt[1], w2 = wt[2], w3 = wt[3];
-        const auto j0 = static_cast<std::ptrdiff_t>(base);
-        // The points within the reach whose stencils lie on the grid.
-        const auto reachLow = static_cast<std::ptrdiff_t>(
-            std::partition_point(x.begin(), x.end(), [&](double xi) { return xi - x0 < -limit; }) - x.begin());
-        const auto reachHigh = static_cast<std::ptrdiff_t>(
-            std::partition_point(x.begin(), x.end(), [&](double xi) { return xi - x0 <= limit; }) - x.begin()) - 1;
-        // j0 + (i − centre)·m ≥ 1 and ≤ n − 3.
-        const std::ptrdiff_t below = j0 - 1 >= 0 ? (j0 - 1) / m : -((1 - j0 + m - 1) / m);
-        const std::ptrdiff_t above = n - 3 - j0 >= 0 ? (n - 3 - j0) / m : -((j0 - n + 3 + m - 1) / m);
-        const std::ptrdiff_t first = std::max({reachLow, centre - below, std::ptrdiff_t{0}});
-        const std::ptrdiff_t last = std::min({reachHigh, centre + above, size - 1});
-        std::ptrdiff_t lo = centre;
-        std::ptrdiff_t hi = centre - 1;
-        // The stencil of point i starts at sample j0 + (i − centre)·m − 1.
-        const double* start = v + j0 - 1;
+    const bool narrow = term != nullptr && term->IsNarrowOn(info, x, info.IndexX);
+    std::ptrdiff_t lo = centre;
+    std::ptrdiff_t hi = centre - 1;
+    if (!narrow) {
 #if defined(__SSE2__)
-        // Two points at a time, i and i + 1 in the lanes, each by the same
-        // operations as `read`; a pair is added whole when both exceed the
-        // cutoff and the walk's first of the two lies above the threshold.
+        // Points a and a + 1 in two lanes, each by the operations of `read`;
+        // false unless both lie within the reach and on the grid, and both
+        // are added: values (unit area) and outs (scaled) then hold them.
         constexpr bool direct = std::is_same_v<Target, SpanTarget>;
-        const __m128d W0 = _mm_set1_pd(w0), W1 = _mm_set1_pd(w1), W2 = _mm_set1_pd(w2), W3 = _mm_set1_pd(w3);
+        const __m128d X0 = _mm_set1_pd(x0), PerStep = _mm_set1_pd(perStep), Centre = _mm_set1_pd(centreIndex);
+        const __m128d One = _mm_set1_pd(1.0), Two = _mm_set1_pd(2.0), Six = _mm_set1_pd(6.0);
+        const __m128d End = _mm_set1_pd(lastStart + 1.0), Limit = _mm_set1_pd(limit), Sign = _mm_set1_pd(-0.0);
         const __m128d Scale = _mm_set1_pd(scale), Cutoff = _mm_set1_pd(cutoff), Threshold = _mm_set1_pd(threshold);
-        const auto pair = [&](const double* p) {
-            __m128d l0, l1, l2, l3;
-            if (m == 1) {
-                l0 = _mm_loadu_pd(p);
-                l1 = _mm_loadu_pd(p + 1);
-                l2 = _mm_loadu_pd(p + 2);
-                l3 = _mm_loadu_pd(p + 3);
-            } else {
-                l0 = _mm_loadh_pd(_mm_load_sd(p), p + m);
-                l1 = _mm_loadh_pd(_mm_load_sd(p + 1), p + m + 1);
-                l2 = _mm_loadh_pd(_mm_load_sd(p + 2), p + m + 2);
-                l3 = _mm_loadh_pd(_mm_load_sd(p + 3), p + m + 3);
-            }
-            __m128d sum = _mm_mul_pd(W0, l0);
-            sum = _mm_add_pd(sum, _mm_mul_pd(W1, l1));
-            sum = _mm_add_pd(sum, _mm_mul_pd(W2, l2));
-            return _mm_add_pd(sum, _mm_mul_pd(W3, l3));
+        const auto pair = [&](std::ptrdiff_t a, __m128d& values, __m128d& outs, int& above) {
+            const __m128d distance = _mm_sub_pd(_mm_loadu_pd(x.data() + a), X0);
+            const __m128d t = _mm_add_pd(_mm_mul_pd(distance, PerStep), Centre);
+            const __m128d inside = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(t, One), _mm_cmplt_pd(t, End)),
+                                              _mm_cmple_pd(_mm_andnot_pd(Sign, distance), Limit));
+            if (_mm_movemask_pd(inside) != 3) return false;
+            const __m128i whole = _mm_cvttpd_epi32(t);
+            const __m128d f = _mm_sub_pd(t, _mm_cvtepi32_pd(whole));
+            const auto j0 = static_cast<std::ptrdiff_t>(_mm_cvtsi128_si32(whole));
+            const auto j1 = static_cast<std::ptrdiff_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
+            const __m128d pa = _mm_add_pd(f, One), pb = f, pc = _mm_sub_pd(f, One), pd = _mm_sub_pd(f, Two);
+            const __m128d ab = _mm_mul_pd(pa, pb);
+            const __m128d q0 = _mm_div_pd(_mm_xor_pd(Sign, _mm_mul_pd(_mm_mul_pd(pb, pc), pd)), Six);
+            const __m128d q1 = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(pa, pc), pd), Two);
+            const __m128d q2 = _mm_div_pd(_mm_xor_pd(Sign, _mm_mul_pd(ab, pd)), Two);
+            const __m128d q3 = _mm_div_pd(_mm_mul_pd(ab, pc), Six);
+            const double* s0 = v + j0 - 1;
+            const double* s1 = v + j1 - 1;
+            const auto lanes = [&](std::ptrdiff_t k) { return _mm_loadh_pd(_mm_load_sd(s0 + k), s1 + k); };
+            __m128d sum = _mm_mul_pd(q0, lanes(0));
+            sum = _mm_add_pd(sum, _mm_mul_pd(q1, lanes(1)));
+            sum = _mm_add_pd(sum, _mm_mul_pd(q2, lanes(2)));
+            values = _mm_add_pd(sum, _mm_mul_pd(q3, lanes(3)));
+            outs = _mm_mul_pd(Scale, values);
+            above = _mm_movemask_pd(_mm_cmpgt_pd(values, Threshold));
+            return _mm_movemask_pd(_mm_cmpgt_pd(outs, Cutoff)) == 3;
         };
 #endif
-        if (centre - 1 >= first) yc.Start(static_cast<std::size_t>(centre - 1), -1);
-        for (std::ptrdiff_t i = centre - 1; i >= first;) {
+        // Each point added as it is read.
+        if (centre - 1 >= 0) yc.Start(static_cast<std::size_t>(centre - 1), -1);
+        for (std::ptrdiff_t i = centre - 1; i >= 0;) {
 #if defined(__SSE2__)
-            if (i - 1 >= first) {
-                // Lanes i − 1, i; the walk meets i first.
-                const __m128d values = pair(start + (i - 1 - centre) * m);
-                const __m128d out = _mm_mul_pd(Scale, values);
-                const int added = _mm_movemask_pd(_mm_cmpgt_pd(out, Cutoff));
-                const int above = _mm_movemask_pd(_mm_cmpgt_pd(values, Threshold));
-                if (added == 3 && (above & 2) != 0) {
-                    if constexpr (direct) {
-                        yc.Add(static_cast<std::size_t>(i - 1), out);
-                    } else {
-                        yc.Add(static_cast<std::size_t>(i), _mm_cvtsd_f64(_mm_unpackhi_pd(out, out)));
-                        yc.Add(static_cast<std::size_t>(i - 1), _mm_cvtsd_f64(out));
-                    }
-                    lo = i - 1;
-                    if ((above & 1) == 0) break;
-                    i -= 2;
-                    continue;
+            // Lanes i − 1, i; the walk meets i first.
+            __m128d values, outs;
+            int above = 0;
+            if (i >= 1 && pair(i - 1, values, outs, above) && (above & 2) != 0) {
+                if constexpr (direct) {
+                    yc.Add(static_cast<std::size_t>(i - 1), outs);
+                } else {
+                    yc.Add(static_cast<std::size_t>(i), _mm_cvtsd_f64(_mm_unpackhi_pd(outs, outs)));
+                    yc.Add(static_cast<std::size_t>(i - 1), _mm_cvtsd_f64(outs));
                 }
+                lo = i - 1;
+                if ((above & 1) == 0) break;
+                i -= 2;
+                continue;
             }
 #endif
-            const double* p = start + (i - centre) * m;
-            const double value = w0 * p[0] + w1 * p[1] + w2 * p[2] + w3 * p[3];
+            double value;
+            if (std::fabs(x[static_cast<std::size_t>(i)] - x0) > limit || !read(i, value)) break;
             const double out = scale * value;
             if (!(out > cutoff)) break;
             yc.Add(static_cast<std::size_t>(i), out);
@@ -1134,30 +1111,26 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
             if (!(value > threshold)) break;
             --i;
         }
-        if (centre <= last) yc.Start(static_cast<std::size_t>(centre), 1);
-        for (std::ptrdiff_t i = centre; i <= last;) {
+        if (centre < size) yc.Start(static_cast<std::size_t>(centre), 1);
+        for (std::ptrdiff_t i = centre; i < size;) {
 #if defined(__SSE2__)
-            if (i + 1 <= last) {
-                const __m128d values = pair(start + (i - centre) * m);
-                const __m128d out = _mm_mul_pd(Scale, values);
-                const int added = _mm_movemask_pd(_mm_cmpgt_pd(out, Cutoff));
-                const int above = _mm_movemask_pd(_mm_cmpgt_pd(values, Threshold));
-                if (added == 3 && (above & 1) != 0) {
-                    if constexpr (direct) {
-                        yc.Add(static_cast<std::size_t>(i), out);
-                    } else {
-                        yc.Add(static_cast<std::size_t>(i), _mm_cvtsd_f64(out));
-                        yc.Add(static_cast<std::size_t>(i + 1), _mm_cvtsd_f64(_mm_unpackhi_pd(out, out)));
-                    }
-                    hi = i + 1;
-                    if ((above & 2) == 0) break;
-                    i += 2;
-                    continue;
+            __m128d values, outs;
+            int above = 0;
+            if (i + 1 < size && pair(i, values, outs, above) && (above & 1) != 0) {
+                if constexpr (direct) {
+                    yc.Add(static_cast<std::size_t>(i), outs);
+                } else {
+                    yc.Add(static_cast<std::size_t>(i), _mm_cvtsd_f64(outs));
+                    yc.Add(static_cast<std::size_t>(i + 1), _mm_cvtsd_f64(_mm_unpackhi_pd(outs, outs)));
                 }
+                hi = i + 1;
+                if ((above & 2) == 0) break;
+                i += 2;
+                continue;
             }
 #endif
-            const double* p = start + (i - centre) * m;
-            const double value = w0 * p[0] + w1 * p[1] + w2 * p[2] + w3 * p[3];
+            double value;
+            if (std::fabs(x[static_cast<std::size_t>(i)] - x0) > limit || !read(i, value)) break;
             const double out = scale * value;
             if (!(out > cutoff)) break;
             yc.Add(static_cast<std::size_t>(i), out);
@@ -1165,134 +1138,55 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
             if (!(value > threshold)) break;
             ++i;
         }
-        info.IndexMin = static_cast<std::int32_t>(std::clamp<std::ptrdiff_t>(j0 + (lo - centre) * m - 1, 0, n - 1));
-        info.IndexMax = static_cast<std::int32_t>(std::clamp<std::ptrdiff_t>(j0 + (hi - centre) * m + 1, 0, n - 1));
-        return;
-    }
-    // A grid coarser than the data, of a shape that holds its area: the
-    // points cycle through the m places between two samples.
-    if (even && !(term != nullptr && term->IsNarrowOn(info, x, info.IndexX))) {
-        const auto reachLow = static_cast<std::ptrdiff_t>(
-            std::partition_point(x.begin(), x.end(), [&](double xi) { return xi - x0 < -limit; }) - x.begin());
-        const auto reachHigh = static_cast<std::ptrdiff_t>(
-            std::partition_point(x.begin(), x.end(), [&](double xi) { return xi - x0 <= limit; }) - x.begin()) - 1;
-        const double* weights = spread.weights.data();
-        // One side: the point `from` at place r of the stencil from sample j.
-        const auto side = [&](std::ptrdiff_t from, std::ptrdiff_t by, std::ptrdiff_t end) {
-            std::ptrdiff_t outer = from - by;
-            const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(whole) + (from - centre);
-            const std::ptrdiff_t samples = q >= 0 ? q / m : -((-q + m - 1) / m);
-            std::ptrdiff_t j = static_cast<std::ptrdiff_t>(base) + samples;
-            std::ptrdiff_t r = q - samples * m;
-            const auto inside = [&](std::ptrdiff_t i) { return by < 0 ? i > end : i < end; };
-            if (inside(from)) yc.Start(static_cast<std::size_t>(from), static_cast<int>(by));
-            for (std::ptrdiff_t i = from; inside(i); i += by) {
-                if (j < 1 || j + 2 > n - 1) break;
-                const double* wt = weights + 4 * r;
-                const double* s = v + j - 1;
-                const double value = wt[0] * s[0] + wt[1] * s[1] + wt[2] * s[2] + wt[3] * s[3];
-                const double out = scale * value;
-                if (!(out > cutoff)) break;
-                yc.Add(static_cast<std::size_t>(i), out);
-                outer = i;
+    } else {
+        // The window first, its area kept, then the points added.
+        std::vector<double>& drawn = spread.drawn;
+        if (drawn.size() < x.size()) drawn.resize(x.size());
+        const auto walk = [&](std::ptrdiff_t from, std::ptrdiff_t by) {
+            std::ptrdiff_t last = from - by;
+            for (std::ptrdiff_t i = from; i >= 0 && i < size; i += by) {
+                double value;
+                if (std::fabs(x[static_cast<std::size_t>(i)] - x0) > limit || !read(i, value)) break;
+                drawn[static_cast<std::size_t>(i)] = value;
+                last = i;
                 if (!(value > threshold)) break;
-                r += by;
-                if (r == m) {
-                    r = 0;
-                    ++j;
-                } else if (r < 0) {
-                    r = m - 1;
-                    --j;
-                }
             }
-            return outer;
+            return last;
         };
-        const std::ptrdiff_t lo = side(centre - 1, -1, std::max(reachLow, std::ptrdiff_t{0}) - 1);
-        const std::ptrdiff_t hi = side(centre, 1, std::min(reachHigh, size - 1) + 1);
-        const auto gridIndex = [&](std::ptrdiff_t i) {
-            const double t = (x[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, size - 1))] - x0) * perStep;
-            return static_cast<std::int32_t>(std::clamp(std::floor(t) + static_cast<double>(c), 0.0, static_cast<double>(n - 1)));
-        };
-        info.IndexMin = std::max(gridIndex(lo) - 1, 0);
-        info.IndexMax = std::min(gridIndex(hi) + 1, static_cast<std::int32_t>(n - 1));
-        return;
-    }
-    // Walks out from the point `from` by `by` (±1); answers the last point
-    // evaluated, whose value (unit area) stands in `drawn`, or from − by.
-    const auto walk = [&](std::ptrdiff_t from, std::ptrdiff_t by) {
-        std::ptrdiff_t last = from - by;
-        // The first sample of the stencil and the place, carried along an even walk.
-        std::ptrdiff_t j = static_cast<std::ptrdiff_t>(base) + (fine ? (from - centre) * m : 0);
-        std::ptrdiff_t r = 0;
-        if (even && !fine) {
-            const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(whole) + (from - centre);
-            const std::ptrdiff_t samples = q >= 0 ? q / m : -((-q + m - 1) / m);
-            j += samples;
-            r = q - samples * m;
+        const std::ptrdiff_t first = walk(centre - 1, -1);
+        const std::ptrdiff_t end = walk(centre, 1);
+        if (first <= end) {
+            const double from = ProfileMethods::PointBin(x, static_cast<std::size_t>(first)).first;
+            const double to = ProfileMethods::PointBin(x, static_cast<std::size_t>(end)).second;
+            ProfileMethods::KeepArea(drawn, x, static_cast<std::int32_t>(first), static_cast<std::int32_t>(end),
+                                     term->CalculeAreaBetween(info, from - x0, to - x0),
+                                     [&](double a, double b) { return term->CalculeAreaBetween(info, a - x0, b - x0); });
         }
-        for (std::ptrdiff_t i = from; i >= 0 && i < size; i += by) {
-            const double distance = x[static_cast<std::size_t>(i)] - x0;
-            if (std::fabs(distance) > limit) break;
-            const double* weights;
-            double own[4];
-            if (even) {
-                weights = spread.weights.data() + 4 * r;
-            } else {
-                const double t = distance * perStep + static_cast<double>(c);
-                const double first = std::floor(t);
-                if (!(first >= 1.0 && first <= static_cast<double>(n - 3))) break;
-                j = static_cast<std::ptrdiff_t>(first);
-                CubicWeights(t - first, own);
-                weights = own;
-            }
-            if (j < 1 || j + 2 > n - 1) break;
-            const double* s = v + j - 1;
-            const double value = weights[0] * s[0] + weights[1] * s[1] + weights[2] * s[2] + weights[3] * s[3];
-            drawn[static_cast<std::size_t>(i)] = value;
-            last = i;
-            if (!(value > threshold)) break;
-            if (fine) {
-                j += by * m;
-            } else if (even) {
-                r += by;
-                if (r == m) {
-                    r = 0;
-                    ++j;
-                } else if (r < 0) {
-                    r = m - 1;
-                    --j;
-                }
+        // NaN fails the test and ends a walk.
+        double out = 0.0;
+        const auto adds = [&](std::ptrdiff_t i) {
+            out = scale * drawn[static_cast<std::size_t>(i)];
+            return out > cutoff;
+        };
+        if (centre - 1 >= first) {
+            yc.Start(static_cast<std::size_t>(centre - 1), -1);
+            for (std::ptrdiff_t i = centre - 1; i >= first && adds(i); --i) {
+                yc.Add(static_cast<std::size_t>(i), out);
+                lo = i;
             }
         }
-        return last;
-    };
-    const std::ptrdiff_t lo = walk(centre - 1, -1);
-    const std::ptrdiff_t hi = walk(centre, 1);
-    if (lo <= hi && term != nullptr && term->IsNarrowOn(info, x, info.IndexX)) {
-        const double from = ProfileMethods::PointBin(x, static_cast<std::size_t>(lo)).first;
-        const double to = ProfileMethods::PointBin(x, static_cast<std::size_t>(hi)).second;
-        ProfileMethods::KeepArea(drawn, x, static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi),
-                                 term->CalculeAreaBetween(info, from - x0, to - x0),
-                                 [&](double a, double b) { return term->CalculeAreaBetween(info, a - x0, b - x0); });
-    }
-    // NaN fails the test and ends a walk.
-    double out = 0.0;
-    const auto adds = [&](std::ptrdiff_t i) {
-        out = scale * drawn[static_cast<std::size_t>(i)];
-        return out > cutoff;
-    };
-    if (centre - 1 >= lo) {
-        yc.Start(static_cast<std::size_t>(centre - 1), -1);
-        for (std::ptrdiff_t i = centre - 1; i >= lo && adds(i); --i) yc.Add(static_cast<std::size_t>(i), out);
-    }
-    if (hi >= centre) {
-        yc.Start(static_cast<std::size_t>(centre), 1);
-        for (std::ptrdiff_t i = centre; i <= hi && adds(i); ++i) yc.Add(static_cast<std::size_t>(i), out);
+        if (end >= centre) {
+            yc.Start(static_cast<std::size_t>(centre), 1);
+            for (std::ptrdiff_t i = centre; i <= end && adds(i); ++i) {
+                yc.Add(static_cast<std::size_t>(i), out);
+                hi = i;
+            }
+        }
     }
     // The grid indices of the walks' ends.
     const auto gridIndex = [&](std::ptrdiff_t i) {
         const double t = (x[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, size - 1))] - x0) * perStep;
-        return static_cast<std::int32_t>(std::clamp(std::floor(t) + static_cast<double>(c), 0.0, static_cast<double>(n - 1)));
+        return static_cast<std::int32_t>(std::clamp(std::floor(t) + centreIndex, 0.0, static_cast<double>(n - 1)));
     };
     info.IndexMin = std::max(gridIndex(lo) - 1, 0);
     info.IndexMax = std::min(gridIndex(hi) + 1, static_cast<std::int32_t>(n - 1));
@@ -1314,15 +1208,11 @@ void ProfileMethods::OffsetsToData(Target& yc, std::span<const double> x, std::s
     }
     if (info.YGrid == SampleGrid::Own && info.OwnStep > 0.0 && info.IsWindowed()) {
         if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
-        const auto& steps = experimental.CarrierToCalcule.Steps;
-        const auto segment = static_cast<std::size_t>(info.IndexSegment);
-        const double step = info.IndexSegment >= 0 && segment < steps.size() ? steps[segment] : NaN;
         const double height = info.Height;
         const bool cuts = info.Profile && info.Profile->get_IsCutoff();
         const double threshold =
             !cuts ? 0.0 : (std::isnan(height) ? experimental.Cutoff : experimental.Cutoff * height);
-        OwnGridToData(yc, x, info, scale, std::isnan(cutoff) ? 0.0 : cutoff, MaxDistance(experimental), step,
-                      threshold);
+        OwnGridToData(yc, x, info, scale, std::isnan(cutoff) ? 0.0 : cutoff, MaxDistance(experimental), threshold);
         return;
     }
     if (xc.empty() || info.GridSize() == 0) return;

@@ -89,30 +89,23 @@ void ReleaseSamples(ProfileInfo& info)
     info.HoldStretch();
 }
 
-// The step of a lone bell's own grid: a whole multiple or a whole fraction
-// (at most OwnGridDivisions) of the data step, the largest that the
-// narrowest width w spans OwnGridStepsPerWidth times, with at least
-// OwnGridLeastOffsets offsets on each side within the range; 0 (the bell is
-// drawn at the points) for a width too narrow for the finest step, or none.
-// Cubic interpolation through ten samples per width stays within 0.07 % of
-// the height of a Lorentzian, the sharpest bell.
+// The step of a lone bell's own grid: a tenth of its narrowest width w, so
+// that cubic interpolation stays within 0.07 % of the height of a
+// Lorentzian, the sharpest bell, and the grid moves smoothly with the width;
+// with at least OwnGridLeastOffsets offsets on each side within the range.
+// 0 (the bell is drawn at the points) for a width narrower than
+// OwnGridNarrowest data steps, whose grid would be finer than a seventh of
+// a step, or none.
 constexpr double OwnGridStepsPerWidth = 10.0;
-constexpr double OwnGridDivisions = 7.0;
+constexpr double OwnGridNarrowest = 1.4;
 constexpr double OwnGridLeastOffsets = 16.0;
 
 double OwnGridStep(double w, double dataStep, double halfRange)
 {
     if (!(w > 0.0) || !std::isfinite(w) || !(dataStep > 0.0) || !std::isfinite(dataStep) || !(halfRange > 0.0))
         return 0.0;
-    const double ratio = w / (OwnGridStepsPerWidth * dataStep);
-    double step = 0.0;
-    if (ratio >= 1.0)
-        step = std::floor(ratio) * dataStep;
-    else if (ratio * OwnGridDivisions >= 1.0)
-        step = dataStep / std::ceil(1.0 / ratio);
-    else
-        return 0.0;
-    return std::min(step, halfRange / OwnGridLeastOffsets);
+    if (w < OwnGridNarrowest * dataStep) return 0.0;
+    return std::min(w / OwnGridStepsPerWidth, halfRange / OwnGridLeastOffsets);
 }
 
 // The unit-area pseudo-Voigt of FWHM h and mixing η of an unsplit record at
