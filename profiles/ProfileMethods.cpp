@@ -94,19 +94,6 @@ inline void LagrangeWeights(double t, double* w)
     w[5] = (abcd * e) / 120.0;
 }
 
-// The four Lagrange weights of the samples at −1 … 2 for the fraction t of
-// the way from sample 0 to sample 1 of an evenly spaced grid: a bell sampled
-// with ten steps per width is read within 0.07 % of its height (a Lorentzian,
-// the sharpest).
-inline void CubicWeights(double t, double* w)
-{
-    const double a = t + 1.0, b = t, c = t - 1.0, d = t - 2.0;
-    w[0] = -(b * c * d) / 6.0;
-    w[1] = (a * c * d) / 2.0;
-    w[2] = -(a * b * d) / 2.0;
-    w[3] = (a * b * c) / 6.0;
-}
-
 // Moves j along the FFT grid g to the offset ds and returns scale × the real
 // part of f there, interpolated through the six samples around the two that
 // bracket ds (the transform holds a periodic profile, so the samples are read
@@ -974,9 +961,9 @@ void PointsToData(Target& yc, std::span<const double> x, ProfileInfo& info, doub
 }
 
 // TransposeXNC2X of a record sampled on its own grid (SampleGrid::Own, a
-// step that follows the shape's width): each point's value interpolated
-// through the four samples around its offset (cubic Lagrange; the stretch
-// spread over the whole own grid, zeros beyond it). As in per-peak mode
+// step that follows the shape's width): each point's value read on the line
+// through the two samples around its offset (the stretch spread over the
+// whole own grid, zeros beyond it). As in per-peak mode
 // (ProfileBase::CalculeYc, Peak::AddDirect) each walk ends with its first
 // point at or below `threshold` (Cutoff × Height), a shape narrower than
 // three steps keeps its area over the points drawn, and the points whose
@@ -1034,10 +1021,8 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
         if (!(t >= 1.0 && t < lastStart + 1.0)) return false;
         const auto j = static_cast<std::ptrdiff_t>(t);
         const double f = t - static_cast<double>(j);
-        double weights[4];
-        CubicWeights(f, weights);
-        const double* s = v + j - 1;
-        value = weights[0] * s[0] + weights[1] * s[1] + weights[2] * s[2] + weights[3] * s[3];
+        const double* s = v + j;
+        value = s[0] + (s[1] - s[0]) * f;
         return true;
     };
     const ProfileBase* term = info.Profile.get();
@@ -1051,7 +1036,7 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
         // are added: values (unit area) and outs (scaled) then hold them.
         constexpr bool direct = std::is_same_v<Target, SpanTarget>;
         const __m128d X0 = _mm_set1_pd(x0), PerStep = _mm_set1_pd(perStep), Centre = _mm_set1_pd(centreIndex);
-        const __m128d One = _mm_set1_pd(1.0), Two = _mm_set1_pd(2.0), Six = _mm_set1_pd(6.0);
+        const __m128d One = _mm_set1_pd(1.0);
         const __m128d End = _mm_set1_pd(lastStart + 1.0), Limit = _mm_set1_pd(limit), Sign = _mm_set1_pd(-0.0);
         const __m128d Scale = _mm_set1_pd(scale), Cutoff = _mm_set1_pd(cutoff), Threshold = _mm_set1_pd(threshold);
         const auto pair = [&](std::ptrdiff_t a, __m128d& values, __m128d& outs, int& above) {
@@ -1064,19 +1049,11 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
             const __m128d f = _mm_sub_pd(t, _mm_cvtepi32_pd(whole));
             const auto j0 = static_cast<std::ptrdiff_t>(_mm_cvtsi128_si32(whole));
             const auto j1 = static_cast<std::ptrdiff_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
-            const __m128d pa = _mm_add_pd(f, One), pb = f, pc = _mm_sub_pd(f, One), pd = _mm_sub_pd(f, Two);
-            const __m128d ab = _mm_mul_pd(pa, pb);
-            const __m128d q0 = _mm_div_pd(_mm_xor_pd(Sign, _mm_mul_pd(_mm_mul_pd(pb, pc), pd)), Six);
-            const __m128d q1 = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(pa, pc), pd), Two);
-            const __m128d q2 = _mm_div_pd(_mm_xor_pd(Sign, _mm_mul_pd(ab, pd)), Two);
-            const __m128d q3 = _mm_div_pd(_mm_mul_pd(ab, pc), Six);
-            const double* s0 = v + j0 - 1;
-            const double* s1 = v + j1 - 1;
-            const auto lanes = [&](std::ptrdiff_t k) { return _mm_loadh_pd(_mm_load_sd(s0 + k), s1 + k); };
-            __m128d sum = _mm_mul_pd(q0, lanes(0));
-            sum = _mm_add_pd(sum, _mm_mul_pd(q1, lanes(1)));
-            sum = _mm_add_pd(sum, _mm_mul_pd(q2, lanes(2)));
-            values = _mm_add_pd(sum, _mm_mul_pd(q3, lanes(3)));
+            const double* s0 = v + j0;
+            const double* s1 = v + j1;
+            const __m128d below = _mm_loadh_pd(_mm_load_sd(s0), s1);
+            const __m128d beyond = _mm_loadh_pd(_mm_load_sd(s0 + 1), s1 + 1);
+            values = _mm_add_pd(below, _mm_mul_pd(_mm_sub_pd(beyond, below), f));
             outs = _mm_mul_pd(Scale, values);
             above = _mm_movemask_pd(_mm_cmpgt_pd(values, Threshold));
             return _mm_movemask_pd(_mm_cmpgt_pd(outs, Cutoff)) == 3;

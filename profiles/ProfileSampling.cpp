@@ -89,14 +89,15 @@ void ReleaseSamples(ProfileInfo& info)
     info.HoldStretch();
 }
 
-// The step of a lone bell's own grid: a tenth of its narrowest width w, so
-// that cubic interpolation stays within 0.07 % of the height of a
-// Lorentzian, the sharpest bell, and the grid moves smoothly with the width;
-// with at least OwnGridLeastOffsets offsets on each side within the range.
-// 0 (the bell is drawn at the points) for a width narrower than
-// OwnGridNarrowest data steps, whose grid would be finer than a seventh of
-// a step, or none.
-constexpr double OwnGridStepsPerWidth = 10.0;
+// The step of a lone bell's own grid: a thirtieth of its narrowest width w,
+// so that the line between two samples stays within (w/30)²·8/(8 w²), 0.11 %
+// of the height of a Lorentzian, the sharpest bell, at its top (and a point
+// takes two samples, where a higher order would take more work than the
+// sampling saves), and the grid moves smoothly with the width; with at least
+// OwnGridLeastOffsets offsets on each side within the range. 0 (the bell is
+// drawn at the points) for a width narrower than OwnGridNarrowest data
+// steps, whose grid would be finer than a twentieth of a step, or none.
+constexpr double OwnGridStepsPerWidth = 30.0;
 constexpr double OwnGridNarrowest = 1.4;
 constexpr double OwnGridLeastOffsets = 16.0;
 
