@@ -18,6 +18,8 @@ namespace Dovrakel::Objects::Profiles {
 
 class GaussBase : public BellBase {
 public:
+    // The shape depends on its record alone: a lone term is evaluated at the points.
+    bool get_DrawsAtPoints() const override { return true; }
     double CalculeProfile(const CarrierExperimental& experimental, const CarrierPhase* phase,
                           const CarrierReflection* reflection, const ProfileInfo& info, double x) const override;
     double CalculeProfileNC(const CarrierExperimental& experimental, const CarrierPhase* phase,

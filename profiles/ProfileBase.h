@@ -158,6 +158,11 @@ public:
     virtual Space get_SpaceDefault() const = 0;
     virtual bool get_NeedSubFamilyReflection() const { return false; }
     virtual bool get_NeedLatticeAndLaue() const { return false; }
+    // The term's shape depends on nothing but its record (widths, mixing,
+    // asymmetry and height), so that a lone term can be drawn by evaluating
+    // CalculeProfileNCRun at the offsets of the data points themselves,
+    // without samples on a grid (the bells with a shape in 2θ).
+    virtual bool get_DrawsAtPoints() const { return false; }
     // The term's transform need not be that of a positive kernel, so a peak
     // drawn from Fourier space may dip below zero beside its maximum
     // (SPLITFT): the transfer then walks on through the dip.
@@ -199,6 +204,13 @@ public:
     // The analytic area of the record's shape between the offsets u1 ≤ u2
     // (degrees 2θ from the peak); NaN (the base) for a shape without one.
     virtual double CalculeAreaBetween(const ProfileInfo& info, double u1, double u2) const;
+    // Whether the record's shape, drawn on the ascending abscissae x with the
+    // peak by point `centre`, may hold too much or too little area there
+    // (MaySampleBadly), so that the drawing keeps its area as CalculeYc does.
+    bool IsNarrowOn(const ProfileInfo& info, std::span<const double> x, std::int32_t centre) const
+    {
+        return x.size() > 1 && MaySampleBadly(info, x, centre);
+    }
 
     // ---- per-peak operations of the families (none in the base) ----
     virtual double CalculeProfile(const CarrierExperimental& experimental, const CarrierPhase* phase,

@@ -64,6 +64,7 @@ void ProfileInfo::DropSamples()
     YFirst = 0;
     GridLength = -1;
     YLast = 0.0;
+    OwnStep = 0.0;
     SamplesDropped = true;
 }
 
@@ -79,6 +80,19 @@ std::span<const double> ProfileInfo::WholeY(std::vector<double>& scratch) const
 void ProfileInfo::ExpandY()
 {
     if (!IsWindowed()) return;
+    if (OwnStep > 0.0) {
+        // Samples of the record's own grid stand for no stretch of the
+        // experimental's grid: they are dropped, to be sampled there anew.
+        Y.clear();
+        YMirrored = false;
+        YFirst = 0;
+        GridLength = -1;
+        YLast = 0.0;
+        OwnStep = 0.0;
+        YGrid = SampleGrid::None;
+        HoldStretch();
+        return;
+    }
     std::vector<double> whole;
     WholeY(whole);
     Y = std::move(whole);

@@ -163,6 +163,8 @@ enum class SampleGrid : std::uint8_t {
     None,                  // nothing sampled yet
     Data,                  // the data segment IndexSegment, peak at IndexX
     NumericalConvolution,  // the experimental's numerical-convolution grid, peak at its centre
+    Points,                // none kept: the drawing evaluates the term at the data points
+    Own,                   // the record's own offsets (k − c)·OwnStep about the peak (ProfileInfo::OwnStep)
 };
 
 // A phase of more reflections than this keeps the drawn profile of a lone
@@ -267,12 +269,21 @@ public:
     // Frees Y and holds nothing: the record keeps no samples until it is
     // sampled again.
     void DropSamples();
-    // The samples exist, kept or to be drawn again.
-    bool HasSamples() const { return !Y.empty() || SamplesDropped; }
+    // The samples exist, kept or to be drawn again, or the shape is drawn at the points.
+    bool HasSamples() const { return !Y.empty() || SamplesDropped || YGrid == SampleGrid::Points; }
     // Asks the numerical-convolution sampling to keep only the stretch that
     // holds the samples; set by the pipeline for the record of a lone term of
     // a large phase.
     bool MayWindowY = false;
+    // Lets a term that can (ProfileBase::get_DrawsAtPoints) leave its shape
+    // unsampled, to be evaluated at the data points by the drawing (YGrid
+    // Points); set by the pipeline for the record of a lone term, which no
+    // other term is convolved with.
+    bool MayDrawAtPoints = false;
+    // > 0: Y holds a stretch of the record's own grid of GridLength offsets
+    // (k − c)·OwnStep, c = (GridLength − 1)/2, sampled for a lone term wider
+    // than the data steps; 0: any other grid.
+    double OwnStep = 0.0;
     bool YMirrored = false;
     // The stretch of a lone term is kept from the pass that samples it to
     // the walks that read it (the pattern, the intensity-only rows, the

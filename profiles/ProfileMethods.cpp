@@ -1,6 +1,7 @@
 #include "profiles/ProfileMethods.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -9,6 +10,7 @@
 
 #include "language/CarrierExperimental.h"
 #include "language/math/GeneralMethods.h"
+#include "profiles/ProfileBase.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -73,11 +75,32 @@ double DegreesToReciprocal(const CarrierExperimental& experimental, const Profil
     return std::cos(info.X / 2.0 * Radians) * std::numbers::pi / (Wavelength(experimental, info) * 180.0);
 }
 
+// The six Lagrange weights of the samples at −2 … 3 for the fraction t of
+// the way from sample 0 to sample 1 of an evenly spaced grid. Six points hold
+// a bell sampled with seven steps per width within 0.07 % of its height (a
+// Lorentzian, the sharpest; a Gaussian within 0.01 %), where the line through
+// two samples needs some 23 (Abramowitz and Stegun, Handbook of Mathematical
+// Functions, 25.2.15, and the remainder 25.2.3).
+inline void LagrangeWeights(double t, double* w)
+{
+    const double a = t + 2.0, b = t + 1.0, c = t, d = t - 1.0, e = t - 2.0, f = t - 3.0;
+    const double ab = a * b, abc = ab * c, abcd = abc * d;
+    const double ef = e * f, def = d * ef, cdef = c * def;
+    w[0] = -(b * cdef) / 120.0;
+    w[1] = (a * cdef) / 24.0;
+    w[2] = -(ab * def) / 12.0;
+    w[3] = (abc * ef) / 12.0;
+    w[4] = -(abcd * f) / 24.0;
+    w[5] = (abcd * e) / 120.0;
+}
+
 // Moves j along the FFT grid g to the offset ds and returns scale × the real
-// part of f there, on the line through the two samples that bracket ds: left
-// of the peak the descending walk ends on the lower one (j, then the sample
-// after it); right of it the ascending walk ends on the upper one (the sample
-// before j, then j).
+// part of f there, interpolated through the six samples around the two that
+// bracket ds (the transform holds a periodic profile, so the samples are read
+// cyclically): left of the peak the descending walk ends on the lower one (j,
+// then the sample after it); right of it the ascending walk ends on the upper
+// one (the sample before j, then j). Where the walk could not bracket ds (an
+// offset beyond the grid) the line through the two samples is continued.
 double WalkValue(std::span<const std::complex<double>> f, std::span<const double> g, double ds, std::int32_t& j,
                  bool ascending, double scale)
 {
@@ -87,7 +110,20 @@ double WalkValue(std::span<const std::complex<double>> f, std::span<const double
     const std::size_t lo = !ascending ? at : (at == 0 ? n - 1 : at - 1);
     const std::size_t hi = ascending ? at : (at == n - 1 ? 0 : at + 1);
     const double a = f[lo].real();
-    return (a + (f[hi].real() - a) * (ds - g[lo]) / (g[hi] - g[lo])) * scale;
+    const double t = (ds - g[lo]) / (g[hi] - g[lo]);
+    if (n < 6 || !(t >= 0.0 && t <= 1.0)) return (a + (f[hi].real() - a) * t) * scale;
+    double w[6];
+    LagrangeWeights(t, w);
+    // The grid's size is a power of two (a mask finds the cyclic index), but
+    // for a grid made otherwise.
+    const std::size_t mask = n - 1;
+    const bool powerOfTwo = (n & mask) == 0;
+    double v = 0.0;
+    for (std::size_t k = 0; k < 6; ++k) {
+        const std::size_t i = lo + n - 2 + k;
+        v += w[k] * f[powerOfTwo ? i & mask : i % n].real();
+    }
+    return v * scale;
 }
 
 // The real parts of an FFT-grid profile by ascending position m = −N/2 …
@@ -132,6 +168,16 @@ double FourierWindowArea(std::span<const std::complex<double>> f, std::span<cons
     area += (p2 - static_cast<double>(m2)) * (value(m2) + v2) / 2.0;
     if (m2 > m1 + 1) area += (value(m1 + 1) + value(m2)) / 2.0 + value.Sum(m1 + 2, m2 - 1);
     return area * step;
+}
+
+// The offsets of a record's own grid (SampleGrid::Own), into `offsets`.
+std::span<const double> OwnOffsets(const ProfileInfo& info, std::vector<double>& offsets)
+{
+    const auto n = static_cast<std::size_t>(std::max(info.GridLength, 0));
+    const auto c = static_cast<double>((info.GridLength - 1) / 2);
+    offsets.resize(n);
+    for (std::size_t k = 0; k < n; ++k) offsets[k] = (static_cast<double>(k) - c) * info.OwnStep;
+    return offsets;
 }
 
 // The width of the bin of point i (ProfileMethods::PointBin).
@@ -583,6 +629,12 @@ double ProfileMethods::CalculeNumericArea(const CarrierExperimental& experimenta
         std::vector<double> whole;
         return CalculeNumericArea(info.WholeY(whole), experimental.OffsetGrid, NaN);
     }
+    if (info.YGrid == SampleGrid::Own) {
+        std::vector<double> whole;
+        std::vector<double> offsets;
+        return CalculeNumericArea(info.WholeY(whole), OwnOffsets(info, offsets), NaN);
+    }
+    if (info.YGrid == SampleGrid::Points) return NaN;
 
     const auto& grids = experimental.CarrierToCalcule.XGrids;
     const auto segment = static_cast<std::size_t>(info.IndexSegment);
@@ -655,6 +707,12 @@ double ProfileMethods::CalculeNumericFwhm(const ProfileInfo& info, const Carrier
         std::vector<double> whole;
         return CalculeNumericFwhm(info.WholeY(whole), experimental.OffsetGrid, info.Height);
     }
+    if (info.YGrid == SampleGrid::Own) {
+        std::vector<double> whole;
+        std::vector<double> offsets;
+        return CalculeNumericFwhm(info.WholeY(whole), OwnOffsets(info, offsets), info.Height);
+    }
+    if (info.YGrid == SampleGrid::Points) return NaN;
 
     const auto& grids = experimental.CarrierToCalcule.XGrids;
     const auto segment = static_cast<std::size_t>(info.IndexSegment);
@@ -815,15 +873,329 @@ void ProfileMethods::TransposeFT2XCN(std::span<double> target, std::span<const d
     info.IndexMax = j + 1 >= n ? n - 1 : j + 1;
 }
 
+namespace {
+
+// TransposeXNC2X of a record drawn at the points (SampleGrid::Points): its
+// term evaluated at the offsets of the data points from the peak, as
+// ProfileBase::CalculeYc samples it in per-peak mode, and added as
+// Peak::AddDirect adds those samples. Walking out from the peak (the left
+// walk from the point at or below it, the right walk from the next) each
+// side's values are taken in runs, up to and with the first that falls to
+// Cutoff × Height or leaves the reach; a shape narrower than three steps
+// then keeps its area over that window (ProfileMethods::KeepArea); the
+// points whose values exceed the cutoff and lie within the reach are added.
+template <class Target>
+void PointsToData(Target& yc, std::span<const double> x, ProfileInfo& info, double scale, double cutoff,
+                  const CarrierExperimental& experimental)
+{
+    const ProfileBase* term = info.Profile.get();
+    if (term == nullptr) return;
+    const double x0 = info.X;
+    const double limit = ProfileMethods::MaxDistance(experimental);
+    const double height = info.Height;
+    const double threshold =
+        !term->get_IsCutoff() ? 0.0 : (std::isnan(height) ? experimental.Cutoff : experimental.Cutoff * height);
+    const auto size = static_cast<std::ptrdiff_t>(x.size());
+    const std::ptrdiff_t centre = std::min<std::ptrdiff_t>(info.IndexX, size - 1);
+
+    // The values by point, and the offsets of a run.
+    struct Scratch {
+        std::vector<double> drawn;
+        std::array<double, 32> offsets;
+    };
+    static thread_local Scratch scratch;
+    std::vector<double>& drawn = scratch.drawn;
+    if (drawn.size() < x.size()) drawn.resize(x.size());
+    // Out from `from` by `step` (±1) to `end` (excluded); answers the last
+    // point evaluated.
+    const auto walk = [&](std::ptrdiff_t from, std::ptrdiff_t step, std::ptrdiff_t end) {
+        std::ptrdiff_t last = from - step;
+        for (std::ptrdiff_t i = from; i != end;) {
+            const auto count = static_cast<std::size_t>(std::min<std::ptrdiff_t>(32, (end - i) * step));
+            for (std::size_t k = 0; k < count; ++k)
+                scratch.offsets[k] = x[static_cast<std::size_t>(i + static_cast<std::ptrdiff_t>(k) * step)] - x0;
+            // A descending run is evaluated in ascending order, into place.
+            std::span<const double> offsets(scratch.offsets.data(), count);
+            double* out = drawn.data() + i;
+            if (step > 0) {
+                term->CalculeProfileNCRun(experimental, nullptr, nullptr, info, offsets, std::span<double>(out, count));
+            } else {
+                std::reverse(scratch.offsets.begin(), scratch.offsets.begin() + static_cast<std::ptrdiff_t>(count));
+                term->CalculeProfileNCRun(experimental, nullptr, nullptr, info, offsets,
+                                          std::span<double>(out - static_cast<std::ptrdiff_t>(count) + 1, count));
+            }
+            for (std::size_t k = 0; k < count; ++k, i += step) {
+                last = i;
+                const double v = drawn[static_cast<std::size_t>(i)];
+                // Written as "not above" so that the walk goes on through NaN.
+                if (v <= threshold || std::fabs(x[static_cast<std::size_t>(i)] - x0) > limit) return last;
+            }
+        }
+        return last;
+    };
+    const std::ptrdiff_t lo = centre >= 0 ? walk(centre, -1, -1) : 0;
+    const std::ptrdiff_t hi = centre + 1 < size ? walk(centre + 1, 1, size) : centre;
+    info.IndexMin = static_cast<std::int32_t>(lo);
+    info.IndexMax = static_cast<std::int32_t>(hi);
+    if (centre < 0) return;
+
+    if (term->IsNarrowOn(info, x, info.IndexX)) {
+        const double from = ProfileMethods::PointBin(x, static_cast<std::size_t>(lo)).first;
+        const double to = ProfileMethods::PointBin(x, static_cast<std::size_t>(hi)).second;
+        ProfileMethods::KeepArea(drawn, x, static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi),
+                                 term->CalculeAreaBetween(info, from - x0, to - x0),
+                                 [&](double a, double b) { return term->CalculeAreaBetween(info, a - x0, b - x0); });
+    }
+    // NaN fails both tests and ends a walk.
+    const auto adds = [&](std::ptrdiff_t i, double& value) {
+        value = scale * drawn[static_cast<std::size_t>(i)];
+        return value > cutoff && std::fabs(x[static_cast<std::size_t>(i)] - x0) <= limit;
+    };
+    double value = 0.0;
+    yc.Start(static_cast<std::size_t>(centre), -1);
+    for (std::ptrdiff_t i = centre; i >= lo && adds(i, value); --i) yc.Add(static_cast<std::size_t>(i), value);
+    if (centre + 1 <= hi) {
+        yc.Start(static_cast<std::size_t>(centre + 1), 1);
+        for (std::ptrdiff_t i = centre + 1; i <= hi && adds(i, value); ++i) yc.Add(static_cast<std::size_t>(i), value);
+    }
+}
+
+// TransposeXNC2X of a record sampled on its own grid (SampleGrid::Own, a
+// step that follows the shape's width): each point's value read on the line
+// through the two samples around its offset (the stretch spread over the
+// whole own grid, zeros beyond it). As in per-peak mode
+// (ProfileBase::CalculeYc, Peak::AddDirect) each walk ends with its first
+// point at or below `threshold` (Cutoff × Height), a shape narrower than
+// three steps keeps its area over the points drawn, and the points whose
+// values exceed the cutoff and lie within the reach are added. The step
+// owes nothing to the data step, so that the drawing changes smoothly with
+// the width: a derivative's two sides read the same grid moved a little.
+template <class Target>
+void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, double scale, double cutoff,
+                   double limit, double threshold)
+{
+    const double step = info.OwnStep;
+    const std::ptrdiff_t n = info.GridLength;
+    const std::ptrdiff_t c = (n - 1) / 2;
+    const double x0 = info.X;
+    // The samples over the whole own grid. Outside the stretch it last held
+    // the array is all zeros; only what that stretch held beyond this one is
+    // cleared.
+    struct Spread {
+        std::vector<double> w;
+        std::ptrdiff_t low = 0;
+        std::ptrdiff_t high = -1;
+        std::vector<double> drawn;  // the values of the points, by point
+    };
+    static thread_local Spread spread;
+    std::vector<double>& w = spread.w;
+    if (static_cast<std::ptrdiff_t>(w.size()) < n) {
+        w.assign(static_cast<std::size_t>(n), 0.0);
+        spread.low = 0;
+        spread.high = -1;
+    }
+    const std::ptrdiff_t low = info.YLow();
+    const std::ptrdiff_t high = info.YHigh();
+    for (std::ptrdiff_t k = spread.low; k <= std::min(spread.high, low - 1); ++k) w[static_cast<std::size_t>(k)] = 0.0;
+    for (std::ptrdiff_t k = std::max(spread.low, high + 1); k <= spread.high; ++k) w[static_cast<std::size_t>(k)] = 0.0;
+    spread.low = low;
+    spread.high = high;
+    const std::vector<double>& y = info.Y;
+    if (info.YMirrored) {
+        const std::ptrdiff_t middle = info.YFirst;
+        for (std::ptrdiff_t k = 0; k <= high - middle; ++k)
+            w[static_cast<std::size_t>(middle + k)] = w[static_cast<std::size_t>(middle - k)] = y[static_cast<std::size_t>(k)];
+    } else {
+        std::copy(y.begin(), y.end(), w.begin() + low);
+    }
+    const double* v = w.data();
+    const auto size = static_cast<std::ptrdiff_t>(x.size());
+    const std::ptrdiff_t centre = info.IndexX;
+    const double perStep = 1.0 / step;
+    const double centreIndex = static_cast<double>(c);
+    const double lastStart = static_cast<double>(n - 3);
+
+    // The value (unit area) of point i; false where its samples leave the grid.
+    const auto read = [&](std::ptrdiff_t i, double& value) {
+        const double t = (x[static_cast<std::size_t>(i)] - x0) * perStep + centreIndex;
+        if (!(t >= 1.0 && t < lastStart + 1.0)) return false;
+        const auto j = static_cast<std::ptrdiff_t>(t);
+        const double f = t - static_cast<double>(j);
+        const double* s = v + j;
+        value = s[0] + (s[1] - s[0]) * f;
+        return true;
+    };
+    const ProfileBase* term = info.Profile.get();
+    const bool narrow = term != nullptr && term->IsNarrowOn(info, x, info.IndexX);
+    std::ptrdiff_t lo = centre;
+    std::ptrdiff_t hi = centre - 1;
+    if (!narrow) {
+#if defined(__SSE2__)
+        // Points a and a + 1 in two lanes, each by the operations of `read`;
+        // false unless both lie within the reach and on the grid, and both
+        // are added: values (unit area) and outs (scaled) then hold them.
+        constexpr bool direct = std::is_same_v<Target, SpanTarget>;
+        const __m128d X0 = _mm_set1_pd(x0), PerStep = _mm_set1_pd(perStep), Centre = _mm_set1_pd(centreIndex);
+        const __m128d One = _mm_set1_pd(1.0);
+        const __m128d End = _mm_set1_pd(lastStart + 1.0), Limit = _mm_set1_pd(limit), Sign = _mm_set1_pd(-0.0);
+        const __m128d Scale = _mm_set1_pd(scale), Cutoff = _mm_set1_pd(cutoff), Threshold = _mm_set1_pd(threshold);
+        const auto pair = [&](std::ptrdiff_t a, __m128d& values, __m128d& outs, int& above) {
+            const __m128d distance = _mm_sub_pd(_mm_loadu_pd(x.data() + a), X0);
+            const __m128d t = _mm_add_pd(_mm_mul_pd(distance, PerStep), Centre);
+            const __m128d inside = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(t, One), _mm_cmplt_pd(t, End)),
+                                              _mm_cmple_pd(_mm_andnot_pd(Sign, distance), Limit));
+            if (_mm_movemask_pd(inside) != 3) return false;
+            const __m128i whole = _mm_cvttpd_epi32(t);
+            const __m128d f = _mm_sub_pd(t, _mm_cvtepi32_pd(whole));
+            const auto j0 = static_cast<std::ptrdiff_t>(_mm_cvtsi128_si32(whole));
+            const auto j1 = static_cast<std::ptrdiff_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
+            const double* s0 = v + j0;
+            const double* s1 = v + j1;
+            const __m128d below = _mm_loadh_pd(_mm_load_sd(s0), s1);
+            const __m128d beyond = _mm_loadh_pd(_mm_load_sd(s0 + 1), s1 + 1);
+            values = _mm_add_pd(below, _mm_mul_pd(_mm_sub_pd(beyond, below), f));
+            outs = _mm_mul_pd(Scale, values);
+            above = _mm_movemask_pd(_mm_cmpgt_pd(values, Threshold));
+            return _mm_movemask_pd(_mm_cmpgt_pd(outs, Cutoff)) == 3;
+        };
+#endif
+        // Each point added as it is read.
+        if (centre - 1 >= 0) yc.Start(static_cast<std::size_t>(centre - 1), -1);
+        for (std::ptrdiff_t i = centre - 1; i >= 0;) {
+#if defined(__SSE2__)
+            // Lanes i − 1, i; the walk meets i first.
+            __m128d values, outs;
+            int above = 0;
+            if (i >= 1 && pair(i - 1, values, outs, above) && (above & 2) != 0) {
+                if constexpr (direct) {
+                    yc.Add(static_cast<std::size_t>(i - 1), outs);
+                } else {
+                    yc.Add(static_cast<std::size_t>(i), _mm_cvtsd_f64(_mm_unpackhi_pd(outs, outs)));
+                    yc.Add(static_cast<std::size_t>(i - 1), _mm_cvtsd_f64(outs));
+                }
+                lo = i - 1;
+                if ((above & 1) == 0) break;
+                i -= 2;
+                continue;
+            }
+#endif
+            double value;
+            if (std::fabs(x[static_cast<std::size_t>(i)] - x0) > limit || !read(i, value)) break;
+            const double out = scale * value;
+            if (!(out > cutoff)) break;
+            yc.Add(static_cast<std::size_t>(i), out);
+            lo = i;
+            if (!(value > threshold)) break;
+            --i;
+        }
+        if (centre < size) yc.Start(static_cast<std::size_t>(centre), 1);
+        for (std::ptrdiff_t i = centre; i < size;) {
+#if defined(__SSE2__)
+            __m128d values, outs;
+            int above = 0;
+            if (i + 1 < size && pair(i, values, outs, above) && (above & 1) != 0) {
+                if constexpr (direct) {
+                    yc.Add(static_cast<std::size_t>(i), outs);
+                } else {
+                    yc.Add(static_cast<std::size_t>(i), _mm_cvtsd_f64(outs));
+                    yc.Add(static_cast<std::size_t>(i + 1), _mm_cvtsd_f64(_mm_unpackhi_pd(outs, outs)));
+                }
+                hi = i + 1;
+                if ((above & 2) == 0) break;
+                i += 2;
+                continue;
+            }
+#endif
+            double value;
+            if (std::fabs(x[static_cast<std::size_t>(i)] - x0) > limit || !read(i, value)) break;
+            const double out = scale * value;
+            if (!(out > cutoff)) break;
+            yc.Add(static_cast<std::size_t>(i), out);
+            hi = i;
+            if (!(value > threshold)) break;
+            ++i;
+        }
+    } else {
+        // The window first, its area kept, then the points added.
+        std::vector<double>& drawn = spread.drawn;
+        if (drawn.size() < x.size()) drawn.resize(x.size());
+        const auto walk = [&](std::ptrdiff_t from, std::ptrdiff_t by) {
+            std::ptrdiff_t last = from - by;
+            for (std::ptrdiff_t i = from; i >= 0 && i < size; i += by) {
+                double value;
+                if (std::fabs(x[static_cast<std::size_t>(i)] - x0) > limit || !read(i, value)) break;
+                drawn[static_cast<std::size_t>(i)] = value;
+                last = i;
+                if (!(value > threshold)) break;
+            }
+            return last;
+        };
+        const std::ptrdiff_t first = walk(centre - 1, -1);
+        const std::ptrdiff_t end = walk(centre, 1);
+        if (first <= end) {
+            const double from = ProfileMethods::PointBin(x, static_cast<std::size_t>(first)).first;
+            const double to = ProfileMethods::PointBin(x, static_cast<std::size_t>(end)).second;
+            ProfileMethods::KeepArea(drawn, x, static_cast<std::int32_t>(first), static_cast<std::int32_t>(end),
+                                     term->CalculeAreaBetween(info, from - x0, to - x0),
+                                     [&](double a, double b) { return term->CalculeAreaBetween(info, a - x0, b - x0); });
+        }
+        // NaN fails the test and ends a walk.
+        double out = 0.0;
+        const auto adds = [&](std::ptrdiff_t i) {
+            out = scale * drawn[static_cast<std::size_t>(i)];
+            return out > cutoff;
+        };
+        if (centre - 1 >= first) {
+            yc.Start(static_cast<std::size_t>(centre - 1), -1);
+            for (std::ptrdiff_t i = centre - 1; i >= first && adds(i); --i) {
+                yc.Add(static_cast<std::size_t>(i), out);
+                lo = i;
+            }
+        }
+        if (end >= centre) {
+            yc.Start(static_cast<std::size_t>(centre), 1);
+            for (std::ptrdiff_t i = centre; i <= end && adds(i); ++i) {
+                yc.Add(static_cast<std::size_t>(i), out);
+                hi = i;
+            }
+        }
+    }
+    // The grid indices of the walks' ends.
+    const auto gridIndex = [&](std::ptrdiff_t i) {
+        const double t = (x[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, size - 1))] - x0) * perStep;
+        return static_cast<std::int32_t>(std::clamp(std::floor(t) + centreIndex, 0.0, static_cast<double>(n - 1)));
+    };
+    info.IndexMin = std::max(gridIndex(lo) - 1, 0);
+    info.IndexMax = std::min(gridIndex(hi) + 1, static_cast<std::int32_t>(n - 1));
+}
+
+}  // namespace
+
 template <class Target>
 void ProfileMethods::OffsetsToData(Target& yc, std::span<const double> x, std::span<const double> xc, ProfileInfo& info,
                                    double scale, double cutoff, const CarrierExperimental& experimental)
 {
     const std::vector<double>& y = info.Y;
-    if (xc.empty() || info.GridSize() == 0 || x.empty()) return;
+    if (x.empty()) return;
     const double x0 = info.X;
+    if (info.YGrid == SampleGrid::Points) {
+        if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
+        PointsToData(yc, x, info, scale, std::isnan(cutoff) ? 0.0 : cutoff, experimental);
+        return;
+    }
+    if (info.YGrid == SampleGrid::Own && info.OwnStep > 0.0 && info.IsWindowed()) {
+        if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
+        const double height = info.Height;
+        const bool cuts = info.Profile && info.Profile->get_IsCutoff();
+        const double threshold =
+            !cuts ? 0.0 : (std::isnan(height) ? experimental.Cutoff : experimental.Cutoff * height);
+        OwnGridToData(yc, x, info, scale, std::isnan(cutoff) ? 0.0 : cutoff, MaxDistance(experimental), threshold);
+        return;
+    }
+    if (xc.empty() || info.GridSize() == 0) return;
     if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
     if (std::isnan(cutoff)) cutoff = 0.0;
+
     const auto size = static_cast<std::int32_t>(info.GridSize());
     const auto centre = static_cast<std::int32_t>(xc.size() - 1) / 2;
     // A stretch is spread over the whole grid in the thread's own array, so

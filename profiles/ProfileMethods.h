@@ -68,8 +68,8 @@ public:
     // calculated pattern yc of segment x, walking out from the peak while the
     // value exceeds `cutoff` (NaN counts as 0) and the point lies within
     // ProfileXMax (0: no limit); the left walk takes the points at or below
-    // X, the right walk those above it, each value read on the line through
-    // the two FFT samples around its offset. With `negativeLobes` (the
+    // X, the right walk those above it, each value interpolated through the
+    // six FFT samples around its offset (Lagrange). With `negativeLobes` (the
     // profile has a term that may dip below zero) a walk that stops where a
     // negative lobe follows (a sample below −cutoff, or below 10⁻⁹ of the
     // largest value drawn, further out on its side) goes on through the
@@ -92,7 +92,11 @@ public:
                                 ProfileInfo& info, double scale, const CarrierExperimental& experimental);
     // Adds scale × the record's Y (on the numerical-convolution grid xc) into
     // yc of segment x, with the stops of TransposeFT2X. Writes IndexMin and
-    // IndexMax (grid indices of the walks' ends).
+    // IndexMax (grid indices of the walks' ends). A record drawn at the
+    // points (SampleGrid::Points) has its term evaluated at every data point
+    // instead, within the window and with the area that ProfileBase::CalculeYc
+    // gives it in per-peak mode, so that a peak a few steps wide keeps its
+    // true shape; IndexMin and IndexMax are then the window's points.
     static void TransposeXNC2X(std::span<double> yc, std::span<const double> x, std::span<const double> xc,
                                ProfileInfo& info, double scale, double cutoff,
                                const CarrierExperimental& experimental);

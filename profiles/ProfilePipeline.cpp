@@ -474,13 +474,16 @@ void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimen
     // A lone record is the peak's profile (step 8): in a large phase only the
     // stretch that holds its samples is kept. A small phase keeps the whole
     // grid, which its walks read in place.
-    const bool lone = carrier.CountProfiles <= 1 && !Has(carrier.InfosFT) && carrier.Infos->size() == 1 &&
-                      phase != nullptr && phase->ReflectionCount > CompactProfileReflections;
+    // A lone term whose shape lives in its record is not sampled at all: the
+    // drawing evaluates it at the data points.
+    const bool alone = carrier.CountProfiles <= 1 && !Has(carrier.InfosFT) && carrier.Infos->size() == 1;
+    const bool lone = alone && phase != nullptr && phase->ReflectionCount > CompactProfileReflections;
     for (const InfoPtr& record : *carrier.Infos) {
         if (pools.get_IsCancel()) return;
         if (record->IsCalculated || (carrier.HasRadiationProfiles && isSum(record))) continue;
         const Term& term = record->Profile;
         record->MayWindowY = lone;
+        record->MayDrawAtPoints = alone;
         term->CalculeYNC(experimental, phase, reflection, *record);
         record->SamplesDropped = false;
         record->IsCalculated = true;
@@ -491,7 +494,7 @@ void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimen
                                                               std::numeric_limits<double>::quiet_NaN());
         }
         // The stretch is kept for the walks while the budget holds it.
-        if (lone && !record->HoldStretch()) record->DropSamples();
+        if (alone && record->IsWindowed() && !record->HoldStretch()) record->DropSamples();
     }
 }
 

@@ -15,9 +15,11 @@
 #include "language/CarrierExperimental.h"
 #include "language/math/Fft.h"
 #include "language/math/GeneralMethods.h"
+#include "profiles/ProcessProfileMethods.h"
 #include "profiles/ProfileBase.h"
 #include "profiles/ProfileMethods.h"
 #include "profiles/Split.h"
+#include "profiles/psVoigtTerms.h"
 
 namespace Dovrakel::Objects::Profiles {
 namespace {
@@ -72,6 +74,173 @@ void CopyReversed(const double* v, std::size_t n, double* out)
     }
 #endif
     for (; k < n; ++k) out[k] = v[n - 1 - k];
+}
+
+// The samples of a record are given up (its budget too).
+void ReleaseSamples(ProfileInfo& info)
+{
+    info.YMirrored = false;
+    info.YFirst = 0;
+    info.GridLength = -1;
+    info.YLast = 0.0;
+    info.OwnStep = 0.0;
+    info.YGrid = SampleGrid::None;
+    if (!info.Y.empty()) info.Y.clear();
+    info.HoldStretch();
+}
+
+// The step of a lone bell's own grid: a thirtieth of its narrowest width w,
+// so that the line between two samples stays within (w/30)²·8/(8 w²), 0.11 %
+// of the height of a Lorentzian, the sharpest bell, at its top (and a point
+// takes two samples, where a higher order would take more work than the
+// sampling saves), and the grid moves smoothly with the width; with at least
+// OwnGridLeastOffsets offsets on each side within the range. 0 (the bell is
+// drawn at the points) for a width narrower than OwnGridNarrowest data
+// steps, whose grid would be finer than a twentieth of a step, or none.
+constexpr double OwnGridStepsPerWidth = 30.0;
+constexpr double OwnGridNarrowest = 1.4;
+constexpr double OwnGridLeastOffsets = 16.0;
+
+double OwnGridStep(double w, double dataStep, double halfRange)
+{
+    if (!(w > 0.0) || !std::isfinite(w) || !(dataStep > 0.0) || !std::isfinite(dataStep) || !(halfRange > 0.0))
+        return 0.0;
+    if (w < OwnGridNarrowest * dataStep) return 0.0;
+    return std::min(w / OwnGridStepsPerWidth, halfRange / OwnGridLeastOffsets);
+}
+
+// The unit-area pseudo-Voigt of FWHM h and mixing η of an unsplit record at
+// the offsets k·step, k = from … from + count − 1, into out: its Lorentzian
+// share by its formula, its Gaussian share by the recurrence of a Gaussian on
+// evenly spaced offsets, g(k + 1) = g(k)·r(k), r(k + 1) = r(k)·a², a =
+// exp(−4 ln 2 (step/h)²), which takes the exponentials of the sampling out
+// of the loop; `gauss` and `ratio` carry g(k) and r(k) from run to run. The
+// rounding drifts by some k² ulp (below 1e-11 over a thousand offsets),
+// far within the interpolation's error.
+struct GaussRecurrence {
+    double gauss = 0.0;
+    double ratio = 0.0;
+    double square = 0.0;  // a²
+};
+
+void PsVoigtRun(const ProfileInfo& info, double step, std::int32_t from, std::int32_t count, double* out,
+                GaussRecurrence& g)
+{
+    const double eta = info.Eta;
+    const double h = info.H;
+    const double lorentz = eta * 0.6366197723675814 / h;
+    const double share = (2.0 * step / h) * (2.0 * step / h);
+    for (std::int32_t t = 0; t < count; ++t) {
+        const double k = static_cast<double>(from + t);
+        double v = lorentz / (1.0 + share * (k * k));
+        if (g.gauss != 0.0) {
+            v += g.gauss;
+            g.gauss *= g.ratio;
+            g.ratio *= g.square;
+            // Below any share of the sum that counts (and before the numbers
+            // turn subnormal) the Gaussian is dropped.
+            if (g.gauss < 1e-300 || (eta > 0.0 && g.gauss < 1e-17 * v)) g.gauss = 0.0;
+        }
+        out[t] = v;
+    }
+}
+
+// The record's samples on its own grid of the given step, out from the
+// centre until both sides fall to the threshold of CalculeYNC, and three
+// more: the half from the centre of a symmetric shape, else the stretch
+// between the two ends.
+void SampleOwnGrid(const ProfileBase& term, const CarrierExperimental& experimental, const CarrierPhase* phase,
+                   CarrierReflection* reflection, ProfileInfo& info, double step)
+{
+    const double cutoff = experimental.Cutoff;
+    const double height = info.Height;
+    double threshold = 0.0;
+    if (term.get_IsCutoff() && !term.get_IsFPA())
+        threshold = std::isnan(height) || height == 1.0 || std::isinf(height) ? cutoff : cutoff * height;
+    const bool stops = term.get_IsCutoff() || term.get_IsFPA();
+    const bool mirrored = term.get_IsSymmetric() && info.Asymmetry == 0.0;
+
+    // The offsets k·step for |k| ≤ c: over the experimental's range and the
+    // reach of the drawing (ProfileXMax), and the three samples beyond that
+    // the points up to it are interpolated from.
+    const double reach = ProfileMethods::MaxDistance(experimental);
+    const double halfRange = std::isfinite(reach) ? std::max(reach, experimental.OffsetGrid.back())
+                                                  : experimental.OffsetGrid.back();
+    const auto c = static_cast<std::int32_t>(std::min(std::floor(halfRange / step * (1.0 + 1e-12)) + 3.0,
+                                                      static_cast<double>(MaxConvolutionGridSize / 2)));
+    // left[k] at −k·step, right[k] at +k·step.
+    thread_local std::vector<double> left;
+    thread_local std::vector<double> right;
+    constexpr std::int32_t Longest = 32;
+    std::array<double, Longest> offsets;
+    left.resize(static_cast<std::size_t>(c) + 1);
+    right.resize(static_cast<std::size_t>(c) + 1);
+    // An unsplit pseudo-Voigt (every bell sum is one) is sampled by PsVoigtRun.
+    const bool fast = mirrored && dynamic_cast<const psVoigtBase*>(&term) != nullptr && info.Asymmetry == 0.0 &&
+                      info.H > 0.0 && info.Eta >= 0.0 && info.Eta <= 1.0;
+    GaussRecurrence gauss;
+    const auto run = [&](std::int32_t k0, std::int32_t count, double sign, std::vector<double>& out) {
+        if (fast) {
+            PsVoigtRun(info, step, k0, count, out.data() + k0, gauss);
+            return;
+        }
+        for (std::int32_t t = 0; t < count; ++t) offsets[static_cast<std::size_t>(t)] = sign * (k0 + t) * step;
+        term.CalculeProfileNCRun(experimental, phase, reflection, info,
+                                 std::span<const double>(offsets.data(), static_cast<std::size_t>(count)),
+                                 std::span<double>(out.data() + k0, static_cast<std::size_t>(count)));
+    };
+    if (fast) {
+        const double a = std::exp(-2.772588722239781 * (step / info.H) * (step / info.H));
+        gauss = {(1.0 - info.Eta) * 0.9394372786996513 / info.H, a, a * a};
+        PsVoigtRun(info, step, 0, 1, left.data(), gauss);
+    } else {
+        left[0] = term.CalculeProfileNC(experimental, phase, reflection, info, 0.0);
+    }
+    right[0] = left[0];
+    std::int32_t last = c;
+    for (std::int32_t k0 = 1, length = 8; k0 <= c; k0 += length, length = std::min(2 * length, Longest)) {
+        const std::int32_t count = std::min(length, c - k0 + 1);
+        run(k0, count, -1.0, left);
+        if (!mirrored) run(k0, count, 1.0, right);
+        if (!stops) continue;
+        std::int32_t t = 0;
+        while (t < count && !(left[static_cast<std::size_t>(k0 + t)] <= threshold &&
+                              (mirrored || right[static_cast<std::size_t>(k0 + t)] <= threshold)))
+            ++t;
+        if (t < count) {
+            last = k0 + t;
+            break;
+        }
+    }
+    // Three samples more: the six around a point by the first sample at or
+    // below the threshold, which the drawing still takes, are all the shape's.
+    if (last < c) {
+        const std::int32_t from = last + 1;
+        const std::int32_t count = std::min(3, c - last);
+        run(from, count, -1.0, left);
+        if (!mirrored) run(from, count, 1.0, right);
+        last += count;
+    }
+
+    const auto kept = static_cast<std::size_t>(last) + 1;
+    std::vector<double>& y = info.Y;
+    if (mirrored) {
+        y.assign(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(kept));
+        info.YFirst = c;
+    } else {
+        y.resize(2 * kept - 1);
+        for (std::size_t k = 0; k < kept; ++k) {
+            y[kept - 1 - k] = left[k];
+            y[kept - 1 + k] = right[k];
+        }
+        info.YFirst = c - last;
+    }
+    // A record that held more before gives that room back.
+    if (y.capacity() > 2 * y.size()) y.shrink_to_fit();
+    info.YMirrored = mirrored;
+    info.GridLength = 2 * c + 1;
+    info.OwnStep = step;
+    info.YGrid = SampleGrid::Own;
 }
 
 }  // namespace
@@ -182,6 +351,35 @@ void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const Carr
                              CarrierReflection* reflection, ProfileInfo& info) const
 {
     const auto n = static_cast<std::int32_t>(experimental.OffsetGrid.size());
+    if (info.MayDrawAtPoints && get_DrawsAtPoints() && n > 0) {
+        // A grid of offsets at the data step is read between its samples,
+        // too low and too wide for a peak a few steps wide. A lone bell
+        // narrower than OwnGridStepsPerWidth data steps is evaluated by the
+        // drawing at the data points themselves (ProfileMethods::TransposeXNC2X),
+        // as CalculeYc samples it in per-peak mode: nothing is sampled or
+        // kept here. A wider one is sampled on a grid of its own whose step,
+        // a whole number of data steps, follows its width, and the drawing
+        // interpolates it through six samples: as many samples for every
+        // width, whatever the data step.
+        const NumericalEvaluation raised(reflection);
+        CalculeIntensity(experimental, phase, reflection, info);
+        const double dataStep = info.Step > 0.0 ? info.Step : experimental.CarrierToCalcule.meanStep;
+        // A split shape has a kink at its centre, which no polynomial through
+        // samples follows: it is drawn at the points whatever its width.
+        const double step = info.Asymmetry != 0.0 ? 0.0
+                                                  : OwnGridStep(SampledWidth(info), dataStep, experimental.OffsetGrid.back());
+        ReleaseSamples(info);
+        if (step > 0.0)
+            SampleOwnGrid(*this, experimental, phase, reflection, info, step);
+        else
+            info.YGrid = SampleGrid::Points;
+        CalculeArea(experimental, phase, reflection, info);
+        CalculeBeta(experimental, phase, reflection, info);
+        CalculeFwhm(experimental, phase, reflection, info);
+        return;
+    }
+    // Samples of an own grid of an earlier pass stand for nothing here.
+    if (info.OwnStep > 0.0) info.ExpandY();
     if (!info.MayWindowY || n == 0) {
         info.ExpandY();
         SampleOffsets(experimental, phase, reflection, info);

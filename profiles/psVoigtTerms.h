@@ -25,6 +25,8 @@ namespace Dovrakel::Objects::Profiles {
 
 class psVoigtBase : public BellBase {
 public:
+    // The shape depends on its record alone: a lone term is evaluated at the points.
+    bool get_DrawsAtPoints() const override { return true; }
     // The inverse Thompson–Cox–Hastings approximations: (H_G, H_L) of a
     // pseudo-Voigt of FWHM H and mixing η. H_G = H √s(η) falls to 0 as s(η)
     // reaches 0 (η ≈ 0.99994) and stays 0 above, the pure-Lorentzian limit,

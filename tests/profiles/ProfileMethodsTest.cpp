@@ -178,10 +178,11 @@ TEST_F(Transfers, SymmetricProfileCentredOnAPointGivesEqualValuesBothSides)
     EXPECT_NEAR(target[c + 7], Gauss(0.07, H), 1e-3 * top);
 }
 
-// Every point of the pattern lies on the line through the two FFT samples
-// around its offset, the points beside the peak included, whether the peak
-// sits on a data point or between two.
-TEST_F(Transfers, EveryPointIsReadBetweenTheFftSamplesAroundIt)
+// Every point of the pattern is the Lagrange polynomial through the six FFT
+// samples around its offset (two below the pair that brackets it, two
+// above), the points beside the peak included, whether the peak sits on a
+// data point or between two.
+TEST_F(Transfers, EveryPointIsReadThroughTheSixFftSamplesAroundIt)
 {
     for (const double x0 : {x[Centre], x[Centre] + 0.0073}) {
         SCOPED_TRACE(x0);
@@ -197,10 +198,14 @@ TEST_F(Transfers, EveryPointIsReadBetweenTheFftSamplesAroundIt)
             auto m = static_cast<std::int64_t>(std::floor(ds / s[1]));
             while (s[index(m + 1)] < ds) ++m;
             while (s[index(m)] > ds) --m;
-            const double a = info->YFT[index(m)].real();
-            const double b = info->YFT[index(m + 1)].real();
-            const double expected = a + (b - a) * (ds - s[index(m)]) / (s[index(m + 1)] - s[index(m)]);
-            EXPECT_NEAR(yc[i], expected, 1e-12 * Gauss(0.0, H)) << x[i];
+            double expected = 0.0;
+            for (std::int64_t a = m - 2; a <= m + 3; ++a) {
+                double weight = 1.0;
+                for (std::int64_t b = m - 2; b <= m + 3; ++b)
+                    if (b != a) weight *= (ds - static_cast<double>(b) * s[1]) / (static_cast<double>(a - b) * s[1]);
+                expected += weight * info->YFT[index(a)].real();
+            }
+            EXPECT_NEAR(yc[i], expected, 1e-11 * Gauss(0.0, H)) << x[i];
         }
     }
 }
