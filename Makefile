@@ -25,9 +25,22 @@ check: build
 check-asan:
 	@$(MAKE) --no-print-directory check BUILD=build-asan CMAKE_FLAGS="-DDOVRAKEL_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug"
 
+# The thread build links a oneTBB built with ThreadSanitizer, kept outside the tree
+# (TSAN_TBB) and made by install-deps once per version of the distribution's oneTBB.
+# TSAN_PROGRAMS, when given, names the test programs to build and run (folders of
+# tests/, e.g. "driver data"); otherwise every test runs.
+TSAN_TBB ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/dovrakel/onetbb-tsan
+TSAN_PROGRAMS ?=
+empty :=
+space := $(empty) $(empty)
 check-tsan:
-	@TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" \
-	  $(MAKE) --no-print-directory check BUILD=build-tsan CMAKE_FLAGS="-DDOVRAKEL_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug"
+	@scripts/install-deps --tsan "$(TSAN_TBB)"
+	@cmake -S . -B build-tsan -G Ninja -DDOVRAKEL_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug \
+	  -DDOVRAKEL_TSAN_TBB="$(TSAN_TBB)" $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-tsan -j $(JOBS) $(if $(TSAN_PROGRAMS),--target $(addprefix test_,$(TSAN_PROGRAMS)))
+	@cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" \
+	  ctest --output-on-failure -j $(JOBS) \
+	  $(if $(TSAN_PROGRAMS),-L '^($(subst $(space),|,$(strip $(TSAN_PROGRAMS))))$$')
 
 # Every fuzz target (or those named in FUZZ_TARGETS) for FUZZ_SECONDS each,
 # FUZZ_PARALLEL of them at once (clang).

@@ -84,7 +84,9 @@ void Cell::PreCalcule(const Math::CarrierToCalcule& data, const AtomInfoDictiona
     ObjectBase::PreCalcule(&data, nullptr);
     Lattice->CalculeLatticeParameters();
     Lattice->VerifyPreCalcule(&data, nullptr, nullptr);
-    if (IsStopped()) return;
+    // While a refinement searches its problem variables nothing stops on the problem just
+    // listed: a cell of such parameters has no reflections to make, and goes no further.
+    if (IsStopped() || !Lattice->ParametersUsable()) return;
 
     // 3: records made for user reflections wait for their confirmation in this pass.
     if (!StartOfPass()) return;

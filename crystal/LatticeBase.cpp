@@ -173,11 +173,12 @@ void LatticeBase::CalculeVolumeS()
 
 double LatticeBase::CalculeD(const HKLTriple& hkl) const
 {
-    const std::int32_t h = hkl[0], k = hkl[1], l = hkl[2];
+    // The products 2hk, 2hl, 2kl in double: exact wherever a 32-bit product was (|2hk| < 2^31), and
+    // defined for any index.
+    const double h = hkl[0], k = hkl[1], l = hkl[2];
     const double ha = h * AStar, kb = k * BStar, lc = l * CStar;
-    const double q = ha * ha + kb * kb + lc * lc + static_cast<double>(2 * h * k) * AStar * BStar * CosGammaStar +
-                     static_cast<double>(2 * h * l) * AStar * CStar * CosBetaStar +
-                     static_cast<double>(2 * k * l) * BStar * CStar * CosAlphaStar;
+    const double q = ha * ha + kb * kb + lc * lc + 2.0 * h * k * AStar * BStar * CosGammaStar +
+                     2.0 * h * l * AStar * CStar * CosBetaStar + 2.0 * k * l * BStar * CStar * CosAlphaStar;
     return 1.0 / std::sqrt(q);
 }
 
@@ -201,8 +202,8 @@ void LatticeBase::VerifyProcess()
 void LatticeBase::VerifyPreCalcule(const CarrierToCalcule* data, const Math::CarrierReflection* reflection,
                                    const Math::CarrierAlias* alias)
 {
-    std::vector<Node*> nanNodes, nonPositiveNodes;
-    std::string nanText, nonPositiveText;
+    std::vector<Node*> nanNodes, nonPositiveNodes, infiniteNodes;
+    std::string nanText, nonPositiveText, infiniteText;
     const auto append = [](std::string& text, double value) {
         if (!text.empty()) text += ", ";
         text += Plinthos::Numbers::ShortestText(value);
@@ -216,6 +217,9 @@ void LatticeBase::VerifyPreCalcule(const CarrierToCalcule* data, const Math::Car
         } else if (value <= 0.0) {
             nonPositiveNodes.push_back(node);
             append(nonPositiveText, value);
+        } else if (std::isinf(value)) {
+            infiniteNodes.push_back(node);
+            append(infiniteText, value);
         }
     }
     const std::string source(ClassName());
@@ -226,7 +230,11 @@ void LatticeBase::VerifyPreCalcule(const CarrierToCalcule* data, const Math::Car
         pools.AddErrorNode(terminalLevel, line, 2220, source,
                            "Parameters of cell can't be be zero or negative: " + nonPositiveText, &nonPositiveNodes,
                            false);
-    if (!nanNodes.empty() || !nonPositiveNodes.empty()) return;
+    // An infinite edge or angle makes every reciprocal value 0 or NaN.
+    if (!infiniteNodes.empty())
+        pools.AddErrorNode(terminalLevel, line, 2220, source, "Parameters of cell can't be infinite: " + infiniteText,
+                           &infiniteNodes, false);
+    if (!nanNodes.empty() || !nonPositiveNodes.empty() || !infiniteNodes.empty()) return;
 
     // det G / (a b c)² = 1 − cos²α − cos²β − cos²γ + 2 cosα cosβ cosγ, the
     // squared volume of the cell of unit edges: three angles close a cell
@@ -367,13 +375,45 @@ std::int64_t LatticeBase::CalculeReflectionIndex(const HKLTriple& hkl) const
            MultiplierL + hkl[2];
 }
 
+bool LatticeBase::ParametersUsable() const
+{
+    const auto edge = [](double x) { return std::isfinite(x) && x > 0.0; };
+    const auto angle = [](double x) { return std::isfinite(x) && x > 0.0 && x < 180.0; };
+    return edge(a) && edge(B()) && edge(C()) && angle(Alpha()) && angle(Beta()) && angle(Gamma());
+}
+
 bool LatticeBase::AcceptEnumeration(const CarrierToCalcule& carrier, double triples)
 {
     const auto usable = [](double d) { return std::isfinite(d) && d > 0.0; };
-    if (!usable(carrier.DMin) || !usable(carrier.DMax) || std::isnan(triples)) return false;
+    if (!usable(carrier.DMin) || !usable(carrier.DMax)) return false;
+    // A region of no size or of a negative one comes from parameters that make no cell (a step
+    // that drove an edge negative): walking it would visit index runs of any length. Those
+    // parameters are the problem, and they are named.
+    if (!(triples >= 0.0) || !ParametersUsable()) {
+        std::string values;
+        for (const double value : GetLatticeParameters()) {
+            if (!values.empty()) values += ", ";
+            values += Plinthos::Numbers::ShortestText(value);
+        }
+        ReportEnumerationProblem("Parameters of cell make no lattice to enumerate: " + values);
+        return false;
+    }
     if (triples <= MaxTriples) return true;
-    pools.ErrorsWrite(line, 2220, std::string(ClassName()), TooManyText(triples, carrier.DMin));
+    ReportEnumerationProblem(TooManyText(triples, carrier.DMin));
     return false;
+}
+
+void LatticeBase::ReportEnumerationProblem(const std::string& detail)
+{
+    // During a refinement a cell beyond the limits is what a wild step of its refined parameters
+    // made of it: they are problem variables, damped as any other. Outside a refinement, or with
+    // no refined variable behind the parameters, it is the run's error.
+    const std::string source(ClassName());
+    if (pools.get_IsOptimizing() &&
+        (pools.AddErrorNode(terminalLevel, line, 2220, source, detail, &parameterNodes, false) ||
+         pools.VariablesProblemCount() > 0))
+        return;
+    pools.ErrorsWrite(line, 2220, source, detail);
 }
 
 template <class Take>
@@ -441,7 +481,7 @@ void LatticeBase::Enumerate(ReflectionDictionary& reflections, const CarrierToCa
     const std::int64_t count = CountInRange(carrier, region, everyTriple, RecordLimit);
     if (pools.get_Token().IsCancellationRequested()) return;
     if (count > RecordLimit) {
-        pools.ErrorsWrite(line, 2220, std::string(ClassName()), TooManyText(region.triples, carrier.DMin));
+        ReportEnumerationProblem(TooManyText(region.triples, carrier.DMin));
         return;
     }
 

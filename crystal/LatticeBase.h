@@ -108,6 +108,10 @@ public:
     // The class name: the source of the lattice's error records.
     virtual std::string_view ClassName() const = 0;
 
+    // Edges finite and positive, angles finite and strictly between 0° and 180°:
+    // the parameters of a cell whose reflections can be enumerated.
+    bool ParametersUsable() const;
+
     // [a, B, C, Alpha, Beta, Gamma].
     std::array<double, 6> GetLatticeParameters() const;
 
@@ -126,8 +130,8 @@ public:
     // ---- checks ----
     // 2100 at the first parameter that depends on an evaluation context.
     void VerifyProcess();
-    // 2210 for NaN parameters, 2220 for zero or negative ones; then 2220 for
-    // angles that close no cell, the determinant of the metric not positive.
+    // 2210 for NaN parameters, 2220 for zero, negative or infinite ones; then
+    // 2220 for angles that close no cell, the determinant of the metric not positive.
     void VerifyPreCalcule(const CarrierToCalcule* data, const Math::CarrierReflection* reflection,
                           const Math::CarrierAlias* alias);
 
@@ -189,8 +193,13 @@ protected:
         double triples = 0.0;    // size of the region, for the message of an overfull list
     };
     // False (and nothing to enumerate) for an unusable d range; false with a
-    // 2220 record when the region holds more than the limit of triples.
+    // 2220 problem of the parameters for a negative or NaN size of the region or
+    // parameters that make no cell; false with a 2220 record when the region
+    // holds more than the limit of triples.
     bool AcceptEnumeration(const CarrierToCalcule& carrier, double triples);
+    // A 2220 of the enumeration: a problem of the refined parameters during a refinement,
+    // else (or with none behind them) the run's error.
+    void ReportEnumerationProblem(const std::string& detail);
     // Counts the list first and records 2220, making nothing, when it holds more than
     // RecordLimit records; otherwise adds a record per triple in the d range.
     void Enumerate(ReflectionDictionary& reflections, const CarrierToCalcule& carrier, const Region& region,

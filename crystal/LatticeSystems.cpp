@@ -66,7 +66,7 @@ void Hexagonal::CalculeLatticeParameters()
 double Hexagonal::CalculeD(const HKLTriple& hkl) const
 {
     const double a2 = AStar * AStar;
-    return 1.0 / std::sqrt(static_cast<double>(2 * hkl[0] * hkl[1]) * a2 * CosGammaStar +
+    return 1.0 / std::sqrt(2.0 * hkl[0] * hkl[1] * a2 * CosGammaStar +
                            (Square(hkl[2] * CStar) + SumOfSquares(hkl[0], hkl[1]) * a2));
 }
 
@@ -134,8 +134,8 @@ double Rhombohedral::CalculeD(const HKLTriple& hkl) const
 {
     const std::int32_t h = hkl[0], k = hkl[1], l = hkl[2];
     const double a2 = AStar * AStar;
-    return 1.0 / std::sqrt(a2 * static_cast<double>(2 * (h * k + h * l + k * l)) * CosAlphaStar +
-                           a2 * (SumOfSquares(h, k) + Square(l)));
+    const double cross = static_cast<double>(h) * k + static_cast<double>(h) * l + static_cast<double>(k) * l;
+    return 1.0 / std::sqrt(a2 * (2.0 * cross) * CosAlphaStar + a2 * (SumOfSquares(h, k) + Square(l)));
 }
 
 void Rhombohedral::CalculeVolume()

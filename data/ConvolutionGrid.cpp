@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "data/ExperimentalBase.h"
+#include "foundation/NumberFormat.h"
 #include "language/IPools.h"
 #include "profiles/ProcessProfileMethods.h"
 
@@ -127,7 +128,17 @@ void ExperimentalBase::SetXSL()
     std::int64_t offsetCount = GridCount(std::trunc(offsets));
     if (offsetCount % 2 == 0 && offsetCount < std::numeric_limits<std::int64_t>::max()) ++offsetCount;
     if (const auto problem = Profiles::ProcessProfileMethods::GridSizeProblem(fftSize, offsetCount)) {
-        pools()->ErrorsWrite(Line(), 2220, ObjectClass(), *problem);
+        // When even the narrowest range a profile is sampled on (±4°) would hold more offsets
+        // than the limit, the fault is the data's spacing, not a setting: it is named.
+        const double meanStep = span / intervals;
+        const bool dataStepAtFault = !(2.0 * 4.0 / meanStep < static_cast<double>(
+                                                                   Profiles::MaxConvolutionGridSize));
+        pools()->ErrorsWrite(Line(), 2220, ObjectClass(),
+                             dataStepAtFault ? "The data step of " + Plinthos::Numbers::Format(meanStep, "G6") +
+                                                   "° (the mean spacing of the data points) is too fine for the "
+                                                   "profile grids: verify the abscissae of the data files. " +
+                                                   *problem
+                                             : *problem);
         return;
     }
 

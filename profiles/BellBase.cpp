@@ -30,6 +30,26 @@ std::size_t CountOf(const BellBase& term) { return term.Parameters ? term.Parame
 
 std::string Text(double value, const char* code) { return Plinthos::Numbers::Format(value, code); }
 
+// Widths are combined through their fifth powers (the pseudo-Voigt width of Thompson, Cox and
+// Hastings, J. Appl. Cryst. 20 (1987) 79-83): a width whose fifth power is no normal double,
+// above about 1e61 or below about 1e-61 degrees, gives a profile that is no number.
+bool Computable(double width)
+{
+    const double fifth = width * width * width * width * width;
+    return width == 0.0 || std::isnormal(fifth);
+}
+
+// The problem of a width beyond that range: greater than its upper end, or less than its lower.
+BellBase::WidthProblem OutOfRange(double width, const std::string& owner)
+{
+    return width > 1.0 ? BellBase::WidthProblem{1e61, "FWHM", owner, 5} : BellBase::WidthProblem{1e-61, "FWHM", owner, 4};
+}
+
+std::string RangeText(const char* what, double value, const std::string& peak)
+{
+    return std::string(what) + " must be between 1E-61 and 1E+61 degrees. For " + peak + " is " + Text(value, "G3");
+}
+
 // The classes whose Gaussian and Lorentzian widths are checked one by one.
 bool ChecksComponents(const BellBase& term)
 {
@@ -286,11 +306,12 @@ std::vector<BellBase::WidthReport> BellBase::CheckWidths(const ProfileInfo& info
 
     if (!ChecksComponents(*this)) {
         const double h = info.H;
-        if (h > 0.0) return reports;
+        if (h > 0.0 && Computable(h)) return reports;
         auto all = GetNodesFromParameters(Parameters ? Parameters->size() : 0);
         if (!all) return reports;
         const std::string message =
             std::isnan(h) ? "FWHM of " + peak()
+            : h > 0.0     ? RangeText("FWHM", h, peak())
                           : "FWHM must be more than zero (exlcuding): Current " + Text(h, "G4") + " for " + peak();
         reports.push_back({code(h), message, nullptr, std::move(all), std::nullopt});
         return reports;
@@ -320,6 +341,12 @@ std::vector<BellBase::WidthReport> BellBase::CheckWidths(const ProfileInfo& info
         report(hl, [&] { return "Lorentz FWHM must be positive. For " + peak() + " is " + Text(hl, "G2"); },
                GetFWHMLorentzFromVoigtsNode(*this), GetFWHMLorentzFromVoigtsNodeList(*this),
                {-1.0, "FWHM", "Lorentz", nanOr(hl, 1)});
+    if (hg > 0.0 && !Computable(hg))
+        report(hg, [&] { return RangeText("Gauss FWHM", hg, peak()); }, GetFWHMGaussFromVoigtsNode(*this),
+               GetFWHMGaussFromVoigtsNodeList(*this), OutOfRange(hg, "Gauss"));
+    if (hl > 0.0 && !Computable(hl))
+        report(hl, [&] { return RangeText("Lorentz FWHM", hl, peak()); }, GetFWHMLorentzFromVoigtsNode(*this),
+               GetFWHMLorentzFromVoigtsNodeList(*this), OutOfRange(hl, "Lorentz"));
     if (hg == 0.0 && hl == 0.0) {
         if (auto all = GetNodesFromParameters(Parameters ? Parameters->size() : 0))
             reports.push_back({2220, "FWHM must be more than zero (exlcuding). For " + peak() + " is 0", nullptr,
@@ -331,6 +358,9 @@ std::vector<BellBase::WidthReport> BellBase::CheckWidths(const ProfileInfo& info
                GetEtaFromVoigtsNode(*this), GetEtaFromVoigtsNodeList(*this),
                {eta > 1.0 ? 1.0 : 0.0, "Eta", "Voigt", nanOr(eta, eta > 1.0 ? 5 : 4)});
     const double h = info.H;
+    if (h > 0.0 && !Computable(h))
+        report(h, [&] { return RangeText("FWHM", h, peak()); }, GetFWHMFromVoigtsNode(*this),
+               GetFWHMFromVoigtsNodeList(*this), OutOfRange(h, ObjectClass()));
     if (!(h > 0.0))
         report(h, [&] { return "FWHM must be more than zero (exlcuding). For " + peak() + " is " + Text(h, "G2"); },
                GetFWHMFromVoigtsNode(*this), GetFWHMFromVoigtsNodeList(*this),
@@ -343,12 +373,14 @@ void BellBase::VerifyInfo(ProfileInfo& info) const
     IPools* run = pools();
     if (run == nullptr) return;
     // Widths that every check passes, as nearly all do, cost no report list.
-    if (info.H > 0.0) {
+    if (info.H > 0.0 && Computable(info.H)) {
         if (!ChecksComponents(*this)) return;
         if (info.ShapeValues.size() >= 2) {
             const double hg = info.ShapeValues[0];
             const double hl = info.ShapeValues[1];
-            if (hg >= 0.0 && hl >= 0.0 && !(hg == 0.0 && hl == 0.0) && info.Eta >= 0.0 && info.Eta <= 1.0) return;
+            if (hg >= 0.0 && hl >= 0.0 && !(hg == 0.0 && hl == 0.0) && Computable(hg) && Computable(hl) &&
+                info.Eta >= 0.0 && info.Eta <= 1.0)
+                return;
         }
     }
     for (WidthReport& r : CheckWidths(info)) {

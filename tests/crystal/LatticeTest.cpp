@@ -222,7 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"NaNAndNegative",
                                 {"NaN", "-1.5", "3"},
                                 {{2210, "Parameters of cell can't be NaN: NaN"},
-                                 {2220, "Parameters of cell can't be be zero or negative: -1.5"}}}),
+                                 {2220, "Parameters of cell can't be be zero or negative: -1.5"}}},
+                      ValueCase{"Infinite",
+                                {"1e308*10", "2", "3"},
+                                {{2220, "Parameters of cell can't be infinite: Infinity"}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Angles that close no cell: the metric's determinant is zero or negative.
@@ -354,6 +357,37 @@ TEST_F(LatticeFixture, DUncertaintyOfACancelledRunIsZeroAndStillReevaluates)
     EXPECT_EQ(lattice->CalculeDEsd({1, 0, 0}, 4.0, nullptr), 0.0);
     EXPECT_EQ(lattice->a, 5.0);
 }
+
+// ---- indices beyond 32-bit products ----
+
+struct LargeIndexCase {
+    const char* Name;
+    LatticeSystem System;
+    std::vector<double> Values;
+};
+
+void PrintTo(const LargeIndexCase& c, std::ostream* os) { *os << c.Name; }
+
+class LargeIndexTest : public LatticeFixture, public ::testing::WithParamInterface<LargeIndexCase> {};
+
+// d scales as 1/n along a direction: n·(1 1 1) with n = 50000 has 2hk = 5e9, beyond 32 bits.
+TEST_P(LargeIndexTest, DOfAMultipleOfATripleIsItsFraction)
+{
+    auto lattice = Make(GetParam().System, GetParam().Values);
+    const std::int32_t n = 50000;
+    for (const HKLTriple& t : {HKLTriple{1, 1, 1}, HKLTriple{1, -1, 1}, HKLTriple{1, 1, -1}}) {
+        const double unit = lattice->CalculeD(t);
+        const double multiple = lattice->CalculeD(HKLTriple{n * t[0], n * t[1], n * t[2]});
+        EXPECT_NEAR(multiple * n / unit, 1.0, 1e-12) << TripleText(t);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, LargeIndexTest,
+    ::testing::Values(LargeIndexCase{"Hexagonal", LatticeSystem::Hexagonal, {4.76, 13.0}},
+                      LargeIndexCase{"Rhombohedral", LatticeSystem::Rhombohedral, {5.1, 55.3}},
+                      LargeIndexCase{"Triclinic", LatticeSystem::Triclinic, {4.0, 5.0, 6.0, 80.0, 95.0, 100.0}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- against cctbx ----
 

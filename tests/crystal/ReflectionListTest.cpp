@@ -329,6 +329,46 @@ INSTANTIATE_TEST_SUITE_P(Ranges, UnusableRangeTest,
                                            RangeCase{"DMaxInfinite", 1, Inf}, RangeCase{"DMaxZero", 1, 0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Parameters that make no cell (a wild refinement step drove an edge negative) give a region of
+// negative size, which must not be walked: nothing is made, and the parameters are named.
+struct InvalidCase {
+    const char* Name;
+    LatticeSystem System;
+    std::vector<double> Values;
+    const char* Detail;
+};
+
+void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.Name; }
+
+class InvalidLatticeTest : public LatticeFixture, public ::testing::WithParamInterface<InvalidCase> {};
+
+TEST_P(InvalidLatticeTest, IsNotEnumeratedAndIsNamed)
+{
+    auto lattice = Make(GetParam().System, GetParam().Values);
+    ReflectionDictionary reflections;
+    lattice->CalculeListReflection(reflections, Range(0.89, 20.0));
+    EXPECT_EQ(reflections.Count(), 0);
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Code, 2220);
+    EXPECT_EQ(errors[0].Detail, GetParam().Detail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lattices, InvalidLatticeTest,
+    ::testing::Values(
+        InvalidCase{"HexagonalNegativeC", LatticeSystem::Hexagonal, {4.76787, -13.004},
+                    "Parameters of cell make no lattice to enumerate: 4.76787, 4.76787, -13.004, 90, 90, 120"},
+        InvalidCase{"CubicNegativeEdge", LatticeSystem::Cubic, {-4.0},
+                    "Parameters of cell make no lattice to enumerate: -4, -4, -4, 90, 90, 90"},
+        InvalidCase{"OrthorhombicNegativeB", LatticeSystem::Orthorhombic, {4.0, -5.0, 6.0},
+                    "Parameters of cell make no lattice to enumerate: 4, -5, 6, 90, 90, 90"},
+        InvalidCase{"TriclinicNegativeA", LatticeSystem::Triclinic, {-4.0, 5.0, 6.0, 80.0, 95.0, 100.0},
+                    "Parameters of cell make no lattice to enumerate: -4, 5, 6, 80, 95, 100"},
+        InvalidCase{"RhombohedralNaNEdge", LatticeSystem::Rhombohedral, {LatticeBase::NaN, 55.0},
+                    "Parameters of cell make no lattice to enumerate: NaN, NaN, NaN, 55, 55, 55"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 struct LimitCase {
     const char* Name;
     double A, DMax;

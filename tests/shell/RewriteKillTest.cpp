@@ -1,7 +1,11 @@
 // A rewrite killed at any moment: a child process rewrites a large script and
-// is killed with SIGKILL after a random delay, a few hundred times. Whatever
-// the moment, the script and its backup each hold either their old or their
-// new bytes, never a mix, a truncation or an empty file.
+// is killed with SIGKILL at a moment of its own progress, a few hundred times.
+// The parent watches the folder (the backup's temporary, the backup replaced,
+// the script's temporary, the script replaced) and kills when the stage it
+// aims at appears, a random number of looks later: a slow machine or a
+// sanitizer only stretches the stages, never moves the kills out of them.
+// Whatever the moment, the script and its backup each hold either their old
+// or their new bytes, never a mix, a truncation or an empty file.
 #include "foundation/FileMethods.h"
 #include "foundation/StringTextWriter.h"
 #include "shell/DovrakelDvkFileWriter.h"
@@ -10,13 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using Dovrakel::Execution::DovrakelExecutionContext;
 using Dovrakel::Execution::Helpers::DovrakelDvkFileWriter;
-using Clock = std::chrono::steady_clock;
 
 const std::string Bom = "\xEF\xBB\xBF";
 
@@ -57,12 +58,32 @@ struct KillFixture
                 fs::remove(entry.path());
     }
 
-    // Forks a child that rewrites the script; kills it after `delay` unless
-    // a negative delay asks to let it finish.
-    void RewriteInChild(std::chrono::microseconds delay) const
+    // How far a rewrite has gone, as the folder shows it: the writer makes the backup's
+    // temporary, renames it over the backup, then does the same for the script.
+    enum Stage { Started, BackupTemporary, BackupReplaced, ScriptTemporary, ScriptReplaced, StageCount };
+
+    Stage Observe() const
+    {
+        std::error_code error;
+        if (fs::file_size(script, error) == Bom.size() + newText.size() && !error) return ScriptReplaced;
+        bool backupTemporary = false, scriptTemporary = false;
+        for (fs::directory_iterator it(work.Path(), error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (it->path().extension() != ".tmp") continue;
+            if (name.rfind("x.dvk.", 0) == 0) scriptTemporary = true;
+            if (name.rfind("x.bak.", 0) == 0) backupTemporary = true;
+        }
+        if (scriptTemporary) return ScriptTemporary;
+        if (fs::file_size(backup, error) == Bom.size() + oldScript.size() && !error) return BackupReplaced;
+        return backupTemporary ? BackupTemporary : Started;
+    }
+
+    // Forks a child that rewrites the script and kills it `looks` looks at the folder after
+    // it reached `aim`; a child that ends first is not killed. Returns whether it was.
+    bool RewriteInChild(Stage aim, int looks) const
     {
         const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
+        if (child < 0) return false;
         if (child == 0) {
             DovrakelExecutionContext context;
             context.FilePath = script;
@@ -73,15 +94,17 @@ struct KillFixture
             auto out = std::make_shared<Plinthos::StringTextWriter>();
             ::_exit(DovrakelDvkFileWriter(out).Rewrite(context).IsSuccess ? 0 : 1);
         }
-        if (delay.count() >= 0) {
-            std::this_thread::sleep_for(delay);
-            ::kill(child, SIGKILL);
-        }
         int status = 0;
-        ::waitpid(child, &status, 0);
-        if (delay.count() < 0) {
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        bool reached = aim == Started;
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            reached = reached || Observe() >= aim;
+            if (reached && looks-- <= 0) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                return WIFSIGNALED(status);
+            }
         }
+        return false;
     }
 };
 
@@ -92,36 +115,35 @@ TEST(RewriteKill, ScriptAndBackupAreAlwaysWholeOldOrWholeNew)
     // a lock another thread held.
     (void)Plinthos::FileMethods::Services();
 
-    // One undisturbed rewrite tells how long a rewrite takes here.
+    // An undisturbed rewrite leaves the new script and the old one as its backup.
     f.Reset();
-    const Clock::time_point start = Clock::now();
-    f.RewriteInChild(std::chrono::microseconds(-1));
-    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    ASSERT_FALSE(f.RewriteInChild(KillFixture::StageCount, 0));
     ASSERT_EQ(TestSupport::ReadBytes(f.script), Bom + f.newText);
     ASSERT_EQ(TestSupport::ReadBytes(f.backup), Bom + f.oldScript);
 
     std::mt19937 random(20261215);
-    std::uniform_int_distribution<std::int64_t> delays(0, whole.count() + whole.count() / 4);
+    std::uniform_int_distribution<int> looks(0, 3);
     std::map<std::string, int> outcomes; // "script/backup" -> count
-    // Up to 300 kills within 3 s, but at least 20 however loaded the
-    // machine is (each takes one rewrite's time at most).
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(3);
-    int runs = 0;
-    for (; runs < 300 && (runs < 20 || Clock::now() < deadline); ++runs) {
+    int killed = 0;
+    for (int run = 0; run < 100; ++run) {
         f.Reset();
-        f.RewriteInChild(std::chrono::microseconds(delays(random)));
+        const auto aim = static_cast<KillFixture::Stage>(run % KillFixture::StageCount);
+        if (f.RewriteInChild(aim, looks(random))) ++killed;
         const std::string script = TestSupport::ReadBytes(f.script);
         const std::string backup = TestSupport::ReadBytes(f.backup);
         const bool scriptOld = script == f.oldScript, scriptNew = script == Bom + f.newText;
         const bool backupOld = backup == f.oldBackup, backupNew = backup == Bom + f.oldScript;
-        ASSERT_TRUE(scriptOld || scriptNew) << "run " << runs << ": the script holds " << script.size() << " bytes";
-        ASSERT_TRUE(backupOld || backupNew) << "run " << runs << ": the backup holds " << backup.size() << " bytes";
+        ASSERT_TRUE(scriptOld || scriptNew) << "run " << run << ": the script holds " << script.size() << " bytes";
+        ASSERT_TRUE(backupOld || backupNew) << "run " << run << ": the backup holds " << backup.size() << " bytes";
         // The script is replaced only after its backup was written.
-        ASSERT_FALSE(scriptNew && backupOld) << "run " << runs;
+        ASSERT_FALSE(scriptNew && backupOld) << "run " << run;
         ++outcomes[std::string(scriptOld ? "old" : "new") + "/" + (backupOld ? "old" : "new")];
     }
-    // The kills landed at different moments of the rewrite.
-    EXPECT_GE(outcomes.size(), 2u) << "every kill ended the same way";
+    // The kills landed in every part of the rewrite: before the backup, between the two
+    // files, after the script.
+    EXPECT_GT(killed, 0);
+    EXPECT_EQ(outcomes.size(), 3u) << "old/old " << outcomes["old/old"] << ", old/new " << outcomes["old/new"]
+                                   << ", new/new " << outcomes["new/new"];
 }
 
 } // namespace
