@@ -161,6 +161,7 @@ void Pools::AppendError(Error error, bool testDuplicate)
                 if (recorded.IsSameError(error)) return;
         }
         journal->errors_.push_back(std::move(error));
+        ReportJournal::SetView(ReportJournal::ViewError, 0);
         return;
     }
     CountReport();
@@ -772,9 +773,11 @@ bool Pools::get_IsCancel() const
     const uint32_t state = cancelState_.load(std::memory_order_acquire);
     if ((state & (HasErrorsBit | CancelAsyncBit)) != 0) return true;
     bool cancelled = (state & CancelOptimizationBit) != 0;
-    if (const ReportJournal* journal = ReportJournal::Of(this)) {
-        if (!journal->errors_.empty()) return true;
-        if (journal->cancelOptimization_) cancelled = *journal->cancelOptimization_;
+    // What the calling thread's journal holds; 0, one read, in almost every call.
+    if (const uint32_t view = ReportJournal::View(this); view != 0) {
+        if ((view & ReportJournal::ViewError) != 0) return true;
+        if ((view & ReportJournal::ViewOptimizationSet) != 0)
+            cancelled = (view & ReportJournal::ViewOptimizationCancelled) != 0;
     }
     return (state & OptimizingBit) != 0 && cancelled;
 }
@@ -814,8 +817,8 @@ void Pools::NewTokenSource()
 
 bool Pools::get_isCancelOptimiation() const
 {
-    if (const ReportJournal* journal = ReportJournal::Of(this); journal != nullptr && journal->cancelOptimization_)
-        return *journal->cancelOptimization_;
+    if (const uint32_t view = ReportJournal::View(this); (view & ReportJournal::ViewOptimizationSet) != 0)
+        return (view & ReportJournal::ViewOptimizationCancelled) != 0;
     return cancelOptimization_.load(std::memory_order_acquire);
 }
 
@@ -823,6 +826,8 @@ void Pools::CancelOptimizationWrite(bool value)
 {
     if (ReportJournal* journal = Journaled([value](IPools& run) { run.CancelOptimizationWrite(value); })) {
         journal->cancelOptimization_ = value;
+        ReportJournal::SetView(ReportJournal::ViewOptimizationSet | (value ? ReportJournal::ViewOptimizationCancelled : 0),
+                               ReportJournal::ViewOptimizationCancelled);
         return;
     }
     if (value) CountReport();

@@ -53,8 +53,16 @@ public:
     // The journal the calling thread has open on `run`; null when none.
     static ReportJournal* Of(const IPools* run);
 
+    // What the journal open on the calling thread makes of the run's
+    // cancellation, for the cancellation tests of every inner loop: 0 when
+    // it changes nothing (no journal, or one without an error or a
+    // cancellation), else ViewError and the ViewOptimization bits.
+    static constexpr std::uint32_t ViewError = 1, ViewOptimizationSet = 2, ViewOptimizationCancelled = 4;
+    static std::uint32_t View(const IPools* run);
+
 private:
     friend class Pools;
+    friend class JournalScope;
 
     // The calls recorded, in the order they were made: each is made again on
     // the run at publication.
@@ -65,6 +73,11 @@ private:
     std::optional<bool> cancelOptimization_;
     // Inside a recorded call: what it does besides is part of that call.
     std::int32_t depth_ = 0;
+
+    // Changes the view bits of the journal open on the calling thread.
+    static void SetView(std::uint32_t set, std::uint32_t clear);
+    // The view bits of what the journal holds.
+    std::uint32_t ViewOfContents() const;
 
     // Marks the journal busy with a recorded call for as long as it lives;
     // nothing without a journal.
@@ -88,10 +101,13 @@ private:
 };
 
 namespace Detail {
-// The journal a thread has open, and the run it is open on.
+// The journal a thread has open, the run it is open on, and the view bits
+// of its reports (ReportJournal::View), kept beside it so that the tests
+// read one word when they change nothing.
 struct JournalSlot {
     const IPools* run = nullptr;
     ReportJournal* journal = nullptr;
+    std::uint32_t view = 0;
 };
 inline thread_local JournalSlot openJournal;
 }  // namespace Detail
@@ -102,6 +118,24 @@ inline ReportJournal* ReportJournal::Of(const IPools* run)
     return open.run == run && run != nullptr ? open.journal : nullptr;
 }
 
+inline std::uint32_t ReportJournal::View(const IPools* run)
+{
+    const Detail::JournalSlot& open = Detail::openJournal;
+    return open.view != 0 && open.run == run ? open.view : 0;
+}
+
+inline void ReportJournal::SetView(std::uint32_t set, std::uint32_t clear)
+{
+    Detail::openJournal.view = (Detail::openJournal.view & ~clear) | set;
+}
+
+inline std::uint32_t ReportJournal::ViewOfContents() const
+{
+    std::uint32_t view = errors_.empty() ? 0 : ViewError;
+    if (cancelOptimization_) view |= ViewOptimizationSet | (*cancelOptimization_ ? ViewOptimizationCancelled : 0);
+    return view;
+}
+
 // Opens `journal` on `run` for the calling thread for as long as it lives,
 // and gives back the journal that was open before (loops nest, and a thread
 // waiting in a nested loop may take an iteration of another).
@@ -109,7 +143,7 @@ class JournalScope {
 public:
     JournalScope(const IPools& run, ReportJournal& journal) : previous_(Detail::openJournal)
     {
-        Detail::openJournal = {&run, &journal};
+        Detail::openJournal = {&run, &journal, journal.ViewOfContents()};
     }
     ~JournalScope() { Detail::openJournal = previous_; }
     JournalScope(const JournalScope&) = delete;
