@@ -25,7 +25,7 @@ using RecordPair = std::pair<std::int64_t, std::shared_ptr<ReflectionHKL>>;
 // Runs body(item) over the items on the thread pool, with the run's cancellation token; body
 // answers false to stop the loop. Returns false when the loop was stopped or cancelled.
 template <class Item, class Body>
-bool ParallelLoop(const IPools& pools, const std::vector<Item>& items, const Body& body)
+bool ParallelLoop(IPools& pools, const std::vector<Item>& items, const Body& body)
 {
     return CancellableFor(pools, items.size(), [&](std::size_t i) { return body(items[i]); });
 }

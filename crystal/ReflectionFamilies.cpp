@@ -22,7 +22,7 @@ namespace {
 template <class Visit>
 void SearchFamilies(const IPools& pools, const std::vector<FamilyEntry>& entries, const Visit& visit)
 {
-    CancellableFor(pools, entries.size(), [&](std::size_t i) { return !visit(entries[i]); });
+    SearchFor(pools, entries.size(), [&](std::size_t i) { return visit(entries[i]); });
 }
 
 bool Holds(const FamilyList& family, const HKLTriple& t)

@@ -11,6 +11,7 @@
 // loop before, whose cache still holds what that loop wrote of it.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -18,6 +19,7 @@
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_group.h>
 
+#include "language/CancellableFor.h"
 #include "language/CancellationToken.h"
 #include "language/IPools.h"
 
@@ -27,11 +29,14 @@ namespace Dovrakel {
 using LoopAffinity = oneapi::tbb::affinity_partitioner;
 
 // chunk(begin, end) for consecutive ranges of `grain` indices that cover
-// [0, n) (the last one shorter). chunk answers whether the loop goes on; once
-// one answers false, or the run token is cancelled, no further chunk starts
-// (those running finish). Answers whether every chunk ran.
+// [0, n) (the last one shorter). chunk answers whether the loop goes on. As
+// the iterations of CancellableFor (language/CancellableFor.h), the chunks
+// keep their reports apart and hand them to the run in chunk order, up to
+// those of the first chunk that answered false; every chunk runs whatever
+// the others report, and a cancelled run token starts no further chunk.
+// Answers whether no chunk answered false and the token was not cancelled.
 template <class Chunk>
-bool ChunkedRanges(const IPools& run, std::size_t n, std::size_t grain, const Chunk& chunk,
+bool ChunkedRanges(IPools& run, std::size_t n, std::size_t grain, const Chunk& chunk,
                    LoopAffinity* affinity = nullptr)
 {
     grain = std::max<std::size_t>(grain, 1);
@@ -42,13 +47,13 @@ bool ChunkedRanges(const IPools& run, std::size_t n, std::size_t grain, const Ch
     }
     oneapi::tbb::task_group_context context;
     const CancellationRegistration stop = run.get_Token().Register([&context] { context.cancel_group_execution(); });
+    OrderedReports reports(run);
+    std::atomic<bool> every = true;
     const auto chunks = [&](const oneapi::tbb::blocked_range<std::size_t>& range) {
         for (std::size_t k = range.begin(); k != range.end(); ++k) {
             if (context.is_group_execution_cancelled()) return;
-            if (!chunk(k * grain, std::min(n, (k + 1) * grain))) {
-                context.cancel_group_execution();
-                return;
-            }
+            if (!reports.Run(k, [&] { return chunk(k * grain, std::min(n, (k + 1) * grain)); }))
+                every.store(false, std::memory_order_relaxed);
         }
     };
     const oneapi::tbb::blocked_range<std::size_t> all(0, (n + grain - 1) / grain, 1);
@@ -56,14 +61,16 @@ bool ChunkedRanges(const IPools& run, std::size_t n, std::size_t grain, const Ch
         oneapi::tbb::parallel_for(all, chunks, *affinity, context);
     else
         oneapi::tbb::parallel_for(all, chunks, context);
-    return !context.is_group_execution_cancelled();
+    reports.Publish();
+    return every.load() && !context.is_group_execution_cancelled();
 }
 
 // body(i) for i in [0, n) in chunks of `grain` indices; body answers whether
-// the loop goes on, and on the calling thread a cancelled token stops it
-// before the next index.
+// the loop goes on: a chunk stops at the first index that answers false, as
+// it would on one thread, and on the calling thread a cancelled token stops
+// it before the next index.
 template <class Body>
-bool ChunkedFor(const IPools& run, std::size_t n, std::size_t grain, const Body& body,
+bool ChunkedFor(IPools& run, std::size_t n, std::size_t grain, const Body& body,
                 LoopAffinity* affinity = nullptr)
 {
     if (n <= std::max<std::size_t>(grain, 1)) {

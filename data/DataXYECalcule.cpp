@@ -7,6 +7,7 @@
 
 #include "data/DataXYE.h"
 #include "foundation/ParallelFor.h"
+#include "language/CancellableFor.h"
 #include "language/IPools.h"
 
 namespace Dovrakel::Objects::Data {
@@ -83,8 +84,10 @@ bool DataXYE::AddFunctionsByBlocks(Segments& target)
 
     // Every point receives the functions' additions in function order, as in
     // the sum over the whole pattern. A block is taken as a file of its own
-    // into its thread's scratch, so the pattern is not held twice.
-    Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t i) {
+    // into its thread's scratch, so the pattern is not held twice. What the
+    // functions report reaches the run in block order, up to the first block
+    // that left it cancelled.
+    const auto addToBlock = [&](std::size_t i) {
         const PatternBlock& block = patternBlocks_[i];
         thread_local DataPoints blockPoints;
         thread_local Segments blockTarget;
@@ -99,7 +102,12 @@ bool DataXYE::AddFunctionsByBlocks(Segments& target)
         y.assign(from, from + length);
         for (const auto& function : *functions) function->CalculeYc(blockTarget, carrier.CarrierToCalcule, blockPoints);
         std::copy(y.begin(), y.end(), from);
-    });
+        return !pools()->get_IsCancel();
+    };
+    OrderedReports reports(*pools());
+    Plinthos::Threading::ParallelFor(threads, count,
+                                     [&](std::size_t i) { reports.Run(i, [&] { return addToBlock(i); }); });
+    reports.Publish();
     return true;
 }
 

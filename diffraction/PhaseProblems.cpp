@@ -8,12 +8,18 @@
 // every reflection concerned, instead of one record per reflection. A queue
 // holds the reflection alone: its check is run again when the message is
 // built, which yields the same value because nothing it reads has changed.
+// The threads fill a queue in the order they come; it is drained in the
+// order of the loops (the cell's reflections in key order, then the user
+// reflections in script order), so that a message lists the reflections as a
+// loop on one thread would, whatever the number of threads.
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "diffraction/Phase.h"
@@ -136,6 +142,17 @@ void Append(std::string& list, const ReflectionXI& reflection)
     list += Item(reflection);
 }
 
+// The place of each of the phase's reflections in the order of its loops.
+std::unordered_map<const ReflectionXI*, std::size_t> LoopOrder(const Phase& phase)
+{
+    std::unordered_map<const ReflectionXI*, std::size_t> order;
+    std::size_t next = 0;
+    for (const auto& entry : phase.refCellOrdered) order.emplace(entry.second.get(), next++);
+    if (phase.refUser)
+        for (int i = 0; i < phase.refUser->Count(); ++i) order.emplace(phase.refUser->Get(i).get(), next++);
+    return order;
+}
+
 }  // namespace
 
 // ---- checks of one reflection ----
@@ -254,9 +271,19 @@ void Phase::ProcessErrorsFromReflection(const CarrierExperimental& experimental)
 {
     IPools* run = pools();
     const auto& kinds = Kinds();
+    std::optional<std::unordered_map<const ReflectionXI*, std::size_t>> order;
     for (std::size_t kind = ProfileKind; kind < ProblemKinds; ++kind) {
         std::deque<ReflectionXI*>* queue = problemQueues[kind].get();
         if (queue == nullptr || queue->empty()) continue;
+        if (queue->size() > 1) {
+            if (!order) order = LoopOrder(*this);
+            const auto place = [&](const ReflectionXI* r) {
+                const auto found = order->find(r);
+                return found != order->end() ? found->second : order->size();
+            };
+            std::stable_sort(queue->begin(), queue->end(),
+                             [&](const ReflectionXI* a, const ReflectionXI* b) { return place(a) < place(b); });
+        }
         std::string nan;
         std::string infinite;
         std::string limits;

@@ -148,6 +148,12 @@ void ReflectionXI::ProcessCarrierRefBeforePreCalcule(const CarrierExperimental& 
 {
     if (reflectionHKL_) {
         carrier_.DReflection = reflectionHKL_->D;
+        // The position of this pass, as PreCalcule will write it: the models'
+        // expressions and their messages must not see the one of the pass
+        // before, which another route of the refinement may have left at
+        // other values.
+        if (!experimental.Radiations.empty() && !std::isnan(reflectionHKL_->D))
+            carrier_.XPeak = DiffractionMethods::Calcule2ThetaBragg(reflectionHKL_->D, Wavelength(experimental, 0));
     } else if (reflectionUser_ && reflectionUser_->get_X0() != nullptr && !experimental.Radiations.empty()) {
         carrier_.XPeak = Value(experimental, reflectionUser_->get_X0());
         carrier_.DReflection = DiffractionMethods::CalculeDBragg(carrier_.XPeak, Wavelength(experimental, 0));

@@ -91,8 +91,8 @@ public:
     bool IsPeakXI() const;
 
     // ---- calculation ----
-    // Spacing, position and indices into the carrier before the phase
-    // computes the preferred-orientation factor.
+    // Spacing, Bragg position and indices of the present pass into the
+    // carrier before the phase computes the preferred-orientation factor.
     void ProcessCarrierRefBeforePreCalcule(const CarrierExperimental& experimental);
     // Every per-reflection step, in order, stopping at a cancellation or error.
     void PreCalcule(const CarrierExperimental& experimental, const CarrierPhase* phase, double scale);

@@ -44,13 +44,14 @@ std::string UpperAscii(std::string text)
 }
 
 // Runs body(i) for i in [0, n) on the thread pool; the run's cancellation
-// stops the loop.
+// stops the loop. An iteration after one that left the run cancelled would
+// have found it so and done nothing: its reports are dropped.
 template <typename Body>
 void ParallelFor(IPools& pools, std::size_t n, const Body& body)
 {
     CancellableFor(pools, n, [&](std::size_t i) {
         body(i);
-        return true;
+        return !pools.get_IsCancel();
     });
 }
 

@@ -22,6 +22,8 @@ class IDovrakelTextServices;
 
 namespace Dovrakel {
 
+class ReportJournal;
+
 using Math::CarrierAlias;
 using Math::CarrierReflection;
 using Math::CarrierToCalcule;
@@ -94,6 +96,11 @@ public:
     virtual void NodesProblemWithoutVariablesClear() = 0;
     virtual void ProcessNodeProblemsWhitoutVariables(const std::vector<Node*>& nodes, const std::string& what,
                                                      const std::string& owner, uint8_t kind, double limit) = 0;
+
+    // The reports a parallel loop kept for one iteration (ReportJournal.h),
+    // made again on this run in the order they were made, and the journal
+    // emptied. A thread that has a journal open on this run records them there.
+    virtual void PublishJournal(ReportJournal& journal) = 0;
 
     // Cancellation.
     virtual bool CancelAsyncRead() const = 0;

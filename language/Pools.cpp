@@ -13,6 +13,7 @@
 #include "foundation/NumberServices.h"
 #include "language/ErrorMethods.h"
 #include "language/IDovrakelTextServices.h"
+#include "language/ReportJournal.h"
 #include "language/nodes/ThreadDisplacement.h"
 #include "language/nodes/Variable.h"
 
@@ -125,10 +126,44 @@ ProcessCodeBasic::IProcessTextServices* Pools::get_ProcessTextServices() const {
 Objects::IDovrakelTextServices* Pools::get_DovrakelTextServices() const { return dovrakelTextServices_.get(); }
 Plinthos::Numbers::INumberServices* Pools::get_NumberServices() const { return numberServices_.get(); }
 
+// ---------------------------------------------------------------- journals
+
+template <class Again>
+ReportJournal* Pools::Journaled(Again&& again)
+{
+    ReportJournal* journal = ReportJournal::Of(this);
+    if (journal != nullptr && journal->depth_ == 0) journal->calls_.emplace_back(std::forward<Again>(again));
+    return journal;
+}
+
+void Pools::CountReport()
+{
+    if (ReportJournal::Of(this) == nullptr) reportCount_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void Pools::PublishJournal(ReportJournal& journal)
+{
+    std::vector<std::function<void(IPools&)>> calls = std::move(journal.calls_);
+    journal = ReportJournal();
+    for (const auto& call : calls) call(*this);
+}
+
 // ---------------------------------------------------------------- errors
 
 void Pools::AppendError(Error error, bool testDuplicate)
 {
+    if (ReportJournal* journal = ReportJournal::Of(this)) {
+        std::shared_lock lock(errorsLock_);
+        if (testDuplicate) {
+            for (const Error& recorded : errors_)
+                if (recorded.IsSameError(error)) return;
+            for (const Error& recorded : journal->errors_)
+                if (recorded.IsSameError(error)) return;
+        }
+        journal->errors_.push_back(std::move(error));
+        ReportJournal::SetView(ReportJournal::ViewError, 0);
+        return;
+    }
     CountReport();
     std::unique_lock lock(errorsLock_);
     if (testDuplicate)
@@ -145,20 +180,33 @@ void Pools::AppendError(Error error, bool testDuplicate)
 void Pools::ErrorsWrite(int32_t line, int32_t code, const std::string& source, const std::string& detail)
 {
     if (ThreadDisplacement::Suppress()) return;
+    Journaled([=](IPools& run) { run.ErrorsWrite(line, code, source, detail); });
     AppendError(Error{GetErrorDescription(code), source, detail, line, code}, true);
 }
 
 std::vector<Error> Pools::ErrorsRead() const
 {
     std::shared_lock lock(errorsLock_);
-    return errors_;
+    std::vector<Error> errors = errors_;
+    if (const ReportJournal* journal = ReportJournal::Of(this))
+        errors.insert(errors.end(), journal->errors_.begin(), journal->errors_.end());
+    return errors;
 }
 
 std::vector<Error> Pools::ErrorsReadList() const { return ErrorsRead(); }
 
-void Pools::ErrorsAppend(const Error& error) { AppendError(error, false); }
+void Pools::ErrorsAppend(const Error& error)
+{
+    Journaled([error](IPools& run) { run.ErrorsAppend(error); });
+    AppendError(error, false);
+}
 
-int32_t Pools::ErrorsCount() const { return errorsCount_.load(std::memory_order_acquire); }
+int32_t Pools::ErrorsCount() const
+{
+    const int32_t count = errorsCount_.load(std::memory_order_acquire);
+    const ReportJournal* journal = ReportJournal::Of(this);
+    return journal == nullptr ? count : count + static_cast<int32_t>(journal->errors_.size());
+}
 
 void Pools::ErrorsClear()
 {
@@ -172,6 +220,9 @@ bool Pools::AddErrorNode(int32_t level, int32_t line, int32_t code, const std::s
                          const std::string& detail, Node* node)
 {
     if (node == nullptr || ThreadDisplacement::Suppress()) return false;
+    ReportJournal* journal = Journaled(
+        [=](IPools& run) { run.AddErrorNode(level, line, code, source, detail, node); });
+    const ReportJournal::Busy busy(journal);
     CountReport();
     if (!get_IsOptimizing()) {
         // The duplicate test is ErrorsWrite's: line, code, source and detail.
@@ -189,9 +240,12 @@ bool Pools::AddErrorNode(int32_t level, int32_t line, int32_t code, const std::s
             }
         } else if (variable->get_IsFit()) {
             if (VariablesProblemAdd(variable->Key)) {
-                Error error{GetErrorDescription(code), source, detail, line, code};
-                std::unique_lock problemLock(problemLock_);
-                VariablesRead(variable->Key)->Error = std::move(error);
+                // A journal's report charges the variable when it is published.
+                if (journal == nullptr) {
+                    Error error{GetErrorDescription(code), source, detail, line, code};
+                    std::unique_lock problemLock(problemLock_);
+                    VariablesRead(variable->Key)->Error = std::move(error);
+                }
                 result = true;
             }
         } else {
@@ -207,6 +261,9 @@ bool Pools::AddErrorNode(int32_t level, int32_t line, int32_t code, const std::s
                          const std::string& detail, const std::vector<Node*>* nodes, bool nested)
 {
     if (nodes == nullptr || ThreadDisplacement::Suppress()) return false;
+    const ReportJournal::Busy busy(Journaled([=, nodes = *nodes](IPools& run) {
+        run.AddErrorNode(level, line, code, source, detail, &nodes, nested);
+    }));
     CountReport();
     if (!get_IsOptimizing()) {
         ErrorsWrite(line, code, source, detail);
@@ -251,6 +308,8 @@ void Pools::set_Lines(std::vector<int32_t> lines)
 void Pools::TerminalWrite(int32_t level, const std::string& text)
 {
     if (ThreadDisplacement::Suppress()) return;
+    // A line of a journal is written when it is published.
+    if (Journaled([=](IPools& run) { run.TerminalWrite(level, text); }) != nullptr) return;
     CountReport();
     const size_t indent = level > 0 ? static_cast<size_t>(level) : 0;
     std::unique_lock lock(terminalLock_);
@@ -534,39 +593,50 @@ bool Pools::VariablesProblemContainsLocked(const Variable* variable) const
 std::vector<Variable*> Pools::VariablesProblemRead() const
 {
     std::shared_lock lock(problemLock_);
-    return variablesProblem_;
+    std::vector<Variable*> problems = variablesProblem_;
+    if (const ReportJournal* journal = ReportJournal::Of(this))
+        problems.insert(problems.end(), journal->problems_.begin(), journal->problems_.end());
+    return problems;
 }
 
 Variable* Pools::VariablesProblemRead(int32_t index) const
 {
-    std::shared_lock lock(problemLock_);
-    if (index < 0 || static_cast<size_t>(index) >= variablesProblem_.size())
+    const std::vector<Variable*> problems = VariablesProblemRead();
+    if (index < 0 || static_cast<size_t>(index) >= problems.size())
         throw std::out_of_range("The problem variable index " + IntText(index) + " is out of range");
-    return variablesProblem_[static_cast<size_t>(index)];
+    return problems[static_cast<size_t>(index)];
 }
 
 int32_t Pools::VariablesProblemCount() const
 {
     std::shared_lock lock(problemLock_);
-    return static_cast<int32_t>(variablesProblem_.size());
+    const ReportJournal* journal = ReportJournal::Of(this);
+    return static_cast<int32_t>(variablesProblem_.size() + (journal != nullptr ? journal->problems_.size() : 0));
 }
 
 bool Pools::VariablesProblemAdd(int32_t key)
 {
+    ReportJournal* journal = Journaled([key](IPools& run) { run.VariablesProblemAdd(key); });
     CountReport();
     std::unique_lock lock(problemLock_);
     Variable* v = VariablesRead(key);
     if (v == nullptr) return false;
+    // A journal's variables go into the journal, after those of the run.
+    std::vector<Variable*>& list = journal != nullptr ? journal->problems_ : variablesProblem_;
+    const auto listed = [&](const Variable* w) {
+        return VariablesProblemContainsLocked(w) ||
+               (journal != nullptr && std::find(list.begin(), list.end(), w) != list.end());
+    };
     if (v->get_IsFit()) {
-        if (VariablesProblemContainsLocked(v)) return false;
-        variablesProblem_.push_back(v);
+        if (listed(v)) return false;
+        list.push_back(v);
         return true;
     }
     if (!HasDependences(v)) return false;
     bool added = false;
     for (Variable* w : v->GetVariablesFitDependence()) {
-        if (!w->Child && w->Refine && !VariablesProblemContainsLocked(w)) {
-            variablesProblem_.push_back(w);
+        if (!w->Child && w->Refine && !listed(w)) {
+            list.push_back(w);
             added = true;
         }
     }
@@ -597,18 +667,17 @@ void Pools::VariablesProblemClear()
 
 bool Pools::VariablesProblemContain(const Variable* variable) const
 {
-    std::unique_lock lock(problemLock_);
     if (variable == nullptr) return false;
-    return std::any_of(variablesProblem_.begin(), variablesProblem_.end(), [variable](const Variable* v) {
+    const std::vector<Variable*> problems = VariablesProblemRead();
+    return std::any_of(problems.begin(), problems.end(), [variable](const Variable* v) {
         return v == variable || v->Identifier == variable->Identifier;
     });
 }
 
 bool Pools::VariablesProblemContain(int32_t key) const
 {
-    std::unique_lock lock(problemLock_);
-    return std::any_of(variablesProblem_.begin(), variablesProblem_.end(),
-                       [key](const Variable* v) { return v->Key == key; });
+    const std::vector<Variable*> problems = VariablesProblemRead();
+    return std::any_of(problems.begin(), problems.end(), [key](const Variable* v) { return v->Key == key; });
 }
 
 // ---------------------------------------------------------------- problems without variables
@@ -622,6 +691,9 @@ std::optional<std::vector<NodeProblem>> Pools::NodesProblemWithoutVariablesRead(
 void Pools::NodesProblemWithoutVariablesAdd(const std::vector<Node*>& nodes, const std::string& text,
                                             uint8_t direction)
 {
+    // Nothing in a loop reads the list: a journal's entry is made when it is published.
+    if (Journaled([=](IPools& run) { run.NodesProblemWithoutVariablesAdd(nodes, text, direction); }) != nullptr)
+        return;
     CountReport();
     std::unique_lock lock(nodeProblemsLock_);
     if (!nodesProblem_) nodesProblem_.emplace();
@@ -646,6 +718,9 @@ void Pools::ProcessNodeProblemsWhitoutVariables(const std::vector<Node*>& nodes,
 {
     if (nodes.empty()) return;
     const ProblemKind problem(kind, limit);
+    if (Journaled([=](IPools& run) { run.ProcessNodeProblemsWhitoutVariables(nodes, what, owner, kind, limit); }) !=
+        nullptr)
+        return;
     // The value with no context; a variable is read under the table's lock and
     // its own, in that order, since the parallel loops that report problems share it.
     auto contextFreeValue = [this](Node* node) {
@@ -696,9 +771,15 @@ bool Pools::get_IsCancel() const
 {
     // One read of the word that mirrors the error count and the three flags.
     const uint32_t state = cancelState_.load(std::memory_order_acquire);
-    if ((state & HasErrorsBit) != 0) return true;
-    if ((state & OptimizingBit) != 0 && (state & CancelOptimizationBit) != 0) return true;
-    return (state & CancelAsyncBit) != 0;
+    if ((state & (HasErrorsBit | CancelAsyncBit)) != 0) return true;
+    bool cancelled = (state & CancelOptimizationBit) != 0;
+    // What the calling thread's journal holds; 0, one read, in almost every call.
+    if (const uint32_t view = ReportJournal::View(this); view != 0) {
+        if ((view & ReportJournal::ViewError) != 0) return true;
+        if ((view & ReportJournal::ViewOptimizationSet) != 0)
+            cancelled = (view & ReportJournal::ViewOptimizationCancelled) != 0;
+    }
+    return (state & OptimizingBit) != 0 && cancelled;
 }
 
 void Pools::SetCancelBit(uint32_t bit, bool on)
@@ -734,10 +815,21 @@ void Pools::NewTokenSource()
     tokenSource_ = CancellationTokenSource();
 }
 
-bool Pools::get_isCancelOptimiation() const { return cancelOptimization_.load(std::memory_order_acquire); }
+bool Pools::get_isCancelOptimiation() const
+{
+    if (const uint32_t view = ReportJournal::View(this); (view & ReportJournal::ViewOptimizationSet) != 0)
+        return (view & ReportJournal::ViewOptimizationCancelled) != 0;
+    return cancelOptimization_.load(std::memory_order_acquire);
+}
 
 void Pools::CancelOptimizationWrite(bool value)
 {
+    if (ReportJournal* journal = Journaled([value](IPools& run) { run.CancelOptimizationWrite(value); })) {
+        journal->cancelOptimization_ = value;
+        ReportJournal::SetView(ReportJournal::ViewOptimizationSet | (value ? ReportJournal::ViewOptimizationCancelled : 0),
+                               ReportJournal::ViewOptimizationCancelled);
+        return;
+    }
     if (value) CountReport();
     cancelOptimization_.store(value, std::memory_order_release);
     SetCancelBit(CancelOptimizationBit, value);

@@ -10,6 +10,12 @@
 //
 // Every collection has its own lock; readers get copies taken under it. The
 // error count and the flags are atomics, so IsCancel is a few atomic reads.
+//
+// A thread with a journal open on the run (ReportJournal.h: an iteration of a
+// parallel loop) records its reports there instead, and its reads of the
+// errors, the problem variables and the cancellation see the run with them;
+// the clearing and removing operations are made between loops and change the
+// run itself.
 // Lock order: the error-node lock, the problem-variables lock, the variables
 // lock; the variables lock, a variable's own lock, the variables lock again.
 
@@ -105,6 +111,9 @@ public:
     void ProcessNodeProblemsWhitoutVariables(const std::vector<Node*>& nodes, const std::string& what,
                                              const std::string& owner, uint8_t kind, double limit) override;
 
+    // ---- the reports of parallel loops ----
+    void PublishJournal(ReportJournal& journal) override;
+
     // ---- cancellation ----
     bool get_IsCancel() const override;
     bool CancelAsyncRead() const override;
@@ -171,7 +180,13 @@ private:
     Variable* FindVariable(int32_t key) const;  // null when missing or empty
     void RetireLocked(std::shared_ptr<Variable> variable);
     bool VariablesProblemContainsLocked(const Variable* variable) const;
+    // In the journal open on the calling thread, when there is one: the error
+    // goes there, the duplicate test reading the run's errors and the journal's.
     void AppendError(Error error, bool testDuplicate);
+    // The journal open on the calling thread, with `again` recorded in it when
+    // the report is not part of one recorded already; null when none is open.
+    template <class Again>
+    ReportJournal* Journaled(Again&& again);
 
     std::shared_ptr<ProcessCodeBasic::IProcessTextServices> processTextServices_;
     std::shared_ptr<Objects::IDovrakelTextServices> dovrakelTextServices_;
@@ -232,7 +247,8 @@ private:
     enum : uint32_t { HasErrorsBit = 1, OptimizingBit = 2, CancelOptimizationBit = 4, CancelAsyncBit = 8 };
     std::atomic<uint32_t> cancelState_{0};
     std::atomic<uint64_t> reportCount_{0};
-    void CountReport() { reportCount_.fetch_add(1, std::memory_order_acq_rel); }
+    // A report recorded in a journal counts when it is published.
+    void CountReport();
     void SetCancelBit(uint32_t bit, bool on);
     std::atomic<bool> isSearchingProblems_{false};
     std::atomic<bool> terminalDetail_{false};

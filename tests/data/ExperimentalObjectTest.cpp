@@ -3,8 +3,6 @@
 // reaches its carrier, and one calculation with stand-in phases.
 #include <gtest/gtest.h>
 
-#include <oneapi/tbb/info.h>
-
 #include <string>
 #include <vector>
 
@@ -221,8 +219,7 @@ TEST_F(PatternWithPhases, PhasesAddTheirPeaksToTheBackground)
 }
 
 // Phases whose pre-calculation records an error ("No reflection found"): a
-// phase that started has evaluated its Scale of 2, one that never started
-// keeps 1.
+// phase that ran has evaluated its Scale of 2, one that never started keeps 1.
 class PhasesThatFail : public PatternWithPhases {
 protected:
     static constexpr int count = 256;
@@ -242,18 +239,13 @@ protected:
     }
 };
 
-TEST_F(PhasesThatFail, AnErrorStartsNoFurtherPhase)
+TEST_F(PhasesThatFail, EveryPhaseRunsAndTheFirstOneReports)
 {
     Calculate();
-    // Only the phases already running when the first error came finish.
-    const int started = Started();
-    EXPECT_GE(started, 1);
-    EXPECT_LE(started, oneapi::tbb::info::default_concurrency());
-    const auto errors = Errors();
-    ASSERT_GE(errors.size(), 1u);
-    EXPECT_LE(errors.size(), static_cast<std::size_t>(started));
-    for (const auto& [line, code, source, detail] : errors)
-        EXPECT_EQ(std::tie(code, source, detail), std::make_tuple(4110, std::string("PHASE"), std::string("No reflection found")));
+    // Each phase runs whatever the others report, and the run hears what a
+    // loop in order would have heard before it stopped: the first phase.
+    EXPECT_EQ(Started(), count);
+    EXPECT_EQ(Errors(), (std::vector<ErrorRow>{{3, 4110, "PHASE", "No reflection found"}}));
 }
 
 TEST_F(PhasesThatFail, ACancelledTokenEndsTheLoopQuietly)
