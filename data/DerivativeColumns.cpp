@@ -280,8 +280,9 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
             if (handing) prewarm_.join();
             try {
                 oneapi::tbb::parallel_for(std::size_t{0}, ahead, [this](std::size_t t) {
-                    ProveBegun(twins_[t]);
-                    if (twins_[t].usable) ++provedAhead_;
+                    // The proof's own outcome: once it has ended, a side may
+                    // already be running on the twin and change its flag.
+                    if (ProveBegun(twins_[t])) ++provedAhead_;
                 });
             } catch (...) {
                 // A twin whose proof did not begin is not used in this pass.
@@ -311,9 +312,10 @@ void DerivativeColumns::Prove(Twin& twin) const
     ProveBegun(twin);
 }
 
-void DerivativeColumns::ProveBegun(Twin& twin) const
+bool DerivativeColumns::ProveBegun(Twin& twin) const
 {
     twin.usable = false;  // until proved in this pass
+    bool proved = false;
     // Proved or not, the proof has ended for whoever waits for it.
     struct Ended {
         std::atomic<int>& state;
@@ -331,7 +333,9 @@ void DerivativeColumns::ProveBegun(Twin& twin) const
             twin.poisoned = true;
             twin.usable = false;
         }
+        proved = twin.usable;
     });
+    return proved;  // read before the proof is published as ended
 }
 
 bool DerivativeColumns::Build(std::size_t count, IPools& pools)

@@ -181,8 +181,8 @@ private:
     // Brings the twin to the snapshot and proves it, once per pass; when
     // another thread has begun to, waits for it to end.
     void Prove(Twin& twin) const;
-    // The proof of a twin marked as begun.
-    void ProveBegun(Twin& twin) const;
+    // The proof of a twin marked as begun; true when it proved the twin usable.
+    bool ProveBegun(Twin& twin) const;
     // Waits for the proofs started by Snapshot, and for a prewarming.
     void AwaitProofs();
     // Waits for the proofs started by Snapshot (and so for a prewarming they
