@@ -25,6 +25,7 @@ std::string Example(const std::string& name) { return TestSupport::ExampleText("
 struct Refinement {
     long allocations = 0;
     int cycles = 0;  // "Cycle n" lines
+    std::string lastCycle;  // the terminal text of the last cycle
 };
 
 // The example refined for `cycles` cycles on one thread, its allocations counted.
@@ -43,24 +44,32 @@ Refinement Refine(int cycles)
     counting = true;
     interpreter.ExecuteTaskAsync('W', script).get();
     counting = false;
-    Refinement result{allocations.load(), 0};
-    for (std::size_t at = run.terminal.find("Cycle "); at != std::string::npos; at = run.terminal.find("Cycle ", at + 1))
+    Refinement result{allocations.load(), 0, {}};
+    std::size_t last = std::string::npos;
+    for (std::size_t at = run.terminal.find("Cycle "); at != std::string::npos; at = run.terminal.find("Cycle ", at + 1)) {
         ++result.cycles;
+        last = at;
+    }
+    if (last != std::string::npos) result.lastCycle = run.terminal.substr(last);
     return result;
 }
 
 TEST(CycleAllocations, ACycleAfterTheFirstAllocatesNoStoragePerPass)
 {
-    const Refinement two = Refine(2);
-    const Refinement three = Refine(3);
-    ASSERT_EQ(two.cycles, 2);
-    ASSERT_EQ(three.cycles, 3);
-    const long perCycle = three.allocations - two.allocations;
+    // Cycle 5 is an ordinary one: a cycle that damps problem variables runs
+    // extra passes whose reports and searches allocate as they must.
+    const Refinement four = Refine(4);
+    const Refinement five = Refine(5);
+    ASSERT_EQ(four.cycles, 4);
+    ASSERT_EQ(five.cycles, 5);
+    ASSERT_EQ(five.lastCycle.find("There were problems"), std::string::npos)
+        << "the measured cycle damps problem variables; measure an ordinary one\n" << five.lastCycle;
+    const long perCycle = five.allocations - four.allocations;
     // A cycle calculates the pattern some forty times over 384 reflections and
     // 6001 points: one allocation per reflection and pass alone would be 15 000.
-    EXPECT_LT(perCycle, 12000) << "allocations in the third cycle";
+    EXPECT_LT(perCycle, 12000) << "allocations in the fifth cycle";
     RecordProperty("AllocationsPerCycle", std::to_string(perCycle));
-    std::cout << "allocations in the third cycle: " << perCycle << "\n";
+    std::cout << "allocations in the fifth cycle: " << perCycle << "\n";
 }
 
 }  // namespace
