@@ -32,21 +32,26 @@ public:
     DictionarySlim& operator=(const DictionarySlim&) = delete;
 
     // The value of a present key; std::out_of_range for a missing key.
-    TValue Get(const TKey& key) const {
+    TValue Get(const TKey& key) const
+    {
         std::shared_lock lock(mutex_);
         const auto it = slots_.find(key);
-        if (it == slots_.end()) throw std::out_of_range("DictionarySlim: key not found");
+        if (it == slots_.end())
+            throw std::out_of_range("DictionarySlim: key not found");
         return entries_[it->second]->second;
     }
     // The value of a present key; nothing for a missing key.
-    std::optional<TValue> Find(const TKey& key) const {
+    std::optional<TValue> Find(const TKey& key) const
+    {
         std::shared_lock lock(mutex_);
         const auto it = slots_.find(key);
-        if (it == slots_.end()) return std::nullopt;
+        if (it == slots_.end())
+            return std::nullopt;
         return entries_[it->second]->second;
     }
     // Replaces the value of a present key in place, or adds the pair.
-    void Set(const TKey& key, TValue value) {
+    void Set(const TKey& key, TValue value)
+    {
         std::unique_lock lock(mutex_);
         const auto it = slots_.find(key);
         if (it != slots_.end()) {
@@ -56,26 +61,31 @@ public:
         }
     }
 
-    int Count() const {
+    int Count() const
+    {
         std::shared_lock lock(mutex_);
         return static_cast<int>(slots_.size());
     }
     // A new list with a copy of the keys, in enumeration order.
-    std::vector<TKey> GetKeysList() const {
+    std::vector<TKey> GetKeysList() const
+    {
         std::shared_lock lock(mutex_);
         std::vector<TKey> keys;
         keys.reserve(slots_.size());
         for (const auto& entry : entries_) {
-            if (entry) keys.push_back(entry->first);
+            if (entry)
+                keys.push_back(entry->first);
         }
         return keys;
     }
-    bool ContainsKey(const TKey& key) const {
+    bool ContainsKey(const TKey& key) const
+    {
         std::shared_lock lock(mutex_);
         return slots_.find(key) != slots_.end();
     }
     // std::invalid_argument when the key is present.
-    void Add(const TKey& key, TValue value) {
+    void Add(const TKey& key, TValue value)
+    {
         std::unique_lock lock(mutex_);
         if (slots_.find(key) != slots_.end()) {
             throw std::invalid_argument("DictionarySlim: an item with the same key has already been added");
@@ -84,30 +94,36 @@ public:
     }
     // false when the key is present (nothing changes); otherwise adds the pair. The test and the
     // insertion happen under one write lock.
-    bool TryAdd(const TKey& key, TValue value) {
+    bool TryAdd(const TKey& key, TValue value)
+    {
         std::unique_lock lock(mutex_);
-        if (slots_.find(key) != slots_.end()) return false;
+        if (slots_.find(key) != slots_.end())
+            return false;
         Insert(key, std::move(value));
         return true;
     }
     // Room for `count` more pairs: a list whose size is known before it is filled grows once,
     // with no slack and no rehash while it is filled.
-    void Reserve(std::size_t count) {
+    void Reserve(std::size_t count)
+    {
         std::unique_lock lock(mutex_);
         entries_.reserve(entries_.size() + count);
         slots_.reserve(slots_.size() + count);
     }
-    void Clear() {
+    void Clear()
+    {
         std::unique_lock lock(mutex_);
         entries_.clear();
         free_.clear();
         slots_.clear();
     }
     // false when the key is missing.
-    bool Remove(const TKey& key) {
+    bool Remove(const TKey& key)
+    {
         std::unique_lock lock(mutex_);
         const auto it = slots_.find(key);
-        if (it == slots_.end()) return false;
+        if (it == slots_.end())
+            return false;
         const std::size_t slot = it->second;
         slots_.erase(it);
         entries_[slot].reset();
@@ -115,7 +131,8 @@ public:
         return true;
     }
     // Copies the pairs, in enumeration order, into target from targetIndex.
-    void CopyTo(std::span<Pair> target, int targetIndex) const {
+    void CopyTo(std::span<Pair> target, int targetIndex) const
+    {
         std::shared_lock lock(mutex_);
         if (targetIndex < 0 || static_cast<std::size_t>(targetIndex) > target.size()) {
             throw std::out_of_range("DictionarySlim::CopyTo: target index out of range");
@@ -125,32 +142,38 @@ public:
         }
         auto out = target.begin() + targetIndex;
         for (const auto& entry : entries_) {
-            if (entry) *out++ = *entry;
+            if (entry)
+                *out++ = *entry;
         }
     }
 
     // A copy of the pairs in enumeration order, taken under the read lock.
-    std::vector<Pair> Snapshot() const {
+    std::vector<Pair> Snapshot() const
+    {
         std::shared_lock lock(mutex_);
         std::vector<Pair> pairs;
         pairs.reserve(slots_.size());
         for (const auto& entry : entries_) {
-            if (entry) pairs.push_back(*entry);
+            if (entry)
+                pairs.push_back(*entry);
         }
         return pairs;
     }
     // Calls visit(key, value) for every pair in enumeration order, under the read lock.
     template <class Visitor>
-    void Visit(Visitor&& visit) const {
+    void Visit(Visitor&& visit) const
+    {
         std::shared_lock lock(mutex_);
         for (const auto& entry : entries_) {
-            if (entry) visit(entry->first, entry->second);
+            if (entry)
+                visit(entry->first, entry->second);
         }
     }
 
 private:
     // Called under the write lock for a missing key; leaves the dictionary unchanged if it throws.
-    void Insert(const TKey& key, TValue value) {
+    void Insert(const TKey& key, TValue value)
+    {
         const std::size_t slot = free_.empty() ? entries_.size() : free_.back();
         const auto added = slots_.emplace(key, slot).first;
         try {

@@ -23,17 +23,20 @@ public:
     ListSlim(const ListSlim&) = delete;
     ListSlim& operator=(const ListSlim&) = delete;
 
-    T Get(int index) const {
+    T Get(int index) const
+    {
         std::shared_lock lock(mutex_);
         return items_[Checked(index, items_.size())];
     }
     T operator[](int index) const { return Get(index); }
-    void Set(int index, T item) {
+    void Set(int index, T item)
+    {
         std::unique_lock lock(mutex_);
         items_[Checked(index, items_.size())] = std::move(item);
     }
 
-    int Count() const {
+    int Count() const
+    {
         std::shared_lock lock(mutex_);
         return static_cast<int>(items_.size());
     }
@@ -41,21 +44,25 @@ public:
     bool IsFixedSize() const { return false; }
 
     // Appends the item; returns its index.
-    int Add(T item) {
+    int Add(T item)
+    {
         std::unique_lock lock(mutex_);
         items_.push_back(std::move(item));
         return static_cast<int>(items_.size()) - 1;
     }
-    void Clear() {
+    void Clear()
+    {
         std::unique_lock lock(mutex_);
         items_.clear();
     }
-    bool Contains(const T& item) const {
+    bool Contains(const T& item) const
+    {
         std::shared_lock lock(mutex_);
         return std::find(items_.begin(), items_.end(), item) != items_.end();
     }
     // Copies the items into target from targetIndex; std::invalid_argument when they do not fit.
-    void CopyTo(std::span<T> target, int targetIndex) const {
+    void CopyTo(std::span<T> target, int targetIndex) const
+    {
         std::shared_lock lock(mutex_);
         if (targetIndex < 0 || static_cast<std::size_t>(targetIndex) > target.size()) {
             throw std::out_of_range("ListSlim::CopyTo: target index out of range");
@@ -66,50 +73,61 @@ public:
         std::copy(items_.begin(), items_.end(), target.begin() + targetIndex);
     }
     // Position of the first equal item, -1 when none.
-    int IndexOf(const T& item) const {
+    int IndexOf(const T& item) const
+    {
         std::shared_lock lock(mutex_);
         const auto it = std::find(items_.begin(), items_.end(), item);
         return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
     }
     // index may equal Count (append).
-    void Insert(int index, T item) {
+    void Insert(int index, T item)
+    {
         std::unique_lock lock(mutex_);
         items_.insert(items_.begin() + Checked(index, items_.size() + 1), std::move(item));
     }
     // Removes the first equal item; false when there is none.
-    bool Remove(const T& item) {
+    bool Remove(const T& item)
+    {
         std::unique_lock lock(mutex_);
         const auto it = std::find(items_.begin(), items_.end(), item);
-        if (it == items_.end()) return false;
+        if (it == items_.end())
+            return false;
         items_.erase(it);
         return true;
     }
-    void RemoveAt(int index) {
+    void RemoveAt(int index)
+    {
         std::unique_lock lock(mutex_);
         items_.erase(items_.begin() + Checked(index, items_.size()));
     }
-    void RemoveRange(int index, int count) {
+    void RemoveRange(int index, int count)
+    {
         std::unique_lock lock(mutex_);
-        if (index < 0 || count < 0 || static_cast<std::size_t>(index) + static_cast<std::size_t>(count) > items_.size()) {
+        if (index < 0 || count < 0 ||
+            static_cast<std::size_t>(index) + static_cast<std::size_t>(count) > items_.size()) {
             throw std::out_of_range("ListSlim::RemoveRange: range outside the list");
         }
         items_.erase(items_.begin() + index, items_.begin() + index + count);
     }
 
     // A copy of the items taken under the read lock: iterate it freely.
-    std::vector<T> Snapshot() const {
+    std::vector<T> Snapshot() const
+    {
         std::shared_lock lock(mutex_);
         return items_;
     }
     // Calls visit(item) for every item in order, under the read lock.
     template <class Visitor>
-    void Visit(Visitor&& visit) const {
+    void Visit(Visitor&& visit) const
+    {
         std::shared_lock lock(mutex_);
-        for (const T& item : items_) visit(item);
+        for (const T& item : items_)
+            visit(item);
     }
 
 private:
-    static std::size_t Checked(int index, std::size_t limit) {
+    static std::size_t Checked(int index, std::size_t limit)
+    {
         if (index < 0 || static_cast<std::size_t>(index) >= limit) {
             throw std::out_of_range("ListSlim: index out of range");
         }

@@ -11,18 +11,19 @@ namespace Plinthos::Numbers {
 // What a number text may contain besides its digits (flags, combined with |).
 enum class NumberStyles : unsigned {
     None = 0,
-    AllowLeadingWhite = 1,   // tab, LF, VT, FF, CR and space before the number
-    AllowTrailingWhite = 2,  // the same after it
-    AllowLeadingSign = 4,    // "+" or "-" before the digits (blanks may precede it, not follow it)
-    AllowTrailingSign = 8,   // "+" or "-" after the digits, when there was no leading sign
-    AllowDecimalPoint = 32,  // one "."
-    AllowThousands = 64,     // "," between digits of the integer part, ignored
-    AllowExponent = 128,     // "E" or "e", an optional sign and digits
+    AllowLeadingWhite = 1,  // tab, LF, VT, FF, CR and space before the number
+    AllowTrailingWhite = 2, // the same after it
+    AllowLeadingSign = 4,   // "+" or "-" before the digits (blanks may precede it, not follow it)
+    AllowTrailingSign = 8,  // "+" or "-" after the digits, when there was no leading sign
+    AllowDecimalPoint = 32, // one "."
+    AllowThousands = 64,    // "," between digits of the integer part, ignored
+    AllowExponent = 128,    // "E" or "e", an optional sign and digits
     Integer = AllowLeadingWhite | AllowTrailingWhite | AllowLeadingSign,
     Float = Integer | AllowDecimalPoint | AllowExponent,
 };
 
-constexpr NumberStyles operator|(NumberStyles a, NumberStyles b) {
+constexpr NumberStyles operator|(NumberStyles a, NumberStyles b)
+{
     return static_cast<NumberStyles>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
 }
 

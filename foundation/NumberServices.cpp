@@ -17,93 +17,120 @@ namespace {
 constexpr int kNoOrder = std::numeric_limits<int>::min();
 
 // 10^0 … 10^22 are exact doubles.
-constexpr std::array<double, 23> kPow10 = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::array<double, 23> kPow10 = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-double Pow10(int n) {
-    if (n >= 0 && n < static_cast<int>(kPow10.size())) return kPow10[static_cast<std::size_t>(n)];
+double Pow10(int n)
+{
+    if (n >= 0 && n < static_cast<int>(kPow10.size()))
+        return kPow10[static_cast<std::size_t>(n)];
     return std::pow(10.0, n);
 }
 
-bool IsBlank(std::string_view text) {
+bool IsBlank(std::string_view text)
+{
     for (const char c : text) {
-        if (c != ' ' && (c < '\t' || c > '\r')) return false;
+        if (c != ' ' && (c < '\t' || c > '\r'))
+            return false;
     }
     return true;
 }
 
 // Removes the characters of `set` from both ends of `text`.
-std::string TrimSet(const std::string& text, std::string_view set) {
+std::string TrimSet(const std::string& text, std::string_view set)
+{
     const auto first = text.find_first_not_of(set);
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     const auto last = text.find_last_not_of(set);
     return text.substr(first, last - first + 1);
 }
 
 } // namespace
 
-double NumberServices::RoundDecimal(double value, int decimals) const {
-    if (!std::isfinite(value)) return value;
+double NumberServices::RoundDecimal(double value, int decimals) const
+{
+    if (!std::isfinite(value))
+        return value;
     if (decimals >= 0) {
-        if (decimals > 15 || std::fabs(value) >= 1e16) return value;
+        if (decimals > 15 || std::fabs(value) >= 1e16)
+            return value;
         const double power = kPow10[static_cast<std::size_t>(decimals)];
         return std::nearbyint(value * power) / power;
     }
-    if (decimals < -308) return std::copysign(0.0, value);
+    if (decimals < -308)
+        return std::copysign(0.0, value);
     const double a = Pow10(-decimals);
     double y = value / a;
-    if (std::fabs(y) < 1e16) y = std::nearbyint(y);
+    if (std::fabs(y) < 1e16)
+        y = std::nearbyint(y);
     return (y - (y - std::trunc(y))) * a;
 }
 
-double NumberServices::RoundAlgharisms(double value, int digits) const {
+double NumberServices::RoundAlgharisms(double value, int digits) const
+{
     // Infinities are left alone like NaN: their logarithm has no integer order.
-    if (!std::isfinite(value) || value == 0) return value;
+    if (!std::isfinite(value) || value == 0)
+        return value;
     const double order = std::floor(std::log10(std::fabs(value)));
     return RoundDecimal(value, digits - 1 - static_cast<int>(order));
 }
 
-int NumberServices::ScaleOrderNumber(double value) const {
-    if (value == 0 || !std::isfinite(value)) return kNoOrder;
+int NumberServices::ScaleOrderNumber(double value) const
+{
+    if (value == 0 || !std::isfinite(value))
+        return kNoOrder;
     const double magnitude = std::fabs(value);
     const double p = std::log10(magnitude);
     const double t = std::trunc(p);
-    if (p < 0 && std::pow(10.0, t) != magnitude) return static_cast<int>(t) - 1;
+    if (p < 0 && std::pow(10.0, t) != magnitude)
+        return static_cast<int>(t) - 1;
     return static_cast<int>(t);
 }
 
-int NumberServices::CountDecimal(double value) const {
-    if (std::isnan(value) || std::trunc(value) == value) return 0;
+int NumberServices::CountDecimal(double value) const
+{
+    if (std::isnan(value) || std::trunc(value) == value)
+        return 0;
     if (std::fabs(value) >= 1) {
         const std::string text = ShortestText(value);
         const auto point = text.find('.');
-        if (point == std::string::npos) return 0;
+        if (point == std::string::npos)
+            return 0;
         return std::min(15, static_cast<int>(text.size() - point - 1));
     }
     std::string text = Format(value, "F15");
     text.erase(text.find_last_not_of('0') + 1);
     const auto point = text.find('.');
-    if (point == std::string::npos) return 0;
+    if (point == std::string::npos)
+        return 0;
     return static_cast<int>(text.size() - point - 1);
 }
 
-int NumberServices::CountAlgharisms(double value, bool ignoreTrailingZeros) const {
-    if (std::isnan(value)) return 0;
-    if (value == 0) return 1;
+int NumberServices::CountAlgharisms(double value, bool ignoreTrailingZeros) const
+{
+    if (std::isnan(value))
+        return 0;
+    if (value == 0)
+        return 1;
     std::string text = ShortestText(value);
     text = text.substr(0, text.find('E'));
-    if (const auto point = text.find('.'); point != std::string::npos) text.erase(point, 1);
-    if (ignoreTrailingZeros) return static_cast<int>(TrimSet(text, "-.0").size());
+    if (const auto point = text.find('.'); point != std::string::npos)
+        text.erase(point, 1);
+    if (ignoreTrailingZeros)
+        return static_cast<int>(TrimSet(text, "-.0").size());
     text = TrimSet(text, "-.");
     const auto first = text.find_first_not_of('0');
     return first == std::string::npos ? 0 : static_cast<int>(text.size() - first);
 }
 
-std::string NumberServices::DoubleResultText(std::string_view format, double value, double esd) const {
+std::string NumberServices::DoubleResultText(std::string_view format, double value, double esd) const
+{
     // An infinite value prints as Infinity/-Infinity like NaN prints as NaN.
-    if (!std::isfinite(value)) return ShortestText(value);
-    if (std::fabs(value) < 1e-14) value = 0;
+    if (!std::isfinite(value))
+        return ShortestText(value);
+    if (std::fabs(value) < 1e-14)
+        value = 0;
 
     const double e = RoundAlgharisms(esd, 1);
     // No usable uncertainty: NaN, zero or infinite (also after rounding).
@@ -137,7 +164,8 @@ std::string NumberServices::DoubleResultText(std::string_view format, double val
         std::string valueText;
         if (small) { // also value 0, whose order is the smallest integer
             valueText = ShortestText(RoundAlgharisms(m, 1));
-            if (pv > 0) u.append(static_cast<std::size_t>(pv), '0');
+            if (pv > 0)
+                u.append(static_cast<std::size_t>(pv), '0');
         } else if (e >= 1) {
             valueText = ShortestText(m);
         } else {
@@ -150,16 +178,18 @@ std::string NumberServices::DoubleResultText(std::string_view format, double val
     // the uncertainty's place.
     const std::string full = Format(m, "E" + std::to_string(CountAlgharisms(m, true) - 1));
     const auto cut = full.find('E');
-    if (cut == std::string::npos || cut + 1 >= full.size()) return {};
+    if (cut == std::string::npos || cut + 1 >= full.size())
+        return {};
     std::string mantissa = full.substr(0, cut);
     std::string exponent = full.substr(cut + 1);
     if (pv > pe) {
         const int k = pv - pe + 1;
         const bool hasPoint = mantissa.find('.') != std::string::npos;
-        const int count = static_cast<int>(mantissa.size()) - (hasPoint ? 1 : 0) -
-                          (mantissa.find('-') != std::string::npos ? 1 : 0);
+        const int count =
+            static_cast<int>(mantissa.size()) - (hasPoint ? 1 : 0) - (mantissa.find('-') != std::string::npos ? 1 : 0);
         if (count < k) {
-            if (!hasPoint) mantissa.push_back('.');
+            if (!hasPoint)
+                mantissa.push_back('.');
             mantissa.append(static_cast<std::size_t>(k - count), '0');
         }
     }
@@ -171,11 +201,13 @@ std::string NumberServices::DoubleResultText(std::string_view format, double val
     return mantissa + uncertainty + "E" + exponent;
 }
 
-std::string NumberServices::OrdinalIntegerToString(std::int32_t n) const {
+std::string NumberServices::OrdinalIntegerToString(std::int32_t n) const
+{
     std::array<char, 16> buffer;
     const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), n);
     std::string text(buffer.data(), r.ptr);
-    if (text.size() >= 2 && text[text.size() - 2] == '1') return text + "th";
+    if (text.size() >= 2 && text[text.size() - 2] == '1')
+        return text + "th";
     switch (text.back()) {
     case '1': return text + "st";
     case '2': return text + "nd";
@@ -184,7 +216,8 @@ std::string NumberServices::OrdinalIntegerToString(std::int32_t n) const {
     }
 }
 
-const NumberServices& NumbersMethods::Instance() {
+const NumberServices& NumbersMethods::Instance()
+{
     static const NumberServices instance;
     return instance;
 }

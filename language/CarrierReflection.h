@@ -24,31 +24,31 @@ std::string PeakName(const std::optional<std::array<std::int32_t, 3>>& hkl, doub
 // reflection's family of equivalents (then the negated members); none when the
 // phase found no equivalents.
 struct DirectionCosines {
-  std::array<std::int32_t, 3> Direction{};
-  std::optional<std::vector<double>> Cosines;
+    std::array<std::int32_t, 3> Direction{};
+    std::optional<std::vector<double>> Cosines;
 };
 
 // One per reflection and a copy per peak, updated in place by the phase code.
 class CarrierReflection {
- public:
-  static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+public:
+    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-  // PeakName of the indices and XPeak.
-  std::string PeakToString() const { return PeakName(HKL, XPeak); }
+    // PeakName of the indices and XPeak.
+    std::string PeakToString() const { return PeakName(HKL, XPeak); }
 
-  std::optional<std::array<std::int32_t, 3>> HKL;  // absent for a peak of no reflection
-  // The reflection's symmetry equivalents, shared with the list that holds
-  // them (the reflection's record or its sub-family); null when it has none.
-  std::shared_ptr<const std::vector<std::array<std::int32_t, 3>>> Equivalents;
-  double XPeak = NaN;        // peak position (2θ, degrees)
-  double IPeak = NaN;        // peak intensity
-  double DReflection = NaN;  // d-spacing (ångström)
-  // Per registered direction of the phase, in registration order; filled by the
-  // phase before the reflection's profiles are computed, none while it registered none.
-  OptionalList<DirectionCosines> CosPhi;
-  // Raised by a profile term while it samples itself on the numerical-convolution
-  // grid, so that its expressions know they are evaluated at offsets from the peak.
-  bool IsNumericalEvaluation = false;
+    std::optional<std::array<std::int32_t, 3>> HKL; // absent for a peak of no reflection
+    // The reflection's symmetry equivalents, shared with the list that holds
+    // them (the reflection's record or its sub-family); null when it has none.
+    std::shared_ptr<const std::vector<std::array<std::int32_t, 3>>> Equivalents;
+    double XPeak = NaN;       // peak position (2θ, degrees)
+    double IPeak = NaN;       // peak intensity
+    double DReflection = NaN; // d-spacing (ångström)
+    // Per registered direction of the phase, in registration order; filled by the
+    // phase before the reflection's profiles are computed, none while it registered none.
+    OptionalList<DirectionCosines> CosPhi;
+    // Raised by a profile term while it samples itself on the numerical-convolution
+    // grid, so that its expressions know they are evaluated at offsets from the peak.
+    bool IsNumericalEvaluation = false;
 };
 
-}  // namespace Dovrakel::Math
+} // namespace Dovrakel::Math

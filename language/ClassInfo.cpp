@@ -9,9 +9,10 @@ ClassInfo::ClassInfo(std::string objectClass, std::vector<std::string> parents, 
     : objectClass_(std::move(objectClass)),
       parents_(std::move(parents)),
       isProperty_(isProperty),
-      declarations_(std::move(declarations)) {
-  if (detail::IsBlank(objectClass_))
-    throw std::invalid_argument("Object class cannot be null or whitespace.");
+      declarations_(std::move(declarations))
+{
+    if (detail::IsBlank(objectClass_))
+        throw std::invalid_argument("Object class cannot be null or whitespace.");
 }
 
-}  // namespace Dovrakel::Basic
+} // namespace Dovrakel::Basic

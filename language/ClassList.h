@@ -11,16 +11,16 @@
 namespace Dovrakel::Basic {
 
 class ClassList {
- public:
-  // All rows in table order; built on first use (thread-safe), never changed.
-  static const std::vector<ClassInfo>& Classes();
+public:
+    // All rows in table order; built on first use (thread-safe), never changed.
+    static const std::vector<ClassInfo>& Classes();
 
-  // The first row whose ObjectClass equals word ignoring ASCII letter case,
-  // or nullptr.  The pointer stays valid for the life of the process.
-  static const ClassInfo* GetClassInfo(std::string_view word);
+    // The first row whose ObjectClass equals word ignoring ASCII letter case,
+    // or nullptr.  The pointer stays valid for the life of the process.
+    static const ClassInfo* GetClassInfo(std::string_view word);
 
- private:
-  static std::vector<ClassInfo> BuildTable();  // ClassListTable.cpp (generated)
+private:
+    static std::vector<ClassInfo> BuildTable(); // ClassListTable.cpp (generated)
 };
 
-}  // namespace Dovrakel::Basic
+} // namespace Dovrakel::Basic

@@ -8,16 +8,16 @@
 namespace Dovrakel::Basic {
 
 class ClassListLookup final : public IClassSyntaxLookup {
- public:
-  // The one instance; it lives for the whole process.
-  static const ClassListLookup& Instance();
+public:
+    // The one instance; it lives for the whole process.
+    static const ClassListLookup& Instance();
 
-  // The row of ClassList::GetClassInfo, its forms printed by
-  // DeclarationInfo::ToString; nothing for a word without a row.
-  std::optional<ClassSyntaxRow> GetClassInfo(std::string_view upperWord) const override;
+    // The row of ClassList::GetClassInfo, its forms printed by
+    // DeclarationInfo::ToString; nothing for a word without a row.
+    std::optional<ClassSyntaxRow> GetClassInfo(std::string_view upperWord) const override;
 
-  // Exact comparison with Atoms::ScatteringKeys.
-  bool IsScatteringKey(std::string_view upperWord) const override;
+    // Exact comparison with Atoms::ScatteringKeys.
+    bool IsScatteringKey(std::string_view upperWord) const override;
 };
 
-}  // namespace Dovrakel::Basic
+} // namespace Dovrakel::Basic
