@@ -130,8 +130,11 @@ public:
     static constexpr double Pi = 3.141592653589793;
 
     // f0(s) = C + Σ A_i exp(−B_i s²), the terms added to C in index order; s = sinθ/λ in 1/Å.
+    // Source: Waasmaier & Kirfel, Acta Cryst. A51 (1995) 416–431 (five Gaussians and a constant,
+    // fitted for s up to 6 1/Å).
     static double FormFactor(const Atoms::XrayScatteringInfo& row, double s);
     // C = Σ cos φ, S = Σ sin φ over the positions, φ = ((h x + k y) + l z) · 2π.
+    // Source: International Tables for Crystallography Vol. B, ch. 1.2 (Coppens).
     static void PositionSums(const HKLTriple& hkl, const std::vector<Dovrakel::Crystallography::Position>& positions,
                              double& c, double& s);
     // The same sums with a sine and cosine of the program's own, each within about an ulp of
@@ -142,14 +145,17 @@ public:
                                  double& s);
     // T = exp(−8 (π s)² Uiso); with an anisotropic record T = exp(−2π² Q),
     // Q = U11 (h a*)² + U22 (k b*)² + U33 (l c*)² + 2 U12 h k a* b* + 2 U13 h l a* c* + 2 U23 k l b* c*.
+    // Source: Trueblood et al., Acta Cryst. A52 (1996) 770–781.
     static double CalculeAtomicDisplacement(const AtomBase& atom, std::int32_t h, std::int32_t k, std::int32_t l,
                                             double s, double aStar, double bStar, double cStar);
 
     // |F|² with f = f0: (Σ w C)² + (Σ w S)², w = (occupancy × T) × f0. 1.0 for indices that are
     // not three, or without atoms.
+    // Source: International Tables for Crystallography Vol. B, ch. 1.2 (Coppens).
     static double CalculeStructureFactor(std::span<const std::int32_t> hkl, const AtomList* atoms, double d,
                                          double aStar, double bStar, double cStar);
     // |F|² with f = f0 + f′ + i f″; for a group without inversion ½(|F(h)|² + |F(−h)|²).
+    // Source: International Tables for Crystallography Vol. B, ch. 1.2 (Coppens).
     static double CalculeStructureFactorASF(std::span<const std::int32_t> hkl, const AtomList* atoms,
                                             bool centrosymmetric, double d, double aStar, double bStar,
                                             double cStar);

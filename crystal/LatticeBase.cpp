@@ -131,6 +131,10 @@ void LatticeBase::CalculeLatticeParameters()
     CalculeGS();
 }
 
+// Reciprocal cell: a* = b c sin α / V, b* = a c sin β / V, c* = a b sin γ / V (1/Å), and
+// cos α* = (cos β cos γ − cos α) / (sin β sin γ), cos β* and cos γ* by cyclic exchange.
+// Source: International Tables for Crystallography Vol. B, ch. 1.1 (Shmueli).
+// Departs from it in exact values at right angles and reciprocal cosines rounded to 13 decimals.
 void LatticeBase::CalculeReciprocalParametrs()
 {
     const double al = Alpha(), be = Beta(), ga = Gamma();
@@ -153,6 +157,9 @@ void LatticeBase::CalculeReciprocalParametrs()
     CalculeVolumeS();
 }
 
+// Metric tensors: G_ij = a_i a_j cos(a_i, a_j) of the direct cell (Å²), G* the same of the
+// reciprocal cell (1/Å²), formed from the reciprocal parameters rather than as G⁻¹.
+// Source: International Tables for Crystallography Vol. B, ch. 1.1 (Shmueli).
 void LatticeBase::CalculeGS()
 {
     MetricTensor = Metric({a, B(), C(), CosDegrees(Alpha()), CosDegrees(Beta()), CosDegrees(Gamma())});
@@ -164,6 +171,8 @@ void LatticeBase::CalculeVolume()
     Volume = Math::CrystallographicMethds::CalculeVolumeCell(a, B(), C(), Alpha(), Beta(), Gamma());
 }
 
+// V* = a* b* c* (1 − cos²α* − cos²β* − cos²γ* + 2 cos α* cos β* cos γ*)^½ = 1 / V (1/Å³).
+// Source: International Tables for Crystallography Vol. B, ch. 1.1 (Shmueli).
 void LatticeBase::CalculeVolumeS()
 {
     VolumeStar = AStar * BStar * CStar *
@@ -171,6 +180,9 @@ void LatticeBase::CalculeVolumeS()
                            CosGammaStar * CosGammaStar + 2.0 * CosAlphaStar * CosBetaStar * CosGammaStar);
 }
 
+// 1/d² = hᵀ G* h = h² a*² + k² b*² + l² c*² + 2hk a* b* cos γ* + 2hl a* c* cos β* + 2kl b* c* cos α*
+// (d in Å).
+// Source: International Tables for Crystallography Vol. B, ch. 1.1 (Shmueli).
 double LatticeBase::CalculeD(const HKLTriple& hkl) const
 {
     // The products 2hk, 2hl, 2kl in double: exact wherever a 32-bit product was (|2hk| < 2^31), and
