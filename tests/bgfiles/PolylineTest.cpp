@@ -68,9 +68,10 @@ TEST(PolylinePoints, APointWithoutOrdinateTakesItFromTheMeasuredData)
         {{9}, 9, 90},             // on a data point
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.values));
         const PointXY p = PointFromData(c.values, x, &y, steps);
-        EXPECT_DOUBLE_EQ(p.X, c.x) << c.values[0];
-        EXPECT_DOUBLE_EQ(p.Y, c.y) << c.values[0];
+        EXPECT_DOUBLE_EQ(p.X, c.x);
+        EXPECT_DOUBLE_EQ(p.Y, c.y);
     }
     EXPECT_TRUE(std::isnan(PointFromData(std::vector<double>{10}, x, nullptr, steps).Y));
 }

@@ -65,6 +65,8 @@ TEST(BackgroundFormulas, PseudoVoigtAreaIsInten)
     };
     const double x0 = 31.7;
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "inten " << c.inten << ", fwhm " << c.fwhm << ", eta " << c.eta << ", mu "
+                                        << c.mu);
         const double R = 200.0 * c.fwhm;
         const auto f = [&](double x) {
             if (std::isnan(c.mu)) return PseudoVoigt(x - x0, c.inten, c.fwhm, c.eta);
@@ -79,7 +81,7 @@ TEST(BackgroundFormulas, PseudoVoigtAreaIsInten)
                         s.factorRight * ShareWithin(R, c.fwhm * (1 + c.mu), c.eta));
         }
         const double area = Area(f, x0 - R, x0, 400000) + Area(f, x0, x0 + R, 400000);
-        EXPECT_LT(RelativeError(area, expected), 1e-9) << c.inten << " " << c.fwhm << " " << c.eta << " " << c.mu;
+        EXPECT_LT(RelativeError(area, expected), 1e-9);
         // Without the cut tails the area is inten itself, to the size of the tails.
         EXPECT_NEAR(area, c.inten, c.inten * (c.eta * 0.005 + 1e-9));
     }

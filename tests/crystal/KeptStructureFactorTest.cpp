@@ -414,6 +414,7 @@ TEST_F(KeptTerms, BothUncertaintyFormsAgree)
     BuildCell(script);
     ASSERT_TRUE(Errors().empty());
     for (bool withDispersion : {false, true}) {
+        SCOPED_TRACE(withDispersion ? "with dispersion" : "without dispersion");
         anomalous = withDispersion;
         PreCalcule();
         // The uncertainties of the atoms' nodes, as the results step has them.

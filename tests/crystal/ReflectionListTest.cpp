@@ -249,6 +249,8 @@ TEST_P(RecordLimitTest, TheCountBeforeTheRecordsIsExact)
     for (int cell = 0; cell < 3; ++cell) {
         auto lattice = Make(GetParam().System, GetParam().Cell(random), GetParam().AxisChoice);
         for (const bool everyTriple : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << lattice->ClassName() << " cell " << cell << (everyTriple ? ", every triple" : ""));
             const CarrierToCalcule range = Range(0.9, 7.0);
             ReflectionDictionary full;
             lattice->CalculeListReflection(full, range, everyTriple);
@@ -266,7 +268,7 @@ TEST_P(RecordLimitTest, TheCountBeforeTheRecordsIsExact)
             lattice->CalculeListReflection(over, range, everyTriple);
             EXPECT_EQ(over.Count(), 0);
             const auto errors = Errors();
-            ASSERT_EQ(errors.size(), 1u) << lattice->ClassName() << " cell " << cell;
+            ASSERT_EQ(errors.size(), 1u);
             EXPECT_EQ(errors[0].Code, 2220);
             EXPECT_EQ(errors[0].Detail.rfind("Too many reflections: ", 0), 0u) << errors[0].Detail;
             pools.ErrorsClear();

@@ -110,10 +110,11 @@ TEST_P(CellAgainstReference, EveryReferenceReflectionByTheDirectForms)
     const LatticeBase& lattice = *cell->Lattice;
     const AtomList* atoms = &*cell->Atoms;
     for (const ReferenceRow& r : reference) {
+        SCOPED_TRACE(testing::Message() << r.HKL[0] << " " << r.HKL[1] << " " << r.HKL[2]);
         const double d = lattice.CalculeD(r.HKL);
         EXPECT_LT(RelativeError(d, r.D), 1e-12);
         const double plain = CellMethods::CalculeStructureFactor(r.HKL, atoms, d, lattice.AStar, lattice.BStar, lattice.CStar);
-        EXPECT_LE(F2Error(plain, r.F2), 1e-10) << r.HKL[0] << " " << r.HKL[1] << " " << r.HKL[2];
+        EXPECT_LE(F2Error(plain, r.F2), 1e-10);
     }
 }
 

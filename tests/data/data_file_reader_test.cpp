@@ -23,6 +23,7 @@ TEST(DataFileReader, MissingFileGivesMessageAndChangesNothing)
     const std::pair<const char*, const char*> cases[] = {{"a.xye", "\" din't find in the path"},
                                                          {"b.xye", "\" is a folder"}};
     for (const auto& [name, end] : cases) {
+        SCOPED_TRACE(name);
         DataFileReader reader;
         reader.Text = "kept";
         reader.SetPathFile(folder / name);

@@ -398,7 +398,7 @@ TEST_P(PreparedChecks, KeepTheKindsThatDependOnTheReflection)
         Set(e, GetParam(), Value(NaN, dependent), Value(0.0, false));
         phase->PrepareProblemChecks(e);
         phase->VerifyProblemsInReflection(r, e);
-        EXPECT_EQ(!QueuesEmpty(), dependent) << "dependent " << dependent;
+        EXPECT_EQ(!QueuesEmpty(), dependent) << (dependent ? "dependent" : "independent");
         for (auto& queue : phase->problemQueues)
             if (queue) queue->clear();
     }

@@ -197,12 +197,13 @@ TEST_F(PreferredOrientation, Refusals)
         {"MARCHDOLLASE [0 0 1] 0 1\n", 2220, "must be more than 0 (excluding): Current 0"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         pools = NewPools();
         auto model = ObjectBase::Create<MarchDollase>(ReadOne(*pools, c.line), false);
         if (!pools->get_IsCancel()) model->PreCalcule(nullptr, nullptr);
         const auto errors = Errors(*pools);
-        ASSERT_FALSE(errors.empty()) << c.line;
-        EXPECT_EQ(std::get<1>(errors[0]), c.code) << c.line;
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(std::get<1>(errors[0]), c.code);
         EXPECT_NE(std::get<3>(errors[0]).find(c.detail), std::string::npos) << std::get<3>(errors[0]);
     }
 }

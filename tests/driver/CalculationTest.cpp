@@ -164,7 +164,12 @@ TEST_P(RunModes, TheModeFixesTheNumberOfCycles)
 INSTANTIATE_TEST_SUITE_P(Table, RunModes,
                          ::testing::Values(ModeCase{'I', 5, 0}, ModeCase{'r', 5, 0}, ModeCase{'S', 5, 1},
                                            ModeCase{'W', 1, 1}, ModeCase{'W', 5, 2}, ModeCase{'M', 1, 2},
-                                           ModeCase{'?', 1, 1}));
+                                           ModeCase{'?', 1, 1}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                             const char mode = info.param.mode;
+                             return (mode == '?' ? std::string("Unknown") : std::string(1, mode)) + "Cycles" +
+                                    std::to_string(info.param.cyclesProperty);
+                         });
 
 TEST_F(CalculationTest, AShiftThatBreaksAnExpressionIsDampedByHalving)
 {

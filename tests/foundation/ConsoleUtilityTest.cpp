@@ -45,7 +45,7 @@ TEST(ConsoleUtility, ProgressBarTexts)
     };
     for (const BarCase& c : cases)
         EXPECT_EQ(ConsoleUtility::ProgressBarText(c.percent, c.redraw, c.interactive), c.text)
-            << c.percent << " redraw " << c.redraw << " interactive " << c.interactive;
+            << c.percent << "%" << (c.redraw ? ", redrawn" : "") << (c.interactive ? ", on a console" : "");
 }
 
 TEST(ConsoleUtility, ProgressBarIsSeventeenCharactersFrom0To100)

@@ -68,7 +68,7 @@ TEST(NumberServices, OrdinalIntegerToString) {
         {13, "13th"}, {21, "21st"},   {22, "22nd"},   {101, "101st"}, {111, "111th"}, {0, "0th"},
         {-1, "-1st"}, {-12, "-12th"}, {1000003, "1000003rd"},
     };
-    for (const auto& [n, expected] : cases) EXPECT_EQ(Services().OrdinalIntegerToString(n), expected);
+    for (const auto& [n, expected] : cases) EXPECT_EQ(Services().OrdinalIntegerToString(n), expected) << n;
 }
 
 TEST(NumberServices, CountDecimal) {
@@ -93,7 +93,7 @@ TEST(NumberServices, CountAlgharisms) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Services().CountAlgharisms(c.value, c.ignoreTrailingZeros), c.expected)
-            << c.value << " " << c.ignoreTrailingZeros;
+            << c.value << (c.ignoreTrailingZeros ? " ignoring trailing zeros" : "");
     }
 }
 

@@ -35,8 +35,9 @@ TEST(SystemUtility, WindowsVersionFromNumbers)
         {WindowsPlatform::Other, 10, 0, 22000, WindowsVersion::Unknown, "Windows Unknown"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " from " << c.major << '.' << c.minor << '.' << c.build);
         WindowsVersion v = SystemUtility::WindowsVersionFromNumbers(c.platform, c.major, c.minor, c.build);
-        EXPECT_EQ(v, c.version) << c.text;
+        EXPECT_EQ(v, c.version);
         EXPECT_EQ(SystemUtility::SystemVersionToString(OperatingSystemFamily::Windows, v), c.text);
     }
 }

@@ -243,14 +243,15 @@ TEST(Interpreter, InjectedExceptionGivesOneError1) {
   };
   for (const Case& c : {Case{"TransformVariableImplicit", "Reader"}, Case{"GetObjects", "Reader"},
                         Case{"GetVarImplicitOffsets", "Interpreter"}}) {
+    SCOPED_TRACE(c.throwIn);
     ScriptRun run(std::make_shared<ThrowingTextServices>(c.throwIn));
     run.Execute("a = @1.5\nb = a*2\n");
-    EXPECT_EQ(Summary(run.Errors()), (std::vector<std::string>{std::string("1@0 ") + c.source})) << c.throwIn;
+    EXPECT_EQ(Summary(run.Errors()), (std::vector<std::string>{std::string("1@0 ") + c.source}));
     // The record says what failed: the exception, where, and its message.
     EXPECT_EQ(run.Errors()[0].Detail,
               std::string("std::runtime_error in ") + c.source + ": injected in " + c.throwIn);
-    ASSERT_TRUE(run.interpreter->get_ExceptionQueue().has_value()) << c.throwIn;
-    EXPECT_EQ(run.interpreter->get_ExceptionQueue()->size(), 1u) << c.throwIn;
+    ASSERT_TRUE(run.interpreter->get_ExceptionQueue().has_value());
+    EXPECT_EQ(run.interpreter->get_ExceptionQueue()->size(), 1u);
     EXPECT_NE(run.Terminal().find("\r\n1 ERRORS found\r\n===========total time #ms==========="), std::string::npos);
   }
 }

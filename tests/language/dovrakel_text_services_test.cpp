@@ -126,7 +126,7 @@ TEST(DovrakelTextServices, ReadVariableExplicit) {
     ASSERT_EQ(got.size(), expected.size()) << text;
     for (std::size_t i = 0; i < got.size(); ++i) {
       ExpectDeclaration(got[i], expected[i], text);
-      EXPECT_EQ(got[i].Pools, pools.get());
+      EXPECT_EQ(got[i].Pools, pools.get()) << text;
     }
   }
 }

@@ -376,7 +376,7 @@ TEST_F(NodeTest, DerivativeStep)
     for (const Case& c : cases) {
         auto root = Root(std::make_unique<Literal>(&pools, c.value));
         root->CalculeDeltaDerivative(c.backward);
-        EXPECT_EQ(root->Delta, c.delta) << c.value << " " << c.backward;
+        EXPECT_EQ(root->Delta, c.delta) << c.value << (c.backward ? " backwards" : " forwards");
     }
     // Displacing needs an uncertainty; a cancelled run leaves nodes undisplaced.
     Node plain(&pools);

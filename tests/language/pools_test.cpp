@@ -158,22 +158,26 @@ TEST_F(PoolsTest, ErrorsWriteDropsOnlyIdenticalRecords)
 TEST_F(PoolsTest, CancelRule)
 {
     struct Case {
+        const char* name;
         bool error, optimizing, cancelOptimization, async;
         bool cancelled;
     };
     const Case cases[] = {
-        {false, false, false, false, false}, {true, false, false, false, true},
-        {false, true, false, false, false},  {false, false, true, false, false},
-        {false, true, true, false, true},    {false, false, false, true, true},
+        {"Nothing", false, false, false, false, false},
+        {"AnError", true, false, false, false, true},
+        {"OptimizingAlone", false, true, false, false, false},
+        {"CancelOptimizationOutsideARefinement", false, false, true, false, false},
+        {"CancelOptimizationWhileOptimizing", false, true, true, false, true},
+        {"AsyncCancel", false, false, false, true, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         pools.ErrorsClear();
         if (c.error) pools.ErrorsWrite(1, 1, "Interpreter", "");
         pools.set_IsOptimizing(c.optimizing);
         pools.CancelOptimizationWrite(c.cancelOptimization);
         pools.CancelAsyncWrite(c.async, false);
-        EXPECT_EQ(pools.get_IsCancel(), c.cancelled)
-            << c.error << c.optimizing << c.cancelOptimization << c.async;
+        EXPECT_EQ(pools.get_IsCancel(), c.cancelled);
     }
 }
 
@@ -357,6 +361,7 @@ TEST_F(PoolsTest, AddErrorNodeWithoutRefinableVariablesOnlyWritesAHint)
 TEST_F(PoolsTest, NodeProblemKinds)
 {
     struct Case {
+        const char* name;
         uint8_t kind;
         double limit;
         double value;
@@ -364,33 +369,35 @@ TEST_F(PoolsTest, NodeProblemKinds)
         uint8_t direction;
     };
     const Case cases[] = {
-        {1, 0, -1, "The FWHM of Gauss is negative. Consider slightly increasing its value", 0},
-        {1, 0, 0, nullptr, 0},
-        {2, -1, NaN, "The FWHM of Gauss is NaN. Consider slightly increasing its value", 0},
-        {2, -1, -2, "The FWHM of Gauss is NaN. Consider slightly increasing its value", 0},
-        {2, -1, 2, nullptr, 0},
-        {2, 1, 2, "The FWHM of Gauss is NaN. Consider slightly decreasing its value", 1},
-        {2, 0, NaN, "The FWHM of Gauss is NaN. Consider slightly adjusting its value", 2},
-        {2, 0, -2, nullptr, 0},
-        {3, 0, -1, "The FWHM of Gauss is negative or zero. Consider slightly increasing its value", 0},
-        {4, 0.123456, -1, "The FWHM of Gauss is less than 0.123. Consider slightly increasing its value", 0},
-        {5, 1234.5, 1, "The FWHM of Gauss is greater than 1.23E+03. Consider slightly decreasing its value", 1},
-        {5, 1, -1, nullptr, 0},
+        {"NegativeValue", 1, 0, -1, "The FWHM of Gauss is negative. Consider slightly increasing its value", 0},
+        {"ZeroIsNotNegative", 1, 0, 0, nullptr, 0},
+        {"NaNWithNegativeLimit", 2, -1, NaN, "The FWHM of Gauss is NaN. Consider slightly increasing its value", 0},
+        {"NegativeWithNegativeLimit", 2, -1, -2, "The FWHM of Gauss is NaN. Consider slightly increasing its value", 0},
+        {"PositiveWithNegativeLimit", 2, -1, 2, nullptr, 0},
+        {"PositiveWithPositiveLimit", 2, 1, 2, "The FWHM of Gauss is NaN. Consider slightly decreasing its value", 1},
+        {"NaNWithZeroLimit", 2, 0, NaN, "The FWHM of Gauss is NaN. Consider slightly adjusting its value", 2},
+        {"NegativeWithZeroLimit", 2, 0, -2, nullptr, 0},
+        {"NotPositive", 3, 0, -1, "The FWHM of Gauss is negative or zero. Consider slightly increasing its value", 0},
+        {"BelowTheLimit", 4, 0.123456, -1,
+         "The FWHM of Gauss is less than 0.123. Consider slightly increasing its value", 0},
+        {"AboveTheLimit", 5, 1234.5, 1,
+         "The FWHM of Gauss is greater than 1.23E+03. Consider slightly decreasing its value", 1},
+        {"NotAboveTheLimit", 5, 1, -1, nullptr, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         pools.NodesProblemWithoutVariablesClear();
         auto node = ExpressionOver({}, c.value);
         pools.ProcessNodeProblemsWhitoutVariables({node.get()}, "FWHM", "Gauss", c.kind, c.limit);
         const auto problems = pools.NodesProblemWithoutVariablesRead();
-        const std::string label = std::to_string(c.kind) + " " + std::to_string(c.limit) + " " + std::to_string(c.value);
         if (c.text == nullptr) {
-            EXPECT_TRUE(!problems || problems->empty()) << label;
+            EXPECT_TRUE(!problems || problems->empty());
             continue;
         }
-        ASSERT_TRUE(problems && problems->size() == 1) << label;
-        EXPECT_EQ((*problems)[0].Text, c.text) << label;
-        EXPECT_EQ((*problems)[0].Direction, c.direction) << label;
-        EXPECT_EQ((*problems)[0].Nodes, std::vector<Node*>{node.get()}) << label;
+        ASSERT_TRUE(problems && problems->size() == 1);
+        EXPECT_EQ((*problems)[0].Text, c.text);
+        EXPECT_EQ((*problems)[0].Direction, c.direction);
+        EXPECT_EQ((*problems)[0].Nodes, std::vector<Node*>{node.get()});
     }
     auto node = ExpressionOver({}, NaN);
     EXPECT_THROW(pools.ProcessNodeProblemsWhitoutVariables({node.get()}, "FWHM", "Gauss", 6, 0), std::invalid_argument);

@@ -284,6 +284,7 @@ TEST(LeastSquaresFit, AZeroDerivativeAfterTheFirstCycleLeavesTheVariableOutOfThe
 TEST(LeastSquaresFit, RapidRecalculationMakesCyclesOneAndThreeExactAndCycleTwoBroyden)
 {
     for (const bool bothSides : {true, false}) {
+        SCOPED_TRACE(bothSides ? "derivatives from both sides" : "derivatives from one side");
         const Solution ref = LoadSolution("pvoigt");
         Fit fit("pvoigt", StartValues(ref, PeakNames), PeakModel);
         fit.model.bothSides = bothSides;
@@ -295,8 +296,7 @@ TEST(LeastSquaresFit, RapidRecalculationMakesCyclesOneAndThreeExactAndCycleTwoBr
         const std::string exactCycle = "D0 D1 D2 D3 D4 D5 D6 P P |";
         // (What follows is the return to the best cycle, when the linear
         // estimate of cycle 2 promised more than cycle 3 gave.)
-        EXPECT_THAT(fit.model.EventText(), ::testing::StartsWith("P " + exactCycle + " | P " + exactCycle))
-            << bothSides;
+        EXPECT_THAT(fit.model.EventText(), ::testing::StartsWith("P " + exactCycle + " | P " + exactCycle));
         EXPECT_EQ(fit.state.pools.ErrorsCount(), 0);
     }
 }
@@ -329,6 +329,7 @@ TEST(LeastSquaresFit, NearlyCollinearPeaksAreReportedAndRefinedOneAtATime)
 {
     const Solution ref = LoadSolution("collinear");
     for (const bool manage : {true, false}) {
+        SCOPED_TRACE(manage ? "managed" : "not managed");
         Fit fit("collinear", StartValues(ref, CollinearNames), CollinearModel);
         fit.step.settings.ManageHighCorrelation = manage;
         ASSERT_TRUE(fit.Run(1));

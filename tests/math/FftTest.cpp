@@ -102,7 +102,7 @@ TEST(GeneralMethods_FFTCalcule, MatchesNumpyForBothDirectionsUpTo65536)
             EXPECT_LT(std::abs(value - reference), allowed) << "n = " << n << " positive " << positive << " k = " << k;
             ++checked;
         }
-        EXPECT_EQ(checked, n <= 32 ? n : values.size());
+        EXPECT_EQ(checked, n <= 32 ? n : values.size()) << "n = " << n << " positive " << positive;
     }
 }
 

@@ -68,30 +68,31 @@ TEST(CrystallographicMethds, CalculeVolumeCell)
 TEST(CrystallographicMethds, DirectionByLatticeEqualsTheFullProduct)
 {
     struct Case {
+        const char* name;
         Dovrakel::Math::LatticeIndexCode index;
         Eigen::Matrix3d direct;
     };
     const std::vector<Case> cases = {
-        {LatticeIndex::Triclinic, DirectMetric(5.1, 6.2, 7.3, 81.0, 97.0, 103.0)},
-        {LatticeIndex::Monoclinic, DirectMetric(5.1, 6.2, 7.3, 90.0, 97.0, 90.0)},
-        {LatticeIndex::MonoclinicB, DirectMetric(5.1, 6.2, 7.3, 90.0, 97.0, 90.0)},
-        {LatticeIndex::MonoclinicC, DirectMetric(5.1, 6.2, 7.3, 90.0, 90.0, 103.0)},
-        {LatticeIndex::MonoclinicA, DirectMetric(5.1, 6.2, 7.3, 81.0, 90.0, 90.0)},
-        {LatticeIndex::Orthorhombic, DirectMetric(5.1, 6.2, 7.3, 90.0, 90.0, 90.0)},
-        {LatticeIndex::Tetragonal, DirectMetric(5.1, 5.1, 7.3, 90.0, 90.0, 90.0)},
-        {LatticeIndex::Rhombohedral, DirectMetric(5.1, 5.1, 5.1, 77.0, 77.0, 77.0)},
-        {LatticeIndex::Hexagonal, DirectMetric(5.1, 5.1, 7.3, 90.0, 90.0, 120.0)},
-        {LatticeIndex::Cubic, DirectMetric(5.1, 5.1, 5.1, 90.0, 90.0, 90.0)},
+        {"Triclinic", LatticeIndex::Triclinic, DirectMetric(5.1, 6.2, 7.3, 81.0, 97.0, 103.0)},
+        {"Monoclinic", LatticeIndex::Monoclinic, DirectMetric(5.1, 6.2, 7.3, 90.0, 97.0, 90.0)},
+        {"MonoclinicB", LatticeIndex::MonoclinicB, DirectMetric(5.1, 6.2, 7.3, 90.0, 97.0, 90.0)},
+        {"MonoclinicC", LatticeIndex::MonoclinicC, DirectMetric(5.1, 6.2, 7.3, 90.0, 90.0, 103.0)},
+        {"MonoclinicA", LatticeIndex::MonoclinicA, DirectMetric(5.1, 6.2, 7.3, 81.0, 90.0, 90.0)},
+        {"Orthorhombic", LatticeIndex::Orthorhombic, DirectMetric(5.1, 6.2, 7.3, 90.0, 90.0, 90.0)},
+        {"Tetragonal", LatticeIndex::Tetragonal, DirectMetric(5.1, 5.1, 7.3, 90.0, 90.0, 90.0)},
+        {"Rhombohedral", LatticeIndex::Rhombohedral, DirectMetric(5.1, 5.1, 5.1, 77.0, 77.0, 77.0)},
+        {"Hexagonal", LatticeIndex::Hexagonal, DirectMetric(5.1, 5.1, 7.3, 90.0, 90.0, 120.0)},
+        {"Cubic", LatticeIndex::Cubic, DirectMetric(5.1, 5.1, 5.1, 90.0, 90.0, 90.0)},
     };
     const std::vector<int> hkl = {1, -2, 3};
     const Eigen::Vector3d v(1, -2, 3);
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const Eigen::Matrix3d reciprocal = c.direct.inverse();
         const Eigen::Vector3d full = reciprocal * v;
         const auto result = CrystallographicMethds::DirectionByLattice(hkl, reciprocal, c.index);
         for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(result[static_cast<std::size_t>(i)], full(i), 1e-14 * full.norm())
-                << "lattice index " << int(c.index) << ", component " << i;
+            EXPECT_NEAR(result[static_cast<std::size_t>(i)], full(i), 1e-14 * full.norm()) << "component " << i;
     }
 }
 

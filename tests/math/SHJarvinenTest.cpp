@@ -45,6 +45,7 @@ TEST(SHJarvinen, OnlyTheListLengthsOfEachOrderBuild)
     const std::tuple<std::uint8_t, std::uint8_t, int, int, int> failures[] = {
         {2, 2, 5, 6, 4}, {0, 0, 30, 28, 6}, {2, 2, 1, 1, 0}, {10, 6, 5, 4, 8}};
     for (const auto& [laue, lattice, n, terms, order] : failures) {
+        SCOPED_TRACE(testing::Message() << "Laue " << int(laue) << ", lattice " << int(lattice) << ", n " << n);
         SHJarvinen set = Set(laue, lattice);
         const auto build = set.ProcessIndexFromLaue(n);
         EXPECT_FALSE(build.IsSuccess);
@@ -68,9 +69,10 @@ TEST(SHJarvinen, ListsOfSomeClasses)
         {2, 2, 3, {{0, 0, 0}, {2, 0, 0}, {2, 2, 1}}},
     };
     for (const auto& [laue, lattice, n, list] : cases) {
+        SCOPED_TRACE(testing::Message() << "Laue " << int(laue) << ", lattice " << int(lattice) << ", n " << n);
         SHJarvinen set = Set(laue, lattice);
         ASSERT_TRUE(set.ProcessIndexFromLaue(n).IsSuccess);
-        EXPECT_EQ(set.Indexes, list) << int(laue);
+        EXPECT_EQ(set.Indexes, list);
     }
 }
 

@@ -32,6 +32,23 @@ struct Case {
 
 std::ostream& operator<<(std::ostream& out, const Case& c) { return out << '[' << c.Text << ']'; }
 
+// The text's letters and digits with its operators spelt out, then the index (two texts may spell alike).
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    const std::pair<char, const char*> words[] = {{'+', "Plus"}, {'-', "Minus"}, {'*', "Times"},
+                                                  {'/', "Over"}, {'^', "Pow"},   {'.', "Point"}};
+    std::string name;
+    for (const char* p = info.param.Text; *p != '\0'; ++p) {
+        const char ch = *p;
+        if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))
+            name += ch;
+        for (const auto& [symbol, word] : words)
+            if (ch == symbol)
+                name += word;
+    }
+    return name + "_" + std::to_string(info.index);
+}
+
 class ExpressionTest : public NodesFixture, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ExpressionTest, ValueOrError)
@@ -95,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Grammar, ExpressionTest, ::testing::Values(
     Case{"2+", NaN, {}},
     Case{"1.5{0.2}", 1.5, {}},
     Case{"1.25{±0.03}*2", 2.5, {}},
-    Case{"1.5{x}", 1.5, {}}));
+    Case{"1.5{x}", 1.5, {}}), CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Operators, ExpressionTest, ::testing::Values(
     Case{"1/0", Inf, {}},
@@ -110,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Operators, ExpressionTest, ::testing::Values(
     // A NaN operand is no error of the operator: only numbers that give NaN are.
     Case{"nan+1", NaN, {}},
     Case{"0*nan", NaN, {}},
-    Case{"a*0", NaN, {}}));
+    Case{"a*0", NaN, {}}), CaseName);
 
 INSTANTIATE_TEST_SUITE_P(Functions, ExpressionTest, ::testing::Values(
     Case{"abs(-2.5)", 2.5, {}},
@@ -141,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Functions, ExpressionTest, ::testing::Values(
     Case{"TAN(-1/0)", NaN, Expected{2210, "Tangent", "The operation Tangent returns NaN."}},
     Case{"sqrt(nan)", NaN, {}},
     Case{"acos(nan)", NaN, {}},
-    Case{"cos(sqrt(-1))", NaN, Expected{2210, "SquareRoot", "There is no SquareRoot of a negative number"}}));
+    Case{"cos(sqrt(-1))", NaN, Expected{2210, "SquareRoot", "There is no SquareRoot of a negative number"}}), CaseName);
 
 // sqrt(pi / ln 2) / 2: the integral breadth of a Gaussian of unit full width.
 constexpr double GaussBreadth = 1.0644670194312262;
@@ -179,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(ListFunctions, ExpressionTest, ::testing::Values(
     Case{"LOGDIST(-1 1 1)", NaN,
          Expected{2220, "LogDistribution", "The 2 first parameters of logdist function must be positive"}},
     Case{"LOGDIST(0 1 0)", NaN, {}},
-    Case{"LOGDIST(1 0 1)", NaN, {}}));
+    Case{"LOGDIST(1 0 1)", NaN, {}}), CaseName);
 
 // The argument list: blank-separated operands of the grammar; anything that
 // needs an operator stands in parentheses.
@@ -202,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ExpressionTest, ::testing::Values(
     Case{"RANDON(1,2)", NaN, Expected{1210, "Randon", "Syntax Error in Randon function: \"1,2\""}},
     Case{"PSVOIGTH(1 sqrt(-1))", NaN, Expected{2210, "SquareRoot", "There is no SquareRoot of a negative number"}},
     // The error cancels the run: the second argument is not parsed.
-    Case{"RANDON((5 3) 0)", NaN, Expected{1210, "Parenthesis", "Expression formatting error: 5 3"}}));
+    Case{"RANDON((5 3) 0)", NaN, Expected{1210, "Parenthesis", "Expression formatting error: 5 3"}}), CaseName);
 
 }  // namespace
 }  // namespace NodesTest

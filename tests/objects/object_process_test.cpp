@@ -326,6 +326,7 @@ TEST(ObjectProcess, DecimalDefaultsAreParsedFromTheirShortestText)
         OneProperty object(PT::Decimal, value);
         object.InitializeProperties(pools.get());
         const auto& p = dynamic_cast<const PropertyDecimal&>(*object.Properties[0]);
+        SCOPED_TRACE(text);
         EXPECT_EQ(p.Default->Text, text);
         EXPECT_EQ(p.Value, p.Default);
     }

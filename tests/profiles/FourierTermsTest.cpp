@@ -141,11 +141,12 @@ TEST(SizeDistributionShape, EveryShapeClosesAtItsLongestColumnForEverySignAndOrd
     const Indices triples[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {1, 1, 0}, {2, -1, 1}, {-3, 1, 2}, {1, 1, 1}, {4, 1, 1}};
     for (EP shape : {EP::Sphere, EP::Cube, EP::Tetrahedron, EP::Octahedron}) {
         for (const Indices& hkl : triples) {
+            SCOPED_TRACE(testing::Message()
+                         << Dovrakel::Enumerators::GetName(shape) << " " << hkl[0] << " " << hkl[1] << " " << hkl[2]);
             const auto c = SizeDistribution::ShapeCoefficients(shape, hkl);
-            ASSERT_GT(c[4], 0) << static_cast<int>(shape);
+            ASSERT_GT(c[4], 0);
             const double x = 1 / c[4];
-            EXPECT_NEAR(c[0] + c[1] * x + c[2] * x * x + c[3] * x * x * x, 0.0, 1e-12)
-                << static_cast<int>(shape) << " " << hkl[0] << hkl[1] << hkl[2];
+            EXPECT_NEAR(c[0] + c[1] * x + c[2] * x * x + c[3] * x * x * x, 0.0, 1e-12);
             Indices permuted{hkl[2], -hkl[0], hkl[1]};
             EXPECT_EQ(SizeDistribution::ShapeCoefficients(shape, permuted), c);
         }

@@ -175,15 +175,16 @@ TEST_F(DataCollection, BackgroundAreaOfAnExperimentalPattern)
         {"b.xye", "0 0 1", 0.875},  // x'² is 1, 0.25, 0, 1: (1 + 0.25)/2·0.5 + (0.25 + 0)/2·0.5 + (0 + 1)/2·1
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.polynomial);
         objects.clear();
         Load(std::string("EXPERIMENTAL \"") + c.file + "\"\n    POLYNOMIAL " + c.polynomial + "\n");
-        ASSERT_EQ(Errors(), std::vector<DataTest::ErrorRow>{}) << c.file << " " << c.polynomial;
+        ASSERT_EQ(Errors(), std::vector<DataTest::ErrorRow>{});
         Calculate();
         ResultsExperimental record;
         dynamic_cast<Dovrakel::Objects::Data::Experimental&>(*objects.at(0)).GetResults(record);
         EXPECT_EQ(record.DataFiles, std::vector<std::string>{c.file});
         EXPECT_EQ(record.BackgroundArea.Format, "G7");
-        EXPECT_DOUBLE_EQ(record.BackgroundArea.Value, c.area) << c.file << " " << c.polynomial;
+        EXPECT_DOUBLE_EQ(record.BackgroundArea.Value, c.area);
     }
 }
 

@@ -291,6 +291,7 @@ TEST(DovrakelChartsExporter, ThreeDataObjectsWithCodeWriteNumberedChartsAndJson5
 TEST(DovrakelChartsExporter, CodeWithoutATemplateWritesOnlyTheChartTexts)
 {
     for (bool blankProgramFolder : {false, true}) {
+        SCOPED_TRACE(blankProgramFolder ? "blank program folder" : "program folder given");
         ExportFixture f;
         f.context.Code = true;
         if (blankProgramFolder)

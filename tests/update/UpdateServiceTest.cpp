@@ -62,6 +62,7 @@ TEST(DovrakelUpdateService, WithABlankEndpointAsksNothing)
 {
     for (bool update : {false, true}) {
         for (bool code : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (update ? "update" : "notice") << (code ? ", from code" : ""));
             auto gateway = std::make_shared<FakeGateway>();
             auto out = std::make_shared<Plinthos::StringTextWriter>();
             DovrakelUpdateService service(out, " ", gateway);

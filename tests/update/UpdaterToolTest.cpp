@@ -240,6 +240,7 @@ TEST(UpdaterTool, StartsWithTheEightValues)
                                             "Dovrakel",
                                             std::to_string(::getpid())};
     for (bool flag : {false, true}) {
+        SCOPED_TRACE(flag ? "with the flag" : "without the flag");
         fs::remove(bed.UpdaterFolder() + "/launched");
         ASSERT_EQ(bed.Launch(flag), std::nullopt);
         std::optional<std::string> launched = UpdateTestBed::WaitForFile(bed.UpdaterFolder() + "/launched");
@@ -247,7 +248,7 @@ TEST(UpdaterTool, StartsWithTheEightValues)
         std::vector<std::string> expected = seven;
         if (!flag)
             expected.push_back("0");
-        EXPECT_EQ(UpdateTestBed::Lines(*launched), expected) << "flag " << flag;
+        EXPECT_EQ(UpdateTestBed::Lines(*launched), expected);
     }
     EXPECT_NE(bed.Log().find("[INFO] Update: launched RazaDavaverOdodevu for Dovrakel "
                              + UpdateTestBed::CurrentVersion().ToString() + " -> " + RevisionsUp(1).ToString() + "\r\n"),

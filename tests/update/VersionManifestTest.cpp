@@ -50,7 +50,7 @@ TEST(Version, AnUndefinedComponentIsBelowAnyDefinedOne)
         Version older = *Version::TryParse(c.older), newer = *Version::TryParse(c.newer);
         EXPECT_TRUE(older < newer) << c.older << " < " << c.newer;
         EXPECT_FALSE(newer < older) << c.newer << " < " << c.older;
-        EXPECT_TRUE(AutoUpdaterModel::IsOlder(older, newer));
+        EXPECT_TRUE(AutoUpdaterModel::IsOlder(older, newer)) << c.older << " < " << c.newer;
     }
     EXPECT_TRUE(AutoUpdaterModel::IsOlder(std::nullopt, *Version::TryParse("0.0")));
     EXPECT_FALSE(AutoUpdaterModel::IsOlder(*Version::TryParse("1.2.0"), *Version::TryParse("1.2.0")));
