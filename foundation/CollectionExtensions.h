@@ -15,8 +15,7 @@ int GetIndexOf(const Sequence& sequence, const Value& value)
 {
     int index = 0;
     for (const auto& element : sequence) {
-        if (element == value)
-            return index;
+        if (element == value) return index;
         ++index;
     }
     return -1;
@@ -30,8 +29,7 @@ int Count(const Sequence& sequence)
         return static_cast<int>(std::ranges::size(sequence));
     } else {
         int count = 0;
-        for (auto it = std::ranges::begin(sequence); it != std::ranges::end(sequence); ++it)
-            ++count;
+        for (auto it = std::ranges::begin(sequence); it != std::ranges::end(sequence); ++it) ++count;
         return count;
     }
 }
@@ -52,8 +50,7 @@ bool IsNullOrEmpty(const Sequence& sequence)
 // lists are not equal.
 inline bool IsEqual(std::span<const std::int32_t> a, std::span<const std::int32_t> b)
 {
-    if (a.empty() || b.empty() || a.size() != b.size())
-        return false;
+    if (a.empty() || b.empty() || a.size() != b.size()) return false;
     return std::equal(a.begin(), a.end(), b.begin());
 }
 
@@ -61,8 +58,7 @@ inline bool IsEqual(std::span<const std::int32_t> a, std::span<const std::int32_
 // one, so [1, 1] and [1, 2] pass); false when either is empty.
 inline bool IsAllEqual(std::span<const std::int32_t> a, std::span<const std::int32_t> b)
 {
-    if (a.empty() || b.empty() || a.size() != b.size())
-        return false;
+    if (a.empty() || b.empty() || a.size() != b.size()) return false;
     return std::all_of(a.begin(), a.end(), [&](std::int32_t x) { return std::find(b.begin(), b.end(), x) != b.end(); });
 }
 
@@ -70,9 +66,8 @@ inline bool IsAllEqual(std::span<const std::int32_t> a, std::span<const std::int
 template <std::ranges::input_range Sequence, class Action>
 Sequence& Foreach(Sequence& sequence, Action&& action)
 {
-    for (auto&& element : sequence)
-        action(element);
+    for (auto&& element : sequence) action(element);
     return sequence;
 }
 
-} // namespace Plinthos::Collections::Extensions
+}  // namespace Plinthos::Collections::Extensions

@@ -36,8 +36,7 @@ public:
     {
         std::shared_lock lock(mutex_);
         const auto it = slots_.find(key);
-        if (it == slots_.end())
-            throw std::out_of_range("DictionarySlim: key not found");
+        if (it == slots_.end()) throw std::out_of_range("DictionarySlim: key not found");
         return entries_[it->second]->second;
     }
     // The value of a present key; nothing for a missing key.
@@ -45,8 +44,7 @@ public:
     {
         std::shared_lock lock(mutex_);
         const auto it = slots_.find(key);
-        if (it == slots_.end())
-            return std::nullopt;
+        if (it == slots_.end()) return std::nullopt;
         return entries_[it->second]->second;
     }
     // Replaces the value of a present key in place, or adds the pair.
@@ -73,8 +71,7 @@ public:
         std::vector<TKey> keys;
         keys.reserve(slots_.size());
         for (const auto& entry : entries_) {
-            if (entry)
-                keys.push_back(entry->first);
+            if (entry) keys.push_back(entry->first);
         }
         return keys;
     }
@@ -97,8 +94,7 @@ public:
     bool TryAdd(const TKey& key, TValue value)
     {
         std::unique_lock lock(mutex_);
-        if (slots_.find(key) != slots_.end())
-            return false;
+        if (slots_.find(key) != slots_.end()) return false;
         Insert(key, std::move(value));
         return true;
     }
@@ -122,8 +118,7 @@ public:
     {
         std::unique_lock lock(mutex_);
         const auto it = slots_.find(key);
-        if (it == slots_.end())
-            return false;
+        if (it == slots_.end()) return false;
         const std::size_t slot = it->second;
         slots_.erase(it);
         entries_[slot].reset();
@@ -142,8 +137,7 @@ public:
         }
         auto out = target.begin() + targetIndex;
         for (const auto& entry : entries_) {
-            if (entry)
-                *out++ = *entry;
+            if (entry) *out++ = *entry;
         }
     }
 
@@ -154,8 +148,7 @@ public:
         std::vector<Pair> pairs;
         pairs.reserve(slots_.size());
         for (const auto& entry : entries_) {
-            if (entry)
-                pairs.push_back(*entry);
+            if (entry) pairs.push_back(*entry);
         }
         return pairs;
     }
@@ -165,8 +158,7 @@ public:
     {
         std::shared_lock lock(mutex_);
         for (const auto& entry : entries_) {
-            if (entry)
-                visit(entry->first, entry->second);
+            if (entry) visit(entry->first, entry->second);
         }
     }
 
@@ -190,9 +182,9 @@ private:
     }
 
     mutable std::shared_mutex mutex_;
-    std::vector<std::optional<Pair>> entries_; // empty: a freed slot
-    std::vector<std::size_t> free_;            // freed slots, most recent last
+    std::vector<std::optional<Pair>> entries_;  // empty: a freed slot
+    std::vector<std::size_t> free_;             // freed slots, most recent last
     std::unordered_map<TKey, std::size_t, Hash, KeyEqual> slots_;
 };
 
-} // namespace Plinthos::Collections
+}  // namespace Plinthos::Collections

@@ -90,8 +90,7 @@ public:
     {
         std::unique_lock lock(mutex_);
         const auto it = std::find(items_.begin(), items_.end(), item);
-        if (it == items_.end())
-            return false;
+        if (it == items_.end()) return false;
         items_.erase(it);
         return true;
     }
@@ -121,8 +120,7 @@ public:
     void Visit(Visitor&& visit) const
     {
         std::shared_lock lock(mutex_);
-        for (const T& item : items_)
-            visit(item);
+        for (const T& item : items_) visit(item);
     }
 
 private:
@@ -138,4 +136,4 @@ private:
     std::vector<T> items_;
 };
 
-} // namespace Plinthos::Collections
+}  // namespace Plinthos::Collections

@@ -33,17 +33,14 @@ DecimalDigits FromScientific(const char* first, const char* last, bool negative)
     DecimalDigits d;
     d.negative = negative;
     const char* p = first;
-    if (p != last && *p == '-')
-        ++p;
+    if (p != last && *p == '-') ++p;
     for (; p != last && *p != 'e'; ++p) {
-        if (*p != '.')
-            d.digits.push_back(*p);
+        if (*p != '.') d.digits.push_back(*p);
     }
     int exponent = 0;
     if (p != last) {
-        ++p; // 'e'
-        if (p != last && *p == '+')
-            ++p;
+        ++p;  // 'e'
+        if (p != last && *p == '+') ++p;
         std::from_chars(p, last, exponent);
     }
     const auto end = d.digits.find_last_not_of('0');
@@ -70,16 +67,14 @@ DecimalDigits FromFixed(const char* first, const char* last, bool negative)
     DecimalDigits d;
     d.negative = negative;
     const char* p = first;
-    if (p != last && *p == '-')
-        ++p;
+    if (p != last && *p == '-') ++p;
     int integerDigits = 0;
     bool point = false;
     for (; p != last; ++p) {
         if (*p == '.') {
             point = true;
         } else {
-            if (!point)
-                ++integerDigits;
+            if (!point) ++integerDigits;
             d.digits.push_back(*p);
         }
     }
@@ -107,8 +102,7 @@ DecimalDigits ExactDigits(double value)
 // when its first digit is 5 or more, since the digit string is the exact value.
 void RoundHalfAway(DecimalDigits& d, int keep)
 {
-    if (d.digits.empty() || keep >= static_cast<int>(d.digits.size()))
-        return;
+    if (d.digits.empty() || keep >= static_cast<int>(d.digits.size())) return;
     if (keep < 0) {
         d.digits.clear();
         d.exponent = 0;
@@ -118,8 +112,7 @@ void RoundHalfAway(DecimalDigits& d, int keep)
     d.digits.resize(static_cast<std::size_t>(keep));
     if (up) {
         int i = keep - 1;
-        while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9')
-            --i;
+        while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') --i;
         if (i < 0) {
             d.digits = "1";
             d.exponent += 1;
@@ -161,11 +154,10 @@ bool MayBeTie(double value, int q) { return value != 0 && LowestBit(value) == q 
 DecimalDigits FixedDigits(double value, int decimals)
 {
     if (!MayBeTie(value, -decimals)) {
-        std::array<char, kMaxCount + 330> buffer; // 309 integer digits, the point, the decimals
+        std::array<char, kMaxCount + 330> buffer;  // 309 integer digits, the point, the decimals
         const auto r =
             std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-        if (r.ec == std::errc())
-            return FromFixed(buffer.data(), r.ptr, std::signbit(value));
+        if (r.ec == std::errc()) return FromFixed(buffer.data(), r.ptr, std::signbit(value));
     }
     DecimalDigits d = ExactDigits(value);
     RoundHalfAway(d, d.exponent + 1 + decimals);
@@ -182,8 +174,7 @@ DecimalDigits SignificantDigits(double value, int significant)
     // The last kept place is 10^(x - significant + 1) for the exponent x of the exact value,
     // which is the rounded exponent or one less when the rounding carried.
     const int q = d.exponent - significant + 1;
-    if (!MayBeTie(value, q) && !MayBeTie(value, q - 1))
-        return d;
+    if (!MayBeTie(value, q) && !MayBeTie(value, q - 1)) return d;
     d = ExactDigits(value);
     RoundHalfAway(d, significant);
     return d;
@@ -193,8 +184,7 @@ char DigitAt(const DecimalDigits& d, int place)
 {
     // place = decimal exponent of the wanted digit (0: units, -1: tenths)
     const int index = d.exponent - place;
-    if (index < 0 || index >= static_cast<int>(d.digits.size()))
-        return '0';
+    if (index < 0 || index >= static_cast<int>(d.digits.size())) return '0';
     return d.digits[static_cast<std::size_t>(index)];
 }
 
@@ -202,21 +192,18 @@ char DigitAt(const DecimalDigits& d, int place)
 std::string LayoutFixed(const DecimalDigits& d, int decimals)
 {
     std::string text;
-    if (d.negative)
-        text.push_back('-');
+    if (d.negative) text.push_back('-');
     if (d.digits.empty() || d.exponent < 0) {
         text.push_back('0');
     } else {
-        for (int place = d.exponent; place >= 0; --place)
-            text.push_back(DigitAt(d, place));
+        for (int place = d.exponent; place >= 0; --place) text.push_back(DigitAt(d, place));
     }
     if (decimals < 0) {
         decimals = d.digits.empty() ? 0 : std::max(0, static_cast<int>(d.digits.size()) - d.exponent - 1);
     }
     if (decimals > 0) {
         text.push_back('.');
-        for (int place = -1; place >= -decimals; --place)
-            text.push_back(DigitAt(d, place));
+        for (int place = -1; place >= -decimals; --place) text.push_back(DigitAt(d, place));
     }
     return text;
 }
@@ -226,11 +213,9 @@ std::string LayoutFixed(const DecimalDigits& d, int decimals)
 std::string LayoutScientific(const DecimalDigits& d, int decimals, int minExponentDigits, char letter)
 {
     std::string text;
-    if (d.negative)
-        text.push_back('-');
+    if (d.negative) text.push_back('-');
     text.push_back(d.digits.empty() ? '0' : d.digits[0]);
-    if (decimals < 0)
-        decimals = d.digits.empty() ? 0 : static_cast<int>(d.digits.size()) - 1;
+    if (decimals < 0) decimals = d.digits.empty() ? 0 : static_cast<int>(d.digits.size()) - 1;
     if (decimals > 0) {
         text.push_back('.');
         for (int i = 1; i <= decimals; ++i) {
@@ -242,33 +227,28 @@ std::string LayoutScientific(const DecimalDigits& d, int decimals, int minExpone
     std::array<char, 12> buffer;
     const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::abs(d.exponent));
     const auto length = static_cast<int>(r.ptr - buffer.data());
-    for (int i = length; i < minExponentDigits; ++i)
-        text.push_back('0');
+    for (int i = length; i < minExponentDigits; ++i) text.push_back('0');
     text.append(buffer.data(), r.ptr);
     return text;
 }
 
 std::string SpecialText(double value)
 {
-    if (std::isnan(value))
-        return "NaN";
+    if (std::isnan(value)) return "NaN";
     return value < 0 ? "-Infinity" : "Infinity";
 }
 
 std::string Shortest(const DecimalDigits& d)
 {
-    if (d.digits.empty())
-        return d.negative ? "-0" : "0";
-    if (d.exponent > -5 && d.exponent < 15)
-        return LayoutFixed(d, -1);
+    if (d.digits.empty()) return d.negative ? "-0" : "0";
+    if (d.exponent > -5 && d.exponent < 15) return LayoutFixed(d, -1);
     return LayoutScientific(d, -1, 2, 'E');
 }
 
 bool IsBlank(std::string_view text)
 {
     for (const char c : text) {
-        if (c != ' ' && (c < '\t' || c > '\r'))
-            return false;
+        if (c != ' ' && (c < '\t' || c > '\r')) return false;
     }
     return true;
 }
@@ -278,19 +258,17 @@ bool IsBlank(std::string_view text)
     throw std::invalid_argument("Unknown number format code \"" + std::string(code) + "\"");
 }
 
-} // namespace
+}  // namespace
 
 std::string ShortestText(double value)
 {
-    if (!std::isfinite(value))
-        return SpecialText(value);
+    if (!std::isfinite(value)) return SpecialText(value);
     return Shortest(ShortestDigits(value));
 }
 
 std::string Format(double value, std::string_view code)
 {
-    if (IsBlank(code))
-        return ShortestText(value);
+    if (IsBlank(code)) return ShortestText(value);
     const char letter = code[0];
     int count = -1;
     if (code.size() > 1) {
@@ -303,32 +281,26 @@ std::string Format(double value, std::string_view code)
     switch (letter) {
     case 'R':
     case 'r':
-        if (count >= 0)
-            BadCode(code);
+        if (count >= 0) BadCode(code);
         return ShortestText(value);
     case 'F':
     case 'f': {
-        if (!std::isfinite(value))
-            return SpecialText(value);
+        if (!std::isfinite(value)) return SpecialText(value);
         const int decimals = count < 0 ? 2 : count;
         return LayoutFixed(FixedDigits(value, decimals), decimals);
     }
     case 'E':
     case 'e': {
-        if (!std::isfinite(value))
-            return SpecialText(value);
+        if (!std::isfinite(value)) return SpecialText(value);
         const int decimals = count < 0 ? 6 : count;
         return LayoutScientific(SignificantDigits(value, decimals + 1), decimals, 3, letter);
     }
     case 'G':
     case 'g': {
-        if (count <= 0)
-            return ShortestText(value);
-        if (!std::isfinite(value))
-            return SpecialText(value);
+        if (count <= 0) return ShortestText(value);
+        if (!std::isfinite(value)) return SpecialText(value);
         const DecimalDigits d = SignificantDigits(value, count);
-        if (d.digits.empty())
-            return d.negative ? "-0" : "0";
+        if (d.digits.empty()) return d.negative ? "-0" : "0";
         if (d.exponent >= count || d.exponent < -4) {
             return LayoutScientific(d, -1, 2, letter == 'G' ? 'E' : 'e');
         }
@@ -338,4 +310,4 @@ std::string Format(double value, std::string_view code)
     }
 }
 
-} // namespace Plinthos::Numbers
+}  // namespace Plinthos::Numbers

@@ -11,13 +11,13 @@ namespace Plinthos::Numbers {
 // What a number text may contain besides its digits (flags, combined with |).
 enum class NumberStyles : unsigned {
     None = 0,
-    AllowLeadingWhite = 1,  // tab, LF, VT, FF, CR and space before the number
-    AllowTrailingWhite = 2, // the same after it
-    AllowLeadingSign = 4,   // "+" or "-" before the digits (blanks may precede it, not follow it)
-    AllowTrailingSign = 8,  // "+" or "-" after the digits, when there was no leading sign
-    AllowDecimalPoint = 32, // one "."
-    AllowThousands = 64,    // "," between digits of the integer part, ignored
-    AllowExponent = 128,    // "E" or "e", an optional sign and digits
+    AllowLeadingWhite = 1,   // tab, LF, VT, FF, CR and space before the number
+    AllowTrailingWhite = 2,  // the same after it
+    AllowLeadingSign = 4,    // "+" or "-" before the digits (blanks may precede it, not follow it)
+    AllowTrailingSign = 8,   // "+" or "-" after the digits, when there was no leading sign
+    AllowDecimalPoint = 32,  // one "."
+    AllowThousands = 64,     // "," between digits of the integer part, ignored
+    AllowExponent = 128,     // "E" or "e", an optional sign and digits
     Integer = AllowLeadingWhite | AllowTrailingWhite | AllowLeadingSign,
     Float = Integer | AllowDecimalPoint | AllowExponent,
 };
@@ -37,4 +37,4 @@ std::optional<double> ParseDouble(std::string_view text, NumberStyles styles = N
 // nothing when the text is not such an integer or lies outside the 32-bit range.
 std::optional<std::int32_t> ParseInt32(std::string_view text);
 
-} // namespace Plinthos::Numbers
+}  // namespace Plinthos::Numbers

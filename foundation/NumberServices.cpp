@@ -22,16 +22,14 @@ constexpr std::array<double, 23> kPow10 = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1
 
 double Pow10(int n)
 {
-    if (n >= 0 && n < static_cast<int>(kPow10.size()))
-        return kPow10[static_cast<std::size_t>(n)];
+    if (n >= 0 && n < static_cast<int>(kPow10.size())) return kPow10[static_cast<std::size_t>(n)];
     return std::pow(10.0, n);
 }
 
 bool IsBlank(std::string_view text)
 {
     for (const char c : text) {
-        if (c != ' ' && (c < '\t' || c > '\r'))
-            return false;
+        if (c != ' ' && (c < '\t' || c > '\r')) return false;
     }
     return true;
 }
@@ -40,85 +38,70 @@ bool IsBlank(std::string_view text)
 std::string TrimSet(const std::string& text, std::string_view set)
 {
     const auto first = text.find_first_not_of(set);
-    if (first == std::string::npos)
-        return {};
+    if (first == std::string::npos) return {};
     const auto last = text.find_last_not_of(set);
     return text.substr(first, last - first + 1);
 }
 
-} // namespace
+}  // namespace
 
 double NumberServices::RoundDecimal(double value, int decimals) const
 {
-    if (!std::isfinite(value))
-        return value;
+    if (!std::isfinite(value)) return value;
     if (decimals >= 0) {
-        if (decimals > 15 || std::fabs(value) >= 1e16)
-            return value;
+        if (decimals > 15 || std::fabs(value) >= 1e16) return value;
         const double power = kPow10[static_cast<std::size_t>(decimals)];
         return std::nearbyint(value * power) / power;
     }
-    if (decimals < -308)
-        return std::copysign(0.0, value);
+    if (decimals < -308) return std::copysign(0.0, value);
     const double a = Pow10(-decimals);
     double y = value / a;
-    if (std::fabs(y) < 1e16)
-        y = std::nearbyint(y);
+    if (std::fabs(y) < 1e16) y = std::nearbyint(y);
     return (y - (y - std::trunc(y))) * a;
 }
 
 double NumberServices::RoundAlgharisms(double value, int digits) const
 {
     // Infinities are left alone like NaN: their logarithm has no integer order.
-    if (!std::isfinite(value) || value == 0)
-        return value;
+    if (!std::isfinite(value) || value == 0) return value;
     const double order = std::floor(std::log10(std::fabs(value)));
     return RoundDecimal(value, digits - 1 - static_cast<int>(order));
 }
 
 int NumberServices::ScaleOrderNumber(double value) const
 {
-    if (value == 0 || !std::isfinite(value))
-        return kNoOrder;
+    if (value == 0 || !std::isfinite(value)) return kNoOrder;
     const double magnitude = std::fabs(value);
     const double p = std::log10(magnitude);
     const double t = std::trunc(p);
-    if (p < 0 && std::pow(10.0, t) != magnitude)
-        return static_cast<int>(t) - 1;
+    if (p < 0 && std::pow(10.0, t) != magnitude) return static_cast<int>(t) - 1;
     return static_cast<int>(t);
 }
 
 int NumberServices::CountDecimal(double value) const
 {
-    if (std::isnan(value) || std::trunc(value) == value)
-        return 0;
+    if (std::isnan(value) || std::trunc(value) == value) return 0;
     if (std::fabs(value) >= 1) {
         const std::string text = ShortestText(value);
         const auto point = text.find('.');
-        if (point == std::string::npos)
-            return 0;
+        if (point == std::string::npos) return 0;
         return std::min(15, static_cast<int>(text.size() - point - 1));
     }
     std::string text = Format(value, "F15");
     text.erase(text.find_last_not_of('0') + 1);
     const auto point = text.find('.');
-    if (point == std::string::npos)
-        return 0;
+    if (point == std::string::npos) return 0;
     return static_cast<int>(text.size() - point - 1);
 }
 
 int NumberServices::CountAlgharisms(double value, bool ignoreTrailingZeros) const
 {
-    if (std::isnan(value))
-        return 0;
-    if (value == 0)
-        return 1;
+    if (std::isnan(value)) return 0;
+    if (value == 0) return 1;
     std::string text = ShortestText(value);
     text = text.substr(0, text.find('E'));
-    if (const auto point = text.find('.'); point != std::string::npos)
-        text.erase(point, 1);
-    if (ignoreTrailingZeros)
-        return static_cast<int>(TrimSet(text, "-.0").size());
+    if (const auto point = text.find('.'); point != std::string::npos) text.erase(point, 1);
+    if (ignoreTrailingZeros) return static_cast<int>(TrimSet(text, "-.0").size());
     text = TrimSet(text, "-.");
     const auto first = text.find_first_not_of('0');
     return first == std::string::npos ? 0 : static_cast<int>(text.size() - first);
@@ -127,10 +110,8 @@ int NumberServices::CountAlgharisms(double value, bool ignoreTrailingZeros) cons
 std::string NumberServices::DoubleResultText(std::string_view format, double value, double esd) const
 {
     // An infinite value prints as Infinity/-Infinity like NaN prints as NaN.
-    if (!std::isfinite(value))
-        return ShortestText(value);
-    if (std::fabs(value) < 1e-14)
-        value = 0;
+    if (!std::isfinite(value)) return ShortestText(value);
+    if (std::fabs(value) < 1e-14) value = 0;
 
     const double e = RoundAlgharisms(esd, 1);
     // No usable uncertainty: NaN, zero or infinite (also after rounding).
@@ -162,10 +143,9 @@ std::string NumberServices::DoubleResultText(std::string_view format, double val
 
     if (m == 0 || (pv >= -3 && pv <= 4)) {
         std::string valueText;
-        if (small) { // also value 0, whose order is the smallest integer
+        if (small) {  // also value 0, whose order is the smallest integer
             valueText = ShortestText(RoundAlgharisms(m, 1));
-            if (pv > 0)
-                u.append(static_cast<std::size_t>(pv), '0');
+            if (pv > 0) u.append(static_cast<std::size_t>(pv), '0');
         } else if (e >= 1) {
             valueText = ShortestText(m);
         } else {
@@ -178,8 +158,7 @@ std::string NumberServices::DoubleResultText(std::string_view format, double val
     // the uncertainty's place.
     const std::string full = Format(m, "E" + std::to_string(CountAlgharisms(m, true) - 1));
     const auto cut = full.find('E');
-    if (cut == std::string::npos || cut + 1 >= full.size())
-        return {};
+    if (cut == std::string::npos || cut + 1 >= full.size()) return {};
     std::string mantissa = full.substr(0, cut);
     std::string exponent = full.substr(cut + 1);
     if (pv > pe) {
@@ -188,8 +167,7 @@ std::string NumberServices::DoubleResultText(std::string_view format, double val
         const int count =
             static_cast<int>(mantissa.size()) - (hasPoint ? 1 : 0) - (mantissa.find('-') != std::string::npos ? 1 : 0);
         if (count < k) {
-            if (!hasPoint)
-                mantissa.push_back('.');
+            if (!hasPoint) mantissa.push_back('.');
             mantissa.append(static_cast<std::size_t>(k - count), '0');
         }
     }
@@ -206,8 +184,7 @@ std::string NumberServices::OrdinalIntegerToString(std::int32_t n) const
     std::array<char, 16> buffer;
     const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), n);
     std::string text(buffer.data(), r.ptr);
-    if (text.size() >= 2 && text[text.size() - 2] == '1')
-        return text + "th";
+    if (text.size() >= 2 && text[text.size() - 2] == '1') return text + "th";
     switch (text.back()) {
     case '1': return text + "st";
     case '2': return text + "nd";
@@ -222,4 +199,4 @@ const NumberServices& NumbersMethods::Instance()
     return instance;
 }
 
-} // namespace Plinthos::Numbers
+}  // namespace Plinthos::Numbers

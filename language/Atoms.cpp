@@ -28,8 +28,8 @@ constexpr std::array<std::string_view, Atoms::KeyCount> kScatteringKeys{
 // A short initialiser list would leave empty entries at the end.
 static_assert(kScatteringKeys[Atoms::NeutralCount - 1] == "CF" && kScatteringKeys.back() == "PU6+");
 
-} // namespace
+}  // namespace
 
 const std::array<std::string_view, Atoms::KeyCount>& Atoms::ScatteringKeys() { return kScatteringKeys; }
 
-} // namespace Dovrakel::Basic
+}  // namespace Dovrakel::Basic

@@ -8,7 +8,7 @@ namespace Dovrakel::Math {
 
 // Width holder of the profile being drawn; owned by the profile term.
 struct CarrierAliasProfile {
-    double Fwhm = std::numeric_limits<double>::quiet_NaN(); // degrees 2θ
+    double Fwhm = std::numeric_limits<double>::quiet_NaN();  // degrees 2θ
 };
 
 // Made afresh for each evaluation at a point and dropped after it.
@@ -25,9 +25,9 @@ public:
     // FWHM of the profile, NaN without one.
     double Fwhm() const { return Profile != nullptr ? Profile->Fwhm : NaN; }
 
-    const CarrierAliasProfile* Profile = nullptr; // not owned
-    double X = NaN;                               // abscissa of the point (2θ, degrees)
-    double XL = NaN;                              // Fourier variable L (ångström); set by Fourier-space terms
+    const CarrierAliasProfile* Profile = nullptr;  // not owned
+    double X = NaN;                                // abscissa of the point (2θ, degrees)
+    double XL = NaN;                               // Fourier variable L (ångström); set by Fourier-space terms
 };
 
-} // namespace Dovrakel::Math
+}  // namespace Dovrakel::Math

@@ -36,13 +36,13 @@ public:
     // PeakName of the indices and XPeak.
     std::string PeakToString() const { return PeakName(HKL, XPeak); }
 
-    std::optional<std::array<std::int32_t, 3>> HKL; // absent for a peak of no reflection
+    std::optional<std::array<std::int32_t, 3>> HKL;  // absent for a peak of no reflection
     // The reflection's symmetry equivalents, shared with the list that holds
     // them (the reflection's record or its sub-family); null when it has none.
     std::shared_ptr<const std::vector<std::array<std::int32_t, 3>>> Equivalents;
-    double XPeak = NaN;       // peak position (2θ, degrees)
-    double IPeak = NaN;       // peak intensity
-    double DReflection = NaN; // d-spacing (ångström)
+    double XPeak = NaN;        // peak position (2θ, degrees)
+    double IPeak = NaN;        // peak intensity
+    double DReflection = NaN;  // d-spacing (ångström)
     // Per registered direction of the phase, in registration order; filled by the
     // phase before the reflection's profiles are computed, none while it registered none.
     OptionalList<DirectionCosines> CosPhi;
@@ -51,4 +51,4 @@ public:
     bool IsNumericalEvaluation = false;
 };
 
-} // namespace Dovrakel::Math
+}  // namespace Dovrakel::Math

@@ -20,10 +20,10 @@ class CarrierToCalcule {
 public:
     static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-    Point XMin{NaN, NaN}; // data point of smallest abscissa (abscissa, ordinate)
-    Point XMax{NaN, NaN}; // data point of largest abscissa
-    Point YMin{NaN, NaN}; // data point of smallest ordinate
-    Point YMax{NaN, NaN}; // data point of largest ordinate
+    Point XMin{NaN, NaN};  // data point of smallest abscissa (abscissa, ordinate)
+    Point XMax{NaN, NaN};  // data point of largest abscissa
+    Point YMin{NaN, NaN};  // data point of smallest ordinate
+    Point YMax{NaN, NaN};  // data point of largest ordinate
 
     // Wavelength of the strongest radiation line (ångström); 0 until a
     // radiation sets it.
@@ -42,4 +42,4 @@ public:
     std::vector<double> Steps;
 };
 
-} // namespace Dovrakel::Math
+}  // namespace Dovrakel::Math

@@ -33,4 +33,4 @@ private:
     std::vector<DeclarationInfo> declarations_;
 };
 
-} // namespace Dovrakel::Basic
+}  // namespace Dovrakel::Basic

@@ -14,7 +14,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<ClassInfo>& ClassList::Classes()
 {
@@ -25,9 +25,8 @@ const std::vector<ClassInfo>& ClassList::Classes()
 const ClassInfo* ClassList::GetClassInfo(std::string_view word)
 {
     for (const ClassInfo& info : Classes())
-        if (EqualsIgnoringCase(info.ObjectClass(), word))
-            return &info;
+        if (EqualsIgnoringCase(info.ObjectClass(), word)) return &info;
     return nullptr;
 }
 
-} // namespace Dovrakel::Basic
+}  // namespace Dovrakel::Basic

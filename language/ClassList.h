@@ -20,7 +20,7 @@ public:
     static const ClassInfo* GetClassInfo(std::string_view word);
 
 private:
-    static std::vector<ClassInfo> BuildTable(); // ClassListTable.cpp (generated)
+    static std::vector<ClassInfo> BuildTable();  // ClassListTable.cpp (generated)
 };
 
-} // namespace Dovrakel::Basic
+}  // namespace Dovrakel::Basic

@@ -16,12 +16,10 @@ const ClassListLookup& ClassListLookup::Instance()
 std::optional<ClassSyntaxRow> ClassListLookup::GetClassInfo(std::string_view upperWord) const
 {
     const ClassInfo* info = ClassList::GetClassInfo(upperWord);
-    if (info == nullptr)
-        return std::nullopt;
+    if (info == nullptr) return std::nullopt;
     ClassSyntaxRow row{info->ObjectClass(), info->Parents(), info->IsProperty(), {}};
     row.Declarations.reserve(info->Declarations().size());
-    for (const DeclarationInfo& form : info->Declarations())
-        row.Declarations.push_back(form.ToString());
+    for (const DeclarationInfo& form : info->Declarations()) row.Declarations.push_back(form.ToString());
     return row;
 }
 
@@ -31,4 +29,4 @@ bool ClassListLookup::IsScatteringKey(std::string_view upperWord) const
     return std::find(keys.begin(), keys.end(), upperWord) != keys.end();
 }
 
-} // namespace Dovrakel::Basic
+}  // namespace Dovrakel::Basic

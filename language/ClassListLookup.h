@@ -20,4 +20,4 @@ public:
     bool IsScatteringKey(std::string_view upperWord) const override;
 };
 
-} // namespace Dovrakel::Basic
+}  // namespace Dovrakel::Basic

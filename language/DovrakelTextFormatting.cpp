@@ -32,12 +32,9 @@ Index Levels(Index width) { return (width + 3) / 4; }
 Index SequenceLength(char lead)
 {
     const auto byte = static_cast<unsigned char>(lead);
-    if (byte >= 0xF0)
-        return 4;
-    if (byte >= 0xE0)
-        return 3;
-    if (byte >= 0xC0)
-        return 2;
+    if (byte >= 0xF0) return 4;
+    if (byte >= 0xE0) return 3;
+    if (byte >= 0xC0) return 2;
     return 1;
 }
 
@@ -46,17 +43,14 @@ Index SequenceLength(char lead)
 Index LineStart(const std::string& text, Index position)
 {
     Index i = std::clamp(position, 0, Length(text));
-    if (i < Length(text) && text[i] == '\n' && i > 0 && text[i - 1] == '\r')
-        --i;
-    while (i > 0 && !IsLineBreak(text[i - 1]))
-        --i;
+    if (i < Length(text) && text[i] == '\n' && i > 0 && text[i - 1] == '\r') --i;
+    while (i > 0 && !IsLineBreak(text[i - 1])) --i;
     return i;
 }
 
 std::shared_ptr<IProcessTextServices> GivenOrDefault(std::shared_ptr<IProcessTextServices> lexer)
 {
-    if (lexer)
-        return lexer;
+    if (lexer) return lexer;
     if (auto registered = Plinthos::DependencyInjection::Locator::Container().Resolve<IProcessTextServices>()) {
         return registered;
     }
@@ -82,7 +76,7 @@ struct OpenBracket {
     bool arguments;
 };
 
-} // namespace
+}  // namespace
 
 DovrakelTextFormatting::DovrakelTextFormatting(std::shared_ptr<IProcessTextServices> lexer,
                                                std::shared_ptr<IDovrakelTextServices> textServices)
@@ -100,8 +94,7 @@ Index DovrakelTextFormatting::IndentationWidth(const std::string& text, Index po
 
 std::string DovrakelTextFormatting::AdjustFormatting(const std::string& original, bool indentationOnly) const
 {
-    if (IsBlankText(original))
-        return original;
+    if (IsBlankText(original)) return original;
     std::string text = original;
     std::vector<Index> levels;
     Index position = 0;
@@ -115,14 +108,12 @@ std::string DovrakelTextFormatting::AdjustFormatting(const std::string& original
             } else {
                 Index next = position;
                 lexer_->GoToNextNoBlankLine(text, next, true);
-                if (next < Length(text))
-                    width = IndentationWidth(text, next);
+                if (next < Length(text)) width = IndentationWidth(text, next);
             }
             AdjustIndentation(text, position, Levels(width));
         } else {
             AdjustIndentationLine(text, position, levels);
-            if (!indentationOnly)
-                AdjustLineFormatting(text, position);
+            if (!indentationOnly) AdjustLineFormatting(text, position);
         }
         lexer_->GoStartLine(text, position, true);
     }
@@ -137,8 +128,7 @@ std::optional<std::string> DovrakelTextFormatting::ChangeIndentation(const std::
     while (position < Length(text)) {
         Index probe = position;
         const Index width = textServices_->SkipCountIdentation(text, probe, true, kind);
-        if (!kind.IsSet && levels < 0)
-            return std::nullopt;
+        if (!kind.IsSet && levels < 0) return std::nullopt;
         // Tabs and spaces alike: a width w is ceil(w / 4) levels. A shift left
         // stops at the margin.
         AdjustIndentation(text, position, std::max(0, levels + Levels(width)));
@@ -160,8 +150,7 @@ bool DovrakelTextFormatting::AdjustIndentation(std::string& text, Index& positio
         hasSpace = hasSpace || text[end] == ' ';
         width += text[end] == '\t' ? 4 : 1;
     }
-    if (!hasSpace && width / 4 == tabs)
-        return false;
+    if (!hasSpace && width / 4 == tabs) return false;
     text.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start), static_cast<std::size_t>(tabs),
                  '\t');
     position = start + tabs;
@@ -174,16 +163,14 @@ void DovrakelTextFormatting::AdjustIndentationLine(std::string& text, Index& pos
     const Index width = IndentationWidth(text, start);
     bool pushed = false;
     if (levels.empty()) {
-        if (width > 0)
-            levels.push_back(width);
+        if (width > 0) levels.push_back(width);
     } else if (width == 0) {
         levels.clear();
     } else if (width != levels.back()) {
         // Back out of the blocks deeper than this line; a line between two
         // enclosing widths opens a new level.
         while (!levels.empty()) {
-            if (levels.back() == width)
-                break;
+            if (levels.back() == width) break;
             if (levels.back() < width) {
                 levels.push_back(width);
                 pushed = true;
@@ -200,34 +187,28 @@ void DovrakelTextFormatting::AdjustIndentationLine(std::string& text, Index& pos
     }
 
     bool hasSpace = false;
-    for (Index i = start; BlankAt(text, i); ++i)
-        hasSpace = hasSpace || text[i] == ' ';
+    for (Index i = start; BlankAt(text, i); ++i) hasSpace = hasSpace || text[i] == ' ';
     const auto depth = static_cast<Index>(levels.size());
     const bool alreadyTabs = !hasSpace && !pushed && (levels.empty() || levels.back() == 4 * depth);
     position = start;
-    if (!alreadyTabs)
-        AdjustIndentation(text, position, depth);
+    if (!alreadyTabs) AdjustIndentation(text, position, depth);
 }
 
 // ------------------------------------------------------------------ blanks
 
 void DovrakelTextFormatting::RemoveExtraWhiteSpace(std::string& text, Index& position, bool forward) const
 {
-    if (!BlankAt(text, position))
-        return;
+    if (!BlankAt(text, position)) return;
     if (forward) {
         Index last = position;
-        while (BlankAt(text, last + 1))
-            ++last;
-        if (last == position)
-            return;
+        while (BlankAt(text, last + 1)) ++last;
+        if (last == position) return;
         text.erase(static_cast<std::size_t>(position + 1), static_cast<std::size_t>(last - position));
         ++position;
         return;
     }
     Index first = position;
-    while (BlankAt(text, first - 1))
-        --first;
+    while (BlankAt(text, first - 1)) --first;
     text.erase(static_cast<std::size_t>(first), static_cast<std::size_t>(position - first));
     position = first;
 }
@@ -237,19 +218,15 @@ void DovrakelTextFormatting::RemoveWhiteSpace(std::string& text, Index& position
     if (forward) {
         Index first = BlankAt(text, position) ? position : position + 1;
         Index last = first;
-        while (BlankAt(text, last))
-            ++last;
-        if (last > first)
-            text.erase(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
+        while (BlankAt(text, last)) ++last;
+        if (last > first) text.erase(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
         return;
     }
     const Index last = BlankAt(text, position) ? position : position - 1;
     Index first = last;
-    while (BlankAt(text, first))
-        --first;
+    while (BlankAt(text, first)) --first;
     const Index count = last - first;
-    if (count == 0)
-        return;
+    if (count == 0) return;
     text.erase(static_cast<std::size_t>(first + 1), static_cast<std::size_t>(count));
     position -= count;
 }
@@ -278,15 +255,13 @@ void DovrakelTextFormatting::AdjustLineFormatting(std::string& text, Index& posi
 
     // The line's word: a name; anything else leaves the line as it is.
     const Index word = lexer_->IndexIdentifier(text, position, true, false);
-    if (word < 0)
-        return;
+    if (word < 0) return;
     position = word + 1;
     if (IsDigit(text[word]) && Inside(text, position) && IsSign(text[position])) {
-        ++position; // an ion keyword such as FE3+ keeps its charge
+        ++position;  // an ion keyword such as FE3+ keeps its charge
     } else if (At(text, position, '{')) {
         const Index group = lexer_->IndexBraces(text, position, true);
-        if (group >= 0)
-            RemoveWhiteSpaceRange(text, position, group);
+        if (group >= 0) RemoveWhiteSpaceRange(text, position, group);
     } else {
         RemoveExtraWhiteSpace(text, position, true);
     }
@@ -296,10 +271,8 @@ void DovrakelTextFormatting::AdjustLineFormatting(std::string& text, Index& posi
     lexer_->SkipWhiteSpace(text, equals, true);
     const bool declaration = At(text, equals, '=');
     if (declaration) {
-        if (!IsBlank(text[equals - 1]))
-            text.insert(static_cast<std::size_t>(equals++), 1, ' ');
-        if (!BlankAt(text, equals + 1))
-            text.insert(static_cast<std::size_t>(equals + 1), 1, ' ');
+        if (!IsBlank(text[equals - 1])) text.insert(static_cast<std::size_t>(equals++), 1, ' ');
+        if (!BlankAt(text, equals + 1)) text.insert(static_cast<std::size_t>(equals + 1), 1, ' ');
         position = equals + 1;
         RemoveExtraWhiteSpace(text, position, true);
     }
@@ -307,8 +280,7 @@ void DovrakelTextFormatting::AdjustLineFormatting(std::string& text, Index& posi
     // The items of the line, one blank after each.
     while (!lexer_->IsEndLine(text, position, true)) {
         lexer_->SkipWhiteSpace(text, position, true);
-        if (lexer_->IsEndLine(text, position, true))
-            break;
+        if (lexer_->IsEndLine(text, position, true)) break;
         if (declaration) {
             Index first = position;
             Index end = lexer_->IndexAttribution(text, first, true, std::nullopt);
@@ -320,8 +292,7 @@ void DovrakelTextFormatting::AdjustLineFormatting(std::string& text, Index& posi
                 end = Inside(text, first) ? lexer_->IndexAttribution(text, first, true, std::nullopt) : IndexMalformed;
             }
             if (end < 0) {
-                if (!lexer_->IsEndLine(text, position, true))
-                    ++position;
+                if (!lexer_->IsEndLine(text, position, true)) ++position;
                 continue;
             }
             position = first;
@@ -355,28 +326,22 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
 
     const auto insertBlank = [&](Index at) {
         text.insert(static_cast<std::size_t>(at), 1, ' ');
-        if (at <= end)
-            ++end;
-        if (at <= i)
-            ++i;
+        if (at <= end) ++end;
+        if (at <= i) ++i;
     };
     // The blanks just after i, within the item.
     const auto removeBlanksAfter = [&] {
         Index last = i;
-        while (last < end && IsBlank(text[last + 1]))
-            ++last;
-        if (last == i)
-            return;
+        while (last < end && IsBlank(text[last + 1])) ++last;
+        if (last == i) return;
         text.erase(static_cast<std::size_t>(i + 1), static_cast<std::size_t>(last - i));
         end -= last - i;
     };
     // The blanks just before i, within the item.
     const auto removeBlanksBefore = [&] {
         Index blank = i;
-        while (blank > first && IsBlank(text[blank - 1]))
-            --blank;
-        if (blank == i)
-            return;
+        while (blank > first && IsBlank(text[blank - 1])) --blank;
+        if (blank == i) return;
         text.erase(static_cast<std::size_t>(blank), static_cast<std::size_t>(i - blank));
         end -= i - blank;
         i = blank;
@@ -399,7 +364,7 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
         case '"': {
             const Index closing = lexer_->IndexString(text, i, true);
             if (closing < 0 || closing > end) {
-                i = end + 1; // an unterminated string ends the item
+                i = end + 1;  // an unterminated string ends the item
                 continue;
             }
             i = closing + 1;
@@ -407,10 +372,8 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
         }
         case '(': {
             const bool arguments = !atFirst && IsAsciiWordChar(text[i - 1]);
-            if (!last)
-                removeBlanksAfter();
-            if (tokenClass == OpeningBracket && !atFirst)
-                removeBlanksBefore();
+            if (!last) removeBlanksAfter();
+            if (tokenClass == OpeningBracket && !atFirst) removeBlanksBefore();
             open.push_back({'(', arguments});
             tokenClass = OpeningBracket;
             ++i;
@@ -419,20 +382,16 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
         case ')':
             if (innermostIs('(')) {
                 open.pop_back();
-                if (!last && !inList())
-                    removeBlanksAfter();
-                if (!atFirst)
-                    removeBlanksBefore();
+                if (!last && !inList()) removeBlanksAfter();
+                if (!atFirst) removeBlanksBefore();
             }
             tokenClass = ClosingBracket;
             ++i;
             continue;
         case '[':
         case '{':
-            if (!last)
-                removeBlanksAfter();
-            if (!atFirst && !innermostIs('['))
-                removeBlanksBefore();
+            if (!last) removeBlanksAfter();
+            if (!atFirst && !innermostIs('[')) removeBlanksBefore();
             open.push_back({c, false});
             tokenClass = OpeningBracket;
             ++i;
@@ -440,10 +399,8 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
         case ']':
             if (innermostIs('[')) {
                 open.pop_back();
-                if (!last && !inList())
-                    removeBlanksAfter();
-                if (!atFirst)
-                    removeBlanksBefore();
+                if (!last && !inList()) removeBlanksAfter();
+                if (!atFirst) removeBlanksBefore();
             }
             tokenClass = ClosingBracket;
             ++i;
@@ -451,23 +408,19 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
         case '}':
             if (innermostIs('{')) {
                 open.pop_back();
-                if (!atFirst)
-                    removeBlanksBefore();
+                if (!atFirst) removeBlanksBefore();
             }
             tokenClass = ClosingBracket;
             ++i;
             continue;
         case '=':
-            if (i > 0 && !IsBlank(text[i - 1]))
-                insertBlank(i);
-            if (!BlankAt(text, i + 1))
-                insertBlank(i + 1);
+            if (i > 0 && !IsBlank(text[i - 1])) insertBlank(i);
+            if (!BlankAt(text, i + 1)) insertBlank(i + 1);
             tokenClass = Equals;
             ++i;
             continue;
         case '@':
-            if (!last)
-                removeBlanksAfter();
+            if (!last) removeBlanksAfter();
             tokenClass = AtSign;
             ++i;
             continue;
@@ -480,8 +433,7 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
             // before a signed number separates elements, so the sign stays on it.
             Index number = i + 1;
             if (tokenClass == Number || tokenClass == WordCharacter || tokenClass == ClosingBracket) {
-                if (i > 0 && !IsBlank(text[i - 1]))
-                    insertBlank(i);
+                if (i > 0 && !IsBlank(text[i - 1])) insertBlank(i);
                 number = i + 1;
                 if (!inList()) {
                     insertBlank(i + 1);
@@ -494,8 +446,7 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
             continue;
         }
         if (IsSign(c) || c == '*' || c == '/' || c == '^') {
-            if (lexer_->IsInComment(text, i))
-                break;
+            if (lexer_->IsInComment(text, i)) break;
             if (i > 0 && !IsBlank(text[i - 1])) {
                 insertBlank(i);
             } else if (i - 1 > first && IsBlank(text[i - 2])) {
@@ -503,8 +454,7 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
                 removeBlanksBefore();
                 ++i;
             }
-            if (Inside(text, i + 1) && !IsBlank(text[i + 1]) && !IsLineBreak(text[i + 1]))
-                insertBlank(i + 1);
+            if (Inside(text, i + 1) && !IsBlank(text[i + 1]) && !IsLineBreak(text[i + 1])) insertBlank(i + 1);
             tokenClass = Operator;
             ++i;
             continue;
@@ -519,8 +469,7 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
         if (c == '_' || lexer_->IsIdentifierCharAt(text, i)) {
             const bool separate = tokenClass == Start || tokenClass == Operator || tokenClass == ClosingBracket ||
                                   tokenClass == Equals || tokenClass == AtSign;
-            if (separate && i > 0 && !IsBlank(text[i - 1]))
-                insertBlank(i);
+            if (separate && i > 0 && !IsBlank(text[i - 1])) insertBlank(i);
             if (lexer_->IndexMinOrMax(text, i, true) >= 0) {
                 // A restriction keyword introduces a value as "=" does: the sign of
                 // "min -1" belongs to its number.
@@ -533,9 +482,9 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
             continue;
         }
         tokenClass = WordCharacter;
-        i += std::min(SequenceLength(c), Length(text) - i); // "±" and the like whole
+        i += std::min(SequenceLength(c), Length(text) - i);  // "±" and the like whole
     }
     position = std::max(i, end + 1);
 }
 
-} // namespace Dovrakel::Objects
+}  // namespace Dovrakel::Objects

@@ -71,4 +71,4 @@ private:
     std::shared_ptr<IDovrakelTextServices> textServices_;
 };
 
-} // namespace Dovrakel::Objects
+}  // namespace Dovrakel::Objects

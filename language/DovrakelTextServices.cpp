@@ -19,7 +19,7 @@ using Index = std::int32_t;
 
 namespace {
 
-constexpr std::string_view PlusMinus = "\xC2\xB1"; // "±" in UTF-8
+constexpr std::string_view PlusMinus = "\xC2\xB1";  // "±" in UTF-8
 constexpr char ErrorSource[] = "Interpreter";
 constexpr char MixedIndentationDetail[] = "Indetation can't be a mix of space and tab in same black";
 
@@ -50,30 +50,27 @@ std::string Piece(const std::string& text, Index first, Index last)
 // Moves a position back over blanks (no further than the text start).
 void BackOverBlanks(const std::string& text, Index& position)
 {
-    while (Inside(text, position) && IsBlank(text[position]))
-        --position;
+    while (Inside(text, position) && IsBlank(text[position])) --position;
 }
 
 // Offset of the first byte of the UTF-8 character that ends just before `end`.
 Index PreviousCharacter(const std::string& text, Index end)
 {
     Index start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-        --start;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
     return start;
 }
 
 std::shared_ptr<IProcessTextServices> GivenOrDefault(std::shared_ptr<IProcessTextServices> lexer)
 {
-    if (lexer)
-        return lexer;
+    if (lexer) return lexer;
     if (auto registered = Plinthos::DependencyInjection::Locator::Container().Resolve<IProcessTextServices>()) {
         return registered;
     }
     return std::make_shared<ProcessTextServices>();
 }
 
-} // namespace
+}  // namespace
 
 // Line numbers through the run state's line-end list, or through the list of
 // the text itself when the run state has none.
@@ -81,10 +78,8 @@ class DovrakelTextServices::LineLookup {
 public:
     LineLookup(const std::string& text, IPools* pools)
     {
-        if (pools)
-            shared_ = pools->get_Lines();
-        if (!shared_ || shared_->empty())
-            own_ = Methods::GetLineList(text);
+        if (pools) shared_ = pools->get_Lines();
+        if (!shared_ || shared_->empty()) own_ = Methods::GetLineList(text);
     }
     Index operator()(Index position) const
     {
@@ -144,8 +139,7 @@ std::string DovrakelTextServices::TransformVariableImplicit(const std::string& i
             }
             text.append(work);
         }
-        if (end == input.size())
-            break;
+        if (end == input.size()) break;
         text.push_back(input[end]);
         start = end + 1;
     }
@@ -157,13 +151,10 @@ std::string DovrakelTextServices::TransformVariableImplicit(const std::string& i
 std::optional<std::pair<Index, std::string>> DovrakelTextServices::HiddenVariableAt(const std::string& text, Index at,
                                                                                     int counter) const
 {
-    if (!IsOutsideCommentAndString(text, at))
-        return std::nullopt;
-    if (at > 0 && lexer_->IsIdentifierCharAt(text, PreviousCharacter(text, at)))
-        return std::nullopt;
+    if (!IsOutsideCommentAndString(text, at)) return std::nullopt;
+    if (at > 0 && lexer_->IsIdentifierCharAt(text, PreviousCharacter(text, at))) return std::nullopt;
     const Index numberEnd = lexer_->IndexNumber(text, at + 1, true);
-    if (numberEnd < 0)
-        return std::nullopt;
+    if (numberEnd < 0) return std::nullopt;
 
     Index before = at - 1;
     BackOverBlanks(text, before);
@@ -173,21 +164,18 @@ std::optional<std::pair<Index, std::string>> DovrakelTextServices::HiddenVariabl
         BackOverBlanks(text, i);
         if (At(text, i, '}')) {
             const Index open = lexer_->IndexBraces(text, i, false);
-            if (open < 0)
-                return std::nullopt;
+            if (open < 0) return std::nullopt;
             i = open - 1;
             BackOverBlanks(text, i);
         }
         const Index identifier = lexer_->IndexIdentifier(text, i, false, true);
-        if (identifier < 0)
-            return std::nullopt;
+        if (identifier < 0) return std::nullopt;
         Index open = identifier - 1;
         BackOverBlanks(text, open);
         const std::optional<char> closing = At(text, open, '(') ? std::optional<char>(')') : std::nullopt;
         Index valueStart = at;
         const Index valueEnd = lexer_->IndexAttribution(text, valueStart, true, closing);
-        if (valueEnd == numberEnd)
-            return std::nullopt;
+        if (valueEnd == numberEnd) return std::nullopt;
         if (At(text, numberEnd + 1, '{') && lexer_->IndexBraces(text, numberEnd + 1, true) == valueEnd) {
             return std::nullopt;
         }
@@ -200,20 +188,17 @@ std::optional<std::pair<Index, std::string>> DovrakelTextServices::HiddenVariabl
     lexer_->SkipWhiteSpace(text, brace, true);
     if (At(text, brace, '{')) {
         const Index close = lexer_->IndexBraces(text, brace, true);
-        if (close < 0)
-            return std::nullopt;
+        if (close < 0) return std::nullopt;
         spanEnd = close;
         const auto sign = text.find(PlusMinus, static_cast<std::size_t>(brace));
         if (sign != std::string::npos && static_cast<Index>(sign) < close) {
             const Index first = static_cast<Index>(sign + PlusMinus.size());
             const Index last = lexer_->IndexNumber(text, first, true);
-            if (last >= 0 && last < close)
-                esd = Piece(text, first, last);
+            if (last >= 0 && last < close) esd = Piece(text, first, last);
         }
     }
     std::string hidden = "$" + IntegerText(counter) + "{" + value;
-    if (!esd.empty())
-        hidden += std::string(PlusMinus) + esd;
+    if (!esd.empty()) hidden += std::string(PlusMinus) + esd;
     hidden += "}";
     return std::make_pair(spanEnd, std::move(hidden));
 }
@@ -226,8 +211,7 @@ std::vector<VariableFields> DovrakelTextServices::ReadVariableExplicit(const std
     const LineLookup line(text, pools);
     for (auto found = text.find('='); found != std::string::npos; found = text.find('=', found + 1)) {
         const Index equals = static_cast<Index>(found);
-        if (!IsOutsideCommentAndString(text, equals))
-            continue;
+        if (!IsOutsideCommentAndString(text, equals)) continue;
         if (auto record = DeclarationAt(text, equals)) {
             record->Pools = pools;
             record->Line = line(record->Offset);
@@ -246,12 +230,10 @@ std::optional<VariableFields> DovrakelTextServices::DeclarationAt(const std::str
     bool parenthesised = false;
     for (Index i = equals - 1; !lexer_->IsEndLine(text, i, false);) {
         lexer_->SkipWhiteSpace(text, i, false);
-        if (lexer_->IsEndLine(text, i, false))
-            break;
+        if (lexer_->IsEndLine(text, i, false)) break;
         if (text[i] == '}') {
             const Index open = lexer_->IndexBraces(text, i, false);
-            if (open < 0)
-                break;
+            if (open < 0) break;
             i = open - 1;
             continue;
         }
@@ -270,16 +252,14 @@ std::optional<VariableFields> DovrakelTextServices::DeclarationAt(const std::str
     // 2. The value, up to a restraint keyword (or the closing parenthesis).
     Index valueStart = equals + 1;
     lexer_->SkipWhiteSpace(text, valueStart, true);
-    if (lexer_->IsEndLine(text, valueStart, true))
-        return std::nullopt;
+    if (lexer_->IsEndLine(text, valueStart, true)) return std::nullopt;
     Index scan = valueStart;
     const Index valueEnd = lexer_->IndexAttribution(text, scan, true, closing);
-    if (valueEnd < 0)
-        return std::nullopt;
+    if (valueEnd < 0) return std::nullopt;
 
     // 3. [@]number [{±esd}] at the start of the value.
     VariableFields record;
-    Index read = valueStart - 1; // last byte consumed
+    Index read = valueStart - 1;  // last byte consumed
     Index at = valueStart;
     if (text[at] == '@') {
         record.Refine = true;
@@ -293,14 +273,13 @@ std::optional<VariableFields> DovrakelTextServices::DeclarationAt(const std::str
         lexer_->SkipWhiteSpace(text, brace, true);
         if (At(text, brace, '{')) {
             const Index close = lexer_->IndexBraces(text, brace, true);
-            if (close < 0)
-                return std::nullopt;
+            if (close < 0) return std::nullopt;
             Index inside = brace + 1;
             lexer_->SkipWhiteSpace(text, inside, true);
             if (AtPlusMinus(text, inside)) {
                 const Index first = inside + static_cast<Index>(PlusMinus.size());
                 record.ESD = first < close ? Piece(text, first, close - 1) : std::string();
-                read = close; // without "±" the braces belong to an expression
+                read = close;  // without "±" the braces belong to an expression
             }
         }
     }
@@ -310,8 +289,7 @@ std::optional<VariableFields> DovrakelTextServices::DeclarationAt(const std::str
         record.Attribution = Piece(text, valueStart, valueEnd);
         record.ESD.clear();
     } else {
-        if (!number)
-            return std::nullopt;
+        if (!number) return std::nullopt;
         record.Value = Piece(text, at, numberEnd);
         record.Attribution = std::string();
     }
@@ -323,14 +301,11 @@ std::optional<VariableFields> DovrakelTextServices::DeclarationAt(const std::str
     for (Index i = valueEnd + 1;;) {
         lexer_->SkipWhiteSpace(text, i, true);
         const Index keyword = lexer_->IndexMinOrMax(text, i, true);
-        if (keyword < 0)
-            break;
+        if (keyword < 0) break;
         Index restraintStart = keyword + 1;
         const Index restraintEnd = lexer_->IndexAttribution(text, restraintStart, true, closing);
-        if (restraintEnd == IndexMalformed)
-            return std::nullopt;
-        if (restraintEnd < 0)
-            break;
+        if (restraintEnd == IndexMalformed) return std::nullopt;
+        if (restraintEnd < 0) break;
         const bool isMin = (text[i] == 'm' || text[i] == 'M') && (text[i + 1] == 'i' || text[i + 1] == 'I');
         record.Restrictions->push_back(isMin ? "min" : "max");
         record.RestrictionValues->push_back(Piece(text, restraintStart, restraintEnd));
@@ -354,23 +329,16 @@ std::vector<VariableFields> DovrakelTextServices::ReadVariableImplicit(const std
     const LineLookup line(text, pools);
     for (auto found = text.find('$'); found != std::string::npos; found = text.find('$', found + 1)) {
         const Index dollar = static_cast<Index>(found);
-        if (dollar == 0 || text[dollar - 1] == '\n' || text[dollar - 1] == '\r')
-            continue;
-        if (!IsOutsideCommentAndString(text, dollar))
-            continue;
+        if (dollar == 0 || text[dollar - 1] == '\n' || text[dollar - 1] == '\r') continue;
+        if (!IsOutsideCommentAndString(text, dollar)) continue;
         Index digits = dollar + 1;
-        while (Inside(text, digits) && IsDigit(text[digits]))
-            ++digits;
-        if (digits == dollar + 1 || digits >= Length(text))
-            continue;
-        if (text[digits] != '{')
-            continue;
+        while (Inside(text, digits) && IsDigit(text[digits])) ++digits;
+        if (digits == dollar + 1 || digits >= Length(text)) continue;
+        if (text[digits] != '{') continue;
         const Index close = lexer_->IndexBraces(text, digits, true);
-        if (close < 0)
-            continue;
+        if (close < 0) continue;
         const Index valueEnd = lexer_->IndexNumber(text, digits + 1, true);
-        if (valueEnd < 0 || valueEnd >= close)
-            continue;
+        if (valueEnd < 0 || valueEnd >= close) continue;
 
         VariableFields record;
         record.Pools = pools;
@@ -381,8 +349,7 @@ std::vector<VariableFields> DovrakelTextServices::ReadVariableImplicit(const std
         if (AtPlusMinus(text, sign)) {
             const Index first = sign + static_cast<Index>(PlusMinus.size());
             const Index last = lexer_->IndexNumber(text, first, true);
-            if (last >= 0 && last < close)
-                record.ESD = Piece(text, first, last);
+            if (last >= 0 && last < close) record.ESD = Piece(text, first, last);
         }
         record.Line = line(dollar);
         record.Offset = dollar;
@@ -398,8 +365,7 @@ std::vector<Index> DovrakelTextServices::GetVarImplicitOffsets(const std::string
 {
     std::vector<Index> offsets;
     for (auto found = text.find('$'); found != std::string::npos; found = text.find('$', found + 1)) {
-        if (IsOutsideCommentAndString(text, static_cast<Index>(found)))
-            offsets.push_back(static_cast<Index>(found));
+        if (IsOutsideCommentAndString(text, static_cast<Index>(found))) offsets.push_back(static_cast<Index>(found));
     }
     return offsets;
 }
@@ -421,8 +387,7 @@ std::vector<ObjectFields> DovrakelTextServices::GetObjects(const std::string& te
         case RecordEnd::BlankWord: ReportBlankWord(text, end.at, pools, line); break;
         case RecordEnd::MixedIndentation:
             // A block whose indentation kind differs from the earlier blocks'.
-            if (pools)
-                pools->ErrorsWrite(line(end.at), 1112, ErrorSource, MixedIndentationDetail);
+            if (pools) pools->ErrorsWrite(line(end.at), 1112, ErrorSource, MixedIndentationDetail);
             break;
         }
     }
@@ -433,13 +398,10 @@ std::vector<ObjectFields> DovrakelTextServices::GetObjects(const std::string& te
 void DovrakelTextServices::ReportBlankWord(const std::string& text, Index at, IPools* pools,
                                            const LineLookup& line) const
 {
-    if (!pools)
-        return;
+    if (!pools) return;
     Index last = at;
-    while (!lexer_->IsEndLine(text, last + 1, true))
-        ++last;
-    while (last >= at && IsBlank(text[last]))
-        --last;
+    while (!lexer_->IsEndLine(text, last + 1, true)) ++last;
+    while (last >= at && IsBlank(text[last])) --last;
     pools->ErrorsWrite(line(at), 1110, ErrorSource,
                        "Unrecognized object or property: \"" + Plinthos::Text::Printable(Piece(text, at, last)) + "\"");
 }
@@ -473,11 +435,9 @@ ObjectFields DovrakelTextServices::ProcessObject(const std::string& text, Index&
     std::vector<ObjectToken> tokens;
     while (!lexer_->IsEndLine(text, position, true)) {
         lexer_->SkipWhiteSpace(text, position, true);
-        if (lexer_->IsEndLine(text, position, true))
-            break;
+        if (lexer_->IsEndLine(text, position, true)) break;
         auto [token, tokenKind] = ProcessParameter(text, position);
-        if (tokenKind == NodeType::None)
-            break;
+        if (tokenKind == NodeType::None) break;
         tokens.emplace_back(std::move(*token), tokenKind);
     }
 
@@ -502,12 +462,9 @@ ObjectFields DovrakelTextServices::ProcessObject(const std::string& text, Index&
     while (next > width && position < length) {
         RecordEnd childEnd;
         ObjectFields child = ProcessObject(text, position, kindInForce, pools, line, childEnd);
-        if (child.Word && !IsBlankText(*child.Word))
-            children.push_back(std::move(child));
-        if (childEnd.kind == RecordEnd::BlankWord)
-            ReportBlankWord(text, childEnd.at, pools, line);
-        if (position >= length)
-            break;
+        if (child.Word && !IsBlankText(*child.Word)) children.push_back(std::move(child));
+        if (childEnd.kind == RecordEnd::BlankWord) ReportBlankWord(text, childEnd.at, pools, line);
+        if (position >= length) break;
         lexer_->GoStartLine(text, position, false);
         next = SkipCountIdentation(text, position, true, kind);
         if (next > 0 && !sameKind(kind) && pools) {
@@ -535,29 +492,23 @@ ObjectFields DovrakelTextServices::ProcessObject(const std::string& text, Index&
 
 bool DovrakelTextServices::IsInString(const std::string& text, Index position) const
 {
-    if (!Inside(text, position))
-        return false;
-    if (text[position] == '"')
-        return true;
+    if (!Inside(text, position)) return false;
+    if (text[position] == '"') return true;
     const auto isQuote = [&text](Index i) { return text[i] == '"' && !(i > 0 && text[i - 1] == '\\'); };
     int before = 0;
-    for (Index i = position - 1; !lexer_->IsEndLine(text, i, false); --i)
-        before += isQuote(i) ? 1 : 0;
+    for (Index i = position - 1; !lexer_->IsEndLine(text, i, false); --i) before += isQuote(i) ? 1 : 0;
     int after = 0;
-    for (Index i = position + 1; !lexer_->IsEndLine(text, i, true); ++i)
-        after += isQuote(i) ? 1 : 0;
+    for (Index i = position + 1; !lexer_->IsEndLine(text, i, true); ++i) after += isQuote(i) ? 1 : 0;
     return before % 2 == 1 && after % 2 == 1;
 }
 
 Index DovrakelTextServices::FindChar(const std::string& text, char character, Index k) const
 {
-    if (k < 1)
-        return -1;
+    if (k < 1) return -1;
     std::size_t found = std::string::npos;
     for (Index n = 0; n < k; ++n) {
         found = text.find(character, found == std::string::npos ? 0 : found + 1);
-        if (found == std::string::npos)
-            return -1;
+        if (found == std::string::npos) return -1;
     }
     return static_cast<Index>(found);
 }
@@ -565,21 +516,17 @@ Index DovrakelTextServices::FindChar(const std::string& text, char character, In
 void DovrakelTextServices::GoBeforeNextWhiteSpace(const std::string& text, Index& position, bool forward,
                                                   char stopCharacter) const
 {
-    if (!forward)
-        throw std::invalid_argument("GoBeforeNextWhiteSpace moves forward only");
-    if (lexer_->IsEndLine(text, position, true) || IsBlank(text[position]))
-        return;
+    if (!forward) throw std::invalid_argument("GoBeforeNextWhiteSpace moves forward only");
+    if (lexer_->IsEndLine(text, position, true) || IsBlank(text[position])) return;
     Index i = position;
-    while (!lexer_->IsEndLine(text, i, true) && !IsBlank(text[i]) && text[i] != stopCharacter)
-        ++i;
+    while (!lexer_->IsEndLine(text, i, true) && !IsBlank(text[i]) && text[i] != stopCharacter) ++i;
     position = i - 1;
 }
 
 Index DovrakelTextServices::SkipCountIdentation(const std::string& text, Index& position, bool forward,
                                                 IndentationKind& kind) const
 {
-    if (!Inside(text, position) || !IsBlank(text[position]))
-        return 0;
+    if (!Inside(text, position) || !IsBlank(text[position])) return 0;
     const Index step = forward ? 1 : -1;
     Index width = 0;
     for (bool first = true; Inside(text, position) && IsBlank(text[position]); position += step, first = false) {
@@ -597,8 +544,7 @@ Index DovrakelTextServices::SkipCountIdentation(const std::string& text, Index& 
 
 TokenAndKind DovrakelTextServices::ProcessParameter(const std::string& text, Index& position) const
 {
-    if (lexer_->IsEndLine(text, position, true) || IsBlank(text[position]))
-        return {std::nullopt, NodeType::None};
+    if (lexer_->IsEndLine(text, position, true) || IsBlank(text[position])) return {std::nullopt, NodeType::None};
     auto [token, end, kind] = IndexParameter(text, position);
     return {std::move(token), kind};
 }
@@ -616,10 +562,8 @@ ParameterToken DovrakelTextServices::IndexParameter(const std::string& text, Ind
     };
 
     if (Index last = lexer_->IndexNumber(text, start, true); last >= 0) {
-        if (At(text, last + 1, '{'))
-            last = lexer_->IndexBraces(text, last + 1, true);
-        if (ends(last))
-            return take(last, NodeType::Number);
+        if (At(text, last + 1, '{')) last = lexer_->IndexBraces(text, last + 1, true);
+        if (ends(last)) return take(last, NodeType::Number);
     }
     if (const Index last = lexer_->IndexIdentifier(text, start, true, true); ends(last)) {
         return take(last, NodeType::Variable);
@@ -636,15 +580,12 @@ ParameterToken DovrakelTextServices::IndexParameter(const std::string& text, Ind
     if (const Index last = lexer_->IndexArrayFloat(text, start, true); ends(last)) {
         return take(last, NodeType::ArrayIndex);
     }
-    if (const Index last = lexer_->IndexBrackets(text, start, true); ends(last))
-        return take(last, NodeType::Array);
-    if (const Index last = lexer_->IndexString(text, start, true); ends(last))
-        return take(last, NodeType::String);
+    if (const Index last = lexer_->IndexBrackets(text, start, true); ends(last)) return take(last, NodeType::Array);
+    if (const Index last = lexer_->IndexString(text, start, true); ends(last)) return take(last, NodeType::String);
 
     // Nothing recognised: the rest of the line, up to a comment.
     Index last = start;
-    while (!lexer_->IsEndLine(text, last + 1, true))
-        ++last;
+    while (!lexer_->IsEndLine(text, last + 1, true)) ++last;
     return take(last, NodeType::Wrong);
 }
 
@@ -656,31 +597,26 @@ namespace {
 std::size_t IndexSuffix(const std::string& identifier)
 {
     const auto underscore = identifier.rfind('_');
-    if (underscore == std::string::npos || underscore + 1 == identifier.size())
-        return std::string::npos;
+    if (underscore == std::string::npos || underscore + 1 == identifier.size()) return std::string::npos;
     for (std::size_t i = underscore + 1; i < identifier.size(); ++i) {
-        if (!IsDigit(identifier[i]))
-            return std::string::npos;
+        if (!IsDigit(identifier[i])) return std::string::npos;
     }
     return underscore;
 }
 
-} // namespace
+}  // namespace
 
 std::string DovrakelTextServices::GetIdentifierBase(const std::string& identifier) const
 {
-    if (const auto suffix = IndexSuffix(identifier); suffix != std::string::npos)
-        return identifier.substr(0, suffix);
-    if (!identifier.empty() && identifier.back() == '_')
-        return identifier.substr(0, identifier.size() - 1);
+    if (const auto suffix = IndexSuffix(identifier); suffix != std::string::npos) return identifier.substr(0, suffix);
+    if (!identifier.empty() && identifier.back() == '_') return identifier.substr(0, identifier.size() - 1);
     return identifier;
 }
 
 Index DovrakelTextServices::GetIndexFromIdentifier(const std::string& identifier) const
 {
     const auto suffix = IndexSuffix(identifier);
-    if (suffix == std::string::npos)
-        return -1;
+    if (suffix == std::string::npos) return -1;
     Index index = -1;
     const char* first = identifier.data() + suffix + 1;
     const char* last = identifier.data() + identifier.size();
@@ -690,11 +626,10 @@ Index DovrakelTextServices::GetIndexFromIdentifier(const std::string& identifier
 
 std::string DovrakelTextServices::AddIndexToIdentifier(const std::string& identifier) const
 {
-    if (IsBlankText(identifier))
-        return identifier;
+    if (IsBlankText(identifier)) return identifier;
     // 64-bit so that the index after 2147483647 does not wrap around.
     const std::int64_t next = static_cast<std::int64_t>(GetIndexFromIdentifier(identifier)) + 1;
     return GetIdentifierBase(identifier) + "_" + IntegerText(next);
 }
 
-} // namespace Dovrakel::Objects
+}  // namespace Dovrakel::Objects

@@ -50,4 +50,4 @@ private:
     std::shared_ptr<ProcessCodeBasic::IProcessTextServices> lexer_;
 };
 
-} // namespace Dovrakel::Objects
+}  // namespace Dovrakel::Objects

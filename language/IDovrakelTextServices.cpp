@@ -10,7 +10,7 @@ namespace {
     throw std::logic_error(std::string("IDovrakelTextServices::") + member + " is not implemented");
 }
 
-} // namespace
+}  // namespace
 
 std::string IDovrakelTextServices::TransformVariableImplicit(const std::string&) const
 {
@@ -63,4 +63,4 @@ std::int32_t IDovrakelTextServices::GetIndexFromIdentifier(const std::string&) c
     NotImplemented("GetIndexFromIdentifier");
 }
 
-} // namespace Dovrakel::Objects
+}  // namespace Dovrakel::Objects

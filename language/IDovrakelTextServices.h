@@ -82,4 +82,4 @@ public:
     virtual std::int32_t GetIndexFromIdentifier(const std::string& identifier) const;
 };
 
-} // namespace Dovrakel::Objects
+}  // namespace Dovrakel::Objects

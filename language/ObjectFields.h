@@ -22,12 +22,12 @@ using ObjectToken = std::pair<std::string, ProcessCodeBasic::NodeType>;
 // nullopt for a record made without a script line; a record read from the
 // script has lists, possibly empty.
 struct ObjectFields {
-    IPools* Pools = nullptr;                           // the run the record belongs to (not owned)
-    std::optional<std::string> Word;                   // the first word as written
-    std::optional<std::vector<ObjectToken>> Tokens;    // the tokens after the word, in line order
-    std::optional<std::vector<ObjectFields>> Children; // the lines of the indented block, in text order
-    std::int32_t Offset = 0;                           // byte offset of the word in the script text
-    std::int32_t Line = 0;                             // line of the word; 0 without a script line
+    IPools* Pools = nullptr;                            // the run the record belongs to (not owned)
+    std::optional<std::string> Word;                    // the first word as written
+    std::optional<std::vector<ObjectToken>> Tokens;     // the tokens after the word, in line order
+    std::optional<std::vector<ObjectFields>> Children;  // the lines of the indented block, in text order
+    std::int32_t Offset = 0;                            // byte offset of the word in the script text
+    std::int32_t Line = 0;                              // line of the word; 0 without a script line
 
     // Change detection between two builds: words compared after ASCII
     // upper-casing, tokens by kind and exact text, children recursively.
@@ -40,4 +40,4 @@ struct ObjectFields {
                                const std::optional<std::vector<ObjectFields>>& b);
 };
 
-} // namespace Dovrakel
+}  // namespace Dovrakel

@@ -133,4 +133,4 @@ private:
                     NodeType secondKind) const;
 };
 
-} // namespace Dovrakel::ProcessCodeBasic
+}  // namespace Dovrakel::ProcessCodeBasic
