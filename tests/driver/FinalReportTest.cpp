@@ -1,9 +1,10 @@
 // The results report of a refinement describes the values the script is
 // rewritten with: refined in the process, then the rewritten script
-// interpreted afresh, the two reports agree. The fixture ends its cycle on a
-// damped retry after a rejected step, with a Jacobian taken at the final
-// values; the report read the objects as the last derivative step of the
-// rutile c left them.
+// interpreted afresh, the two reports agree, on one thread and on four. The
+// first step of the fixture is rejected; what follows it left the objects the
+// report reads at a derivative step (a damped retry, then a Jacobian at the
+// final values) or at the rejected step (undamped, the values returned to a
+// kept pattern's).
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,7 @@ std::vector<std::string> Lines(const std::string& text)
 
 struct Case {
     const char* name;
+    const char* settings; // more of the CALCULATION block
     int threads;
 };
 
@@ -171,8 +173,9 @@ TEST_P(FinalReport, EqualsTheReportOfTheRewrittenScript)
 {
     TestSupport::ScriptRun refined;
     Execute(DataScript, 'I', 1, refined);
-    const Outcome after = RunAndReport(RefineScript, 'W', GetParam().threads, refined);
-    ASSERT_NE(after.rewritten, RefineScript) << "nothing refined\n" << refined.Terminal();
+    const std::string script = std::string(RefineScript) + GetParam().settings;
+    const Outcome after = RunAndReport(script, 'W', GetParam().threads, refined);
+    ASSERT_NE(after.rewritten, script) << "no script rewritten\n" << refined.Terminal();
 
     TestSupport::ScriptRun again;
     again.work.Write("two.xye", TestSupport::ReadBytes(refined.work.Path() / "two.xye"));
@@ -191,7 +194,13 @@ TEST_P(FinalReport, EqualsTheReportOfTheRewrittenScript)
     EXPECT_EQ(differing, "") << "each pair of lines: after the refinement, then from the rewritten script";
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, FinalReport, ::testing::Values(Case{"OneThread", 1}, Case{"FourThreads", 4}),
+// Damped: the retry after the rejected step is taken, then a Jacobian at the
+// final values. Undamped: the rejected step ends the refinement and the
+// values return to the start, whose pattern is kept.
+INSTANTIATE_TEST_SUITE_P(Refinements, FinalReport,
+                         ::testing::Values(Case{"DampedOneThread", "", 1}, Case{"DampedFourThreads", "", 4},
+                                           Case{"UndampedOneThread", "    Stabilization None\n", 1},
+                                           Case{"UndampedFourThreads", "    Stabilization None\n", 4}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
