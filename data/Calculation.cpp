@@ -246,9 +246,10 @@ bool Calculation::Calcule(const DataList& dataObjects, char mode)
     // Nothing reported comes from a linear estimate or from values other than
     // the current ones: recompute the patterns exactly when needed. The report
     // reads the objects themselves, which a derivative step or a kept pattern
-    // may have left at other values than the pattern's.
+    // may have left at other values than the pattern's: they are calculated
+    // again, no kept pattern handed out.
     if (!engine.get_IsPatternExact() || !PatternCurrent()) {
-        if (!RecalculeObjects()) return false;
+        keptPatterns_.clear();
         if (!engine.CalculateY(variables, {}, true)) return false;
         UpDateYcToExperimental(engine.yc);
     }
