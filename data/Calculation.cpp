@@ -244,8 +244,12 @@ bool Calculation::Calcule(const DataList& dataObjects, char mode)
     }
 
     // Nothing reported comes from a linear estimate or from values other than
-    // the current ones: recompute the patterns exactly when needed.
-    if (!engine.get_IsPatternExact() || !savedPatternKnown_ || savedValues_ != FitValues()) {
+    // the current ones: recompute the patterns exactly when needed. The report
+    // reads the objects themselves, which a derivative step or a kept pattern
+    // may have left at other values than the pattern's: they are calculated
+    // again, no kept pattern handed out.
+    if (!engine.get_IsPatternExact() || !PatternCurrent()) {
+        keptPatterns_.clear();
         if (!engine.CalculateY(variables, {}, true)) return false;
         UpDateYcToExperimental(engine.yc);
     }
