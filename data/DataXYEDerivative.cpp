@@ -24,8 +24,6 @@ namespace Dovrakel::Objects::Data {
 
 namespace {
 
-thread_local DerivativeSideRequest* currentRequest = nullptr;
-
 enum class Side { None, Forward, Backward, Both };
 
 // Clears the displacement of the variable on every way out.
@@ -103,17 +101,6 @@ void CopyToFlat(const Segments& source, std::span<double> target)
 
 }  // namespace
 
-DerivativeSideRequest::DerivativeSideRequest(Kind kind, std::span<double> pattern, std::span<const double> plus,
-                                             std::span<const double> minus)
-    : kind(kind), pattern(pattern), plus(plus), minus(minus), outer_(currentRequest)
-{
-    currentRequest = this;
-}
-
-DerivativeSideRequest::~DerivativeSideRequest() { currentRequest = outer_; }
-
-DerivativeSideRequest* DerivativeSideRequest::Current() { return currentRequest; }
-
 void DataXYE::ReturnWork()
 {
     if (!workBorrowed_) return;
@@ -176,7 +163,7 @@ void DataXYE::WriteSideFailure(const std::string& side, const Math::Nodes::Varia
     if (pools()->get_isCancelOptimiation()) pools()->CancelOptimizationWrite(false);
 }
 
-bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> row)
+bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> row, DerivativeSideRequest* request)
 {
     if (IsCancelled()) return false;
     if (!points.xValues) throw std::logic_error("Problem in calculating the diffractogram, array X is null");
@@ -295,7 +282,6 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
         return nanMet || pools()->VariablesProblemCount() > p0 || pools()->get_isCancelOptimiation();
     };
     using Kind = DerivativeSideRequest::Kind;
-    DerivativeSideRequest* const request = currentRequest;
     const auto asked = [request](Kind kind) { return request != nullptr && request->kind == kind; };
     // A side's pattern into work: calculated, or the one a request to form
     // the derivative holds.

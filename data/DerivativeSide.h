@@ -1,9 +1,8 @@
 #pragma once
 // One side of a whole-pattern derivative computed apart from the other, so
 // that the two sides of a row can run on two twins of the data objects
-// (DerivativeColumns.h). While a request is held on a thread,
-// DataXYE::CalculeYDeriv on that thread takes the steps and chooses the sides
-// exactly as it always does, and then:
+// (DerivativeColumns.h). Given a request, DataXYE::CalculeYDeriv takes the
+// steps and chooses the sides exactly as it always does, and then:
 //  - asked for the plus or the minus side, calculates that side's pattern
 //    alone into `pattern` (the object's points in flat order) and returns;
 //    a side the choice does not use is not calculated (`used` stays false);
@@ -21,23 +20,11 @@ class DerivativeSideRequest {
 public:
     enum class Kind { Plus, Minus, Form };
 
-    DerivativeSideRequest(Kind kind, std::span<double> pattern, std::span<const double> plus = {},
-                          std::span<const double> minus = {});
-    ~DerivativeSideRequest();
-    DerivativeSideRequest(const DerivativeSideRequest&) = delete;
-    DerivativeSideRequest& operator=(const DerivativeSideRequest&) = delete;
-
-    // The request held on this thread; none outside one.
-    static DerivativeSideRequest* Current();
-
     const Kind kind;
-    const std::span<double> pattern;           // Plus, Minus: the side calculated
-    const std::span<const double> plus, minus;  // Form: the sides calculated before
+    const std::span<double> pattern;                  // Plus, Minus: the side calculated
+    const std::span<const double> plus = {}, minus = {};  // Form: the sides calculated before
     bool used = false;
     bool failed = false;
-
-private:
-    DerivativeSideRequest* outer_;
 };
 
 }  // namespace Dovrakel::Objects::Data

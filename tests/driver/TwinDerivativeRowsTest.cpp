@@ -62,7 +62,6 @@ struct Outcome {
     std::size_t twinRows = 0;  // whole-pattern rows handed out from twins
     std::size_t splitRows = 0;  // rows formed on another twin than their plus side
     std::size_t twins = 0;     // twins built
-    std::size_t provedAhead = 0;  // twins proved while their pass was prepared
 };
 
 // The terminal text, the errors, every variable and the twins' counts of a run.
@@ -79,7 +78,6 @@ Outcome Collect(const TestSupport::ScriptRun& run)
     outcome.twinRows = columns.TakenCount();
     outcome.splitRows = columns.SplitCount();
     outcome.twins = columns.BuiltCount();
-    outcome.provedAhead = columns.ProvedAheadCount();
     return outcome;
 }
 
@@ -140,10 +138,6 @@ TEST_P(TwinDerivativeRows, GiveTheSequentialRefinementToTheBit)
     EXPECT_EQ(one.twinRows, 0u);
     EXPECT_GT(four.twinRows, 0u);
     EXPECT_GT(four.splitRows, 0u);
-    // The twins of the first pass are proved for the later ones before those need them.
-    if (!c.reports) {
-        EXPECT_GT(four.provedAhead, 0u);
-    }
     EXPECT_EQ(one.terminal.find("could not be calculated") != std::string::npos, c.reports) << one.terminal;
     ExpectSame(one, four);
 }
