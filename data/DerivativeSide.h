@@ -12,9 +12,35 @@
 // A side that gives NaN or charges an error to a variable is `failed`; the
 // request writes no line about it (the row is then computed the ordinary way).
 
+#include <functional>
 #include <span>
 
 namespace Dovrakel::Objects::Data {
+
+// The steps and sides of one variable's derivative, planned once by the rule
+// every route follows: the forward step s+, the backward step s- turned from
+// it when a side needs it, and the sides used (both when asked for; else
+// forward, unless a step below a thousandth of the relative step 1e-4 of the
+// displaced value, as a variable held at a restraint has, makes it backward
+// or both). None is possible when both steps are 0.
+struct DerivativeSteps {
+    enum class Side { Forward, Backward, Both };
+
+    double plus = 0.0;
+    double minus = 0.0;  // when haveMinus
+    bool haveMinus = false;
+    Side side = Side::Both;
+    bool possible = true;
+
+    // The divisor of the difference of the sides used.
+    double Divisor() const { return side == Side::Both ? plus - minus : (side == Side::Forward ? plus : -minus); }
+
+    // `step(backward)` takes the variable's forward step (false), or turns
+    // the backward one from the forward one (true), and answers it;
+    // `valueAt(step)` is the variable's value displaced by `step`.
+    static DerivativeSteps Plan(bool bothSides, const std::function<double(bool)>& step,
+                                const std::function<double(double)>& valueAt);
+};
 
 class DerivativeSideRequest {
 public:
