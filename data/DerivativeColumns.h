@@ -33,7 +33,8 @@
 // began (an earlier row taken the sequential way may have made one generate
 // again); the calculation then takes a snapshot again and computes the rows
 // not handed out yet on the twins there are, which take up the new list as
-// they are proved. Which twin computes which row does not change any number.
+// they are brought to the run's state. Which twin computes which row does not
+// change any number.
 //
 // As many twins are used as give the fewest rounds of sides on the run's
 // threads, and no more than give that many. Twins are built at the first pass
