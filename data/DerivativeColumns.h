@@ -206,8 +206,8 @@ private:
     std::size_t built_ = 0;
     std::size_t taken_ = 0;
     std::atomic<std::size_t> split_ = 0;
-    std::thread prewarm_;   // the builds and first patterns begun by Prewarm
-    int threads_ = 1;        // the run's threads when the twins were built
+    std::thread prewarm_;  // the builds and first patterns begun by Prewarm
+    int threads_ = 1;      // the run's threads when the twins were built
 };
 
 }  // namespace Dovrakel::Objects::Data

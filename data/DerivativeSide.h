@@ -47,7 +47,7 @@ public:
     enum class Kind { Plus, Minus, Form };
 
     const Kind kind;
-    const std::span<double> pattern;                  // Plus, Minus: the side calculated
+    const std::span<double> pattern;                      // Plus, Minus: the side calculated
     const std::span<const double> plus = {}, minus = {};  // Form: the sides calculated before
     bool used = false;
     bool failed = false;

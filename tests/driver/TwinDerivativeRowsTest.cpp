@@ -62,7 +62,7 @@ struct Outcome {
     std::map<std::string, std::pair<double, double>> values;  // identifier, line and key -> value, uncertainty
     std::size_t twinRows = 0;  // whole-pattern rows handed out from twins
     std::size_t splitRows = 0;  // rows formed on another twin than their plus side
-    std::size_t twins = 0;     // twins built
+    std::size_t twins = 0;      // twins built
 };
 
 // The terminal text, the errors, every variable and the twins' counts of a run.
