@@ -532,7 +532,7 @@ bool Calculation::CalculateDerivative(std::int32_t key, std::span<double> row)
     // whole-pattern way, sees the new list. The rows still to hand out are
     // made again from the pattern of the new list at the present values, the
     // whole-pattern ones on the twins, which take up the new list as they are
-    // proved.
+    // brought to the run's state.
     if ((rows_.Pending(key) || columns_.Pending(key)) && ListGenerations() != generations_) {
         const std::vector<std::int32_t> remaining = rows_.PendingKeys();
         const std::vector<std::int32_t> whole = columns_.PendingKeys();

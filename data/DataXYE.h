@@ -37,6 +37,8 @@ class ResultsData;
 
 namespace Dovrakel::Objects::Data {
 
+class DerivativeSideRequest;
+
 class DataXYE : public ObjectBase {
 public:
     enum PropertyIndex : std::int32_t { WeightPoint = 0 };
@@ -139,7 +141,10 @@ public:
     // A `row` (the object's points in flat order) receives the derivative too,
     // or, when it finished early, what Derivatives[key] holds (zeros without
     // it); a large pattern then forms the derivative in the row alone.
-    bool CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> row = {});
+    // With a `request`, one side alone or the derivative from sides
+    // calculated before (DerivativeSide.h).
+    bool CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> row = {},
+                       DerivativeSideRequest* request = nullptr);
     // The parts of the pattern a derivative recomputes alone
     // (PatternContributor.h): one per function, over all the object's points.
     // A class whose pattern holds more than its functions (phases) lists

@@ -24,8 +24,6 @@ namespace Dovrakel::Objects::Data {
 
 namespace {
 
-thread_local DerivativeSideRequest* currentRequest = nullptr;
-
 enum class Side { None, Forward, Backward, Both };
 
 // Clears the displacement of the variable on every way out.
@@ -103,16 +101,36 @@ void CopyToFlat(const Segments& source, std::span<double> target)
 
 }  // namespace
 
-DerivativeSideRequest::DerivativeSideRequest(Kind kind, std::span<double> pattern, std::span<const double> plus,
-                                             std::span<const double> minus)
-    : kind(kind), pattern(pattern), plus(plus), minus(minus), outer_(currentRequest)
+DerivativeSteps DerivativeSteps::Plan(bool bothSides, const std::function<double(bool)>& step,
+                                      const std::function<double(double)>& valueAt)
 {
-    currentRequest = this;
+    DerivativeSteps steps;
+    steps.plus = step(false);
+    const auto backward = [&] {
+        if (steps.haveMinus) return;
+        steps.minus = step(true);
+        steps.haveMinus = true;
+    };
+    const auto threshold = [&](double s) { return std::fabs(valueAt(s) * 0.0001 / 10); };
+    if (bothSides) return steps;
+    if (std::fabs(steps.plus) >= threshold(steps.plus)) {
+        steps.side = Side::Forward;
+        return steps;
+    }
+    backward();
+    const double s = steps.minus;
+    if (std::fabs(s) >= threshold(s))
+        steps.side = Side::Backward;
+    else if (s != 0 && steps.plus != 0)
+        steps.side = Side::Both;
+    else if (s != 0)
+        steps.side = Side::Backward;
+    else if (steps.plus != 0)
+        steps.side = Side::Forward;
+    else
+        steps.possible = false;
+    return steps;
 }
-
-DerivativeSideRequest::~DerivativeSideRequest() { currentRequest = outer_; }
-
-DerivativeSideRequest* DerivativeSideRequest::Current() { return currentRequest; }
 
 void DataXYE::ReturnWork()
 {
@@ -176,7 +194,7 @@ void DataXYE::WriteSideFailure(const std::string& side, const Math::Nodes::Varia
     if (pools()->get_isCancelOptimiation()) pools()->CancelOptimizationWrite(false);
 }
 
-bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> row)
+bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> row, DerivativeSideRequest* request)
 {
     if (IsCancelled()) return false;
     if (!points.xValues) throw std::logic_error("Problem in calculating the diffractogram, array X is null");
@@ -186,9 +204,33 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
         return true;
     };
 
-    v.CalculeDeltaDerivative(false);
-    const double sPlus = v.Delta;
-    Displaced displaced(v, *pools());
+    // The variable is held displaced once its forward step is taken.
+    std::optional<Displaced> displaced;
+    std::int32_t p0 = 0;
+    double sPlus = 0.0;
+    // The backward step is computed once from the forward one, so an imposed
+    // step is turned exactly once.
+    std::optional<double> sMinus;
+    const auto takeStep = [&](bool backward) {
+        if (!backward) {
+            v.CalculeDeltaDerivative(false);
+            sPlus = v.Delta;
+            displaced.emplace(v, *pools());
+            p0 = pools()->VariablesProblemCount();
+            return sPlus;
+        }
+        if (!sMinus) {
+            v.Delta = sPlus;
+            v.CalculeDeltaDerivative(true);
+            sMinus = v.Delta;
+        }
+        v.Delta = *sMinus;
+        return *sMinus;
+    };
+    const DerivativeSteps plan = DerivativeSteps::Plan(bothSides, takeStep, [&](double step) {
+        v.Delta = step;
+        return v.GetValue(nullptr, nullptr, nullptr);
+    });
     Side side = Side::None;
     double d = 0.0;
     const Segments& xs = *points.xValues;
@@ -261,32 +303,19 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
         if (!work) work.emplace();
         Shaped(*work, xs);
     }
-    const std::int32_t p0 = pools()->VariablesProblemCount();
-
-    // The backward step is computed once from the forward one, so an imposed
-    // step is turned exactly once.
-    std::optional<double> sMinus;
-    const auto backwardStep = [&] {
-        if (!sMinus) {
-            v.Delta = sPlus;
-            v.CalculeDeltaDerivative(true);
-            sMinus = v.Delta;
-        }
-        v.Delta = *sMinus;
-        return *sMinus;
-    };
+    const auto backwardStep = [&] { return takeStep(true); };
     // The saved pattern at the current values, made now when the driver saved none.
     const auto saved = [&]() -> const Segments& {
         if (SavedPattern() == nullptr) {
             ReturnWork();
             const double delta = v.Delta;
-            displaced.Set(false);
+            displaced->Set(false);
             PreCalculeNode();
             PreCalcule();
             CalculeYc(false);
             SaveYcBeforeOptimization();
             v.Delta = delta;
-            displaced.Set(true);
+            displaced->Set(true);
             if (SavedPattern() == nullptr) yCalculatedSaved = ZeroSegments(xs);
         }
         return *SavedPattern();
@@ -295,7 +324,6 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
         return nanMet || pools()->VariablesProblemCount() > p0 || pools()->get_isCancelOptimiation();
     };
     using Kind = DerivativeSideRequest::Kind;
-    DerivativeSideRequest* const request = currentRequest;
     const auto asked = [request](Kind kind) { return request != nullptr && request->kind == kind; };
     // A side's pattern into work: calculated, or the one a request to form
     // the derivative holds.
@@ -315,29 +343,14 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
         return true;
     };
 
-    if (!bothSides) {
-        // A step below a thousandth of the relative step 1e-4 (a variable
-        // held at a restraint) is not used.
-        double t = std::fabs(v.GetValue(nullptr, nullptr, nullptr) * 0.0001 / 10);
-        if (std::fabs(sPlus) >= t) {
-            side = Side::Forward;
-        } else {
-            const double s = backwardStep();
-            t = std::fabs(v.GetValue(nullptr, nullptr, nullptr) * 0.0001 / 10);
-            if (std::fabs(s) >= t)
-                side = Side::Backward;
-            else if (s != 0 && sPlus != 0)
-                side = Side::Both;
-            else if (s != 0)
-                side = Side::Backward;
-            else if (sPlus != 0)
-                side = Side::Forward;
-            else {
-                pools()->ErrorsWrite(Line(), 4320, ObjectClass(), "Impossible to calcule derivate");
-                return true;
-            }
-        }
+    if (!plan.possible) {
+        pools()->ErrorsWrite(Line(), 4320, ObjectClass(), "Impossible to calcule derivate");
+        return true;
     }
+    if (!bothSides)
+        side = plan.side == DerivativeSteps::Side::Forward
+                   ? Side::Forward
+                   : (plan.side == DerivativeSteps::Side::Backward ? Side::Backward : Side::Both);
 
     const bool forwardRuns = side == Side::Forward || side == Side::Both || bothSides;
     if (forwardRuns && asked(Kind::Minus)) {
@@ -346,7 +359,7 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
     } else if (forwardRuns) {
         v.Delta = sPlus;
         d = sPlus;
-        displaced.Set(true);
+        displaced->Set(true);
         if (!sidePass(true)) return true;
         if (handOver(Kind::Plus)) return true;
         const bool nanMet = !failed(false) && !setPlus(*work, true);
@@ -367,7 +380,7 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
     if (backwardRuns) {
         const double s = backwardStep();
         d -= s;
-        displaced.Set(true);
+        displaced->Set(true);
         if (!sidePass(false)) return true;
         if (handOver(Kind::Minus)) return true;
         minus = &*work;

@@ -119,24 +119,11 @@ bool Reported(const IPools& pools, std::uint64_t reports)
 
 }  // namespace
 
-DerivativeColumns::~DerivativeColumns() { AwaitProofs(); }
+DerivativeColumns::~DerivativeColumns() { AwaitPrewarm(); }
 
-void DerivativeColumns::AwaitProofs()
+void DerivativeColumns::AwaitPrewarm()
 {
-    AwaitSnapshotProofs();
     if (prewarm_.joinable()) prewarm_.join();
-}
-
-void DerivativeColumns::AwaitSnapshotProofs()
-{
-    // A prewarming handed to the proofs is joined by their thread.
-    if (proofs_.joinable()) proofs_.join();
-    prewarmHanded_ = false;
-}
-
-void DerivativeColumns::AwaitPrewarmedBuilds()
-{
-    for (int now = prewarmBuilt_.load(); now == 0; now = prewarmBuilt_.load()) prewarmBuilt_.wait(0);
 }
 
 std::size_t DerivativeColumns::TwinsFor(std::size_t rows, int threads)
@@ -149,33 +136,20 @@ std::size_t DerivativeColumns::TwinsFor(std::size_t rows, int threads)
 
 void DerivativeColumns::Prewarm(const DataList& objects, std::size_t count, IPools& pools)
 {
-    AwaitProofs();
+    AwaitPrewarm();
     const int threads = pools.get_ThreadCount();
     if (count < 2 || !factory_ || refused_ || threads <= 1 || !twins_.empty()) return;
-    // As Snapshot counts them: a pattern too long for twins is never given to them.
-    const std::size_t points = PointsOf(objects);
-    if (points == 0 || points > KeptScratchPoints) return;
+    if (PointsOf(objects) == 0) return;
     {
         // The run has not drawn its first pattern yet, and a twin draws one
         // here: twice what the run holds now bounds what a twin will hold.
         Plinthos::CacheReservation probe;
         if (!probe.Resize(2 * count * std::max<std::size_t>(AllocatedBytes(), 1))) return;
     }
-    prewarmBuilt_.store(0);
-    const auto built = [this] {
-        prewarmBuilt_.store(1);
-        prewarmBuilt_.notify_all();
-    };
     try {
         // In an arena of its own: while this thread waits in its loops it
-        // takes no work of the run's (a side of a pass there may wait for the
-        // proofs, which wait for this thread).
-        prewarm_ = std::thread([this, count, threads, &pools, built] {
-            // The builds are over for whoever waits for them, however this ends.
-            struct Ended {
-                decltype(built) release;
-                ~Ended() { release(); }
-            } ended{built};
+        // takes no work of the run's.
+        prewarm_ = std::thread([this, count, threads, &pools] {
             try {
                 oneapi::tbb::task_arena arena(
                     static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(threads))));
@@ -186,20 +160,9 @@ void DerivativeColumns::Prewarm(const DataList& objects, std::size_t count, IPoo
                     } catch (...) {
                         ok = false;
                     }
-                    // The first Snapshot proves these twins ahead of its pass.
-                    if (ok) ahead_ = count;
-                    built();
                     if (!ok) return;
-                    // A pattern that reports leaves the twin's run state recording
-                    // it: the twin's proof then finds it and does not use the twin.
                     oneapi::tbb::parallel_for(std::size_t{0}, twins_.size(), [this](std::size_t t) {
-                        Plinthos::Threading::Serially([&] {
-                            try {
-                                for (const auto& data : twins_[t].run->Objects()) DrawPattern(*data);
-                            } catch (...) {
-                                twins_[t].poisoned = true;
-                            }
-                        });
+                        Plinthos::Threading::Serially([&] { DrawFirst(twins_[t]); });
                     });
                 });
             } catch (...) {
@@ -208,7 +171,7 @@ void DerivativeColumns::Prewarm(const DataList& objects, std::size_t count, IPoo
             }
         });
     } catch (const std::system_error&) {
-        built();
+        // No thread to spare: the twins are built when a pass first needs them.
     }
 }
 
@@ -217,19 +180,17 @@ void DerivativeColumns::SetFactory(DerivativeTwinFactory factory)
     Reset();
     built_ = 0;
     taken_ = 0;
-    provedAhead_ = 0;
     factory_ = std::move(factory);
 }
 
 void DerivativeColumns::Reset()
 {
-    AwaitProofs();
+    AwaitPrewarm();
     Clear();
     // A twin is a whole build of the script: freeing one takes about as long
     // as a pattern, and the run waits for it.
     Plinthos::Threading::ParallelFor(threads_, twins_.size(), [this](std::size_t t) { twins_[t].run.reset(); });
     twins_.clear();
-    ahead_ = 0;
     reservation_.Reset();
     refused_ = false;
     factory_ = nullptr;
@@ -237,23 +198,18 @@ void DerivativeColumns::Reset()
 
 void DerivativeColumns::Clear()
 {
-    AwaitSnapshotProofs();
     columns_.clear();
     variables_.clear();
 }
 
 void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
 {
-    // A prewarming may still draw its twins' first patterns: the proofs wait for them.
-    AwaitSnapshotProofs();
-    AwaitPrewarmedBuilds();
-    for (Twin& twin : twins_) twin.proof->store(0);
     variables_.clear();
     ownSaved_.clear();
     if (!factory_ || refused_ || pools.get_ThreadCount() <= 1) return;
     points_ = PointsOf(objects);
     for (const auto& data : objects) ownSaved_.push_back(data->SavedPattern());
-    if (points_ == 0 || points_ > KeptScratchPoints) return;
+    if (points_ == 0) return;
     ownLists_ = ListsOf(objects);
     auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
     const auto snapshot = nodes.get_VariableKeys();
@@ -265,77 +221,22 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     }
     flags_ = {pools.get_IsOptimizing(), pools.get_IsSearchingProblems(), pools.get_IsSimulating(),
               pools.get_IsProfileInPeak(), pools.get_isCalculatingDerivative()};
-    // As many as the last pass used: a pass of fewer rows (or of none) proves
-    // the twins it uses when it uses them.
-    const std::size_t ahead = std::min(ahead_, twins_.size());
-    if (ahead == 0) return;
-    // The proofs run on the pool from a thread of their own, begun here for
-    // the twins they prove, so that Compute waits for each of those twins
-    // (and proves any other itself). They are no more than the run's threads
-    // (as many as the last pass's twins).
-    for (std::size_t t = 0; t < ahead; ++t) twins_[t].proof->store(1);
-    const bool handing = prewarm_.joinable();
+}
+
+void DerivativeColumns::DrawFirst(Twin& twin)
+{
+    if (twin.drawn || twin.poisoned) return;
+    // A pattern that reports leaves the twin's run state recording it: the
+    // twin is then not used.
     try {
-        proofs_ = std::thread([this, ahead, handing] {
-            if (handing) prewarm_.join();
-            try {
-                oneapi::tbb::parallel_for(std::size_t{0}, ahead, [this](std::size_t t) {
-                    // The proof's own outcome: once it has ended, a side may
-                    // already be running on the twin and change its flag.
-                    if (ProveBegun(twins_[t])) ++provedAhead_;
-                });
-            } catch (...) {
-                // A twin whose proof did not begin is not used in this pass.
-                for (std::size_t t = 0; t < ahead; ++t)
-                    if (twins_[t].proof->load() == 1) {
-                        twins_[t].usable = false;
-                        twins_[t].proof->store(2);
-                        twins_[t].proof->notify_all();
-                    }
-            }
-        });
-        prewarmHanded_ = handing;
-    } catch (const std::system_error&) {
-        // No thread to spare: each twin is proved when its first side is computed.
-        for (std::size_t t = 0; t < ahead; ++t) twins_[t].proof->store(0);
+        IPools& pools = twin.run->Pools();
+        const std::uint64_t reports = pools.get_ReportCount();
+        for (const auto& data : twin.run->Objects()) DrawPattern(*data);
+        twin.poisoned = Reported(pools, reports);
+    } catch (...) {
+        twin.poisoned = true;
     }
-}
-
-void DerivativeColumns::Prove(Twin& twin) const
-{
-    std::atomic<int>& state = *twin.proof;
-    if (int expected = 0; !state.compare_exchange_strong(expected, 1)) {
-        // Begun on another thread: its end is awaited.
-        for (int now = state.load(); now == 1; now = state.load()) state.wait(1);
-        return;
-    }
-    ProveBegun(twin);
-}
-
-bool DerivativeColumns::ProveBegun(Twin& twin) const
-{
-    twin.usable = false;  // until proved in this pass
-    bool proved = false;
-    // Proved or not, the proof has ended for whoever waits for it.
-    struct Ended {
-        std::atomic<int>& state;
-        ~Ended()
-        {
-            state.store(2);
-            state.notify_all();
-        }
-    } ended{*twin.proof};
-    Plinthos::Threading::Serially([&] {
-        // What a twin throws is not the run's: the twin is not used.
-        try {
-            twin.usable = !twin.poisoned && Sync(twin);
-        } catch (...) {
-            twin.poisoned = true;
-            twin.usable = false;
-        }
-        proved = twin.usable;
-    });
-    return proved;  // read before the proof is published as ended
+    twin.drawn = true;
 }
 
 bool DerivativeColumns::Build(std::size_t count, IPools& pools)
@@ -426,15 +327,17 @@ bool DerivativeColumns::Sync(Twin& twin) const
         twin.poisoned = true;
         return true;
     };
-    const auto pattern = [&] {
+    if (!twin.drawn) {
+        // A twin built for this pass: its first pattern, at the run's values.
+        twin.drawn = true;
         for (const auto& data : mirrored) {
             DrawPattern(*data);
             if (reported()) return false;
         }
-        return true;
-    };
-    // The pattern at the present values, as the run's objects hold it.
-    if (!pattern()) return false;
+    }
+    // Every side draws its whole pattern from the values alone; what a side
+    // reads of the twin besides them is each cell's reflection list and the
+    // saved pattern. The lists are compared, and the saved pattern copied.
     const CellList& own = ownLists_;
     const CellList twins = ListsOf(mirrored);
     if (own.cells.size() != twins.cells.size()) return false;
@@ -475,16 +378,14 @@ bool DerivativeColumns::Sync(Twin& twin) const
         }
         for (const VariableState& state : variables_)
             if (!SameBits(nodes.VariablesRead(state.key)->Value, state.value)) return false;
-        if (!pattern()) return false;
+        const CellList generated = ListsOf(mirrored);
+        for (std::size_t i = 0; i < own.cells.size(); ++i)
+            if (!SameGeneration(own.cells[i], generated.cells[i])) return false;
     }
-    const CellList generated = ListsOf(mirrored);
-    for (std::size_t i = 0; i < own.cells.size(); ++i)
-        if (!SameGeneration(own.cells[i], generated.cells[i])) return false;
-    for (const auto& data : mirrored) data->SaveYcBeforeOptimization();
     for (std::size_t i = 0; i < ownSaved_.size(); ++i) {
         const Segments* saved = ownSaved_[i];
-        const Segments* made = mirrored[i]->SavedPattern();
-        if (saved == nullptr || made == nullptr || !SameBits(*saved, *made)) return false;
+        if (saved == nullptr) return false;
+        mirrored[i]->yCalculatedSaved = *saved;
     }
     return !reported();
 }
@@ -518,11 +419,11 @@ bool DerivativeColumns::RunOnTwin(Twin& twin, Column& column, DerivativeSideRequ
         const std::span<double> part = (kind == DerivativeSideRequest::Kind::Minus ? minus : plus).subspan(offset, length);
         if (kind == DerivativeSideRequest::Kind::Form) {
             // The row is written over its plus side, once that side is read.
-            const DerivativeSideRequest request(kind, {}, plus.subspan(offset, length), minus.subspan(offset, length));
-            zero = data->CalculeYDeriv(column.key, bothSides, part) && zero;
+            DerivativeSideRequest request{kind, {}, plus.subspan(offset, length), minus.subspan(offset, length)};
+            zero = data->CalculeYDeriv(column.key, bothSides, part, &request) && zero;
         } else {
-            DerivativeSideRequest request(kind, part);
-            data->CalculeYDeriv(column.key, bothSides);
+            DerivativeSideRequest request{kind, part};
+            data->CalculeYDeriv(column.key, bothSides, {}, &request);
             failed = failed || request.failed;
         }
         offset += length;
@@ -562,19 +463,15 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
                                 std::int64_t generations, bool buildMore)
 {
     columns_.clear();
-    ahead_ = 0;
     const int threads = pools.get_ThreadCount();
     if (!factory_ || refused_ || threads <= 1 || keys.size() < 2 || variables_.empty()) return;
-    // A prewarming the proofs did not take over ends before a twin is used here.
-    if (!prewarmHanded_ && prewarm_.joinable()) prewarm_.join();
+    // A prewarming ends before a twin is used here.
+    AwaitPrewarm();
     const std::size_t units = 2 * keys.size();
     std::size_t count = TwinsFor(keys.size(), threads);
     if (!buildMore) count = std::min(count, twins_.size());
     if (count == 0) return;
-    // Building moves the twins the proofs begun by Snapshot read.
-    if (twins_.size() < count) AwaitProofs();
     if (!Build(count, pools)) return;
-    ahead_ = count;
 
     generations_ = generations;
     columns_ = std::vector<Column>(keys.size());
@@ -594,8 +491,15 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
     };
     Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t t) {
         Plinthos::Threading::Serially([&] {
-            Prove(twins_[t]);
-            if (!twins_[t].usable) return;
+            Twin& twin = twins_[t];
+            twin.usable = false;
+            // What a twin throws is not the run's: the twin is not used.
+            try {
+                twin.usable = !twin.poisoned && Sync(twin);
+            } catch (...) {
+                twin.poisoned = true;
+            }
+            if (!twin.usable) return;
             for (std::size_t unit = take(t) ? t : next(); unit < units; unit = next()) {
                 // What a twin throws is not the run's: the row is computed the
                 // sequential way, which throws it there if it is the run's too.

@@ -8,11 +8,14 @@
 // build of the script; it is brought to the run's present state at the start
 // of a pass (every variable's value and step copied), and then computes its
 // share of the pass's rows, one side after another, exactly as the run's
-// objects would (DataXYE::CalculeYDeriv). A twin is used for a pass only when it
-// proves it stands where the run's objects stand: the same variables with
-// bit-identical values, each cell's reflection list generated at the same
-// lattice and d range, and a pattern at the present values equal bit for bit
-// to the run's saved one.
+// objects would (DataXYE::CalculeYDeriv). A side draws its whole pattern from
+// the variables' values; besides them it reads only each cell's reflection
+// list and, for a one-sided row, the saved pattern. A twin is used for a pass
+// only when its state matches the run's: the same variables with
+// bit-identical values, and each cell's reflection list generated at the same
+// lattice and d range with the same records; the run's saved patterns are
+// then copied into it. A twin draws one pattern after it is built, before
+// its first pass, and none to be proved.
 //
 // The unit of work is a side of a row (its pattern at v + s+ or at v + s-,
 // DerivativeSide.h): the twins take the sides of the pass one after another
@@ -30,7 +33,8 @@
 // began (an earlier row taken the sequential way may have made one generate
 // again); the calculation then takes a snapshot again and computes the rows
 // not handed out yet on the twins there are, which take up the new list as
-// they are proved. Which twin computes which row does not change any number.
+// they are brought to the run's state. Which twin computes which row does not
+// change any number.
 //
 // As many twins are used as give the fewest rounds of sides on the run's
 // threads, and no more than give that many. Twins are built at the first pass
@@ -40,13 +44,9 @@
 // count times what the run holds (none is built when that does not fit); those
 // first ones are built side by side, and then their count times what one of
 // them took (all are dropped when that does not fit), before any other is
-// built. With one thread, one row, a pattern too large to keep scratch for, no
-// factory or a refused budget, nothing is computed here.
-//
-// The twins the last pass used start their proof as soon as the next snapshot
-// is taken, on other threads, while the calling thread prepares the rest of the
-// pass; the proof reads only the snapshot. In Compute a twin begins its sides
-// as soon as it is proved, while the others may still be proving.
+// built. With one thread, one row, no factory or a refused budget, nothing is
+// computed here. In Compute a twin begins its sides as soon as it matches the
+// snapshot, while the others may still be compared.
 
 #include <atomic>
 #include <cstddef>
@@ -93,18 +93,15 @@ public:
     // Before the first pass, while the run calculates its first pattern:
     // builds `count` twins and calculates a pattern on each at the values it
     // was built with, on a thread of its own, so that the first pass finds
-    // them built and drawn, as every later pass does. Nothing when twins are
-    // built already, when the objects' patterns are too long for twins, or
-    // when twice `count` times what the run holds does not fit the cache
-    // budget. The first Snapshot waits for the builds, and its proofs for the
-    // patterns.
+    // them built and drawn. Nothing when twins are built already, or when
+    // twice `count` times what the run holds does not fit the cache budget.
+    // Compute waits for it.
     void Prewarm(const DataList& objects, std::size_t count, IPools& pools);
 
     // Records what a twin must match, before the pass moves any step: the
     // run's variables (values and steps), its cells' lists and its objects'
-    // saved patterns, which must be the exact ones at the present values.
-    // The twins already built begin to prove themselves against it at once:
-    // until Compute, the run's saved patterns must stay as they are.
+    // saved patterns, which must be the exact ones at the present values and
+    // must stay as they are until Compute.
     void Snapshot(const DataList& objects, IPools& pools);
     // Computes the rows of `keys` on twins, in parallel; `generations` is how
     // often the objects' cells had generated their lists at the snapshot. Reads
@@ -124,13 +121,11 @@ public:
     // Forgets the rows of the last pass.
     void Clear();
 
-    // Twins built, rows handed out, rows formed on another twin than the one
-    // that calculated their plus side, and twins proved usable while the pass
-    // was prepared (begun by Snapshot), since the factory was set.
+    // Twins built, rows handed out, and rows formed on another twin than the
+    // one that calculated their plus side, since the factory was set.
     std::size_t BuiltCount() const { return built_; }
     std::size_t TakenCount() const { return taken_; }
     std::size_t SplitCount() const { return split_.load(); }
-    std::size_t ProvedAheadCount() const { return provedAhead_.load(); }
 
     // A cell's list as generated, copied.
     struct CellState {
@@ -148,9 +143,8 @@ public:
 private:
     struct Twin {
         std::unique_ptr<DerivativeTwin> run;
-        // 0 until its proof in this pass begins, 1 while it is proved, 2 once proved.
-        std::unique_ptr<std::atomic<int>> proof = std::make_unique<std::atomic<int>>(0);
-        bool usable = false;   // proved to stand where the run's objects stand
+        bool drawn = false;    // has drawn a pattern since it was built
+        bool usable = false;   // matches the run's state in this pass
         bool poisoned = false; // reported something or generated a list again
     };
     struct Column {
@@ -177,19 +171,13 @@ private:
     };
 
     bool Build(std::size_t count, IPools& pools);
+    // Brings the twin to the snapshot's values and steps; true when its
+    // state then matches the run's (its lists generated again when the run's
+    // were generated at a lattice the twin never saw).
     bool Sync(Twin& twin) const;
-    // Brings the twin to the snapshot and proves it, once per pass; when
-    // another thread has begun to, waits for it to end.
-    void Prove(Twin& twin) const;
-    // The proof of a twin marked as begun; true when it proved the twin usable.
-    bool ProveBegun(Twin& twin) const;
-    // Waits for the proofs started by Snapshot, and for a prewarming.
-    void AwaitProofs();
-    // Waits for the proofs started by Snapshot (and so for a prewarming they
-    // took over), not for a prewarming of its own.
-    void AwaitSnapshotProofs();
-    // Waits until a prewarming has built its twins.
-    void AwaitPrewarmedBuilds();
+    // The twin's first pattern, at the values it was built with, once.
+    static void DrawFirst(Twin& twin);
+    void AwaitPrewarm();
     // One side of a row (side 0 plus, 1 minus) on the twin, and the row
     // formed when it is the second side of its row.
     void RunSide(std::size_t t, std::size_t unit, bool bothSides);
@@ -218,13 +206,8 @@ private:
     std::size_t built_ = 0;
     std::size_t taken_ = 0;
     std::atomic<std::size_t> split_ = 0;
-    std::thread proofs_;    // the proofs started by Snapshot
-    std::thread prewarm_;   // the builds and first patterns begun by Prewarm
-    bool prewarmHanded_ = false;           // the proofs' thread joins prewarm_
-    std::atomic<int> prewarmBuilt_ = 1;    // 0 while the prewarming builds
-    std::size_t ahead_ = 0;  // twins the last pass used, proved ahead of the next
-    int threads_ = 1;        // the run's threads when the twins were built
-    std::atomic<std::size_t> provedAhead_ = 0;
+    std::thread prewarm_;  // the builds and first patterns begun by Prewarm
+    int threads_ = 1;      // the run's threads when the twins were built
 };
 
 }  // namespace Dovrakel::Objects::Data

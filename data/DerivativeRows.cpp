@@ -97,9 +97,9 @@ void DerivativeRows::Clear()
 
 void DerivativeRows::PlanSteps(Plan& plan, bool bothSides) const
 {
-    // As DataXYE::CalculeYDeriv takes them: the forward step, and the backward
-    // step turned from it when needed; a step below a thousandth of the
-    // relative step 1e-4 (a variable held at a restraint) is not used.
+    // Planned as every route plans them (DerivativeSteps), each step taken
+    // and each value read isolated on this thread: what would report sends
+    // the row the whole-pattern way, which reports it.
     Variable& v = *plan.variable;
     bool reported = false;
     const auto isolated = [&reported](auto&& body, const Variable* displaced, double step) {
@@ -107,50 +107,37 @@ void DerivativeRows::PlanSteps(Plan& plan, bool bothSides) const
         body();
         reported = reported || displacement.Failed();
     };
-    isolated([&] { v.CalculeDeltaDerivative(false); }, nullptr, 0.0);
-    plan.sPlus = v.Delta;
-    bool haveMinus = false;
-    const auto backward = [&] {
-        if (haveMinus) return;
+    const auto step = [&](bool backward) {
         isolated(
             [&] {
-                v.Delta = plan.sPlus;
-                v.CalculeDeltaDerivative(true);
+                if (backward) v.Delta = plan.sPlus;
+                v.CalculeDeltaDerivative(backward);
             },
             nullptr, 0.0);
-        plan.sMinus = v.Delta;
-        haveMinus = true;
+        return v.Delta;
     };
-    const auto threshold = [&](double step) {
-        double t = 0.0;
-        isolated([&] { t = std::fabs(v.GetValue(nullptr, nullptr, nullptr) * 0.0001 / 10); }, &v, step);
-        return t;
+    const auto valueAt = [&](double s) {
+        double value = 0.0;
+        isolated([&] { value = v.GetValue(nullptr, nullptr, nullptr); }, &v, s);
+        return value;
     };
-
-    plan.side = Side::Both;
-    if (!bothSides) {
-        if (std::fabs(plan.sPlus) >= threshold(plan.sPlus)) {
-            plan.side = Side::Forward;
-        } else {
-            backward();
-            const double s = plan.sMinus;
-            if (std::fabs(s) >= threshold(s))
-                plan.side = Side::Backward;
-            else if (s != 0 && plan.sPlus != 0)
-                plan.side = Side::Both;
-            else if (s != 0)
-                plan.side = Side::Backward;
-            else if (plan.sPlus != 0)
-                plan.side = Side::Forward;
-            else
-                reported = true;  // "Impossible to calcule derivate": the whole-pattern way reports it
-        }
-    }
-    if (plan.side != Side::Forward) backward();
-    plan.d = plan.side == Side::Both ? plan.sPlus - plan.sMinus
-                                     : (plan.side == Side::Forward ? plan.sPlus : -plan.sMinus);
+    // A step plans against the forward step it turns: sPlus is set before
+    // the backward step is taken.
+    const DerivativeSteps steps = DerivativeSteps::Plan(
+        bothSides,
+        [&](bool backward) {
+            const double s = step(backward);
+            if (!backward) plan.sPlus = s;
+            return s;
+        },
+        valueAt);
+    DerivativeSteps used = steps;
+    if (!used.haveMinus && used.side != Side::Forward) used.minus = step(true);
+    plan.sMinus = used.minus;
+    plan.side = used.side;
+    plan.d = used.Divisor();
     v.Delta = plan.side == Side::Forward ? plan.sPlus : plan.sMinus;
-    plan.wholePattern = reported;
+    plan.wholePattern = reported || !steps.possible;
 }
 
 namespace {

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "data/DataPoints.h"
+#include "data/DerivativeSide.h"
 #include "data/PatternContributor.h"
 #include "language/IPools.h"
 
@@ -99,7 +100,7 @@ public:
                                                 IPools& pools);
 
 private:
-    enum class Side { Both, Forward, Backward };
+    using Side = DerivativeSteps::Side;
 
     struct Plan {
         Math::Nodes::Variable* variable = nullptr;

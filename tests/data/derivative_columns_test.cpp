@@ -1,6 +1,5 @@
-// Twins prewarmed before the first pass: as many as asked for a pattern twins
-// may be given, none for one too long for them (its passes never use twins),
-// and none once twins are built.
+// Twins prewarmed before the first pass: as many as asked for, for a pattern
+// of any length, and none once twins are built.
 
 #include <gtest/gtest.h>
 
@@ -50,11 +49,10 @@ protected:
     }
 };
 
-TEST_F(Prewarm, BuildsTheTwinsOfAPatternTwinsMayBeGiven) { EXPECT_EQ(Built(600), 3u); }
-
-TEST_F(Prewarm, BuildsNoneForAPatternTooLongForTwins)
+TEST_F(Prewarm, BuildsTheTwinsAskedForWhateverThePatternsLength)
 {
-    EXPECT_EQ(Built(static_cast<int>(Dovrakel::Objects::Data::KeptScratchPoints) + 1), 0u);
+    for (const int points : {600, static_cast<int>(Dovrakel::Objects::Data::KeptScratchPoints) + 1})
+        EXPECT_EQ(Built(points), 3u) << points;
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ struct Case {
     std::vector<std::vector<int>> lines;  // the hkl of the peaks of the observed pattern
     std::string script;
     bool reports;  // a side of a whole-pattern row reports at every pass
+    double step = 0.02;  // of the observed pattern, in degrees
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -44,7 +45,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 std::string Observed(const Case& c)
 {
     std::ostringstream text;
-    for (double x = c.from; x <= c.to + 1e-9; x += 0.02) {
+    for (double x = c.from; x <= c.to + 1e-9; x += c.step) {
         double y = 100;
         for (const auto& hkl : c.lines) {
             const double d = c.a / std::sqrt(hkl[0] * hkl[0] + hkl[1] * hkl[1] + hkl[2] * hkl[2]);
@@ -61,8 +62,7 @@ struct Outcome {
     std::map<std::string, std::pair<double, double>> values;  // identifier, line and key -> value, uncertainty
     std::size_t twinRows = 0;  // whole-pattern rows handed out from twins
     std::size_t splitRows = 0;  // rows formed on another twin than their plus side
-    std::size_t twins = 0;     // twins built
-    std::size_t provedAhead = 0;  // twins proved while their pass was prepared
+    std::size_t twins = 0;      // twins built
 };
 
 // The terminal text, the errors, every variable and the twins' counts of a run.
@@ -79,7 +79,6 @@ Outcome Collect(const TestSupport::ScriptRun& run)
     outcome.twinRows = columns.TakenCount();
     outcome.splitRows = columns.SplitCount();
     outcome.twins = columns.BuiltCount();
-    outcome.provedAhead = columns.ProvedAheadCount();
     return outcome;
 }
 
@@ -140,10 +139,6 @@ TEST_P(TwinDerivativeRows, GiveTheSequentialRefinementToTheBit)
     EXPECT_EQ(one.twinRows, 0u);
     EXPECT_GT(four.twinRows, 0u);
     EXPECT_GT(four.splitRows, 0u);
-    // The twins of the first pass are proved for the later ones before those need them.
-    if (!c.reports) {
-        EXPECT_GT(four.provedAhead, 0u);
-    }
     EXPECT_EQ(one.terminal.find("could not be calculated") != std::string::npos, c.reports) << one.terminal;
     ExpectSame(one, four);
 }
@@ -233,6 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
     SmallPhases, TwinDerivativeRows,
     testing::Values(
         Case{"TiedWidths", 5.431, 1.540593, 20, 80, SiliconLines(), Silicon(""), false},
+        // More points than a pattern keeps scratch for.
+        Case{"LongPattern", 5.431, 1.540593, 20, 80, SiliconLines(), Silicon(""), false, 0.00045},
         // One-sided rows: the minus side is the saved pattern, not calculated.
         Case{"OneSided", 5.431, 1.540593, 20, 80, SiliconLines(), Silicon("    DerivationBothSide false\n"), false},
         Case{"MixingAtItsLimit", 3.0, 1.540593, 25, 36, {{1, 0, 0}},
