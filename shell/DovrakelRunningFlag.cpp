@@ -70,8 +70,8 @@ std::optional<int> DovrakelRunningFlag::UpdatingProcess(const DovrakelExecutionC
         return updater;
     // No update runs: an install that was killed is finished (its leftovers
     // beside the folders go; the folders themselves are always whole).
-    AutoUpdaterModel::Services::RecoverInterruptedInstall(program);
-    AutoUpdaterModel::Services::RecoverInterruptedInstall(program / AutoUpdaterHelp::AutoUpdater::FolderName);
+    AutoUpdaterModel::Services::RemoveStaleStaging(program);
+    AutoUpdaterModel::Services::RemoveStaleStaging(program / AutoUpdaterHelp::AutoUpdater::FolderName);
     return std::nullopt;
 }
 

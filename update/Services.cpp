@@ -361,6 +361,17 @@ std::optional<std::string> Services::ValidateStaging(const fs::path& staging)
 
 void Services::RecoverInterruptedInstall(const fs::path& target, IFileOperations& files)
 {
+    RemoveStaleStaging(target, files);
+    try {
+        if (IsFolder(target))
+            CleanLeftoverBackups(target, files);
+    } catch (...) {
+        // Left for the next install.
+    }
+}
+
+void Services::RemoveStaleStaging(const fs::path& target, IFileOperations& files)
+{
     try {
         const std::string prefix = StagingPrefix(target);
         std::error_code error;
@@ -370,8 +381,6 @@ void Services::RecoverInterruptedInstall(const fs::path& target, IFileOperations
                 !HeldPath::IsHeld(entry.path()))
                 TryDeleteDirectory(entry.path(), files);
         }
-        if (IsFolder(target))
-            CleanLeftoverBackups(target, files);
     } catch (...) {
         // Left for the next start.
     }

@@ -90,6 +90,11 @@ public:
     static void RecoverInterruptedInstall(const std::filesystem::path& target,
                                           IFileOperations& files = SystemFileOperations());
 
+    // Only the staging folders beside the target that no live install holds
+    // (what the program's start clears). Never fails.
+    static void RemoveStaleStaging(const std::filesystem::path& target,
+                                   IFileOperations& files = SystemFileOperations());
+
     // A backup whose original is missing is the only copy: it is put back.
     // The others are deleted, so that this install can use their names.
     static void CleanLeftoverBackups(const std::filesystem::path& folder, IFileOperations& files);
