@@ -480,8 +480,8 @@ std::optional<std::string> AutoUpdater::VerifyUpdateOfAutoUpdater(const std::str
         return "AutoUpdater manifest has no artifact for '" + key + "'";
 
     // An installed tool is replaced only by a verified package: the install
-    // sets the old one aside and puts it back if anything fails, so an
-    // outdated tool is kept until its successor is in place.
+    // swaps the whole folder in one step, so an outdated tool is kept until
+    // its successor is in place.
     std::optional<Version> installed;
     if (fs::is_directory(updaterFolder)) {
         if (std::optional<std::string> executable = GetAutoUpdaterExec(updaterFolder, platform)) {
