@@ -7,6 +7,8 @@
 #include "shell/TestHooks.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace Dovrakel::Execution {
 
@@ -44,11 +46,19 @@ VuskResult DovrakelClass::Execute(const std::vector<std::string>& arguments)
 {
     try {
         context_->DovrakelFolder = Plinthos::ProgramFolder();
+        if (std::optional<int> updater = runningFlag_.UpdatingProcess(*context_)) {
+            out_->WriteLine("Dovrakel is being updated (process " + std::to_string(*updater) +
+                            "); try again when it has finished");
+            return VuskResult(false, "Dovrakel is being updated");
+        }
         VuskResult created = runningFlag_.Create(*context_);
-        if (!created.IsSuccess)
+        if (!created.IsSuccess) {
+            if (!created.Exception && created.Message)
+                out_->WriteLine(*created.Message);
             return created;
-        if (runningFlag_.IsUpdating(*context_))
-            return VuskResult(true, "Dovrakel is updating, aborting run");
+        }
+        if (created.Message)
+            out_->WriteLine(*created.Message);
         VuskResult detected = platformDetector_.Detect(*context_);
         if (!detected.IsSuccess)
             return detected;

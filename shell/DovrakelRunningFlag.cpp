@@ -1,15 +1,17 @@
 #include "shell/DovrakelRunningFlag.h"
 
 #include "foundation/PathParts.h"
+#include "update/AutoUpdater.h"
+#include "update/Services.h"
+#include "update/UpdaterTool.h"
 
 #include <cerrno>
-#include <charconv>
-#include <csignal>
-#include <fstream>
-#include <iterator>
-#include <fcntl.h>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Dovrakel::Execution::Helpers {
@@ -21,13 +23,22 @@ VuskResult DovrakelRunningFlag::Create(DovrakelExecutionContext& context)
     try {
         if (Plinthos::IsBlank(context.DovrakelFolder))
             return VuskResult(false, "Dovrakel folder not resolved");
-        std::string path = Plinthos::JoinPath(context.DovrakelFolder, "running");
-        if (!std::filesystem::exists(path)) {
-            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            if (fd < 0)
-                throw std::system_error(errno, std::generic_category(), "Could not create " + path);
-            ::close(fd);
+        const std::string path = Plinthos::JoinPath(context.DovrakelFolder, "running");
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == ELOOP)
+                return VuskResult(false, "Refusing to run: " + path + " is a symbolic link");
+            if (error == ENXIO || error == EISDIR)
+                return VuskResult(false, "Refusing to run: " + path + " is not a regular file");
+            return VuskResult(true, "Could not create " + path + " (" + std::strerror(error) + "); running without it");
         }
+        struct stat info {};
+        const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        ::close(fd);
+        if (!regular)
+            return VuskResult(false, "Refusing to run: " + path + " is not a regular file");
+        created_ = true;
         return VuskResult(true);
     } catch (...) {
         return VuskResult(false, std::current_exception(), "Failed to create running flag");
@@ -37,41 +48,31 @@ VuskResult DovrakelRunningFlag::Create(DovrakelExecutionContext& context)
 VuskResult DovrakelRunningFlag::Delete(DovrakelExecutionContext& context)
 {
     try {
-        if (Plinthos::IsBlank(context.DovrakelFolder))
+        if (!created_ || Plinthos::IsBlank(context.DovrakelFolder))
             return VuskResult(true);
+        created_ = false;
         std::string path = Plinthos::JoinPath(context.DovrakelFolder, "running");
-        if (std::filesystem::exists(path))
-            std::filesystem::remove(path);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
         return VuskResult(true);
     } catch (...) {
         return VuskResult(false, std::current_exception(), "Failed to delete running flag");
     }
 }
 
-bool DovrakelRunningFlag::IsUpdating(const DovrakelExecutionContext& context) const
+std::optional<int> DovrakelRunningFlag::UpdatingProcess(const DovrakelExecutionContext& context) const
 {
     if (Plinthos::IsBlank(context.DovrakelFolder))
-        return false;
-    const std::string path = Plinthos::JoinPath(context.DovrakelFolder, "updating");
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        return false;
-    // The updater writes its process id into the flag. When that process is
-    // gone the update ended without removing it (a crash): the flag is stale,
-    // and honouring it would silence the program for good. A flag without a
-    // readable id is honoured.
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    text.erase(end == std::string::npos ? 0 : end + 1);
-    int id = 0;
-    auto [stop, failed] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (text.empty() || failed != std::errc() || stop != text.data() + text.size() || id <= 0)
-        return true;
-    if (::kill(id, 0) == 0 || errno == EPERM)
-        return true;
-    std::filesystem::remove(path, error);
-    return false;
+        return std::nullopt;
+    const std::filesystem::path folder = std::filesystem::path(context.DovrakelFolder).lexically_normal();
+    const std::filesystem::path program = folder.has_filename() ? folder : folder.parent_path();
+    if (std::optional<int> updater = AutoUpdaterHelp::UpdaterTool::UpdatingProcess(program.string(), true))
+        return updater;
+    // No update runs: an install that was killed is finished (its leftovers
+    // beside the folders go; the folders themselves are always whole).
+    AutoUpdaterModel::Services::RemoveStaleStaging(program);
+    AutoUpdaterModel::Services::RemoveStaleStaging(program / AutoUpdaterHelp::AutoUpdater::FolderName);
+    return std::nullopt;
 }
 
 } // namespace Dovrakel::Execution::Helpers

@@ -480,8 +480,8 @@ std::optional<std::string> AutoUpdater::VerifyUpdateOfAutoUpdater(const std::str
         return "AutoUpdater manifest has no artifact for '" + key + "'";
 
     // An installed tool is replaced only by a verified package: the install
-    // sets the old one aside and puts it back if anything fails, so an
-    // outdated tool is kept until its successor is in place.
+    // swaps the whole folder in one step, so an outdated tool is kept until
+    // its successor is in place.
     std::optional<Version> installed;
     if (fs::is_directory(updaterFolder)) {
         if (std::optional<std::string> executable = GetAutoUpdaterExec(updaterFolder, platform)) {
@@ -502,8 +502,15 @@ std::optional<std::string> AutoUpdater::InstallPackage(const AutoUpdaterModel::A
     if (IsBlank(url))
         return "no url to download AutoUpdater";
     const std::string repository = JoinPath(updaterFolder, RepositoryName);
-    fs::create_directories(repository);
-    const std::string package = JoinPath(repository, PackageName);
+    // A killed install's downloads go; this one gets a name of its own, so
+    // that two updates at once never write into one file.
+    AutoUpdaterModel::Services::RemoveStaleDownloads(repository);
+    AutoUpdaterModel::HeldPath download = AutoUpdaterModel::Services::NewDownload(repository);
+    const std::string package = download.Path().string();
+    struct Remove {
+        const std::string& path;
+        ~Remove() { RemoveQuietly(path); }
+    } removeOnExit{package};
 
     Download(url, package, site_.policy, PackageLimits,
              [&progress](std::optional<std::int64_t>, std::int64_t, std::optional<double> percentage) {

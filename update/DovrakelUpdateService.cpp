@@ -178,9 +178,11 @@ VuskResult DovrakelUpdateService::NotifyPendingUpdate(IExecutionContext& context
         const std::string path = Plinthos::JoinPath(context.get_DovrakelFolder(), PendingFlagName);
         if (!std::filesystem::exists(path))
             return VuskResult(true);
-        const std::string text = SafeReadAllText(path);
-        if (!IsBlank(text)) {
-            out_->Write("A new Dovrakel version (" + Trimmed(text) + ") is available. ");
+        // Only a version is shown, in its own plain form, whatever the file holds.
+        const std::optional<AutoUpdaterModel::Version> pending =
+            AutoUpdaterModel::Version::TryParse(Trimmed(SafeReadAllText(path)));
+        if (pending) {
+            out_->Write("A new Dovrakel version (" + pending->ToString() + ") is available. ");
             out_->WriteLine(context.get_Code() ? "" : "Run: Dovrakel --update");
         } else {
             out_->Write("The last update is incompleted. Try run Dovrakel update again.");

@@ -20,7 +20,7 @@ public:
     ContentStream(HttpClientDownloadWithProgress& owner, const HttpResponseHead& head)
         : owner_(owner), totalFileSize_(head.contentLength)
     {
-        fd_ = ::open(owner.destinationFilePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd_ = ::open(owner.destinationFilePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd_ < 0)
             throw std::system_error(errno, std::generic_category(),
                                     "Could not create " + owner.destinationFilePath_);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Plinthos {
 
@@ -28,6 +29,16 @@ bool MakePrivateFolder(const std::filesystem::path& folder)
     }
     struct stat info{};
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool MakeOwnPrivateFolder(const std::filesystem::path& folder)
+{
+    if (!MakePrivateFolder(folder))
+        return false;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    return (info.st_mode & 07777) == 0700 || ::chmod(folder.c_str(), 0700) == 0;
 }
 
 } // namespace Plinthos

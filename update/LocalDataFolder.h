@@ -14,4 +14,9 @@ std::optional<std::filesystem::path> LocalApplicationData();
 // An existing folder is taken as it is. False when it is not a folder after.
 bool MakePrivateFolder(const std::filesystem::path& folder);
 
+// MakePrivateFolder, and then the folder itself must be a folder (no link)
+// owned by the user, and is made 0700 when it is not. False otherwise:
+// nothing of the user's is then to be written there.
+bool MakeOwnPrivateFolder(const std::filesystem::path& folder);
+
 } // namespace Plinthos

@@ -10,8 +10,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace AutoUpdaterModel {
 
@@ -99,6 +105,78 @@ bool IsContainedName(const std::string& name, const fs::path& destination)
     return t != target.end();
 }
 
+std::string PermissionRefused(const std::string& path)
+{
+    return "An error was returned while trying to grant execute permission. Try to do it manually before continuing "
+           "the upgrade. Path file: " +
+           path;
+}
+
+// 32 lower-case hexadecimal digits, as NewStagingName draws them.
+bool IsRandomName(const std::string& text)
+{
+    return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// A folder (not a link to one) of the user who runs the install.
+bool IsOwnFolder(const fs::path& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+// Writes the entries of a folder (a rename in it) to disk.
+void FlushFolderEntry(const fs::path& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The staging folder of an install into the folder, beside it (so that one
+// rename can swap the two), with the folder's mode, locked.
+HeldPath MakeStaging(const fs::path& folder, IFileOperations& files)
+{
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0)
+        throw std::system_error(errno, std::generic_category(), "Could not read " + folder.string());
+    const std::string name = Services::NewStagingName();
+    const fs::path staging = folder.parent_path() / (Services::StagingPrefix(folder) + name.substr(name.find('-') + 1));
+    files.MakeFolder(staging, info.st_mode & 07777);
+    int fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        Services::TryDeleteDirectory(staging, files);
+        throw std::system_error(error, std::generic_category(), "Could not lock " + staging.string());
+    }
+    return HeldPath(staging, fd);
+}
+
+// The entries of the target that stay, and the repository at its top level,
+// go into the new tree as they are.
+void CarryKeptEntries(const fs::path& target, const fs::path& staging, const std::vector<std::string>& keptNames,
+                      const fs::path& repository, IFileOperations& files)
+{
+    const fs::path repositoryFolder = Normalised(repository);
+    auto [topFiles, topFolders] = TopLevel(target);
+    for (const std::vector<std::string>* names : {&topFiles, &topFolders}) {
+        for (const std::string& name : *names) {
+            bool kept = std::find(keptNames.begin(), keptNames.end(), name) != keptNames.end() ||
+                        (names == &topFolders && Normalised(target / name) == repositoryFolder);
+            if (!kept)
+                continue;
+            if (Exists(staging / name))
+                throw std::runtime_error("The package holds '" + Printable(name) +
+                                         "', which the install keeps from the installed folder");
+            files.CopyTree(target / name, staging / name);
+        }
+    }
+}
+
 struct WriteArchiveCloser
 {
     void operator()(archive* a) const { Plinthos::Archive().write_free(a); }
@@ -131,61 +209,64 @@ std::optional<std::string> Services::AtomicReplace(const std::string& packagePat
                                                    const InstallOptions& options, Plinthos::ITextWriter& out,
                                                    IFileOperations& files)
 {
-    fs::path staging = repository / NewStagingName();
-    Pairs fileBackups, directoryBackups;
-    Paths installedFiles, installedDirectories;
+    HeldPath staging;
     try {
-        if (IsFolder(target))
-            CleanLeftoverBackups(target, files);
-        else
+        if (!IsFolder(target))
             fs::create_directories(target);
+        // The swap works on the folder itself, never on a link to it.
+        const fs::path folder = fs::canonical(target);
+        RecoverInterruptedInstall(folder, files);
 
         out.Write("Unzipping the newest program files... ");
-        fs::create_directories(staging);
+        staging = MakeStaging(folder, files);
+        files.Step("extract");
         if (std::optional<std::string> refused =
-                SafeExtract(packagePath, packageBytes, staging, options.limits, options.notInstalled)) {
+                SafeExtract(packagePath, packageBytes, staging.Path(), options.limits, options.notInstalled)) {
             out.WriteLine("");
-            TryDeleteDirectory(staging, files);
+            TryDeleteDirectory(staging.Path(), files);
             return refused;
         }
         out.WriteLine("done");
-        if (std::optional<std::string> refused = ValidateStaging(staging)) {
-            TryDeleteDirectory(staging, files);
+        if (std::optional<std::string> refused = ValidateStaging(staging.Path())) {
+            TryDeleteDirectory(staging.Path(), files);
             return refused;
         }
 
         out.Write("Backing up old program files... ");
-        BackupExistingTopLevel(target, options.keptNames, repository, fileBackups, directoryBackups, files);
+        CarryKeptEntries(folder, staging.Path(), options.keptNames, repository, files);
         out.WriteLine("done");
 
         out.Write("Installing new files... ");
-        MoveStagingIntoFolder(staging, target, installedFiles, installedDirectories, files);
-        out.WriteLine("done");
-
         if (options.platform != 0 && !options.executableName.empty()) {
-            if (std::optional<std::string> refused = Permission((target / options.executableName).string())) {
+            try {
+                files.SetMode(staging.Path() / options.executableName, 0700);
+            } catch (const std::exception&) {
+                const std::string refused = PermissionRefused((folder / options.executableName).string());
                 // A program that cannot start is no finished update on Linux.
                 if (options.platform == 1)
-                    throw std::runtime_error(*refused);
-                WriteColouredLine(out, Yellow, "WARNING: " + *refused);
+                    throw std::runtime_error(refused);
+                WriteColouredLine(out, Yellow, "WARNING: " + refused);
             }
         }
-
-        for (const auto& backup : fileBackups)
-            TryDeleteFile(backup.second, files);
-        for (const auto& backup : directoryBackups)
-            TryDeleteDirectory(backup.second, files);
-        TryDeleteDirectory(staging, files);
-        TryDeleteFile(packagePath, files);
-        WriteColouredLine(out, Green, "Update is complete");
-        return std::nullopt;
+        files.FlushTree(staging.Path());
+        files.Exchange(staging.Path(), folder);
     } catch (const std::exception& e) {
         std::string message = e.what();
         out.WriteLine("");
         WriteColouredLine(out, Red, "Error during install \xE2\x80\x94 rolling back: " + Printable(message));
-        Rollback(installedFiles, installedDirectories, fileBackups, directoryBackups, staging, files);
+        // Nothing in the target has changed: the new tree goes.
+        if (staging)
+            TryDeleteDirectory(staging.Path(), files);
         return "Install failed and was rolled back: " + message;
     }
+    // The switch is made; from here on nothing can undo it, and what fails
+    // is left for the next install's clean-up.
+    FlushFolderEntry(staging.Path().parent_path());
+    out.WriteLine("done");
+    TryDeleteDirectory(staging.Path(), files);
+    TryDeleteFile(packagePath, files);
+    WriteColouredLine(out, Green, "Update is complete");
+    return std::nullopt;
 }
 
 std::optional<std::string> Services::SafeExtract(const std::string& packagePath, const std::string& packageBytes,
@@ -278,63 +359,83 @@ std::optional<std::string> Services::ValidateStaging(const fs::path& staging)
     return std::nullopt;
 }
 
-void Services::BackupExistingTopLevel(const fs::path& target, const std::vector<std::string>& keptNames,
-                                      const fs::path& repository, Pairs& fileBackups, Pairs& directoryBackups,
-                                      IFileOperations& files)
+void Services::RecoverInterruptedInstall(const fs::path& target, IFileOperations& files)
 {
-    auto kept = [&](const std::string& name) {
-        return std::find(keptNames.begin(), keptNames.end(), name) != keptNames.end();
-    };
-    auto [topFiles, topFolders] = TopLevel(target);
-    for (const std::string& name : topFiles) {
-        if (EndsWithBackupSuffix(name) || kept(name))
-            continue;
-        fs::path backup = target / (name + BackupSuffix);
-        files.MoveNoReplace(target / name, backup);
-        fileBackups.emplace_back(target / name, backup);
-    }
-    const fs::path repositoryFolder = Normalised(repository);
-    for (const std::string& name : topFolders) {
-        if (EndsWithBackupSuffix(name) || kept(name) || Normalised(target / name) == repositoryFolder)
-            continue;
-        fs::path backup = target / (name + BackupSuffix);
-        files.MoveNoReplace(target / name, backup);
-        directoryBackups.emplace_back(target / name, backup);
+    RemoveStaleStaging(target, files);
+    try {
+        if (IsFolder(target))
+            CleanLeftoverBackups(target, files);
+    } catch (...) {
+        // Left for the next install.
     }
 }
 
-void Services::MoveStagingIntoFolder(const fs::path& staging, const fs::path& target, Paths& installedFiles,
-                                     Paths& installedDirectories, IFileOperations& files)
+void Services::RemoveStaleStaging(const fs::path& target, IFileOperations& files)
 {
-    auto [topFiles, topFolders] = TopLevel(staging);
-    for (const std::string& name : topFiles) {
-        files.MoveNoReplace(staging / name, target / name);
-        installedFiles.push_back(target / name);
-    }
-    for (const std::string& name : topFolders) {
-        files.MoveNoReplace(staging / name, target / name);
-        installedDirectories.push_back(target / name);
-    }
-}
-
-void Services::Rollback(const Paths& installedFiles, const Paths& installedDirectories, const Pairs& fileBackups,
-                        const Pairs& directoryBackups, const fs::path& staging, IFileOperations& files)
-{
-    for (const fs::path& file : installedFiles)
-        TryDeleteFile(file, files);
-    for (const fs::path& folder : installedDirectories)
-        TryDeleteDirectory(folder, files);
-    for (const Pairs* backups : {&fileBackups, &directoryBackups}) {
-        for (const auto& [former, backup] : *backups) {
-            try {
-                if (Exists(backup))
-                    files.MoveNoReplace(backup, former);
-            } catch (...) {
-                // Stays under its backup name; the next install puts it back.
-            }
+    try {
+        const std::string prefix = StagingPrefix(target);
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(target.parent_path(), error)) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0 && IsRandomName(name.substr(prefix.size())) && IsOwnFolder(entry.path()) &&
+                !HeldPath::IsHeld(entry.path()))
+                TryDeleteDirectory(entry.path(), files);
         }
+    } catch (...) {
+        // Left for the next start.
     }
-    TryDeleteDirectory(staging, files);
+}
+
+std::string Services::StagingPrefix(const fs::path& target)
+{
+    fs::path normal = Normalised(target);
+    return "." + normal.filename().string() + ".staging-";
+}
+
+HeldPath Services::NewDownload(const fs::path& repository)
+{
+    fs::create_directories(repository);
+    for (int attempt = 0;; ++attempt) {
+        std::string name = NewStagingName();
+        fs::path path = repository / ("download-" + name.substr(name.find('-') + 1) + ".zip");
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST && attempt < 8)
+                continue;
+            throw std::system_error(errno, std::generic_category(),
+                                    "Could not create a download file in " + repository.string());
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            int error = errno;
+            ::close(fd);
+            throw std::system_error(error, std::generic_category(), "Could not lock " + path.string());
+        }
+        return HeldPath(path, fd);
+    }
+}
+
+void Services::RemoveStaleDownloads(const fs::path& repository, IFileOperations& files)
+{
+    try {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(repository, error)) {
+            const std::string name = entry.path().filename().string();
+            const bool download = name.size() > 13 && name.rfind("download-", 0) == 0 &&
+                                  name.compare(name.size() - 4, 4, ".zip") == 0 &&
+                                  IsRandomName(name.substr(9, name.size() - 13));
+            const bool staging = name.rfind("staging-", 0) == 0 && IsRandomName(name.substr(8));
+            if (!download && !staging)
+                continue;
+            if (HeldPath::IsHeld(entry.path()))
+                continue;
+            if (download)
+                TryDeleteFile(entry.path(), files);
+            else if (IsOwnFolder(entry.path()))
+                TryDeleteDirectory(entry.path(), files);
+        }
+    } catch (...) {
+        // Left for the next install.
+    }
 }
 
 void Services::CleanLeftoverBackups(const fs::path& folder, IFileOperations& files)
@@ -424,9 +525,7 @@ std::optional<std::string> Services::Permission(const std::string& path)
 {
     if (RunChmod700(path))
         return std::nullopt;
-    return "An error was returned while trying to grant execute permission. Try to do it manually before continuing "
-           "the upgrade. Path file: "
-           + path;
+    return PermissionRefused(path);
 }
 
 bool Services::RunChmod700(const std::string& path)
@@ -452,6 +551,36 @@ std::string Services::NewStagingName()
         name += digits[b & 0x0F];
     }
     return name;
+}
+
+HeldPath::~HeldPath()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+HeldPath::HeldPath(HeldPath&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) { other.fd_ = -1; }
+
+HeldPath& HeldPath::operator=(HeldPath&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        path_ = std::move(other.path_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+bool HeldPath::IsHeld(const fs::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
 }
 
 } // namespace AutoUpdaterModel

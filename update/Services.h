@@ -1,9 +1,13 @@
 #pragma once
 // The install engine of the update client. A verified zip package is
-// extracted into a staging folder, checked, and moved into its target as one
-// unit: the target's old top-level entries are renamed aside as
-// "<name>.update.bak" and come back on any failure, and are deleted only
-// once every new entry is in place. Beside it: the platform number, the
+// extracted into a staging folder beside its target (".<target>.staging-"
+// and a random name), checked, given the entries of the target that stay,
+// its modes and a flush to disk, and then swapped with the target in one
+// rename: at every instant the target holds either the whole old or the
+// whole new tree. The old tree, now under the staging name, is deleted
+// last. A live install holds a lock on its staging folder; whatever an
+// install that was broken off left beside the target is removed by the
+// next one (or by the program's start). Beside it: the platform number, the
 // start description of a program and execute permission.
 //
 // Failures are message texts (absent on success). Progress goes to the
@@ -18,6 +22,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace AutoUpdaterModel {
 
@@ -46,14 +52,13 @@ struct InstallOptions
     ExtractLimits limits;
 };
 
+class HeldPath;
+
 class Services
 {
 public:
     static constexpr const char* BackupSuffix = ".update.bak";
     static const std::vector<std::string>& ReservedNames();
-
-    using Pairs = std::vector<std::pair<std::filesystem::path, std::filesystem::path>>;
-    using Paths = std::vector<std::filesystem::path>;
 
     // Installs the package (its verified bytes; its path is only named in
     // messages and deleted at the end) into the install folder.
@@ -78,19 +83,35 @@ public:
 
     static std::optional<std::string> ValidateStaging(const std::filesystem::path& staging);
 
-    static void BackupExistingTopLevel(const std::filesystem::path& target, const std::vector<std::string>& keptNames,
-                                       const std::filesystem::path& repository, Pairs& fileBackups,
-                                       Pairs& directoryBackups, IFileOperations& files);
+    // Removes what an install into the target that was broken off left
+    // behind: staging folders beside it that no live install holds, and the
+    // ".update.bak" entries of the former, entry by entry, install (a backup
+    // whose original is missing is put back). Never fails.
+    static void RecoverInterruptedInstall(const std::filesystem::path& target,
+                                          IFileOperations& files = SystemFileOperations());
 
-    static void MoveStagingIntoFolder(const std::filesystem::path& staging, const std::filesystem::path& target,
-                                      Paths& installedFiles, Paths& installedDirectories, IFileOperations& files);
-
-    static void Rollback(const Paths& installedFiles, const Paths& installedDirectories, const Pairs& fileBackups,
-                         const Pairs& directoryBackups, const std::filesystem::path& staging, IFileOperations& files);
+    // Only the staging folders beside the target that no live install holds
+    // (what the program's start clears). Never fails.
+    static void RemoveStaleStaging(const std::filesystem::path& target,
+                                   IFileOperations& files = SystemFileOperations());
 
     // A backup whose original is missing is the only copy: it is put back.
     // The others are deleted, so that this install can use their names.
     static void CleanLeftoverBackups(const std::filesystem::path& folder, IFileOperations& files);
+
+    // The name prefix of the staging folders of an install into the target.
+    static std::string StagingPrefix(const std::filesystem::path& target);
+
+    // A new, empty download file in the repository folder (made when
+    // missing), "download-" with a random name and ".zip", created with no
+    // link followed and locked while the result lives, so that no other
+    // install uses or removes it.
+    static HeldPath NewDownload(const std::filesystem::path& repository);
+
+    // Removes the downloads and staging folders in the repository that no
+    // live install holds (those of a killed install). Never fails.
+    static void RemoveStaleDownloads(const std::filesystem::path& repository,
+                                     IFileOperations& files = SystemFileOperations());
 
     static void TryDeleteFile(const std::filesystem::path& path, IFileOperations& files);
     static void TryDeleteDirectory(const std::filesystem::path& path, IFileOperations& files);
@@ -110,6 +131,30 @@ public:
 
     // "staging-" and 32 random lower-case hexadecimal digits.
     static std::string NewStagingName();
+};
+
+// A file or folder this process made, locked (flock) while the object
+// lives; the path is not removed by the object.
+class HeldPath {
+public:
+    HeldPath() = default;
+    HeldPath(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    ~HeldPath();
+    HeldPath(HeldPath&& other) noexcept;
+    HeldPath& operator=(HeldPath&& other) noexcept;
+    HeldPath(const HeldPath&) = delete;
+    HeldPath& operator=(const HeldPath&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+    // Whether another open of the path holds its lock. Anything that
+    // cannot be opened counts as held.
+    static bool IsHeld(const std::filesystem::path& path);
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
 };
 
 } // namespace AutoUpdaterModel

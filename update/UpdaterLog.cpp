@@ -72,9 +72,16 @@ std::string ErrorText(const std::exception_ptr& error)
 
 void Append(const std::string& path, const std::string& record)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Never waits for a reader (a FIFO planted there would hold every run)
+    // and writes only into a plain file.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return;
+    }
     const char* data = record.data();
     std::size_t left = record.size();
     while (left > 0) {
@@ -98,7 +105,7 @@ void UpdaterLogFile::Init(const std::optional<std::string>& programName)
         if (std::optional<std::filesystem::path> data = Plinthos::LocalApplicationData()) {
             std::filesystem::path folder =
                 *data / (programName && !IsBlank(*programName) ? *programName : DefaultFolderName);
-            if (Plinthos::MakePrivateFolder(folder)) {
+            if (Plinthos::MakeOwnPrivateFolder(folder)) {
                 path = (folder / FileName).string();
                 RotateIfLarge(path);
             }

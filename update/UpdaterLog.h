@@ -31,8 +31,9 @@ public:
     static constexpr long long RotationThreshold = 1'000'000;
 
     // Chooses "<data folder>/<program name>/updater.log", makes its folder
-    // (0700), rotates an oversized file and turns logging on; any failure
-    // turns logging off. The data folder is an absolute $XDG_DATA_HOME, else
+    // (0700; an existing one must be the user's own and is made 0700),
+    // rotates an oversized file and turns logging on; any failure turns
+    // logging off. Records go only into a regular file. The data folder is an absolute $XDG_DATA_HOME, else
     // $HOME/.local/share; without either there is no log.
     void Init(const std::optional<std::string>& programName);
 

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace AutoUpdaterHelp {
@@ -56,59 +57,118 @@ fs::path Canonical(const fs::path& path)
     return error ? path.lexically_normal() : canonical;
 }
 
-// The "updating" flag, created only when no other holds the folder, with
-// the tool's process id; removed when the tool is done, whatever happened.
+// The "updating" flag, created only when no live updater tool holds the
+// folder, with the tool's process id; removed when the tool is done,
+// whatever happened.
 class UpdatingFlag
 {
 public:
-    explicit UpdatingFlag(std::string path) : path_(std::move(path))
+    UpdatingFlag(const std::string& folder, AutoUpdaterModel::IFileOperations& files)
+        : path_((fs::path(folder) / UpdaterTool::UpdatingFlagName).string()), files_(files)
     {
-        int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                throw std::runtime_error("Another update holds the program folder ('updating' exists)");
-            throw std::system_error(errno, std::generic_category(), "Could not create " + path_);
-        }
-        const std::string id = std::to_string(::getpid());
-        bool written = ::write(fd, id.data(), id.size()) == static_cast<ssize_t>(id.size());
-        ::close(fd);
-        if (!written) {
-            ::unlink(path_.c_str());
-            throw std::runtime_error("Could not write " + path_);
+        for (int attempt = 0;; ++attempt) {
+            files_.Step("mark the folder");
+            int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                const std::string id = std::to_string(::getpid());
+                bool written = ::write(fd, id.data(), id.size()) == static_cast<ssize_t>(id.size());
+                ::close(fd);
+                if (!written) {
+                    ::unlink(path_.c_str());
+                    throw std::runtime_error("Could not write " + path_);
+                }
+                return;
+            }
+            if (errno != EEXIST || attempt > 0)
+                throw std::system_error(errno, std::generic_category(), "Could not create " + path_);
+            if (std::optional<int> holder = UpdaterTool::UpdatingProcess(folder, true))
+                throw std::runtime_error("Another update holds the program folder (process " + std::to_string(*holder) +
+                                         ")");
         }
     }
-    ~UpdatingFlag() { ::unlink(path_.c_str()); }
+    ~UpdatingFlag()
+    {
+        try {
+            files_.Step("unmark the folder");
+        } catch (...) {
+            // The flag goes all the same.
+        }
+        ::unlink(path_.c_str());
+    }
     UpdatingFlag(const UpdatingFlag&) = delete;
     UpdatingFlag& operator=(const UpdatingFlag&) = delete;
 
 private:
     std::string path_;
+    AutoUpdaterModel::IFileOperations& files_;
 };
 
-// Files the tool downloads go; a repository folder it made goes when empty.
-class DownloadsCleanup
-{
+// The package repository, made when missing; a repository made here goes
+// again when it is empty at the end.
+class RepositoryFolder {
 public:
-    explicit DownloadsCleanup(fs::path repository) : repository_(std::move(repository))
+    explicit RepositoryFolder(fs::path path) : path_(std::move(path))
     {
         std::error_code error;
-        created_ = !fs::exists(repository_, error);
-        fs::create_directories(repository_);
+        created_ = !fs::exists(fs::symlink_status(path_, error));
+        fs::create_directories(path_);
     }
-    ~DownloadsCleanup()
+    ~RepositoryFolder()
     {
         std::error_code ignored;
-        fs::remove(repository_ / UpdaterTool::PackageName, ignored);
         if (created_)
-            fs::remove(repository_, ignored); // only when empty
+            fs::remove(path_, ignored); // only when empty
     }
-    DownloadsCleanup(const DownloadsCleanup&) = delete;
-    DownloadsCleanup& operator=(const DownloadsCleanup&) = delete;
+    RepositoryFolder(const RepositoryFolder&) = delete;
+    RepositoryFolder& operator=(const RepositoryFolder&) = delete;
 
 private:
-    fs::path repository_;
+    fs::path path_;
     bool created_ = false;
 };
+
+// The package the tool downloads, under a name of its own; it goes when
+// the tool is done.
+class Download {
+public:
+    explicit Download(const fs::path& repository) : held_(AutoUpdaterModel::Services::NewDownload(repository)) {}
+    ~Download()
+    {
+        std::error_code ignored;
+        fs::remove(held_.Path(), ignored);
+    }
+    Download(const Download&) = delete;
+    Download& operator=(const Download&) = delete;
+    std::string Path() const { return held_.Path().string(); }
+
+private:
+    AutoUpdaterModel::HeldPath held_;
+};
+
+std::string ReadSmallFile(const std::string& path, bool& regular)
+{
+    regular = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    struct stat info {};
+    char buffer[64];
+    ssize_t got = 0;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        regular = true;
+        got = ::read(fd, buffer, sizeof buffer);
+    }
+    ::close(fd);
+    return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "";
+}
+
+std::string Trimmed(std::string text)
+{
+    std::size_t end = text.find_last_not_of(" \t\r\n");
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    std::size_t start = text.find_first_not_of(" \t\r\n");
+    return start == std::string::npos ? "" : text.substr(start);
+}
 
 } // namespace
 
@@ -201,6 +261,47 @@ bool UpdaterTool::IsProcessRunning(int processId)
     return state != 'Z' && state != 'X';
 }
 
+bool UpdaterTool::IsUpdaterToolOf(int processId, const std::string& programFolder)
+{
+    const std::string toolName = AutoUpdater::ExecutableBaseNames().front();
+    const std::string proc = "/proc/" + std::to_string(processId);
+    std::error_code error;
+    std::string exe = fs::read_symlink(proc + "/exe", error).string();
+    if (error) {
+        // Another user's process: its name is all there is to see.
+        bool regular = false;
+        return Trimmed(ReadSmallFile(proc + "/comm", regular)) == toolName.substr(0, 15);
+    }
+    const std::string deleted = " (deleted)";
+    if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+        exe.erase(exe.size() - deleted.size());
+    const fs::path tool(exe);
+    if (tool.filename() != toolName || tool.parent_path().filename() != AutoUpdater::FolderName)
+        return false;
+    const fs::path root = tool.parent_path().parent_path();
+    const fs::path program = Canonical(programFolder);
+    if (root == program)
+        return true;
+    return root.parent_path() == program.parent_path() &&
+           root.filename().string().rfind(AutoUpdaterModel::Services::StagingPrefix(program), 0) == 0;
+}
+
+std::optional<int> UpdaterTool::UpdatingProcess(const std::string& programFolder, bool removeStale)
+{
+    const std::string path = (fs::path(programFolder) / UpdatingFlagName).string();
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) != 0)
+        return std::nullopt;
+    bool regular = false;
+    std::optional<int> id = ProcessIdText(Trimmed(ReadSmallFile(path, regular)));
+    if (regular && id && IsProcessRunning(*id) && IsUpdaterToolOf(*id, programFolder))
+        return id;
+    struct stat now {};
+    if (removeStale && ::lstat(path.c_str(), &now) == 0 && now.st_ino == before.st_ino && now.st_dev == before.st_dev)
+        ::unlink(path.c_str());
+    return std::nullopt;
+}
+
 int UpdaterTool::Run(const std::vector<std::string>& arguments) const
 {
     UpdaterLog::Init(std::string(ProgramName));
@@ -230,6 +331,11 @@ int UpdaterTool::Run(const std::vector<std::string>& arguments) const
     return 0;
 }
 
+AutoUpdaterModel::IFileOperations& UpdaterTool::Files() const
+{
+    return site_.files ? *site_.files : AutoUpdaterModel::SystemFileOperations();
+}
+
 std::optional<std::string> UpdaterTool::Install(const UpdaterToolArguments& arguments) const
 {
     // The tool replaces only the folder it belongs to: a mistaken folder
@@ -249,15 +355,18 @@ std::optional<std::string> UpdaterTool::Install(const UpdaterToolArguments& argu
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
-    UpdatingFlag flag((fs::path(arguments.programFolder) / UpdatingFlagName).string());
+    UpdatingFlag flag(arguments.programFolder, Files());
     UpdaterLog::Write("INFO", "RazaDavaverOdodevu: process ended; the program folder is marked as updating");
+    // What a killed install left beside the folder goes first.
+    AutoUpdaterModel::Services::RecoverInterruptedInstall(arguments.programFolder, Files());
     return InstallMarked(arguments);
 }
 
 std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments& arguments) const
 {
     const fs::path repository = fs::path(arguments.programFolder) / AutoUpdater::FolderName / AutoUpdater::RepositoryName;
-    DownloadsCleanup cleanup(repository);
+    RepositoryFolder made(repository);
+    AutoUpdaterModel::Services::RemoveStaleDownloads(repository, Files());
 
     AutoUpdaterSite site;
     site.programFolder = arguments.programFolder + "/";
@@ -284,7 +393,9 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
         return "The manifest's package for '" + key + "' has no address";
     UpdaterLog::Write("INFO", "RazaDavaverOdodevu: manifest read; downloading " + Printable(url));
 
-    const std::string package = (repository / PackageName).string();
+    Files().Step("download");
+    Download download(repository);
+    const std::string package = download.Path();
     {
         Plinthos::HttpClientDownloadWithProgress downloader(url, package, site_.policy, PackageLimits);
         try {
@@ -313,7 +424,7 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
     options.executableName = ProgramExecutable;
     options.notInstalled = {AutoUpdaterModel::ReleaseRecord::FileName};
     if (std::optional<std::string> failed = AutoUpdaterModel::Services::ReplaceFiles(
-            arguments.programFolder, package, bytes, repository.string(), options, *site_.out))
+            arguments.programFolder, package, bytes, repository.string(), options, *site_.out, Files()))
         return "Install failed: " + *failed;
     return std::nullopt;
 }

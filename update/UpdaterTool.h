@@ -10,15 +10,18 @@
 //   {5} the program's name    {6} the program's process id    "0"
 //
 // The tool waits for that process to end, marks the folder with "updating"
-// (holding its own process id), reads the manifest, whose version must be
-// the announced one, downloads and verifies the package with the build's
-// release key before anything changes, and installs it as one unit, with
-// roll-back. The package's signed release record must name the manifest's
+// (holding its own process id; a flag that no live updater tool of this
+// folder holds is stale and replaced), reads the manifest, whose version
+// must be the announced one, downloads the package under a name of its own
+// and verifies it with the build's release key before anything changes,
+// and installs it in one step (Services.h), finishing first whatever a
+// killed install left behind. The package's signed release record must name the manifest's
 // version, one newer than the running (installed) version {0}, and this
 // platform. Every step goes to the program's update log.
 
 #include "foundation/ITextWriter.h"
 #include "update/AutoUpdaterModel.h"
+#include "update/FileOperations.h"
 #include "update/HttpClient.h"
 
 #include <chrono>
@@ -49,6 +52,8 @@ struct UpdaterToolSite
     Plinthos::HttpPolicy policy;
     std::chrono::milliseconds processWait{60'000};
     std::shared_ptr<Plinthos::ITextWriter> out;
+    // Every change the install makes; absent: the real file system.
+    AutoUpdaterModel::IFileOperations* files = nullptr;
 
     // The running tool, on the console, under the build's transport policy.
     static UpdaterToolSite ForThisTool();
@@ -60,7 +65,6 @@ public:
     static constexpr const char* ProgramName = "Dovrakel";
     static constexpr const char* ProgramExecutable = "dovrakel";
     static constexpr const char* UpdatingFlagName = "updating";
-    static constexpr const char* PackageName = "program.zip";
     // What the install leaves as it is: the tool's folder and the state files.
     static const std::vector<std::string>& KeptNames();
 
@@ -72,9 +76,22 @@ public:
     // Whether the process exists and has not ended (a zombie has ended).
     static bool IsProcessRunning(int processId);
 
+    // Whether the process runs the updater tool of the program folder (or,
+    // once the tool has switched the folder, the tool of the old tree beside
+    // it). A process of another user, whose program cannot be seen, counts
+    // when its name is the tool's.
+    static bool IsUpdaterToolOf(int processId, const std::string& programFolder);
+
+    // The process of the live updater tool of the folder that holds its
+    // "updating" flag, or none. A flag that holds anything else (no process
+    // id, an ended process, another program, a link, no regular file) is
+    // stale: it is removed when asked.
+    static std::optional<int> UpdatingProcess(const std::string& programFolder, bool removeStale);
+
 private:
     std::optional<std::string> Install(const UpdaterToolArguments& arguments) const;
     std::optional<std::string> InstallMarked(const UpdaterToolArguments& arguments) const;
+    AutoUpdaterModel::IFileOperations& Files() const;
 
     UpdaterToolSite site_;
 };

@@ -88,9 +88,11 @@ const Case Cases[] = {
      "Internal Error\n"
      "Could not start xdg-open: No such file or directory\n",
      {}, 1, {}, {}},
-    {"UpdatingStopsSilently", {"-h"}, {{"program/updating", ""}}, {}, "", {}, 0, {{"program/updating", ""}}, {}},
-    {"UpdatingStopsScriptRun", {"x.dvk"}, {{"program/updating", ""}, {"work/x.dvk", Script}}, {}, "", {}, 0,
-     {{"work/x.dvk", Script}}, {"work/x.bak"}},
+    // An "updating" flag that no live updater tool holds is stale: it goes,
+    // and the command runs.
+    {"EmptyUpdatingFlagIsStale", {"-h"}, {{"program/updating", ""}}, {}, Help, {}, 0, {}, {"program/updating"}},
+    {"StaleUpdatingFlagLetsTheScriptRun", {"x.dvk"}, {{"program/updating", "no id"}, {"work/x.dvk", Script}}, {}, {},
+     {"Set new work \"x\"", RewriteLine}, 0, {{"work/x.bak", Bom + Script}}, {"program/updating"}},
     {"UpdateWithoutEndpoint", {"-u"}, {}, {}, "Auto update of Dovrakel is not available yet\n", {}, 0, {}, {}},
     {"UpdateForCodeWithoutEndpoint", {"--update", "--code", "x"}, {}, {},
      "Auto update of Dovrakel is not available yet\n", {}, 0, {}, {}},

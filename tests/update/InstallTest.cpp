@@ -7,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
+#include <string>
+#include <vector>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,23 +26,38 @@ using TestSupport::Tree;
 using TestSupport::Zip;
 using TestSupport::ZipEntry;
 
-// Fails exactly the n-th move (counting from 1); counts them all.
-class FailingMoves : public AutoUpdaterModel::IFileOperations
-{
+// Fails exactly the n-th change (counting from 1); names them all.
+class FailingChanges : public AutoUpdaterModel::CountedFileOperations {
 public:
-    explicit FailingMoves(int failAt = 0) : failAt_(failAt) {}
-    void MoveNoReplace(const fs::path& from, const fs::path& to) override
+    explicit FailingChanges(int failAt = 0) : failAt_(failAt) {}
+    std::vector<std::string> names;
+
+protected:
+    void BeforeChange(int n, const char* what) override
     {
-        if (++moves == failAt_)
-            throw fs::filesystem_error("Injected move failure", from, to, std::make_error_code(std::errc::io_error));
-        AutoUpdaterModel::SystemFileOperations().MoveNoReplace(from, to);
+        names.push_back(what);
+        if (n == failAt_)
+            throw fs::filesystem_error("Injected failure", std::make_error_code(std::errc::io_error));
     }
-    void RemoveFile(const fs::path& path) override { AutoUpdaterModel::SystemFileOperations().RemoveFile(path); }
-    void RemoveTree(const fs::path& path) override { AutoUpdaterModel::SystemFileOperations().RemoveTree(path); }
-    int moves = 0;
 
 private:
     int failAt_;
+};
+
+// Ends the process at once, as a SIGKILL would, before the n-th change.
+class KilledAtChange : public AutoUpdaterModel::CountedFileOperations {
+public:
+    explicit KilledAtChange(int n) : n_(n) {}
+
+protected:
+    void BeforeChange(int n, const char*) override
+    {
+        if (n == n_)
+            ::_exit(9);
+    }
+
+private:
+    int n_;
 };
 
 const std::string Console = "Unzipping the newest program files... done\nBacking up old program files... done\n"
@@ -129,29 +150,139 @@ TEST_F(Install, AKeptFolderThatThePackageAlsoHoldsRollsBack)
     EXPECT_NE(out.Text().find("\nError during install \xE2\x80\x94 rolling back: "), std::string::npos) << out.Text();
 }
 
-TEST_F(Install, AFailureOfAnyMoveGivesTheOldTreeBack)
+// The tree of the target as an install leaves it, without the package.
+std::map<std::string, std::string> Installed(const InstallBed& bed)
 {
-    // A successful install counts the moves.
-    int moves = 0;
+    auto tree = Tree(bed.Target());
+    tree.erase("Repository/autoupdater.zip");
+    return tree;
+}
+
+// A failure of any change before the switch gives the old tree back and
+// leaves nothing beside it; one after it (the old tree's removal) leaves
+// the new tree installed.
+TEST_F(Install, AFailureOfAnyChangeLeavesTheOldOrTheNewTree)
+{
+    std::vector<std::string> changes;
+    std::map<std::string, std::string> newTree;
     {
         InstallBed probe;
         probe.WriteOldTree();
-        FailingMoves counting;
+        probe.options.keptNames = {"state.json", "Data"};
+        FailingChanges counting;
         ASSERT_EQ(probe.Replace(package, counting), std::nullopt);
-        moves = counting.moves;
+        changes = counting.names;
+        newTree = Installed(probe);
     }
-    ASSERT_GT(moves, 6);
-    for (int n = 1; n <= moves; ++n) {
+    const auto switchAt = std::find(changes.begin(), changes.end(), "switch");
+    ASSERT_NE(switchAt, changes.end());
+    const int switched = static_cast<int>(switchAt - changes.begin()) + 1;
+    for (int n = 1; n <= static_cast<int>(changes.size()); ++n) {
+        SCOPED_TRACE("change " + std::to_string(n) + ": " + changes[n - 1]);
         InstallBed fresh;
         fresh.WriteOldTree();
+        fresh.options.keptNames = {"state.json", "Data"};
         fresh.root.Write("AutoUpdater/Repository/autoupdater.zip", package);
         auto before = Tree(fresh.root.Path());
-        FailingMoves failing(n);
+        FailingChanges failing(n);
         std::optional<std::string> result = fresh.Replace(package, failing);
-        ASSERT_TRUE(result) << "move " << n;
-        EXPECT_EQ(result->rfind("Install failed and was rolled back: ", 0), 0u) << *result;
-        EXPECT_EQ(Tree(fresh.root.Path()), before) << "move " << n;
+        if (n <= switched) {
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->rfind("Install failed and was rolled back: ", 0), 0u) << *result;
+            EXPECT_EQ(Tree(fresh.root.Path()), before);
+        } else {
+            EXPECT_EQ(result, std::nullopt);
+            EXPECT_EQ(Installed(fresh), newTree);
+        }
     }
+}
+
+// Killed at any change, the install leaves the target whole, old or new,
+// and the next install completes and clears what the killed one left.
+TEST_F(Install, AKilledInstallLeavesTheOldOrTheNewTreeAndARetryCompletes)
+{
+    std::map<std::string, std::string> oldTree, newTree;
+    {
+        InstallBed probe;
+        probe.WriteOldTree();
+        probe.options.keptNames = {"state.json", "Data"};
+        oldTree = Installed(probe);
+        ASSERT_EQ(probe.Replace(package), std::nullopt);
+        newTree = Installed(probe);
+    }
+    ASSERT_NE(oldTree, newTree);
+    bool finished = false;
+    for (int n = 1; !finished && n < 100; ++n) {
+        SCOPED_TRACE("killed before change " + std::to_string(n));
+        InstallBed fresh;
+        fresh.WriteOldTree();
+        fresh.options.keptNames = {"state.json", "Data"};
+        fs::create_directories(fresh.Repository());
+        fresh.root.Write("AutoUpdater/Repository/autoupdater.zip", package);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KilledAtChange killed(n);
+            std::optional<std::string> result =
+                Services::ReplaceFiles(fresh.Target().string(), fresh.PackagePath(), package,
+                                       fresh.Repository().string(), fresh.options, fresh.out, killed);
+            ::_exit(result ? 2 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        finished = WEXITSTATUS(status) == 0;
+        if (!finished) {
+            ASSERT_EQ(WEXITSTATUS(status), 9) << "the install failed instead";
+        }
+        auto left = Installed(fresh);
+        EXPECT_TRUE(left == oldTree || left == newTree) << testing::PrintToString(left);
+
+        EXPECT_EQ(fresh.Replace(package), std::nullopt);
+        EXPECT_EQ(Installed(fresh), newTree);
+        EXPECT_EQ(Tree(fresh.root.Path()).count("AutoUpdater"), 1u);
+        for (const fs::directory_entry& entry : fs::directory_iterator(fresh.root.Path()))
+            EXPECT_EQ(entry.path().filename(), "AutoUpdater");
+    }
+    EXPECT_TRUE(finished);
+}
+
+// Leftovers of a killed install go at the next one; what a live install
+// holds (its staging folder, its download) stays.
+TEST_F(Install, TheNextInstallRemovesWhatNoLiveInstallHolds)
+{
+    WriteOldTree();
+    const std::string hex = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".AutoUpdater.staging-" + hex, true},
+        {".AutoUpdater.staging-notrandom", false},
+        {".Other.staging-" + hex, false},
+        {"AutoUpdater/Repository/download-" + hex + ".zip", true},
+        {"AutoUpdater/Repository/staging-" + hex, true},
+        {"AutoUpdater/Repository/kept.zip", false},
+    };
+    for (const Case& c : cases) {
+        if (c.name.find(".zip") == std::string::npos)
+            fs::create_directories(root.Path() / c.name);
+        else
+            root.Write(c.name, "partial");
+    }
+    fs::create_directories(root.Path() / (".AutoUpdater.staging-" + hex) / "lib");
+    AutoUpdaterModel::HeldPath download = Services::NewDownload(Repository());
+    AutoUpdaterModel::HeldPath other = Services::NewDownload(Repository());
+    EXPECT_NE(download.Path(), other.Path());
+    EXPECT_TRUE(std::regex_match(download.Path().filename().string(), std::regex("^download-[0-9a-f]{32}\\.zip$")));
+
+    Services::RemoveStaleDownloads(Repository());
+    EXPECT_EQ(Replace(package), std::nullopt);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(root.Path() / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::exists(download.Path()));
+    EXPECT_TRUE(fs::exists(other.Path()));
 }
 
 TEST_F(Install, AnExecutableThatThePackageLacksRollsBack)
@@ -269,7 +400,7 @@ TEST_F(Install, ABrokenArchiveIsAProblemToUnzip)
               0u)
         << *result;
     EXPECT_EQ(out.Text(), "Unzipping the newest program files... \n");
-    EXPECT_EQ(Tree(Repository()).size(), 1u) << "only the package, no staging folder";
+    EXPECT_EQ(Tree(root.Path()).size(), Tree(Target()).size() + 1) << "nothing beside the target";
 }
 
 TEST(Services, StagingNamesAreRandomHex)

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -383,7 +384,7 @@ TEST_F(ProgramUpdate, TheToolWaitsForTheProgramToEnd)
 
 // The program package is held back by the endpoint until the program has
 // run while the tool held the folder.
-TEST_F(ProgramUpdate, WhileTheToolWorksTheProgramStaysSilent)
+TEST_F(ProgramUpdate, WhileTheToolWorksTheProgramSaysSoAndFails)
 {
     ProgramBed bed(true);
     bed.InstallTool();
@@ -398,26 +399,171 @@ TEST_F(ProgramUpdate, WhileTheToolWorksTheProgramStaysSilent)
     pid_t tool = Start(bed.ToolCommand(Newer, EndedProcessId()));
     held.WaitForRequest(package);
     EXPECT_EQ(ReadBytes(bed.program / "updating"), std::to_string(tool));
-    EXPECT_EQ(TestSupport::RunCommand({bed.program / "dovrakel", "-v"}, bed.data / "out"), 0);
-    EXPECT_EQ(ReadBytes(bed.data / "out"), "");
+    EXPECT_EQ(TestSupport::RunCommand({bed.program / "dovrakel", "-v"}, bed.data / "out"), 1);
+    EXPECT_EQ(ReadBytes(bed.data / "out"),
+              "Dovrakel is being updated (process " + std::to_string(tool) + "); try again when it has finished\n");
+    EXPECT_FALSE(fs::exists(bed.program / "running"));
     held.Release(package);
     EXPECT_EQ(WaitForExit(tool), 0) << bed.Log();
     EXPECT_FALSE(fs::exists(bed.program / "updating"));
 }
 
-// A flag left by a tool that is gone no longer silences the program.
+// A flag that no live updater tool of this folder holds silences nothing:
+// the program runs and removes it, and so does the tool, which then updates.
 TEST_F(ProgramUpdate, AStaleUpdatingFlagIsRemoved)
 {
-    ProgramBed bed(true);
-    bed.program.Write("updating", EndedProcessId());
-    EXPECT_EQ(TestSupport::RunCommand({bed.program / "dovrakel", "-v"}, bed.data / "out"), 0);
-    EXPECT_NE(ReadBytes(bed.data / "out"), "");
-    EXPECT_FALSE(fs::exists(bed.program / "updating"));
+    pid_t other = Start({"sleep", "60"});
+    const std::pair<const char*, std::string> flags[] = {
+        {"an ended process", EndedProcessId()},
+        {"no process id", "no id"},
+        {"nothing", ""},
+        {"a live process that is not the tool", std::to_string(other)},
+    };
+    for (const auto& [name, text] : flags) {
+        SCOPED_TRACE(name);
+        ProgramBed bed(true);
+        bed.program.Write("updating", text);
+        EXPECT_EQ(TestSupport::RunCommand({bed.program / "dovrakel", "-v"}, bed.data / "out"), 0);
+        EXPECT_NE(ReadBytes(bed.data / "out").find(UpdateTestBed::CurrentVersion().ToString()), std::string::npos)
+            << ReadBytes(bed.data / "out");
+        EXPECT_FALSE(fs::exists(bed.program / "updating"));
 
-    bed.program.Write("updating", "no id");
-    TestSupport::RunCommand({bed.program / "dovrakel", "-v"}, bed.data / "again");
-    EXPECT_EQ(ReadBytes(bed.data / "again"), "");
-    EXPECT_TRUE(fs::exists(bed.program / "updating"));
+        bed.program.Write("updating", text);
+        bed.InstallTool();
+        bed.releases.Publish(Newer);
+        EXPECT_EQ(WaitForExit(Start(bed.ToolCommand(Newer, EndedProcessId()))), 0) << bed.Log();
+        EXPECT_EQ(ReadBytes(bed.program / "dovrakel"), StandIn(Newer));
+    }
+    ::kill(other, SIGTERM);
+    WaitForExit(other);
+}
+
+// The tool killed at every change its install makes: the program folder
+// then holds one whole release, whose program starts and names its version,
+// and the next update completes.
+TEST_F(ProgramUpdate, AToolKilledAtAnyChangeLeavesOneWholeReleaseAndARetryCompletes)
+{
+    const std::string oldVersion = UpdateTestBed::CurrentVersion().ToString();
+    bool finished = false;
+    for (int n = 1; !finished && n < 60; ++n) {
+        SCOPED_TRACE("killed before change " + std::to_string(n));
+        ProgramBed bed(true);
+        bed.InstallTool();
+        bed.releases.Publish(Newer);
+        TestSupport::ScopedEnvironment kill;
+        kill.Set("DOVRAKEL_TEST_KILL_AT_CHANGE", std::to_string(n));
+        pid_t tool = Start(bed.ToolCommand(Newer, EndedProcessId()));
+        int status = 0;
+        ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+        kill.Set("DOVRAKEL_TEST_KILL_AT_CHANGE", std::nullopt);
+        finished = WIFEXITED(status);
+        if (finished) {
+            ASSERT_GT(n, 1) << "the tool was never killed";
+            EXPECT_EQ(WEXITSTATUS(status), 0) << bed.Log();
+        } else {
+            ASSERT_EQ(WTERMSIG(status), SIGKILL);
+        }
+
+        EXPECT_EQ(TestSupport::RunCommand({bed.program / "dovrakel", "-v"}, bed.data / "version"), 0);
+        const std::string shown = ReadBytes(bed.data / "version");
+        const bool isOld = shown.find(oldVersion) != std::string::npos;
+        const bool isNew = shown == "Dovrakel release " + Newer + "\n";
+        EXPECT_NE(isOld, isNew) << shown;
+        if (isOld) {
+            EXPECT_EQ(ReadBytes(bed.program / "old.txt"), "of the old version");
+        }
+        EXPECT_EQ(WaitForExit(Start(bed.ToolCommand(Newer, EndedProcessId()))), 0) << bed.Log();
+        EXPECT_EQ(ReadBytes(bed.program / "dovrakel"), StandIn(Newer));
+        EXPECT_FALSE(fs::exists(bed.program / "old.txt"));
+        EXPECT_FALSE(fs::exists(bed.program / "updating"));
+        for (const fs::directory_entry& entry : fs::directory_iterator(bed.program.Path().parent_path()))
+            EXPECT_EQ(entry.path().filename().string().find(bed.program.Path().filename().string() + ".staging-"),
+                      std::string::npos)
+                << entry.path();
+    }
+    EXPECT_TRUE(finished);
+}
+
+// "running" is made only as a plain file of its own: a link or a FIFO of
+// that name refuses the run, and nothing is written where a link points.
+TEST_F(ProgramUpdate, APlantedRunningFlagRefusesTheRun)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const ProgramBed&, const TempFolder&)> plant;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a link to a file",
+         [](const ProgramBed& bed, const TempFolder& victim) {
+             fs::create_symlink(victim.Write("bashrc", "the victim's"), bed.program / "running");
+         },
+         " is a symbolic link"},
+        {"a link to no file",
+         [](const ProgramBed& bed, const TempFolder& victim) {
+             fs::create_symlink(victim / "made", bed.program / "running");
+         },
+         " is a symbolic link"},
+        {"a FIFO",
+         [](const ProgramBed& bed, const TempFolder&) {
+             ASSERT_EQ(::mkfifo((bed.program / "running").c_str(), 0644), 0);
+         },
+         " is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramBed bed(true);
+        TempFolder victim;
+        c.plant(bed, victim);
+        const auto before = TestSupport::Tree(victim.Path());
+        EXPECT_EQ(TestSupport::RunCommand({bed.program / "dovrakel", "-v"}, bed.data / "out"), 1);
+        EXPECT_EQ(ReadBytes(bed.data / "out"), "Refusing to run: " + bed.Folder() + "running" + c.message + "\n");
+        EXPECT_EQ(TestSupport::Tree(victim.Path()), before);
+    }
+}
+
+// A shared installation, read-only for the user who runs it: commands run
+// without the flag, and the program says so once.
+TEST_F(ProgramUpdate, AReadOnlyProgramFolderRunsWithoutTheRunningFlag)
+{
+    ProgramBed bed(true);
+    bed.environment.Set("DOVRAKEL_TEST_UPDATE_ENDPOINT", std::nullopt);
+    std::vector<std::string> command = {bed.program / "dovrakel", "-v"};
+    if (::geteuid() == 0) {
+        // The superuser writes anywhere: the command runs as nobody instead.
+        fs::permissions(bed.program.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
+        command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    } else {
+        fs::permissions(bed.program.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    EXPECT_EQ(TestSupport::RunCommand(command, bed.data / "out"), 0);
+    const std::string out = ReadBytes(bed.data / "out");
+    const std::string said = "Could not create " + bed.Folder() + "running (Permission denied); running without it\n";
+    EXPECT_EQ(out.find(said), 0u) << out;
+    EXPECT_EQ(out.find(said, 1), std::string::npos) << out;
+    EXPECT_NE(out.find(UpdateTestBed::CurrentVersion().ToString()), std::string::npos) << out;
+    EXPECT_EQ(out.find("Internal Error"), std::string::npos) << out;
+}
+
+// The pending version is shown only when the file holds a version, and then
+// in its own plain form.
+TEST_F(ProgramUpdate, APendingVersionIsShownOnlyAsAVersion)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {" 9.8.7.6\n", "A new Dovrakel version (9.8.7.6) is available. Run: Dovrakel --update\n"},
+        {"\x1b]0;owned\x07 9.8", "The last update is incompleted. Try run Dovrakel update again.Dovrakel --update\n"},
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(text);
+        ProgramBed bed(true);
+        bed.environment.Set("DOVRAKEL_TEST_UPDATE_ENDPOINT", std::nullopt);
+        bed.program.Write("needtoUpdate.txt", text);
+        EXPECT_EQ(TestSupport::RunCommand({bed.program / "dovrakel", "-v"}, bed.data / "out"), 0);
+        const std::string out = ReadBytes(bed.data / "out");
+        EXPECT_EQ(out.substr(out.size() - std::min(out.size(), shown.size())), shown) << out;
+        EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    }
 }
 
 // A release the tool must not install, as a hostile or broken endpoint

@@ -9,8 +9,11 @@
 #include <functional>
 #include <map>
 #include <regex>
-#include <sys/stat.h>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,6 +143,45 @@ TEST_F(UpdaterLogTest, TurnsOffSilentlyWithoutAUsableFolder)
     environment.Set("HOME", data.Path().string());
     log.Init("Dovrakel");
     EXPECT_EQ(log.Path(), (data.Path() / ".local/share/Dovrakel/updater.log").string());
+}
+
+// The log's folder gets the checks of the telemetry queue's: a link in its
+// place turns logging off (nothing is written where it points), and a
+// folder others may enter is made private.
+TEST_F(UpdaterLogTest, TheFolderMustBeTheUsersOwnAndPrivate)
+{
+    TestSupport::TempFolder elsewhere;
+    std::filesystem::create_symlink(elsewhere.Path(), data.Path() / "Dovrakel");
+    log.Init("Dovrakel");
+    log.Write("INFO", "lost");
+    EXPECT_EQ(log.Path(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+
+    std::filesystem::remove(data.Path() / "Dovrakel");
+    std::filesystem::create_directory(data.Path() / "Dovrakel");
+    ::chmod((data.Path() / "Dovrakel").c_str(), 0777);
+    log.Init("Dovrakel");
+    log.Write("INFO", "kept");
+    struct stat info {};
+    ASSERT_EQ(::lstat((data.Path() / "Dovrakel").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_NE(LogText().find("kept"), std::string::npos);
+}
+
+// A FIFO in the log's place is never written (without a reader it would
+// hold every run).
+TEST_F(UpdaterLogTest, WritesOnlyIntoARegularFile)
+{
+    std::filesystem::create_directory(data.Path() / "Dovrakel");
+    const std::string fifo = (data.Path() / "Dovrakel" / "updater.log").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    log.Init("Dovrakel");
+    log.Write("INFO", "into the pipe");
+    char buffer[256];
+    EXPECT_LE(::read(reader, buffer, sizeof buffer), 0);
+    ::close(reader);
 }
 
 TEST_F(UpdaterLogTest, ThreadsWriteWholeRecords)
