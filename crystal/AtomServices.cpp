@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crystal/AtomInfo.h"
+#include "foundation/Blanks.h"
 #include "foundation/ContainerExceptions.h"
 #include "foundation/Locator.h"
 #include "foundation/NumberFormat.h"
@@ -18,6 +19,7 @@
 namespace Dovrakel::Objects::Atoms {
 namespace {
 
+using Plinthos::IsBlank;
 using Plinthos::VuskResult;
 using Plinthos::DependencyInjection::ArgumentException;
 using Plinthos::Numbers::NumberStyles;
@@ -27,10 +29,6 @@ constexpr NumberStyles kNumberStyle = NumberStyles::Float | NumberStyles::AllowT
 ArgumentException ArgumentNull(const std::string& name) {
     return ArgumentException("Value cannot be null. (Parameter '" + name + "')", name);
 }
-
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-bool IsBlank(std::string_view text) { return std::all_of(text.begin(), text.end(), IsWhite); }
 
 // The lines of a text cut at every line feed (a carriage return stays on its line),
 // without the blank lines at its beginning and end.
@@ -42,8 +40,9 @@ std::vector<std::string_view> Lines(std::string_view text) {
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    const auto first = std::find_if_not(lines.begin(), lines.end(), IsBlank);
-    const auto last = std::find_if_not(lines.rbegin(), std::make_reverse_iterator(first), IsBlank).base();
+    const auto blank = [](std::string_view line) { return IsBlank(line); };
+    const auto first = std::find_if_not(lines.begin(), lines.end(), blank);
+    const auto last = std::find_if_not(lines.rbegin(), std::make_reverse_iterator(first), blank).base();
     return {first, last};
 }
 

@@ -226,7 +226,7 @@ std::string DataTXTProcess::CleanTracked(std::string_view text, std::vector<std:
     return result;
 }
 
-bool DataTXTProcess::IsBlank(std::string_view text) const { return blank_->IsMatch(text); }
+bool DataTXTProcess::IsUnicodeBlank(std::string_view text) const { return blank_->IsMatch(text); }
 
 void DataTXTProcess::ReadXYE(const std::optional<std::string>& text, DataArray& x, DataArray& y, DataArray& e,
                              IPools* errors, std::string_view fileName) const
@@ -262,12 +262,12 @@ void DataTXTProcess::ReadXYE(const std::optional<std::string>& text, DataArray& 
 void DataTXTProcess::Parse(const std::string& text, DataArray& x, DataArray& y, DataArray& e, IPools* errors,
                            std::string_view fileName) const
 {
-    if (IsBlank(text)) return;
+    if (IsUnicodeBlank(text)) return;
 
     const std::string cleaned = Clean(text);
     std::vector<std::string_view> lines = SplitLines(cleaned);
     std::size_t firstLine = 0;
-    while (firstLine < lines.size() && IsBlank(lines[firstLine])) ++firstLine;
+    while (firstLine < lines.size() && IsUnicodeBlank(lines[firstLine])) ++firstLine;
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(firstLine));
 
     // Layout: every line a point line (2 or 3 fields), or a first line of
@@ -315,7 +315,7 @@ void DataTXTProcess::Parse(const std::string& text, DataArray& x, DataArray& y, 
         const std::string tracked = CleanTracked(text, &origins);
         std::vector<std::string_view> trackedLines = SplitLines(tracked);
         std::size_t skipped = 0;
-        while (skipped < trackedLines.size() && IsBlank(trackedLines[skipped])) ++skipped;
+        while (skipped < trackedLines.size() && IsUnicodeBlank(trackedLines[skipped])) ++skipped;
         const std::size_t at = static_cast<std::size_t>(trackedLines.at(skipped + lineIndex).data() - tracked.data());
         std::string detail = "Line " + std::to_string(LineNumberAt(text, origins.at(at)));
         if (!fileName.empty()) detail += " of the file \"" + std::filesystem::path(fileName).filename().string() + "\"";

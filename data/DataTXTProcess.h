@@ -86,8 +86,9 @@ private:
     // Clean, carrying along the offset in `text` of every byte kept (for the
     // line number of an error).
     std::string CleanTracked(std::string_view text, std::vector<std::size_t>* origins) const;
-    // Empty or only whitespace.
-    bool IsBlank(std::string_view text) const;
+    // Empty or only white space as the data files count it: the control blanks,
+    // U+0085 and the Unicode separators (no-break space among them).
+    bool IsUnicodeBlank(std::string_view text) const;
 
     std::unique_ptr<Plinthos::Text::Regex> trailingBlanks_;
     std::unique_ptr<Plinthos::Text::Regex> leadingWhitespace_;

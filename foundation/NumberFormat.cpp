@@ -2,6 +2,8 @@
 // binary expansion), the rounding and the layout are done here on the decimal digit string.
 #include "foundation/NumberFormat.h"
 
+#include "foundation/Blanks.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -243,14 +245,6 @@ std::string Shortest(const DecimalDigits& d)
     if (d.digits.empty()) return d.negative ? "-0" : "0";
     if (d.exponent > -5 && d.exponent < 15) return LayoutFixed(d, -1);
     return LayoutScientific(d, -1, 2, 'E');
-}
-
-bool IsBlank(std::string_view text)
-{
-    for (const char c : text) {
-        if (c != ' ' && (c < '\t' || c > '\r')) return false;
-    }
-    return true;
 }
 
 [[noreturn]] void BadCode(std::string_view code)

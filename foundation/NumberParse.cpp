@@ -2,6 +2,8 @@
 // lets std::from_chars do the correctly rounded conversion.
 #include "foundation/NumberParse.h"
 
+#include "foundation/Blanks.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -16,7 +18,6 @@ bool Has(NumberStyles styles, NumberStyles flag)
     return (static_cast<unsigned>(styles) & static_cast<unsigned>(flag)) != 0;
 }
 
-bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b)
@@ -31,8 +32,8 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b)
 
 std::string_view Trim(std::string_view text)
 {
-    while (!text.empty() && IsWhite(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsWhite(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -65,7 +66,7 @@ std::optional<Scanned> Scan(std::string_view text, NumberStyles styles)
     bool sign = false;
     while (p < n) {
         const char c = text[p];
-        if (!sign && IsWhite(c) && Has(styles, NumberStyles::AllowLeadingWhite)) {
+        if (!sign && IsWhiteSpace(c) && Has(styles, NumberStyles::AllowLeadingWhite)) {
             ++p;
         } else if (!sign && (c == '+' || c == '-') && Has(styles, NumberStyles::AllowLeadingSign)) {
             sign = true;
@@ -111,7 +112,7 @@ std::optional<Scanned> Scan(std::string_view text, NumberStyles styles)
     }
     while (p < n) {
         const char c = text[p];
-        if (IsWhite(c) && Has(styles, NumberStyles::AllowTrailingWhite)) {
+        if (IsWhiteSpace(c) && Has(styles, NumberStyles::AllowTrailingWhite)) {
             ++p;
         } else if (!sign && (c == '+' || c == '-') && Has(styles, NumberStyles::AllowTrailingSign)) {
             sign = true;

@@ -4,6 +4,7 @@
 // (the usual convention of crystallographic journals for standard uncertainties).
 #include "foundation/NumberServices.h"
 
+#include "foundation/Blanks.h"
 #include "foundation/NumberFormat.h"
 
 #include <array>
@@ -24,14 +25,6 @@ double Pow10(int n)
 {
     if (n >= 0 && n < static_cast<int>(kPow10.size())) return kPow10[static_cast<std::size_t>(n)];
     return std::pow(10.0, n);
-}
-
-bool IsBlank(std::string_view text)
-{
-    for (const char c : text) {
-        if (c != ' ' && (c < '\t' || c > '\r')) return false;
-    }
-    return true;
 }
 
 // Removes the characters of `set` from both ends of `text`.

@@ -14,14 +14,6 @@ std::string_view FileNamePart(std::string_view path)
 
 } // namespace
 
-bool IsBlank(std::string_view text)
-{
-    for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f')
-            return false;
-    return true;
-}
-
 std::string PathExtension(std::string_view path)
 {
     std::string_view name = FileNamePart(path);

@@ -2,13 +2,12 @@
 // The parts of a path as the program names them: extension with its dot,
 // file name without extension, directory part, and joining.
 
+#include "foundation/Blanks.h"
+
 #include <string>
 #include <string_view>
 
 namespace Plinthos {
-
-// True for the empty text and for text of white space only.
-bool IsBlank(std::string_view text);
 
 // ".dvk" for "a/x.dvk"; empty when the file name has no dot or ends in one.
 std::string PathExtension(std::string_view path);

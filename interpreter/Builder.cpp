@@ -10,13 +10,14 @@
 
 #include "data/Data.h"
 #include "data/ExperimentalBase.h"
+#include "foundation/Blanks.h"
+#include "foundation/NumberServices.h"
+#include "foundation/PrintableText.h"
 #include "interpreter/TerminalClock.h"
 #include "language/CancellableFor.h"
 #include "language/DovrakelStatic.h"
 #include "language/ErrorMethods.h"
 #include "language/IPools.h"
-#include "foundation/NumberServices.h"
-#include "foundation/PrintableText.h"
 #include "language/nodes/Variable.h"
 
 namespace Dovrakel {
@@ -25,15 +26,11 @@ namespace {
 
 using Math::Nodes::Variable;
 using Objects::Data::DataXYE;
+using Plinthos::IsBlank;
 
 std::chrono::steady_clock::duration Now()
 {
     return Basic::DovrakelStatic::Stopwatch().Elapsed();
-}
-
-bool IsBlankText(std::string_view text)
-{
-    return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
 }
 
 std::string UpperAscii(std::string text)
@@ -164,7 +161,7 @@ void Builder::VariableListConstructor(PoolDovrakelToken& tokens)
     std::vector<bool> build(explicitRecords.size(), false);
     for (std::size_t i = 0; i < explicitRecords.size(); ++i) {
         const VariableFields& record = explicitRecords[i];
-        if (IsBlankText(record.Identifier)) {
+        if (IsBlank(record.Identifier)) {
             Pools.ErrorsWrite(record.Line, 1240, record.Identifier, "Variable identifier is empty");
             continue;
         }
@@ -196,7 +193,7 @@ void Builder::VariableListConstructor(PoolDovrakelToken& tokens)
     const std::vector<VariableFields>& hiddenRecords = tokens.VariablesImplicit;
     std::vector<std::shared_ptr<Variable>> hidden(hiddenRecords.size());
     ParallelFor(Pools, hiddenRecords.size(), [&](std::size_t i) {
-        if (IsBlankText(hiddenRecords[i].Identifier)) return;
+        if (IsBlank(hiddenRecords[i].Identifier)) return;
         hidden[i] = std::make_shared<Variable>(hiddenRecords[i]);
     });
     std::unordered_map<std::string, std::string> statements;

@@ -12,6 +12,7 @@
 
 #include "data/DataTXTProcess.h"
 #include "data/PoolObjects.h"
+#include "foundation/Blanks.h"
 #include "interpreter/Builder.h"
 #include "interpreter/Reader.h"
 #include "interpreter/Report.h"
@@ -25,6 +26,8 @@ namespace Dovrakel {
 
 namespace {
 
+using Plinthos::IsBlank;
+
 std::string ExecutableFolder()
 {
     std::error_code error;
@@ -36,11 +39,6 @@ std::string ExecutableFolder()
 std::chrono::steady_clock::duration Now()
 {
     return Basic::DovrakelStatic::Stopwatch().Elapsed();
-}
-
-bool IsBlankText(const std::string& text)
-{
-    return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
 }
 
 // The header word of a script-run command; null for any other character.
@@ -208,7 +206,7 @@ void Interpreter::ProcessFileDovrakel(char command, const std::optional<std::str
     if (!header) return;
     TerminalWrite(TerminalLevel, std::string(header) + " (" + LocalDateTimeText() + ")");
 
-    if (IsBlankText(pools_->get_WorkFolder())) {
+    if (IsBlank(pools_->get_WorkFolder())) {
         pools_->ErrorsWrite(0, 121, "Interpreter", "");
         return;
     }

@@ -6,19 +6,16 @@
 #include <limits>
 #include <vector>
 
-#include "language/results/IDataResults.h"
+#include "foundation/Blanks.h"
 #include "language/IPools.h"
 #include "language/nodes/Variable.h"
+#include "language/results/IDataResults.h"
 
 namespace Dovrakel {
 
 namespace {
 
-bool IsBlank(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; });
-}
+using Plinthos::IsBlank;
 
 std::string UpperAscii(std::string text)
 {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundation/Blanks.h"
 #include "foundation/NumberFormat.h"
 #include "language/IDovrakelTextServices.h"
 #include "language/IPools.h"
@@ -18,12 +19,8 @@ namespace Dovrakel {
 namespace {
 
 using Math::Nodes::Variable;
+using Plinthos::IsBlank;
 using Plinthos::Numbers::Format;
-
-bool IsBlankText(std::string_view text)
-{
-    return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
-}
 
 bool HasUncertainty(double esd)
 {
@@ -43,7 +40,7 @@ std::optional<std::string> Statement(Variable& v, const VariableFields& record, 
 {
     const double esd = v.get_ESD();
     if (v.get_IsFit()) return v.Identifier + " = " + InlineNumber(value, esd);
-    if (!record.Attribution || IsBlankText(*record.Attribution)) return std::nullopt;
+    if (!record.Attribution || IsBlank(*record.Attribution)) return std::nullopt;
     const std::string& expression = *record.Attribution;
     if (v.get_IsInternalDependent()) return v.Identifier + " = " + expression;
     if (HasUncertainty(esd))
@@ -130,7 +127,7 @@ private:
 void Writer::Write(const std::optional<std::string>& text)
 {
     if (!Pools) throw std::invalid_argument("pools is null");
-    if (!text || IsBlankText(*text)) {
+    if (!text || IsBlank(*text)) {
         Text.reset();
         return;
     }
