@@ -19,14 +19,13 @@
 #include "crystal/IWyckoffServices.h"
 #include "crystal/SymmetryClosure.h"
 #include "crystal/XrayScattering.h"
+#include "foundation/Constants.h"
 #include "language/objects/ObjectBase.h"
 
 namespace Dovrakel::Objects::Atoms {
 
 class AtomBase final : public ObjectBase, public IAtomResults {
 public:
-    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
     // Makes the atom and processes the record at once. An absent service is a programming
     // fault: Plinthos::DependencyInjection::ArgumentException naming "wyckoffServices".
     AtomBase(const Dovrakel::ObjectFields& record, std::shared_ptr<IWyckoffServices> wyckoffServices);
@@ -59,7 +58,8 @@ public:
     // No object class builds an anisotropic displacement child: every atom is isotropic, and
     // the six values stay NaN.
     const ObjectBase* Uanis() const { return Children.empty() ? nullptr : Children[0].get(); }
-    double U11 = NaN, U22 = NaN, U33 = NaN, U12 = NaN, U13 = NaN, U23 = NaN;
+    double U11 = Plinthos::NaN, U22 = Plinthos::NaN, U33 = Plinthos::NaN, U12 = Plinthos::NaN, U13 = Plinthos::NaN,
+           U23 = Plinthos::NaN;
 
     // The decimal parameters' nodes; x is parameter 1 after a label, else 0. Uiso exists only
     // in the forms that have it.

@@ -27,15 +27,9 @@ using Dovrakel::Crystallography::LatticeSystem;
 // Sine and cosine of an angle in degrees; a right angle given exactly gets
 // exact values, so the reciprocal cosines and tensor elements of right angles
 // come out as exact zeros.
-double SinDegrees(double angle)
-{
-    return angle == 90.0 ? 1.0 : std::sin(angle * LatticeBase::DegreesToRadians);
-}
+double SinDegrees(double angle) { return angle == 90.0 ? 1.0 : std::sin(angle * Plinthos::DegToRad); }
 
-double CosDegrees(double angle)
-{
-    return angle == 90.0 ? 0.0 : std::cos(angle * LatticeBase::DegreesToRadians);
-}
+double CosDegrees(double angle) { return angle == 90.0 ? 0.0 : std::cos(angle * Plinthos::DegToRad); }
 
 // Rounds to 13 decimals (halves to even), so that reciprocal cosines that are
 // zero in theory do not carry the rounding noise of the direct ones.

@@ -26,6 +26,7 @@
 
 #include "crystal/CrystalCodes.h"
 #include "crystal/ReflectionHKL.h"
+#include "foundation/Constants.h"
 #include "foundation/ListSlim.h"
 
 namespace Dovrakel {
@@ -55,8 +56,6 @@ class LatticeBase {
 public:
     using Node = Math::Nodes::Node;
     using CarrierToCalcule = Math::CarrierToCalcule;
-    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-    static constexpr double DegreesToRadians = 0.017453292519943295;
 
     LatticeBase(IPools& pools, std::int32_t line);
     LatticeBase(const LatticeBase&) = delete;
@@ -77,11 +76,11 @@ public:
     Plinthos::Collections::ListSlim<FamilyEntry> familyCache;
     Eigen::Matrix3d MetricTensor = Eigen::Matrix3d::Zero();
     Eigen::Matrix3d ReciprocalMetricTensor = Eigen::Matrix3d::Zero();
-    double a = NaN, b = NaN, c = NaN;            // ångström
-    double alpha = NaN, beta = NaN, gamma = NaN; // degrees
-    double PreviousA = NaN, PreviousB = NaN, PreviousC = NaN;
-    double PreviousAlpha = NaN, PreviousBeta = NaN, PreviousGamma = NaN;
-    double Volume = NaN;
+    double a = Plinthos::NaN, b = Plinthos::NaN, c = Plinthos::NaN;             // ångström
+    double alpha = Plinthos::NaN, beta = Plinthos::NaN, gamma = Plinthos::NaN;  // degrees
+    double PreviousA = Plinthos::NaN, PreviousB = Plinthos::NaN, PreviousC = Plinthos::NaN;
+    double PreviousAlpha = Plinthos::NaN, PreviousBeta = Plinthos::NaN, PreviousGamma = Plinthos::NaN;
+    double Volume = Plinthos::NaN;
     double CosAlpha = 0.0, CosBeta = 0.0, CosGamma = 0.0;
     double AStar = 0.0, BStar = 0.0, CStar = 0.0;
     double CosAlphaStar = 0.0, CosBetaStar = 0.0, CosGammaStar = 0.0;

@@ -141,8 +141,8 @@ double Rhombohedral::CalculeD(const HKLTriple& hkl) const
 void Rhombohedral::CalculeVolume()
 {
     // 2a³·sqrt(sin(3α/2)·sin³(α/2)), the same as a³·sqrt(1 − 3cos²α + 2cos³α).
-    const double s1 = std::sin(Alpha() * DegreesToRadians * 1.5);
-    const double s2 = std::sin(Alpha() * 0.5 * DegreesToRadians);
+    const double s1 = std::sin(Alpha() * Plinthos::DegToRad * 1.5);
+    const double s2 = std::sin(Alpha() * 0.5 * Plinthos::DegToRad);
     Volume = 2.0 * a * a * a * std::sqrt(s1 * s2 * s2 * s2);
 }
 

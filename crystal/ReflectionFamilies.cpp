@@ -9,11 +9,14 @@
 #include <unordered_map>
 
 #include "crystal/LatticeBase.h"
+#include "foundation/Constants.h"
 #include "language/CancellableFor.h"
 #include "language/IPools.h"
 #include "language/math/GeometryMethods.h"
 
 namespace Dovrakel::Objects::Crystallography {
+
+using Plinthos::NaN;
 
 namespace {
 

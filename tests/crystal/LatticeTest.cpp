@@ -42,9 +42,8 @@ TEST_F(LatticeFixture, OnlyAnAngleOfExactlyNinetyIsARightAngle)
 
     // A triclinic cell keeps the computed reciprocal cosine at a right angle...
     auto triclinic = Make(LatticeSystem::Triclinic, {5, 6, 7, 90, 100, 110});
-    const double cb = std::cos(100 * LatticeBase::DegreesToRadians), cg = std::cos(110 * LatticeBase::DegreesToRadians);
-    const double expected = cb * cg / (std::sin(100 * LatticeBase::DegreesToRadians) *
-                                       std::sin(110 * LatticeBase::DegreesToRadians));
+    const double cb = std::cos(100 * Plinthos::DegToRad), cg = std::cos(110 * Plinthos::DegToRad);
+    const double expected = cb * cg / (std::sin(100 * Plinthos::DegToRad) * std::sin(110 * Plinthos::DegToRad));
     EXPECT_NE(triclinic->CosAlphaStar, 0.0);
     EXPECT_EQ(triclinic->CosAlphaStar, std::nearbyint(expected * 1e13) / 1e13);
     EXPECT_EQ(triclinic->MetricTensor(1, 2), 0.0);

@@ -205,7 +205,7 @@ TEST_F(FamilyFixture, OneRecordReusesACachedFamilyWhateverItsD)
     EXPECT_EQ(first->HKL(), (HKLTriple{1, 0, 0}));
     ASSERT_EQ(cubic->familyCache.Count(), 1);
 
-    auto withoutD = Record({0, 0, -1}, LatticeBase::NaN);
+    auto withoutD = Record({0, 0, -1}, Plinthos::NaN);
     cubic->CalculeReflectionMultiplicity(*withoutD, M3m);
     EXPECT_EQ(withoutD->Multiplicity(), 6);
     EXPECT_EQ(withoutD->Equivalents, first->Equivalents);

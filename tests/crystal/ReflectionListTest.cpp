@@ -325,9 +325,9 @@ TEST_P(UnusableRangeTest, GivesAnEmptyList)
 
 constexpr double Inf = std::numeric_limits<double>::infinity();
 INSTANTIATE_TEST_SUITE_P(Ranges, UnusableRangeTest,
-                         ::testing::Values(RangeCase{"DMinNaN", LatticeBase::NaN, 10}, RangeCase{"DMinZero", 0, 10},
+                         ::testing::Values(RangeCase{"DMinNaN", Plinthos::NaN, 10}, RangeCase{"DMinZero", 0, 10},
                                            RangeCase{"DMinNegative", -1, 10}, RangeCase{"DMinInfinite", Inf, Inf},
-                                           RangeCase{"DMaxNaN", 1, LatticeBase::NaN},
+                                           RangeCase{"DMaxNaN", 1, Plinthos::NaN},
                                            RangeCase{"DMaxInfinite", 1, Inf}, RangeCase{"DMaxZero", 1, 0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Parameters of cell make no lattice to enumerate: 4, -5, 6, 90, 90, 90"},
         InvalidCase{"TriclinicNegativeA", LatticeSystem::Triclinic, {-4.0, 5.0, 6.0, 80.0, 95.0, 100.0},
                     "Parameters of cell make no lattice to enumerate: -4, 5, 6, 80, 95, 100"},
-        InvalidCase{"RhombohedralNaNEdge", LatticeSystem::Rhombohedral, {LatticeBase::NaN, 55.0},
+        InvalidCase{"RhombohedralNaNEdge", LatticeSystem::Rhombohedral, {Plinthos::NaN, 55.0},
                     "Parameters of cell make no lattice to enumerate: NaN, NaN, NaN, 55, 55, 55"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
