@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "crystal/AtomPositions.h"
+#include "foundation/ScopeExit.h"
 #include "language/nodes/Node.h"
 
 namespace Dovrakel::Objects::Crystallography {
@@ -54,17 +55,10 @@ template <class Measure>
 double WithShift(Node& node, bool backward, AtomBase& atom, const Math::CarrierToCalcule* data,
                  const Dovrakel::Crystallography::OperatorArray* operators, const Measure& measure)
 {
-    struct Restore {
-        Node& node;
-        AtomBase& atom;
-        const Math::CarrierToCalcule* data;
-        const Dovrakel::Crystallography::OperatorArray* operators;
-        ~Restore()
-        {
-            node.InDerivative = false;
-            BringUpToDate(atom, data, operators);
-        }
-    } restore{node, atom, data, operators};
+    const Plinthos::ScopeExit restore([&node, &atom, data, operators] {
+        node.InDerivative = false;
+        BringUpToDate(atom, data, operators);
+    });
     node.BeforeCalculeDerivative(data, nullptr, nullptr, backward);
     BringUpToDate(atom, data, operators);
     measure();

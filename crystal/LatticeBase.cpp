@@ -12,6 +12,7 @@
 
 #include "crystal/LatticeSystems.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/ScopeExit.h"
 #include "language/CarrierToCalcule.h"
 #include "language/IPools.h"
 #include "language/math/CrystallographicMethds.h"
@@ -63,12 +64,6 @@ std::string TooManyText(double triples, double dMin)
     return "Too many reflections: " + Plinthos::Numbers::Format(triples, "F0") + " index triples to d = " +
            Plinthos::Numbers::Format(dMin, "G6") + " Å";
 }
-
-// Clears a node's derivative flag when the scope ends, however it ends.
-struct DerivativeReset {
-    LatticeBase::Node* node;
-    ~DerivativeReset() { node->InDerivative = false; }
-};
 
 }  // namespace
 
@@ -269,7 +264,7 @@ double LatticeBase::CalculeVolumeEsd(const CarrierToCalcule* data)
     for (Node* node : parameterNodes) {
         const double esd = node->get_ESD();
         if (std::isnan(esd) || esd == 0.0) continue;
-        DerivativeReset reset{node};
+        const Plinthos::ScopeExit reset([node] { node->InDerivative = false; });
         node->BeforeCalculeDerivative(data, nullptr, nullptr, false);
         CalculeLatticeParameters();
         CalculeVolume();
@@ -285,7 +280,7 @@ double LatticeBase::CalculeDEsd(const HKLTriple& hkl, double d0, const CarrierTo
 {
     double sum = 0.0;
     for (Node* node : parameterNodes) {
-        DerivativeReset reset{node};
+        const Plinthos::ScopeExit reset([node] { node->InDerivative = false; });
         if (pools.get_IsCancel()) break;
         node->CalculeESD(data, nullptr, nullptr);
         const double esd = node->get_ESD();

@@ -11,6 +11,7 @@
 #include "data/refinement/FitValues.h"
 #include "data/refinement/UncertaintyPropagation.h"
 #include "foundation/CollectionExtensions.h"
+#include "foundation/ScopeExit.h"
 #include "language/IPools.h"
 #include "language/nodes/Variable.h"
 #include "language/objects/ProgrammingFaults.h"
@@ -199,19 +200,12 @@ bool Calculation::Calcule(const DataList& dataObjects, char mode)
     if (pools.get_IsCancel()) return true;
     if (pools.get_isCancelOptimiation()) pools.CancelOptimizationWrite(false);
     // The list is the model of the engine for this call only.
-    struct Detach {
-        const DataList*& list;
-        std::vector<KeptPattern>& kept;
-        std::vector<CleanRecheck>& clean;
-        Data::DerivativeColumns& columns;
-        ~Detach()
-        {
-            list = nullptr;
-            kept.clear();
-            clean.clear();
-            columns.Reset();
-        }
-    } detach{dataObjects_, keptPatterns_, cleanRechecks_, columns_};
+    const Plinthos::ScopeExit detach([this] {
+        dataObjects_ = nullptr;
+        keptPatterns_.clear();
+        cleanRechecks_.clear();
+        columns_.Reset();
+    });
     dataObjects_ = &dataObjects;
     keptPatterns_.clear();
     cleanRechecks_.clear();

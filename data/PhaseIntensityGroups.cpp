@@ -17,6 +17,7 @@
 #include "crystal/Cell.h"
 #include "diffraction/Phase.h"
 #include "diffraction/ReflectionXI.h"
+#include "foundation/ScopeExit.h"
 #include "language/CarrierExperimental.h"
 #include "language/nodes/Node.h"
 #include "language/nodes/ThreadDisplacement.h"
@@ -437,15 +438,9 @@ bool PhaseIntensityGroups::Draw(Group& group, Segments& scratch) const
             Diffraction::Peak::Drawing drawing = Diffraction::Peak::Drawing::None;
             {
                 // The peak's own intensity is back however the drawing ends.
-                struct Restore {
-                    Diffraction::Peak& peak;
-                    double intensity;
-                    bool lent;
-                    ~Restore()
-                    {
-                        if (lent) peak.set_Intensity(intensity);
-                    }
-                } restore{peak, line.intensity, !above};
+                const Plinthos::ScopeExit restore([&peak, intensity = line.intensity, lent = !above] {
+                    if (lent) peak.set_Intensity(intensity);
+                });
                 if (!above) peak.set_Intensity(drawnAt);
                 drawing = r.DrawPeak(j, scratch, experimental);
             }

@@ -13,6 +13,7 @@
 #include "data/refinement/FitValues.h"
 #include "data/refinement/LeastSquares.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/ScopeExit.h"
 #include "language/nodes/Variable.h"
 
 namespace Dovrakel::Objects::Refinement {
@@ -82,10 +83,7 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
     RowMatrix& rows = jacobian;
     if (rows.rows() != static_cast<Eigen::Index>(variables.size()) || rows.cols() != n)
         rows.resize(static_cast<Eigen::Index>(variables.size()), n);
-    struct Pass {
-        IRefinementModel& model;
-        ~Pass() { model.PrepareDerivatives({}, {}); }
-    } pass{model_};
+    const Plinthos::ScopeExit pass([this] { model_.PrepareDerivatives({}, {}); });
     pools_.set_isCalculatingDerivative(true);
     model_.PrepareDerivatives(variables, std::span<double>(rows.data(), static_cast<size_t>(rows.size())));
     pools_.set_isCalculatingDerivative(false);
