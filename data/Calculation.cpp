@@ -11,6 +11,7 @@
 #include "data/refinement/FitValues.h"
 #include "data/refinement/UncertaintyPropagation.h"
 #include "foundation/CollectionExtensions.h"
+#include "foundation/Constants.h"
 #include "foundation/ScopeExit.h"
 #include "language/IPools.h"
 #include "language/nodes/Variable.h"
@@ -24,7 +25,7 @@ namespace Dovrakel::Objects {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // The per-file arrays of a data object are usable: present, and no file empty.
 bool IsLoaded(const std::optional<Data::Segments>& segments)

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "data/DataXYE.h"
+#include "foundation/Constants.h"
 #include "foundation/NumberFormat.h"
 #include "language/IPools.h"
 #include "language/math/GeneralMethods.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr double Largest = std::numeric_limits<double>::max();
 constexpr double Lowest = std::numeric_limits<double>::lowest();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // Rounded to 12 decimals, halves to even (the default rounding mode); not
 // rounded from 1e16 up, where a double has no fractional digits.

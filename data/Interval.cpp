@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "foundation/Constants.h"
 #include "foundation/NumberFormat.h"
 #include "language/objects/ProgrammingFaults.h"
 #include "language/nodes/Node.h"
@@ -14,7 +15,7 @@ namespace Dovrakel::Objects::Data {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr const char* DefaultFileName = "data.xye";
 
 using Plinthos::Numbers::Format;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "foundation/Constants.h"
 #include "foundation/NumberFormat.h"
 #include "language/CarrierPhase.h"
 #include "language/CarrierReflection.h"
@@ -15,7 +16,7 @@
 namespace Dovrakel::Objects::Diffraction {
 
 namespace {
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 }
 
 const SignatureTable* POSphericalHarmonic::ParametersType() const

@@ -14,6 +14,7 @@
 #include "crystal/LatticeBase.h"
 #include "crystal/ReflectionHKL.h"
 #include "diffraction/Phase.h"
+#include "foundation/Constants.h"
 #include "language/CarrierExperimental.h"
 #include "language/nodes/Node.h"
 #include "language/results/GetterResultsObjects.h"
@@ -29,7 +30,7 @@ namespace {
 using Plinthos::Numbers::NumberESD;
 using Results::GetterResultsObjects;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double Tiny = 1e-12;
 
 // An uncertainty the phase computes for a row; the reflection writes the value.

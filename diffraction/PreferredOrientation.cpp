@@ -8,6 +8,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "foundation/Constants.h"
 #include "language/CarrierReflection.h"
 #include "language/math/DiffractionMethods.h"
 #include "language/nodes/Node.h"
@@ -20,7 +21,7 @@ namespace Dovrakel::Objects::Diffraction {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 bool IsCancelled(const ObjectBase& object) { return object.pools() != nullptr && object.pools()->get_IsCancel(); }
 

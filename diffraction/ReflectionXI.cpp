@@ -5,6 +5,7 @@
 #include "crystal/ReflectionHKL.h"
 #include "crystal/ReflectionHKLUser.h"
 #include "diffraction/ReflectionXIUser.h"
+#include "foundation/Constants.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/TypeName.h"
 #include "language/CarrierExperimental.h"
@@ -24,7 +25,7 @@ using Math::DiffractionMethods;
 using Profiles::ProcessProfileMethods;
 using Profiles::ProfileList;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // The term's class, as messages name it (Gauss, not the word GAUSS).
 std::string ClassOf(const Profiles::ProfileBase& term)

@@ -7,6 +7,7 @@
 #include "crystal/ReflectionHKLUser.h"
 #include "diffraction/ReflectionXI.h"
 #include "diffraction/ReflectionXIUser.h"
+#include "foundation/Constants.h"
 #include "foundation/NumberFormat.h"
 #include "language/CarrierExperimental.h"
 #include "language/IPools.h"
@@ -19,7 +20,7 @@ namespace {
 
 using Math::DiffractionMethods;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 }  // namespace
 
@@ -45,9 +46,9 @@ double ReflectionXI::CalculeShiftAll(const CarrierExperimental& experimental) co
         displacement = DiffractionMethods::Displacement(x, Value(experimental, experimental.nDisplacement));
     } else if (experimental.nDispL != nullptr) {
         const double V = experimental.nDispV != nullptr ? Value(experimental, experimental.nDispV) : 0.0;
-        displacement = DiffractionMethods::DisplacementCapillary(x * DiffractionMethods::DegToRad,
+        displacement = DiffractionMethods::DisplacementCapillary(x * Plinthos::DegToRad,
                                                                  Value(experimental, experimental.nDispL), V) *
-                       DiffractionMethods::RadToDeg;
+                       Plinthos::RadToDeg;
     }
     double absorption = 0.0;
     if (experimental.nMuR != nullptr && experimental.IsShiftCorrect)

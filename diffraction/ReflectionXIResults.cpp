@@ -14,6 +14,7 @@
 #include "crystal/ReflectionHKLUser.h"
 #include "diffraction/ReflectionXI.h"
 #include "diffraction/ReflectionXIUser.h"
+#include "foundation/Constants.h"
 #include "language/CarrierExperimental.h"
 #include "language/IPools.h"
 #include "language/math/DiffractionMethods.h"
@@ -39,7 +40,7 @@ using Plinthos::Numbers::NumberESD;
 using Profiles::ProfileInfo;
 using Profiles::ProfileMethods;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double Tiny = 1e-12;
 
 // A value with the record's text kept (a new record has none).
@@ -95,7 +96,7 @@ void CalculeNumericProfileGeometryResult(ProfileInfo& info, const CarrierExperim
     std::vector<double> whole;
     const std::span<const double> y = info.WholeY(whole);
     const double lambda = experimental.Radiations.front()->Values[0];
-    const double toDegrees = lambda * 180.0 / (std::numbers::pi * std::cos(info.X / 2.0 * DiffractionMethods::DegToRad));
+    const double toDegrees = lambda * 180.0 / (std::numbers::pi * std::cos(info.X / 2.0 * Plinthos::DegToRad));
     if (std::isnan(info.Height) || info.Height == 0.0) {
         if (!y.empty()) {
             info.Height = y[(y.size() - 1) / 2];
@@ -140,10 +141,10 @@ std::optional<std::vector<double>> CalculeXCFTResult(const CarrierExperimental& 
 {
     if (experimental.SGrid.empty() || carrier == nullptr || experimental.Radiations.empty()) return std::nullopt;
     const double lambda = experimental.Radiations.front()->Values[0];
-    const double cosTheta = std::cos(carrier->XPeak / 2.0 * DiffractionMethods::DegToRad);
+    const double cosTheta = std::cos(carrier->XPeak / 2.0 * Plinthos::DegToRad);
     std::vector<double> offsets(experimental.SGrid.size());
     for (std::size_t i = 0; i < offsets.size(); ++i)
-        offsets[i] = experimental.SGrid[i] * lambda / cosTheta * DiffractionMethods::RadToDeg;
+        offsets[i] = experimental.SGrid[i] * lambda / cosTheta * Plinthos::RadToDeg;
     return offsets;
 }
 
@@ -163,7 +164,7 @@ void GetResultsProfiles(const ReflectionXI& reflection, Results::ResultsReflecti
         if (!record.FTGrid && !experimental.FourierGrid.empty()) record.FTGrid = experimental.FourierGrid;
         const std::size_t n = experimental.SGrid.size();
         if (n >= 2) {
-            const double xMax = experimental.CarrierToCalcule.XMax.X * DiffractionMethods::DegToRad;
+            const double xMax = experimental.CarrierToCalcule.XMax.X * Plinthos::DegToRad;
             record.XCFTMax = experimental.SGrid[n / 2 - 1] * record.Lambda * 180.0 /
                              (std::numbers::pi * std::cos(xMax / 2.0));
         }

@@ -12,6 +12,7 @@
 
 #include "data/refinement/FitValues.h"
 #include "data/refinement/LeastSquares.h"
+#include "foundation/Constants.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/ScopeExit.h"
 #include "language/nodes/Variable.h"
@@ -21,7 +22,7 @@ namespace Dovrakel::Objects::Refinement {
 using Plinthos::Numbers::ShortestText;
 
 namespace {
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 }
 
 void LeastSquares::RemoveFromFit(std::vector<int32_t>& variables, size_t index, std::deque<int32_t>* removed)

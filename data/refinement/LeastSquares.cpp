@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "foundation/Constants.h"
 #include "foundation/NumberFormat.h"
 #include "language/nodes/Variable.h"
 
@@ -18,7 +19,7 @@ using EnumeratorProperty = Enumerators::EnumeratorProperty;
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // A rise of ssr this small is rounding of the sum, not a worse step: at the
 // minimum a vanishing step changes the last digits of ssr either way.

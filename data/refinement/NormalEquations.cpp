@@ -13,6 +13,7 @@
 
 #include "data/refinement/LeastSquares.h"
 #include "data/refinement/NormalMatrix.h"
+#include "foundation/Constants.h"
 #include "foundation/NumberFormat.h"
 #include "language/nodes/Variable.h"
 
@@ -22,7 +23,7 @@ using Plinthos::Numbers::Format;
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // A reciprocal condition number at this level means the matrix is singular to
 // working precision: its determinant counts as 0.

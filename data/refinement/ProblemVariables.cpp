@@ -9,6 +9,7 @@
 
 #include "data/refinement/LeastSquares.h"
 #include "foundation/CollectionExtensions.h"
+#include "foundation/Constants.h"
 #include "foundation/NumberFormat.h"
 #include "language/IPools.h"
 #include "language/nodes/Variable.h"
@@ -21,7 +22,7 @@ using Plinthos::Numbers::Format;
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 using Keys = std::vector<std::int32_t>;

@@ -6,6 +6,7 @@
 #include "crystal/HallConstructor.h"
 #include "crystal/IWyckoffServices.h"
 #include "crystal/SymmetryClosure.h"
+#include "foundation/Constants.h"
 #include "spacegroups/Symbols.h"
 #include "spacegroups/TokenNotation.h"
 
@@ -23,7 +24,7 @@ using namespace Dovrakel::Objects::Atoms;
 using Dovrakel::Crystallography::SpaceGroupInfo;
 using Dovrakel::Crystallography::Symbols;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // ---- one coordinate ----
 

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "ExperimentalFixture.h"
+#include "foundation/Constants.h"
 
 namespace DataTest {
 namespace {
 
-constexpr double Degree = 0.017453292519943295;
+using Plinthos::DegToRad;
 
 class ConvolutionGrid : public ExperimentalFixture {
 protected:
@@ -73,7 +74,7 @@ TEST_P(ConvolutionRange, HalfRangeOfTheOffsets)
     ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
     EXPECT_NEAR(XMax(), c.xMax, c.tolerance);
     // sMax and xMax stay one range: sMax = xMax·(π/180)/λ.
-    EXPECT_NEAR(Carrier().SMax, Pattern().lastGrid.xMax * Degree / 1.5406, 1e-15);
+    EXPECT_NEAR(Carrier().SMax, Pattern().lastGrid.xMax * DegToRad / 1.5406, 1e-15);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,7 +99,7 @@ TEST_F(ConvolutionGrid, EquallyStrongLinesTakeTheFirstOnesWavelength)
 {
     Calculate10To90("    RADIATION 1.5444 2\n    RADIATION 1.5406 2\n    RADIATION 1.3 1\n");
     ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
-    EXPECT_EQ(Carrier().SMax, 4 * Degree / 1.5444);
+    EXPECT_EQ(Carrier().SMax, 4 * DegToRad / 1.5444);
 }
 
 TEST_F(ConvolutionGrid, WithoutRadiationOnlyTheOffsetsAreBuilt)

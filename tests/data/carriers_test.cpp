@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Constants.h"
 #include "language/CarrierExperimental.h"
 #include "language/CarrierPhase.h"
 #include "profiles/CarrierProfile.h"
@@ -32,7 +33,7 @@ using Dovrakel::Objects::Profiles::ProfileInfo;
 
 constexpr double Max = std::numeric_limits<double>::max();
 constexpr double Inf = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 struct Line {
     double lambda, intensity;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/DataTXTProcess.h"
+#include "foundation/Constants.h"
 #include "foundation/NumberServices.h"
 #include "language/IDovrakelTextServices.h"
 #include "language/Pools.h"
@@ -25,7 +26,7 @@ using Dovrakel::Objects::Data::DataArray;
 using Dovrakel::Objects::Data::DataTXTProcess;
 using Values = std::vector<double>;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 const std::string PatternError =
     "The data in xye file must follow a pattern. All line must be tow or three number data (x, y and e) or "

@@ -11,6 +11,7 @@
 
 #include "crystal/ReflectionHKL.h"
 #include "diffraction/Phase.h"
+#include "foundation/Constants.h"
 #include "language/CarrierPhase.h"
 #include "language/nodes/Variable.h"
 #include "tests/diffraction/SplitReflectionFixture.h"
@@ -26,9 +27,9 @@ using Dovrakel::Objects::Diffraction::ReflectionXI;
 using ObjectsTest::ErrorRow;
 using ObjectsTest::Errors;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double Inf = std::numeric_limits<double>::infinity();
-constexpr double Radian = 0.017453292519943295;
+using Plinthos::DegToRad;
 
 class PhaseProblemsTest : public ::testing::Test {
 protected:
@@ -67,7 +68,7 @@ protected:
     {
         auto record = std::make_shared<ReflectionHKL>();
         record->ownHKL = hkl;
-        record->D = 1.5406 / (2.0 * std::sin(twoTheta / 2.0 * Radian));
+        record->D = 1.5406 / (2.0 * std::sin(twoTheta / 2.0 * DegToRad));
         record->F2 = 1.0;
         record->computedMultiplicity = 6;
         return std::make_unique<ReflectionXI>(record, pools.get());

@@ -1,4 +1,5 @@
 #include "foundation/NumberServices.h"
+#include "foundation/Constants.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using Plinthos::Numbers::NumberServices;
 using Plinthos::Numbers::NumbersMethods;
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const NumberServices& Services() { return NumbersMethods::Instance(); }
 } // namespace
@@ -44,11 +45,11 @@ TEST(NumberServices, DoubleResultTextTable) {
         {0.00098765, 0.0000012, "", "9.88(1)E-4"},
         {-0.0001, 0.00001, "", "-1.0(1)E-4"},
         {5, 0, "", "5"},
-        {5, kNaN, "", "5"},
+        {5, NaN, "", "5"},
         {5, 0, "F2", "5.00"},
-        {5, kNaN, "F2", "5.00"},
-        {kNaN, 0.1, "", "NaN"},
-        {kNaN, kNaN, "F2", "NaN"},
+        {5, NaN, "F2", "5.00"},
+        {NaN, 0.1, "", "NaN"},
+        {NaN, NaN, "F2", "NaN"},
         // Infinities never reach an integer conversion: an infinite value prints as such, an
         // infinite uncertainty counts as none.
         {kInf, 0.1, "", "Infinity"},
@@ -74,7 +75,7 @@ TEST(NumberServices, OrdinalIntegerToString) {
 TEST(NumberServices, CountDecimal) {
     const std::pair<double, int> cases[] = {
         {2.5, 1},   {0.125, 3}, {3, 0},       {1e-20, 0},      {0.25, 2},     {0.3333, 4},
-        {1.0 / 3.0, 15}, {-0.5, 1}, {kNaN, 0}, {kInf, 0},       {-12.375, 3},  {3e9, 0},
+        {1.0 / 3.0, 15}, {-0.5, 1}, {NaN, 0}, {kInf, 0},       {-12.375, 3},  {3e9, 0},
         {1234.5678901234567, 13}, {1.5e15 + 0.5, 15}, // 1.5000000000000005E+15: capped at 15
     };
     for (const auto& [v, expected] : cases) EXPECT_EQ(Services().CountDecimal(v), expected) << v;
@@ -88,7 +89,7 @@ TEST(NumberServices, CountAlgharisms) {
     };
     const Case cases[] = {
         {123460, true, 5}, {0.000123, true, 3}, {1.5e-5, true, 2}, {1200, false, 4},
-        {1200, true, 2},   {0, true, 1},        {0, false, 1},     {kNaN, true, 0},
+        {1200, true, 2},   {0, true, 1},        {0, false, 1},     {NaN, true, 0},
         {-0.0012, false, 2}, {-102.5, true, 4}, {1e20, true, 1},   {1.25e20, false, 3},
     };
     for (const auto& c : cases) {
@@ -107,7 +108,7 @@ TEST(NumberServices, RoundDecimalAndAlgharisms) {
     EXPECT_EQ(Services().RoundDecimal(1e16 + 2, 2), 1e16 + 2);
     EXPECT_EQ(Services().RoundDecimal(123456, -400), 0);
     EXPECT_EQ(Services().RoundDecimal(kInf, -2), kInf);
-    EXPECT_TRUE(std::isnan(Services().RoundDecimal(kNaN, 2)));
+    EXPECT_TRUE(std::isnan(Services().RoundDecimal(NaN, 2)));
 
     EXPECT_EQ(Services().RoundAlgharisms(0.00049, 1), 0.0005);
     EXPECT_EQ(Services().RoundAlgharisms(0.0123456, 5), 0.012346);
@@ -118,14 +119,14 @@ TEST(NumberServices, RoundDecimalAndAlgharisms) {
     EXPECT_EQ(Services().RoundAlgharisms(-987.6, 2), -990);
     EXPECT_EQ(Services().RoundAlgharisms(0, 3), 0);
     EXPECT_EQ(Services().RoundAlgharisms(-kInf, 3), -kInf);
-    EXPECT_TRUE(std::isnan(Services().RoundAlgharisms(kNaN, 3)));
+    EXPECT_TRUE(std::isnan(Services().RoundAlgharisms(NaN, 3)));
 }
 
 TEST(NumberServices, ScaleOrderNumber) {
     constexpr int kMin = std::numeric_limits<int>::min();
     const std::pair<double, int> cases[] = {
         {0.01, -2}, {-0.01, -2}, {0.05, -2}, {999, 2},   {1000, 3},     {1, 0},     {0.5, -1},
-        {0.1, -1},  {123456, 5}, {-7.5, 0},  {1e-300, -300}, {0, kMin}, {kNaN, kMin}, {kInf, kMin},
+        {0.1, -1},  {123456, 5}, {-7.5, 0},  {1e-300, -300}, {0, kMin}, {NaN, kMin}, {kInf, kMin},
     };
     for (const auto& [v, expected] : cases) EXPECT_EQ(Services().ScaleOrderNumber(v), expected) << v;
 }

@@ -15,6 +15,7 @@
 
 #include <pthread.h>
 
+#include "foundation/Constants.h"
 #include "foundation/NumberServices.h"
 #include "interpreter/Builder.h"
 #include "interpreter/Reader.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 struct Change {
   double value;  // NaN keeps the value (an expression is evaluated again)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/refinement/LeastSquares.h"
+#include "foundation/Constants.h"
 #include "tests/lsq/FunctionModel.h"
 
 namespace LsqTest {
@@ -18,7 +19,7 @@ using Dovrakel::Enumerators;
 using Dovrakel::Objects::Refinement::LeastSquares;
 using Method = Enumerators::EnumeratorProperty;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 struct LambdaCase {
     std::string name;

@@ -1,3 +1,4 @@
+#include "foundation/Constants.h"
 #include "language/math/DiffractionMethods.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@ using Dovrakel::Math::DiffractionMethods;
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Rad = std::numbers::pi / 180.0;
+using Plinthos::NaN;
+using Plinthos::DegToRad;
 
 } // namespace
 
@@ -58,7 +59,7 @@ TEST(DiffractionMethods, ShiftPolynomialTan)
 TEST(DiffractionMethods, DisplacementShifts)
 {
     // −2 s cos θ in degrees: 2θ = 60°, s = 0.001 → −0.002 (√3/2)(180/π).
-    EXPECT_NEAR(DiffractionMethods::Displacement(60.0, 0.001), -0.002 * std::sqrt(3.0) / 2.0 / Rad, 1e-15);
+    EXPECT_NEAR(DiffractionMethods::Displacement(60.0, 0.001), -0.002 * std::sqrt(3.0) / 2.0 / DegToRad, 1e-15);
     // The capillary form takes and answers radians: 2θ = π/2 gives asin(L) − asin(0).
     EXPECT_NEAR(DiffractionMethods::DisplacementCapillary(std::numbers::pi / 2.0, 0.01, 0.02), std::asin(0.01), 1e-17);
     EXPECT_NEAR(DiffractionMethods::DisplacementCapillary(0.0, 0.01, 0.02), -std::asin(0.02), 1e-17);
@@ -68,7 +69,7 @@ TEST(DiffractionMethods, DisplacementShifts)
 TEST(DiffractionMethods, LPFactor)
 {
     for (double twoTheta : {10.0, 45.0, 90.0, 140.0}) {
-        const double t = twoTheta * Rad;
+        const double t = twoTheta * DegToRad;
         const double s = std::sin(t / 2.0);
         const double c = std::cos(t / 2.0);
         // Unpolarised beam, no monochromator (K = 0.5): (1 + cos²2θ) / (16 sin²θ cos θ).
@@ -76,7 +77,7 @@ TEST(DiffractionMethods, LPFactor)
         EXPECT_NEAR(DiffractionMethods::LPFactor(twoTheta, 0.0, 0.0), plain, 1e-14 * plain) << twoTheta;
         // Unpolarised beam, monochromator at 2θM = 26.6°:
         // (1 + cos²2θ cos²2θM) / (8 sin²θ cos θ (1 + cos²2θM)).
-        const double m = std::cos(26.6 * Rad);
+        const double m = std::cos(26.6 * DegToRad);
         const double mono = (1.0 + std::cos(t) * std::cos(t) * m * m) / (8.0 * s * s * c * (1.0 + m * m));
         EXPECT_NEAR(DiffractionMethods::LPFactor(twoTheta, 26.6, 0.0), mono, 1e-14 * mono) << twoTheta;
         // Fully polarised perpendicular to the plane (P = 1, K = 0): 2 / (8 sin²θ cos θ (1 + cos²2θM)).
@@ -92,19 +93,19 @@ TEST(DiffractionMethods, Absorption)
         double twoTheta, alpha, muT, AL, AB, expected;
         const char* what;
     };
-    const double s45 = std::sin(45.0 * Rad);
-    const double symmetric = 1.0 - std::exp(-2.0 * 0.3 / std::sin(30.0 * Rad));
+    const double s45 = std::sin(45.0 * DegToRad);
+    const double symmetric = 1.0 - std::exp(-2.0 * 0.3 / std::sin(30.0 * DegToRad));
     const std::vector<Case> cases = {
         {false, 50.0, NaN, NaN, NaN, NaN, 1.0, "no correction"},
         {true, 60.0, NaN, NaN, NaN, NaN, 0.5, "variable slit: sin θ"},
         {false, 90.0, NaN, 0.5, NaN, NaN, 0.7568832655657858, "thin symmetric plate"},
         {true, 60.0, NaN, 0.3, NaN, NaN, 0.5 * symmetric, "thin symmetric plate, variable slit"},
         {false, 60.0, 30.0, NaN, NaN, NaN, 1.0, "asymmetric at α = θ is the symmetric case"},
-        {false, 60.0, 10.0, NaN, NaN, NaN, 2.0 / (std::sin(10.0 * Rad) / std::sin(50.0 * Rad) + 1.0), "asymmetric"},
+        {false, 60.0, 10.0, NaN, NaN, NaN, 2.0 / (std::sin(10.0 * DegToRad) / std::sin(50.0 * DegToRad) + 1.0), "asymmetric"},
         {false, 60.0, 30.0, 0.3, NaN, NaN, symmetric, "thin asymmetric at α = θ"},
         {false, 60.0, 10.0, 0.3, NaN, NaN,
-         2.0 * (1.0 - std::exp(-0.3 * (1.0 / std::sin(10.0 * Rad) + 1.0 / std::sin(50.0 * Rad)))) /
-             (std::sin(10.0 * Rad) / std::sin(50.0 * Rad) + 1.0),
+         2.0 * (1.0 - std::exp(-0.3 * (1.0 / std::sin(10.0 * DegToRad) + 1.0 / std::sin(50.0 * DegToRad)))) /
+             (std::sin(10.0 * DegToRad) / std::sin(50.0 * DegToRad) + 1.0),
          "thin asymmetric"},
         {false, 90.0, 10.0, 0.3, 0.5, 0.25, 0.375, "capillary wins over the plate forms"},
         {true, 90.0, NaN, NaN, 0.5, 0.25, 0.5 * s45 * 0.5 + 0.5 * 0.25, "capillary, slit factor on A_L only"},
@@ -236,15 +237,15 @@ TEST(DiffractionMethods, CylinderLengthScherrer)
         double c, L;
         const char* what;
     };
-    const double c30 = std::cos(30.0 * Rad); // tan 30° = 0.577 > r: leaves through the side
-    const double c20 = std::cos(20.0 * Rad); // tan 20° = 0.364 < r: leaves through an end face
+    const double c30 = std::cos(30.0 * DegToRad); // tan 30° = 0.577 > r: leaves through the side
+    const double c20 = std::cos(20.0 * DegToRad); // tan 20° = 0.364 < r: leaves through an end face
     const std::vector<Case> cases = {
         {1.0, h, "along the axis"},
         {1.0000000000001, h, "just above 1 is the axis"},
         {0.0, d, "across the axis"},
         {c20, h / c20, "through the end faces"},
-        {c30, d / std::sin(30.0 * Rad), "through the side"},
-        {1.5, d / std::sin(60.0 * Rad), "beyond 1 by more than 1e-12 folds to 2 - c"},
+        {c30, d / std::sin(30.0 * DegToRad), "through the side"},
+        {1.5, d / std::sin(60.0 * DegToRad), "beyond 1 by more than 1e-12 folds to 2 - c"},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(DiffractionMethods::CylinderLengthScherrer(h, d, c.c, V, r).first, c.L, 1e-12 * c.L) << c.what;

@@ -1,3 +1,4 @@
+#include "foundation/Constants.h"
 #include "language/math/GeneralMethods.h"
 #include "language/math/ThreadRandom.h"
 
@@ -16,7 +17,7 @@ using Dovrakel::Math::GeneralMethods;
 using Dovrakel::Math::ThreadRandom;
 
 namespace {
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 const std::vector<double> Grid = {0.0, 1.0, 2.0, 3.0};
 } // namespace
 

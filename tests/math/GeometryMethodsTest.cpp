@@ -1,3 +1,4 @@
+#include "foundation/Constants.h"
 #include "language/math/CrystallographicMethds.h"
 #include "language/math/GeometryMethods.h"
 
@@ -14,15 +15,15 @@ namespace LatticeIndex = Dovrakel::Math::LatticeIndex;
 
 namespace {
 
-constexpr double Rad = 0.017453292519943295;
+using Plinthos::DegToRad;
 
 // Direct metric of a cell (a, b, c, α, β, γ in degrees).
 Eigen::Matrix3d DirectMetric(double a, double b, double c, double alpha, double beta, double gamma)
 {
     Eigen::Matrix3d G;
-    G << a * a, a * b * std::cos(gamma * Rad), a * c * std::cos(beta * Rad),  //
-        a * b * std::cos(gamma * Rad), b * b, b * c * std::cos(alpha * Rad),  //
-        a * c * std::cos(beta * Rad), b * c * std::cos(alpha * Rad), c * c;
+    G << a * a, a * b * std::cos(gamma * DegToRad), a * c * std::cos(beta * DegToRad),  //
+        a * b * std::cos(gamma * DegToRad), b * b, b * c * std::cos(alpha * DegToRad),  //
+        a * c * std::cos(beta * DegToRad), b * c * std::cos(alpha * DegToRad), c * c;
     return G;
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "foundation/Constants.h"
 #include "language/objects/PropertyArrayDecimal.h"
 #include "language/objects/PropertyArrayInteger.h"
 #include "language/objects/PropertyDecimal.h"
@@ -16,7 +17,7 @@
 namespace ObjectsTest {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // Build a Gadget from the text, then pre-calculate it.
 std::function<void(Dovrakel::Pools&)> Script(std::string text)

@@ -1,3 +1,4 @@
+#include "foundation/Constants.h"
 #include "foundation/StringTextWriter.h"
 #include "shell/DovrakelChartsBuilder.h"
 #include "shell/DovrakelChartsExporter.h"
@@ -27,7 +28,7 @@ using TestSupport::Json5Reader;
 using TestSupport::Json5Value;
 
 const std::string Bom = "\xEF\xBB\xBF";
-const double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // The five curves of one data object.
 struct Curves
