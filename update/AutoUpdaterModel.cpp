@@ -1,5 +1,6 @@
 #include "update/AutoUpdaterModel.h"
 
+#include "update/BoundedJson.h"
 #include "update/PrintableText.h"
 
 #include <rapidjson/document.h>
@@ -155,10 +156,12 @@ VersionManifest VersionManifest::Parse(const std::string& json)
 {
     rapidjson::Document document;
     constexpr unsigned flags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
-    document.Parse<flags>(json.data(), json.size());
-    if (document.HasParseError())
-        throw std::runtime_error(std::string(rapidjson::GetParseError_En(document.GetParseError())) + " (at offset "
-                                 + std::to_string(document.GetErrorOffset()) + ")");
+    const BoundedJsonResult read = ReadBoundedJson<flags>(document, json);
+    if (read.tooDeep)
+        throw std::runtime_error("The manifest is nested too deeply");
+    if (!read.Ok())
+        throw std::runtime_error(std::string(rapidjson::GetParseError_En(read.error)) + " (at offset "
+                                 + std::to_string(read.offset) + ")");
     VersionManifest manifest;
     if (document.IsNull())
         return manifest;
