@@ -37,7 +37,7 @@ extern char** environ;
 namespace AutoUpdaterHelp {
 
 namespace fs = std::filesystem;
-using AutoUpdaterModel::Printable;
+using AutoUpdaterModel::NetworkText;
 using AutoUpdaterModel::UpdaterLog;
 using Plinthos::IsBlank;
 using Plinthos::JoinPath;
@@ -388,14 +388,14 @@ UpdateCheckResult AutoUpdater::HasNewVersion(const std::string& manifestUrl, Clo
         const std::string online = manifest.Version.value_or("");
         std::optional<Version> onlineVersion = Version::TryParse(online);
         if (!onlineVersion) {
-            result.Message = "Manifest version is not in a valid format: '" + Printable(online) + "'";
+            result.Message = "Manifest version is not in a valid format: '" + NetworkText(online) + "'";
             return result;
         }
         const std::string minimum = manifest.MinimumVersion.value_or("");
         if (!IsBlank(minimum)) {
             result.MinimumVersion = Version::TryParse(minimum);
             if (!result.MinimumVersion)
-                UpdaterLog::Write("WARN", "HasNewVersion: ignoring invalid minimumVersion '" + Printable(minimum) + "'");
+                UpdaterLog::Write("WARN", "HasNewVersion: ignoring invalid minimumVersion '" + NetworkText(minimum) + "'");
         }
         const bool newer = AutoUpdaterModel::IsOlder(site_.currentVersion, *onlineVersion);
         UpdaterLog::Write("INFO", "HasNewVersion: current=" + (site_.currentVersion ? site_.currentVersion->ToString() : "")
@@ -473,7 +473,7 @@ std::optional<std::string> AutoUpdater::VerifyUpdateOfAutoUpdater(const std::str
     const std::string versionText = manifest.Version.value_or("");
     std::optional<Version> version = Version::TryParse(versionText);
     if (!version)
-        return "AutoUpdater manifest version is not in a valid format: '" + Printable(versionText) + "'";
+        return "AutoUpdater manifest version is not in a valid format: '" + NetworkText(versionText) + "'";
     const std::string key = OsKey::CurrentOs() + "-" + OsKey::CurrentArch();
     auto artifact = manifest.Artifacts->find(key);
     if (artifact == manifest.Artifacts->end())

@@ -55,14 +55,14 @@ std::optional<std::string> ReadText(const rapidjson::Value& value, std::string_v
     if (value.IsNull())
         return std::nullopt;
     if (!value.IsString())
-        throw std::runtime_error("The JSON value of '" + Printable(name) + "' is not a string");
+        throw std::runtime_error("The JSON value of '" + NetworkText(name) + "' is not a string");
     return std::string(value.GetString(), value.GetStringLength());
 }
 
 void RequireObject(const rapidjson::Value& value, std::string_view name)
 {
     if (!value.IsObject())
-        throw std::runtime_error("The JSON value of '" + Printable(name) + "' is not an object");
+        throw std::runtime_error("The JSON value of '" + NetworkText(name) + "' is not an object");
 }
 
 // The members of an object whose names match one of the wanted names

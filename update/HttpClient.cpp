@@ -75,7 +75,7 @@ bool IsSuccess(long status)
 HttpRequestError UnsuccessfulStatus(long status, const std::string& reason)
 {
     return HttpRequestError("Response status code does not indicate success: " + std::to_string(status)
-                                + (reason.empty() ? "" : " (" + AutoUpdaterModel::Printable(reason) + ")") + ".",
+                                + (reason.empty() ? "" : " (" + AutoUpdaterModel::NetworkText(reason) + ")") + ".",
                             status);
 }
 
@@ -99,7 +99,7 @@ std::optional<std::string> RefuseAddress(const std::string& url, const HttpPolic
     std::unique_ptr<CURLU, CurlUrlDeleter> parsed(OpenedCurl().url());
     // The address may be a redirect's Location, the text of a server.
     if (!parsed || Curl().url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-        return "Not a valid address: " + AutoUpdaterModel::Printable(url);
+        return "Not a valid address: " + AutoUpdaterModel::NetworkText(url);
     std::optional<std::string> scheme = UrlPart(parsed.get(), CURLUPART_SCHEME);
     std::string host = UrlPart(parsed.get(), CURLUPART_HOST).value_or("");
     bool loopback = host == "127.0.0.1" || host == "[::1]";
@@ -107,7 +107,7 @@ std::optional<std::string> RefuseAddress(const std::string& url, const HttpPolic
         return std::nullopt;
     if (scheme == "http" && policy.allowLoopbackHttp && loopback)
         return std::nullopt;
-    return "Only https addresses may be requested: " + AutoUpdaterModel::Printable(url);
+    return "Only https addresses may be requested: " + AutoUpdaterModel::NetworkText(url);
 }
 
 // One request with its redirects. The body mode says what becomes of the

@@ -273,7 +273,7 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
     }
     const std::string versionText = manifest.Version.value_or("");
     if (Version::TryParse(versionText) != arguments.newVersion)
-        return "The manifest names version '" + Printable(versionText) + "', not the announced "
+        return "The manifest names version '" + AutoUpdaterModel::NetworkText(versionText) + "', not the announced "
                + arguments.newVersion.ToString();
     const std::string key = OsKey::CurrentOs() + "-" + OsKey::CurrentArch();
     auto artifact = manifest.Artifacts->find(key);
@@ -282,7 +282,7 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
     const std::string url = artifact->second.Url.value_or("");
     if (IsBlank(url))
         return "The manifest's package for '" + key + "' has no address";
-    UpdaterLog::Write("INFO", "RazaDavaverOdodevu: manifest read; downloading " + Printable(url));
+    UpdaterLog::Write("INFO", "RazaDavaverOdodevu: manifest read; downloading " + AutoUpdaterModel::NetworkText(url));
 
     const std::string package = (repository / PackageName).string();
     {

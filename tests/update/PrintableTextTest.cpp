@@ -37,7 +37,56 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"TruncatedSequence", "a\xE2\x80", "a\\xe2\\x80"},
         EscapeCase{"Overlong", "\xC0\xAF\xE0\x80\xAF", "\\xc0\\xaf\\xe0\\x80\\xaf"},
         EscapeCase{"Surrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80"},
-        EscapeCase{"BeyondUnicode", "\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"}),
+        EscapeCase{"BeyondUnicode", "\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        // A name shown as "invoiceexe.txt" that ends in ".exe".
+        EscapeCase{"RightToLeftOverride", "invoice\xE2\x80\xAEtxt.exe", "invoice\\u202etxt.exe"},
+        EscapeCase{"EmbeddingsAndOverrides", "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD",
+                   "\\u202a\\u202b\\u202c\\u202d"},
+        EscapeCase{"Isolates", "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "\\u2066\\u2067\\u2068\\u2069"},
+        EscapeCase{"LineAndParagraphSeparators", "1.0\xE2\x80\xA8" "fake\xE2\x80\xA9", "1.0\\u2028fake\\u2029"},
+        // Their neighbours are ordinary punctuation and blanks.
+        EscapeCase{"NeighboursKept", "\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+                   "\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"}),
     [](const testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
+struct CutCase
+{
+    std::string name;
+    std::string text;
+    std::string shown;
+    friend void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class NetworkText : public testing::TestWithParam<CutCase>
+{
+};
+
+TEST_P(NetworkText, IsCutToTwoHundredCharacters)
+{
+    EXPECT_EQ(AutoUpdaterModel::NetworkText(GetParam().text), GetParam().shown);
+    EXPECT_EQ(AutoUpdaterModel::NetworkText(AutoUpdaterModel::NetworkText(GetParam().text)), GetParam().shown);
+}
+
+std::string Times(std::size_t count, const std::string& piece)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+const std::string Ellipsis = "\xE2\x80\xA6";
+
+INSTANTIATE_TEST_SUITE_P(
+    Update, NetworkText,
+    testing::Values(CutCase{"Short", "Not Found", "Not Found"},
+                    CutCase{"TwoHundred", Times(200, "a"), Times(200, "a")},
+                    CutCase{"TwoHundredAndOne", Times(201, "a"), Times(199, "a") + Ellipsis},
+                    CutCase{"Manifest300KB", Times(300'000, "9"), Times(199, "9") + Ellipsis},
+                    // Characters, not bytes, are counted, and none is cut apart.
+                    CutCase{"TwoByteCharacters", Times(300, "\xC3\xA5"), Times(199, "\xC3\xA5") + Ellipsis},
+                    // Escapes count as the characters they are written with.
+                    CutCase{"Escaped", Times(100, "\x1b"), Times(49, "\\x1b") + "\\x1" + Ellipsis}),
+    [](const testing::TestParamInfo<CutCase>& info) { return info.param.name; });
 
 } // namespace
