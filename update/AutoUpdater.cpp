@@ -521,8 +521,8 @@ std::optional<std::string> AutoUpdater::InstallPackage(const AutoUpdaterModel::A
     // The manifest is not signed: what the package is, its signed release
     // record says, and that must be what the manifest announced.
     if (!refused)
-        refused = AutoUpdaterModel::RefuseRelease(bytes, version, installed,
-                                                  OsKey::CurrentOs() + "-" + OsKey::CurrentArch());
+        refused = AutoUpdaterModel::RefuseRelease(bytes, AutoUpdaterModel::ReleaseRecord::ToolProduct, version,
+                                                  installed, OsKey::CurrentOs() + "-" + OsKey::CurrentArch());
     if (refused) {
         UpdaterLog::Write("ERROR", "AutoUpdater package verification failed: " + *refused);
         RemoveQuietly(package);

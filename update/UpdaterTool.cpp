@@ -302,7 +302,8 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
     std::optional<std::string> refused = AutoUpdaterModel::Verifier::Verify(
         package, artifact->second.Sha256.value_or(""), artifact->second.Signature.value_or(""), &bytes);
     if (!refused)
-        refused = AutoUpdaterModel::RefuseRelease(bytes, arguments.newVersion, arguments.runningVersion, key);
+        refused = AutoUpdaterModel::RefuseRelease(bytes, AutoUpdaterModel::ReleaseRecord::ProgramProduct,
+                                                  arguments.newVersion, arguments.runningVersion, key);
     if (refused)
         return "Package verification failed: " + *refused;
     UpdaterLog::Write("INFO", "RazaDavaverOdodevu: package verification passed");
