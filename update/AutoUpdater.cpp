@@ -505,12 +505,20 @@ std::optional<std::string> AutoUpdater::InstallPackage(const AutoUpdaterModel::A
     fs::create_directories(repository);
     const std::string package = JoinPath(repository, PackageName);
 
-    Download(url, package, site_.policy, PackageLimits,
-             [&progress](std::optional<std::int64_t>, std::int64_t, std::optional<double> percentage) {
-                 if (!progress)
-                     return;
-                 progress(percentage && !std::isnan(*percentage) ? static_cast<int>(std::trunc(*percentage)) : 0);
-             });
+    try {
+        Download(url, package, site_.policy, PackageLimits,
+                 [&progress](std::optional<std::int64_t>, std::int64_t, std::optional<double> percentage) {
+                     if (!progress)
+                         return;
+                     progress(percentage && !std::isnan(*percentage) ? static_cast<int>(std::trunc(*percentage)) : 0);
+                 });
+    } catch (...) {
+        // What arrived is of no use: the next try downloads it all again.
+        RemoveQuietly(package);
+        UpdaterLog::Error("AutoUpdater package download failed", std::current_exception());
+        return "The AutoUpdater package could not be downloaded: "
+               + Plinthos::ExceptionMessage(std::current_exception());
+    }
 
     std::string bytes;
     const std::string sha256 = artifact.Sha256.value_or(""), signature = artifact.Signature.value_or("");

@@ -88,9 +88,10 @@ public:
 
     // Makes the updater tool at least as new as its manifest says; absent
     // when it is ready. The package's signed release record must name the
-    // manifest's version and this platform, and the install record takes
-    // the version from it. A failed package download and file-system errors
-    // in the updater folder are thrown.
+    // updater tool, the manifest's version and this platform, and the
+    // install record takes the version from it. A failed package download is
+    // a message (and what arrived of the package is removed); file-system
+    // errors in the updater folder are thrown.
     std::optional<std::string> VerifyUpdateOfAutoUpdater(const std::string& manifestUrl,
                                                          const Progress& progress) const;
 
