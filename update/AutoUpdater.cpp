@@ -287,6 +287,11 @@ bool Connectivity::IsEndpointReachable(const std::string& address, std::chrono::
         if (status == 405)
             status = client.GetHeaders(address, "0-0");
         return status >= 200 && status <= 399;
+    } catch (const Plinthos::HttpRequestError& e) {
+        // A server that cannot prove who it is is no network that is down.
+        if (e.CertificateRefused())
+            throw;
+        return false;
     } catch (...) {
         return false;
     }

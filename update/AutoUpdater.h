@@ -28,7 +28,8 @@ struct Connectivity
 {
     // Whether the address answers a HEAD (or, when HEAD is refused with 405,
     // a GET of byte 0) with a status from 200 to 399 within the time-out.
-    // Every error is a no.
+    // Every error is a no, but a server certificate that could not be
+    // verified, which is thrown (Plinthos::HttpRequestError).
     static bool IsEndpointReachable(const std::string& address, std::chrono::milliseconds timeout,
                                     const Plinthos::HttpPolicy& policy);
 };
