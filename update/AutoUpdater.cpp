@@ -289,8 +289,7 @@ bool Connectivity::IsEndpointReachable(const std::string& address, std::chrono::
         return status >= 200 && status <= 399;
     } catch (const Plinthos::HttpRequestError& e) {
         // A server that cannot prove who it is is no network that is down.
-        if (e.CertificateRefused())
-            throw;
+        if (e.CertificateRefused()) throw;
         return false;
     } catch (...) {
         return false;
@@ -400,7 +399,8 @@ UpdateCheckResult AutoUpdater::HasNewVersion(const std::string& manifestUrl, Clo
         if (!IsBlank(minimum)) {
             result.MinimumVersion = Version::TryParse(minimum);
             if (!result.MinimumVersion)
-                UpdaterLog::Write("WARN", "HasNewVersion: ignoring invalid minimumVersion '" + NetworkText(minimum) + "'");
+                UpdaterLog::Write("WARN",
+                                  "HasNewVersion: ignoring invalid minimumVersion '" + NetworkText(minimum) + "'");
         }
         const bool newer = AutoUpdaterModel::IsOlder(site_.currentVersion, *onlineVersion);
         UpdaterLog::Write("INFO", "HasNewVersion: current=" + (site_.currentVersion ? site_.currentVersion->ToString() : "")
@@ -477,8 +477,7 @@ std::optional<std::string> AutoUpdater::VerifyUpdateOfAutoUpdater(const std::str
     }
     const std::string versionText = manifest.Version.value_or("");
     std::optional<Version> version = Version::TryParse(versionText);
-    if (!version)
-        return "AutoUpdater manifest version is not in a valid format: '" + NetworkText(versionText) + "'";
+    if (!version) return "AutoUpdater manifest version is not in a valid format: '" + NetworkText(versionText) + "'";
     const std::string key = OsKey::CurrentOs() + "-" + OsKey::CurrentArch();
     auto artifact = manifest.Artifacts->find(key);
     if (artifact == manifest.Artifacts->end())
@@ -513,16 +512,15 @@ std::optional<std::string> AutoUpdater::InstallPackage(const AutoUpdaterModel::A
     try {
         Download(url, package, site_.policy, PackageLimits,
                  [&progress](std::optional<std::int64_t>, std::int64_t, std::optional<double> percentage) {
-                     if (!progress)
-                         return;
+                     if (!progress) return;
                      progress(percentage && !std::isnan(*percentage) ? static_cast<int>(std::trunc(*percentage)) : 0);
                  });
     } catch (...) {
         // What arrived is of no use: the next try downloads it all again.
         RemoveQuietly(package);
         UpdaterLog::Error("AutoUpdater package download failed", std::current_exception());
-        return "The AutoUpdater package could not be downloaded: "
-               + Plinthos::ExceptionMessage(std::current_exception());
+        return "The AutoUpdater package could not be downloaded: " +
+               Plinthos::ExceptionMessage(std::current_exception());
     }
 
     std::string bytes;

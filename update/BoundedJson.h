@@ -17,15 +17,14 @@
 
 namespace AutoUpdaterModel {
 
-// Deeper than anything the manifests and the service's answers hold (three
-// levels), far below what a recursive walk could not take.
+// Far deeper than the manifests and the service's answers go (three levels),
+// and shallow enough for any recursive walk of the document.
 constexpr unsigned MaxJsonDepth = 64;
 
-struct BoundedJsonResult
-{
+struct BoundedJsonResult {
     bool tooDeep = false;
-    rapidjson::ParseErrorCode error = rapidjson::kParseErrorNone; // a malformed text
-    std::size_t offset = 0;                                       // where the text went wrong
+    rapidjson::ParseErrorCode error = rapidjson::kParseErrorNone;  // a malformed text
+    std::size_t offset = 0;                                        // where the text went wrong
 
     bool Ok() const { return !tooDeep && error == rapidjson::kParseErrorNone; }
 };
@@ -33,12 +32,9 @@ struct BoundedJsonResult
 namespace BoundedJsonDetail {
 
 // Hands every event on to the document, refusing to open past the bound.
-class DepthCountingHandler
-{
+class DepthCountingHandler {
 public:
-    DepthCountingHandler(rapidjson::Document& document, unsigned maxDepth) : document_(document), maxDepth_(maxDepth)
-    {
-    }
+    DepthCountingHandler(rapidjson::Document& document, unsigned maxDepth) : document_(document), maxDepth_(maxDepth) {}
 
     bool Null() { return document_.Null(); }
     bool Bool(bool b) { return document_.Bool(b); }
@@ -88,7 +84,7 @@ private:
     bool tooDeep_ = false;
 };
 
-} // namespace BoundedJsonDetail
+}  // namespace BoundedJsonDetail
 
 // Reads the text into the document (replacing what it held) under the
 // reader's flags; the document is left null unless the result is Ok.
@@ -115,4 +111,4 @@ BoundedJsonResult ReadBoundedJson(rapidjson::Document& document, std::string_vie
     return result;
 }
 
-} // namespace AutoUpdaterModel
+}  // namespace AutoUpdaterModel

@@ -48,8 +48,7 @@ UpdateCheckResult AutoUpdaterGateway::HasNewVersion(const std::string& manifestU
                                                     std::optional<std::chrono::milliseconds> within)
 {
     AutoUpdaterHelp::AutoUpdaterSite site = site_;
-    if (within)
-        site.policy.notAfter = std::chrono::steady_clock::now() + *within;
+    if (within) site.policy.notAfter = std::chrono::steady_clock::now() + *within;
     return AutoUpdaterHelp::AutoUpdater(std::move(site)).HasNewVersion(manifestUrl, interval);
 }
 
@@ -74,7 +73,9 @@ DovrakelUpdateService::DovrakelUpdateService()
 DovrakelUpdateService::DovrakelUpdateService(std::shared_ptr<Plinthos::ITextWriter> out, std::string endpoint,
                                              std::shared_ptr<IDovrakelUpdaterGateway> gateway,
                                              std::chrono::milliseconds dailyCheckTime)
-    : out_(std::move(out)), endpoint_(std::move(endpoint)), gateway_(std::move(gateway)),
+    : out_(std::move(out)),
+      endpoint_(std::move(endpoint)),
+      gateway_(std::move(gateway)),
       dailyCheckTime_(dailyCheckTime)
 {
 }

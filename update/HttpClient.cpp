@@ -73,8 +73,8 @@ bool IsSuccess(long status)
 // characters written out.
 HttpRequestError UnsuccessfulStatus(long status, const std::string& reason)
 {
-    return HttpRequestError("Response status code does not indicate success: " + std::to_string(status)
-                                + (reason.empty() ? "" : " (" + AutoUpdaterModel::NetworkText(reason) + ")") + ".",
+    return HttpRequestError("Response status code does not indicate success: " + std::to_string(status) +
+                                (reason.empty() ? "" : " (" + AutoUpdaterModel::NetworkText(reason) + ")") + ".",
                             status);
 }
 
@@ -234,8 +234,7 @@ long HttpClient::Run(Request& request)
     InitialiseCurlOnce();
     const CurlFunctions& curl = Curl();
     auto deadline = std::chrono::steady_clock::now() + limits_.totalTime;
-    if (policy_.notAfter && *policy_.notAfter < deadline)
-        deadline = *policy_.notAfter;
+    if (policy_.notAfter && *policy_.notAfter < deadline) deadline = *policy_.notAfter;
     std::string url = request.url;
     for (int hop = 0;; ++hop) {
         if (std::optional<std::string> refused = RefuseAddress(url, policy_))
@@ -295,15 +294,15 @@ long HttpClient::Run(Request& request)
         if (code == CURLE_PEER_FAILED_VERIFICATION) {
             // Not a network that is down: someone answers who cannot prove
             // to be the server. What the transport found is for the log.
-            AutoUpdaterModel::UpdaterLog::Write("ERROR", "The certificate of the server of " + AutoUpdaterModel::NetworkText(url)
-                                                             + " could not be verified: "
-                                                             + AutoUpdaterModel::NetworkText(errorText));
+            AutoUpdaterModel::UpdaterLog::Write(
+                "ERROR", "The certificate of the server of " + AutoUpdaterModel::NetworkText(url) +
+                             " could not be verified: " + AutoUpdaterModel::NetworkText(errorText));
             throw HttpRequestError("The server's certificate could not be verified", 0,
                                    HttpRequestError::Kind::Certificate);
         }
         if (code != CURLE_OK && !request.stoppedAtHeaders)
-            throw HttpRequestError(std::string(curl.easy_strerror(code)) + (errorText[0] ? ": " : "")
-                                   + AutoUpdaterModel::NetworkText(errorText));
+            throw HttpRequestError(std::string(curl.easy_strerror(code)) + (errorText[0] ? ": " : "") +
+                                   AutoUpdaterModel::NetworkText(errorText));
 
         // A response without a body reaches no write callback: its headers
         // are taken now.

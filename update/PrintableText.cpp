@@ -17,8 +17,8 @@ void AppendEscape(std::string& out, const char* prefix, unsigned char value)
 // around them, though they are no control characters.
 bool IsLayoutControl(char32_t codePoint)
 {
-    return (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069)
-           || codePoint == 0x2028 || codePoint == 0x2029;
+    return (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069) ||
+           codePoint == 0x2028 || codePoint == 0x2029;
 }
 
 bool IsContinuation(unsigned char c)
@@ -93,13 +93,11 @@ std::string NetworkText(std::string_view text)
     // continuation bytes after it.
     std::size_t characters = 0, cut = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (IsContinuation(static_cast<unsigned char>(shown[i])))
-            continue;
-        if (++characters == MaxNetworkTextLength)
-            cut = i;
+        if (IsContinuation(static_cast<unsigned char>(shown[i]))) continue;
+        if (++characters == MaxNetworkTextLength) cut = i;
         if (characters > MaxNetworkTextLength) {
             shown.resize(cut);
-            shown += "\xE2\x80\xA6"; // …
+            shown += "\xE2\x80\xA6";  // …
             break;
         }
     }

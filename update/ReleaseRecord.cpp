@@ -105,8 +105,7 @@ ReleaseRecord ReleaseRecord::FromPackage(const std::string& packageBytes)
 }
 
 std::optional<std::string> RefuseRelease(const std::string& packageBytes, const std::string& product,
-                                         const Version& manifestVersion,
-                                         const std::optional<Version>& installedVersion,
+                                         const Version& manifestVersion, const std::optional<Version>& installedVersion,
                                          const std::string& platformKey)
 {
     ReleaseRecord record;

@@ -41,8 +41,7 @@ struct ReleaseRecord
 // another version than the manifest, a version not newer than the installed
 // one (when one is installed), or another platform than this one's.
 std::optional<std::string> RefuseRelease(const std::string& packageBytes, const std::string& product,
-                                         const Version& manifestVersion,
-                                         const std::optional<Version>& installedVersion,
+                                         const Version& manifestVersion, const std::optional<Version>& installedVersion,
                                          const std::string& platformKey);
 
 } // namespace AutoUpdaterModel

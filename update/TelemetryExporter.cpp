@@ -43,8 +43,7 @@ TelemetryDelivery TelemetryDelivery::FromAnswer(long status, const std::string& 
         delivery.problem = "The telemetry answer is nested too deeply";
         return delivery;
     }
-    if (!read.Ok() || !answer.IsObject() || !answer.HasMember("errors") || !answer["errors"].IsArray())
-        return delivery;
+    if (!read.Ok() || !answer.IsObject() || !answer.HasMember("errors") || !answer["errors"].IsArray()) return delivery;
     delivery.outcome = Outcome::Partial;
     for (const rapidjson::Value& error : answer["errors"].GetArray()) {
         if (!error.IsObject() || !error.HasMember("index") || !error["index"].IsUint() || !error.HasMember("statusCode")

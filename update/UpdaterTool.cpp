@@ -273,8 +273,8 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
     }
     const std::string versionText = manifest.Version.value_or("");
     if (Version::TryParse(versionText) != arguments.newVersion)
-        return "The manifest names version '" + AutoUpdaterModel::NetworkText(versionText) + "', not the announced "
-               + arguments.newVersion.ToString();
+        return "The manifest names version '" + AutoUpdaterModel::NetworkText(versionText) + "', not the announced " +
+               arguments.newVersion.ToString();
     const std::string key = OsKey::CurrentOs() + "-" + OsKey::CurrentArch();
     auto artifact = manifest.Artifacts->find(key);
     if (artifact == manifest.Artifacts->end())

@@ -28,22 +28,18 @@ std::string NestedTo(std::size_t depth, const std::string& object)
 bool NoManifestFileIn(const std::string& folder)
 {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind(AutoUpdater::ManifestFileName, 0) == 0)
-            return false;
+        if (entry.path().filename().string().rfind(AutoUpdater::ManifestFileName, 0) == 0) return false;
     return true;
 }
 
-struct DepthCase
-{
+struct DepthCase {
     std::string name;
     std::size_t depth;
-    bool read; // within the bound
+    bool read;  // within the bound
     friend void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class NestedJson : public testing::TestWithParam<DepthCase>
-{
-};
+class NestedJson : public testing::TestWithParam<DepthCase> {};
 
 TEST_P(NestedJson, OfTheProgramManifest)
 {
@@ -51,8 +47,9 @@ TEST_P(NestedJson, OfTheProgramManifest)
     UpdateTestBed::Bed bed;
     bed.server.Route(UpdateTestBed::ProgramManifestPath,
                      {200, NestedTo(c.depth, UpdateTestBed::Manifest(RevisionsUp(1).ToString()))});
-    AutoUpdaterModel::UpdateCheckResult result = AutoUpdater(bed.Site()).HasNewVersion(
-        bed.server.Url(UpdateTestBed::ProgramManifestPath), std::chrono::hours(24));
+    AutoUpdaterModel::UpdateCheckResult result =
+        AutoUpdater(bed.Site())
+            .HasNewVersion(bed.server.Url(UpdateTestBed::ProgramManifestPath), std::chrono::hours(24));
     EXPECT_EQ(result.Message.value_or(""), c.read ? "" : "The manifest is nested too deeply");
     EXPECT_EQ(result.NewVersion, c.read ? std::optional(RevisionsUp(1)) : std::nullopt);
     EXPECT_TRUE(NoManifestFileIn(bed.Folder()));
@@ -64,12 +61,12 @@ TEST_P(NestedJson, OfTheToolManifest)
     UpdateTestBed::Bed bed;
     const std::string package = UpdateTestBed::ToolPackage(RevisionsUp(1));
     bed.PublishTool(RevisionsUp(1), package);
-    bed.server.Route(UpdateTestBed::ToolManifestPath,
-                     {200, NestedTo(c.depth, UpdateTestBed::Manifest(
-                                                 RevisionsUp(1).ToString(),
-                                                 {{UpdateTestBed::PlatformKey(), bed.server.Url(UpdateTestBed::PackagePath),
-                                                   UpdateTestBed::Sha256Hex(package),
-                                                   UpdateTestBed::SignWithTestKey(package)}}))});
+    bed.server.Route(
+        UpdateTestBed::ToolManifestPath,
+        {200, NestedTo(c.depth, UpdateTestBed::Manifest(
+                                    RevisionsUp(1).ToString(),
+                                    {{UpdateTestBed::PlatformKey(), bed.server.Url(UpdateTestBed::PackagePath),
+                                      UpdateTestBed::Sha256Hex(package), UpdateTestBed::SignWithTestKey(package)}}))});
     std::optional<std::string> refused =
         AutoUpdater(bed.Site()).VerifyUpdateOfAutoUpdater(bed.server.Url(UpdateTestBed::ToolManifestPath), {});
     EXPECT_EQ(refused, c.read ? std::nullopt
@@ -96,4 +93,4 @@ INSTANTIATE_TEST_SUITE_P(Update, NestedJson,
                                          DepthCase{"Depth150000", 150'000, false}),
                          [](const testing::TestParamInfo<DepthCase>& info) { return info.param.name; });
 
-} // namespace
+}  // namespace

@@ -137,7 +137,10 @@ std::vector<TextCase> Cases()
                                                {"Cr", "\r", "\\x0d"},
                                                {"Lf", "\n", "\\x0a"},
                                                {"Del", "\x7f", "\\x7f"},
-                                               {"Csi", "\xC2\x9B" "2J", "\\u009b2J"},
+                                               {"Csi",
+                                                "\xC2\x9B"
+                                                "2J",
+                                                "\\u009b2J"},
                                                {"RightToLeftOverride", "\xE2\x80\xAE", "\\u202e"},
                                                {"LineSeparator", "\xE2\x80\xA8", "\\u2028"}};
     std::vector<TextCase> cases;

@@ -458,10 +458,10 @@ TEST_P(RefusedRelease, LeavesTheProgramFolderAsItWas)
 // this platform, signed like a genuine one: only its record says otherwise.
 void PublishForAnotherPlatform(Releases& r)
 {
-    const std::string package = TestSupport::Zip({{"dovrakel", StandIn(Newer)},
-                                                  {"release.json", UpdateTestBed::ReleaseJson(
-                                                                       *Version::TryParse(Newer), "windows-arm64",
-                                                                       AutoUpdaterModel::ReleaseRecord::ProgramProduct)}});
+    const std::string package = TestSupport::Zip(
+        {{"dovrakel", StandIn(Newer)},
+         {"release.json", UpdateTestBed::ReleaseJson(*Version::TryParse(Newer), "windows-arm64",
+                                                     AutoUpdaterModel::ReleaseRecord::ProgramProduct)}});
     const std::string url = r.server.Url("/dovrakelrelease/other-platform.zip");
     r.Publish(Newer, {}, UpdateTestBed::Manifest(Newer, {{UpdateTestBed::PlatformKey(), url,
                                                           UpdateTestBed::Sha256Hex(package),

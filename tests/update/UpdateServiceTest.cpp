@@ -105,8 +105,7 @@ TEST(DovrakelUpdateService, AFailingPreparationIsAFailureThatEndsWithCode1)
 }
 
 // The real update client against the loopback endpoint, in the bed's folder.
-struct ClientBed : UpdateTestBed::Bed
-{
+struct ClientBed : UpdateTestBed::Bed {
     DovrakelUpdateService Service(const std::string& endpoint, AutoUpdaterHelp::AutoUpdaterSite site,
                                   std::chrono::milliseconds dailyCheckTime = DovrakelUpdateService::DailyCheckTime)
     {
@@ -150,7 +149,7 @@ TEST(DovrakelUpdateService, AnUnverifiedCertificateIsNamed)
         site.policy.caFile = certificates.OtherCaFile();
         DovrakelUpdateService service = bed.Service(server.Url(""), site);
         DovrakelExecutionContext context = ContextIn(bed.program, true, true);
-        if (announced) // the check found the version: the updater's manifest is next
+        if (announced)  // the check found the version: the updater's manifest is next
             context.PendingVersion = UpdateTestBed::RevisionsUp(1).ToString();
         else
             ASSERT_TRUE(service.CheckUpdate(context).IsSuccess);
@@ -159,8 +158,8 @@ TEST(DovrakelUpdateService, AnUnverifiedCertificateIsNamed)
         EXPECT_EQ(bed.console->Text(), announced ? updating + "Could not prepare the updater: " + refused
                                                  : "Could not check for updates: " + refused);
         // The transport's reason is in the log.
-        const std::string logged = "[ERROR] The certificate of the server of " + server.Url("") + "/dovrakelrelease/"
-                                   + (announced ? "autoupdater" : "version") + ".json could not be verified: ";
+        const std::string logged = "[ERROR] The certificate of the server of " + server.Url("") + "/dovrakelrelease/" +
+                                   (announced ? "autoupdater" : "version") + ".json could not be verified: ";
         const std::string log = bed.Log();
         const std::size_t at = log.find(logged);
         ASSERT_NE(at, std::string::npos) << log;

@@ -1,5 +1,5 @@
-#include "update/ReleaseRecord.h"
 #include "update/Verifier.h"
+#include "update/ReleaseRecord.h"
 
 #include "support/Command.h"
 #include "support/TempFolder.h"
@@ -217,18 +217,15 @@ TEST(Verifier, ABuildWithoutKeyRefusesEveryPackage)
 
 // What a verified package is, its signed record says: the product comes
 // first, so that neither package of a release passes for the other.
-struct RecordCase
-{
+struct RecordCase {
     std::string name;
-    std::string record; // release.json
-    std::string wanted; // the product asked for
-    std::string refusal; // empty: accepted
+    std::string record;   // release.json
+    std::string wanted;   // the product asked for
+    std::string refusal;  // empty: accepted
     friend void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class ReleaseRecordCheck : public testing::TestWithParam<RecordCase>
-{
-};
+class ReleaseRecordCheck : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(ReleaseRecordCheck, NamesTheProductVersionAndPlatform)
 {
