@@ -223,6 +223,14 @@ public:
     {
     }
 
+    // The walk adds every point up to `end` (its outermost) whatever its
+    // value or distance, and no further.
+    void Hold(std::int32_t end)
+    {
+        held_ = true;
+        end_ = end;
+    }
+
     // Adds the points while their values exceed the cutoff and they lie
     // within the limit; remembers the first one that does not.
     template <class Target>
@@ -242,9 +250,18 @@ public:
         double top = top_;
         std::int32_t i = start_;
         if (i >= 0) yc.Start(static_cast<std::size_t>(i), step_);
-        for (; i >= 0 && i < size; i += step_) {
+        const bool held = held_;
+        const std::int32_t end = end_;
+        for (; i >= 0 && i < size && (!held || (right_ ? i <= end : i >= end)); i += step_) {
             const double distance = x[static_cast<std::size_t>(i)] - x0;
             const double v = WalkValue(r_.f, r_.s, distance * k, j, right_, scale);
+            if (held) {
+                yc.Add(static_cast<std::size_t>(i), v);
+                drawn += even ? v : v * BinWidth(x, static_cast<std::size_t>(i));
+                top = std::max(top, v);
+                outer_ = i;
+                continue;
+            }
             if (std::fabs(distance) > limit) break;
             // A NaN value is added: it shows in the pattern.
             if (v <= cutoff) {
@@ -368,6 +385,8 @@ private:
     std::int32_t step_;
     bool right_;
     std::int32_t j_;
+    bool held_ = false;
+    std::int32_t end_ = 0;
     std::int32_t stop_ = -1;
     double stopValue_ = 0.0;
     std::int32_t outer_ = -1;
@@ -602,6 +621,16 @@ bool Located(const ProfileInfo& info, std::span<const double> x)
     return info.IndexX >= 0 && static_cast<std::size_t>(info.IndexX) < x.size();
 }
 
+// The extent a drawing under held extents covers: the one a drawing of the
+// present values kept, when it lies on the record's segment; otherwise (none
+// kept, or the peak has changed segment) the drawing is a free one.
+const DrawnExtent* HeldExtent(const CarrierExperimental& experimental, const ProfileInfo& info,
+                              std::span<const double> x, const DrawnExtent* extent)
+{
+    if (extent == nullptr || !experimental.HoldExtents) return nullptr;
+    return extent->Covers(info.IndexSegment, x.size()) ? extent : nullptr;
+}
+
 }  // namespace
 
 double ProfileMethods::CalculeNumericArea(std::span<const double> y, std::span<const double> x, double step)
@@ -762,11 +791,16 @@ void ProfileMethods::GetIndexXRef(double v, std::span<const double> g, std::int3
 template <class Target>
 void ProfileMethods::FourierToData(Target& yc, std::span<const double> x, std::span<const double> s, ProfileInfo& info,
                                    const CarrierExperimental& experimental, double scale, double cutoff,
-                                   bool negativeLobes)
+                                   bool negativeLobes, DrawnExtent* extent)
 {
     if (x.empty()) return;
     const double x0 = info.X;
-    if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
+    const DrawnExtent* held = HeldExtent(experimental, info, x, extent);
+    const bool keeps = extent != nullptr && !experimental.HoldExtents;
+    if (x0 < x.front() || x0 > x.back() || !Located(info, x)) {
+        if (keeps) *extent = {info.IndexSegment, 0, -1};
+        return;
+    }
     if (std::isnan(cutoff)) cutoff = 0.0;
     const double k = DegreesToReciprocal(experimental, info);
     const std::span<const Complex> f = std::as_const(info.YFT).span();
@@ -785,15 +819,22 @@ void ProfileMethods::FourierToData(Target& yc, std::span<const double> x, std::s
     const FourierReading reading{f, s, x, x0, k, MaxDistance(experimental), scale, cutoff, step};
     FourierWalk left(reading, above - 1, false);
     FourierWalk right(reading, above, true);
+    if (held != nullptr) {
+        left.Hold(held->First > held->Last ? above : held->First);
+        right.Hold(held->First > held->Last ? above - 1 : held->Last);
+    }
     left.Run(yc);
     right.Run(yc);
-    if (negativeLobes) {
+    if (negativeLobes && held == nullptr) {
         const double floor = std::max(cutoff, 1e-9 * std::max(left.Top(), right.Top()));
         left.Through(yc, floor);
         right.Through(yc, floor);
     }
     info.IndexMin = left.Index() - 1;
     info.IndexMax = right.Index() + 1;
+    if (keeps)
+        *extent = {info.IndexSegment, left.Outer() >= 0 ? left.Outer() : above,
+                   right.Outer() >= 0 ? right.Outer() : above - 1};
 
     // Decided once per peak: drawn values whose integral breadth spans five
     // points or more resolve a smooth peak, whose area they then hold far
@@ -827,17 +868,17 @@ void ProfileMethods::FourierToData(Target& yc, std::span<const double> x, std::s
 
 void ProfileMethods::TransposeFT2X(std::span<double> yc, std::span<const double> x, std::span<const double> s,
                                    ProfileInfo& info, const CarrierExperimental& experimental, double scale,
-                                   double cutoff, bool negativeLobes)
+                                   double cutoff, bool negativeLobes, DrawnExtent* extent)
 {
     SpanTarget target{yc.data()};
-    FourierToData(target, x, s, info, experimental, scale, cutoff, negativeLobes);
+    FourierToData(target, x, s, info, experimental, scale, cutoff, negativeLobes, extent);
 }
 
 void ProfileMethods::TransposeFT2X(PatternAdditions& yc, std::span<const double> x, std::span<const double> s,
                                    ProfileInfo& info, const CarrierExperimental& experimental, double scale,
-                                   double cutoff, bool negativeLobes)
+                                   double cutoff, bool negativeLobes, DrawnExtent* extent)
 {
-    FourierToData(yc, x, s, info, experimental, scale, cutoff, negativeLobes);
+    FourierToData(yc, x, s, info, experimental, scale, cutoff, negativeLobes, extent);
 }
 
 void ProfileMethods::TransposeFT2XCN(std::span<double> target, std::span<const double> xc, std::span<const double> s,
@@ -884,12 +925,18 @@ namespace {
 // Cutoff × Height or leaves the reach; a shape narrower than three steps
 // then keeps its area over that window (ProfileMethods::KeepArea); the
 // points whose values exceed the cutoff and lie within the reach are added.
+//
+// With `held` the walks give way to the points of that extent, each added
+// whatever its value. Answers the first and last point added (the last
+// before the first for none).
 template <class Target>
-void PointsToData(Target& yc, std::span<const double> x, ProfileInfo& info, double scale, double cutoff,
-                  const CarrierExperimental& experimental)
+std::pair<std::ptrdiff_t, std::ptrdiff_t> PointsToData(Target& yc, std::span<const double> x, ProfileInfo& info,
+                                                       double scale, double cutoff,
+                                                       const CarrierExperimental& experimental,
+                                                       const DrawnExtent* held)
 {
     const ProfileBase* term = info.Profile.get();
-    if (term == nullptr) return;
+    if (term == nullptr) return {0, -1};
     const double x0 = info.X;
     const double limit = ProfileMethods::MaxDistance(experimental);
     const double height = info.Height;
@@ -933,11 +980,36 @@ void PointsToData(Target& yc, std::span<const double> x, ProfileInfo& info, doub
         }
         return last;
     };
+    if (held != nullptr) {
+        const std::ptrdiff_t lo = held->First;
+        const std::ptrdiff_t hi = held->Last;
+        if (lo > hi) return {lo, hi};
+        for (std::ptrdiff_t i = lo; i <= hi; i += 32) {
+            const auto count = static_cast<std::size_t>(std::min<std::ptrdiff_t>(32, hi - i + 1));
+            for (std::size_t k = 0; k < count; ++k) scratch.offsets[k] = x[static_cast<std::size_t>(i) + k] - x0;
+            term->CalculeProfileNCRun(experimental, nullptr, nullptr, info,
+                                      std::span<const double>(scratch.offsets.data(), count),
+                                      std::span<double>(drawn.data() + i, count));
+        }
+        info.IndexMin = static_cast<std::int32_t>(lo);
+        info.IndexMax = static_cast<std::int32_t>(hi);
+        if (term->IsNarrowOn(info, x, info.IndexX)) {
+            const double from = ProfileMethods::PointBin(x, static_cast<std::size_t>(lo)).first;
+            const double to = ProfileMethods::PointBin(x, static_cast<std::size_t>(hi)).second;
+            ProfileMethods::KeepArea(drawn, x, static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi),
+                                     term->CalculeAreaBetween(info, from - x0, to - x0),
+                                     [&](double a, double b) { return term->CalculeAreaBetween(info, a - x0, b - x0); });
+        }
+        yc.Start(static_cast<std::size_t>(lo), 1);
+        for (std::ptrdiff_t i = lo; i <= hi; ++i)
+            yc.Add(static_cast<std::size_t>(i), scale * drawn[static_cast<std::size_t>(i)]);
+        return {lo, hi};
+    }
     const std::ptrdiff_t lo = centre >= 0 ? walk(centre, -1, -1) : 0;
     const std::ptrdiff_t hi = centre + 1 < size ? walk(centre + 1, 1, size) : centre;
     info.IndexMin = static_cast<std::int32_t>(lo);
     info.IndexMax = static_cast<std::int32_t>(hi);
-    if (centre < 0) return;
+    if (centre < 0) return {0, -1};
 
     if (term->IsNarrowOn(info, x, info.IndexX)) {
         const double from = ProfileMethods::PointBin(x, static_cast<std::size_t>(lo)).first;
@@ -952,12 +1024,21 @@ void PointsToData(Target& yc, std::span<const double> x, ProfileInfo& info, doub
         return value > cutoff && std::fabs(x[static_cast<std::size_t>(i)] - x0) <= limit;
     };
     double value = 0.0;
+    std::ptrdiff_t first = centre + 1;
+    std::ptrdiff_t last = centre;
     yc.Start(static_cast<std::size_t>(centre), -1);
-    for (std::ptrdiff_t i = centre; i >= lo && adds(i, value); --i) yc.Add(static_cast<std::size_t>(i), value);
+    for (std::ptrdiff_t i = centre; i >= lo && adds(i, value); --i) {
+        yc.Add(static_cast<std::size_t>(i), value);
+        first = i;
+    }
     if (centre + 1 <= hi) {
         yc.Start(static_cast<std::size_t>(centre + 1), 1);
-        for (std::ptrdiff_t i = centre + 1; i <= hi && adds(i, value); ++i) yc.Add(static_cast<std::size_t>(i), value);
+        for (std::ptrdiff_t i = centre + 1; i <= hi && adds(i, value); ++i) {
+            yc.Add(static_cast<std::size_t>(i), value);
+            last = i;
+        }
     }
+    return {first, last};
 }
 
 // TransposeXNC2X of a record sampled on its own grid (SampleGrid::Own, a
@@ -970,9 +1051,14 @@ void PointsToData(Target& yc, std::span<const double> x, ProfileInfo& info, doub
 // values exceed the cutoff and lie within the reach are added. The step
 // owes nothing to the data step, so that the drawing changes smoothly with
 // the width: a derivative's two sides read the same grid moved a little.
+//
+// With `held` the walks give way to the points of that extent: each is added
+// whatever its value, read as 0 where its offset leaves the grid. Answers the
+// first and last point added (the last before the first for none).
 template <class Target>
-void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, double scale, double cutoff,
-                   double limit, double threshold)
+std::pair<std::ptrdiff_t, std::ptrdiff_t> OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info,
+                                                        double scale, double cutoff, double limit, double threshold,
+                                                        const DrawnExtent* held)
 {
     const double step = info.OwnStep;
     const std::ptrdiff_t n = info.GridLength;
@@ -1029,7 +1115,28 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
     const bool narrow = term != nullptr && term->IsNarrowOn(info, x, info.IndexX);
     std::ptrdiff_t lo = centre;
     std::ptrdiff_t hi = centre - 1;
-    if (!narrow) {
+    if (held != nullptr) {
+        lo = held->First;
+        hi = held->Last;
+        if (lo > hi) return {lo, hi};
+        std::vector<double>& drawn = spread.drawn;
+        if (drawn.size() < x.size()) drawn.resize(x.size());
+        for (std::ptrdiff_t i = lo; i <= hi; ++i) {
+            double value = 0.0;
+            if (!read(i, value)) value = 0.0;
+            drawn[static_cast<std::size_t>(i)] = value;
+        }
+        if (narrow) {
+            const double from = ProfileMethods::PointBin(x, static_cast<std::size_t>(lo)).first;
+            const double to = ProfileMethods::PointBin(x, static_cast<std::size_t>(hi)).second;
+            ProfileMethods::KeepArea(drawn, x, static_cast<std::int32_t>(lo), static_cast<std::int32_t>(hi),
+                                     term->CalculeAreaBetween(info, from - x0, to - x0),
+                                     [&](double a, double b) { return term->CalculeAreaBetween(info, a - x0, b - x0); });
+        }
+        yc.Start(static_cast<std::size_t>(lo), 1);
+        for (std::ptrdiff_t i = lo; i <= hi; ++i)
+            yc.Add(static_cast<std::size_t>(i), scale * drawn[static_cast<std::size_t>(i)]);
+    } else if (!narrow) {
 #if defined(__SSE2__)
         // Points a and a + 1 in two lanes, each by the operations of `read`;
         // false unless both lie within the reach and on the grid, and both
@@ -1160,6 +1267,7 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
             }
         }
     }
+
     // The grid indices of the walks' ends.
     const auto gridIndex = [&](std::ptrdiff_t i) {
         const double t = (x[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, size - 1))] - x0) * perStep;
@@ -1167,31 +1275,42 @@ void OwnGridToData(Target& yc, std::span<const double> x, ProfileInfo& info, dou
     };
     info.IndexMin = std::max(gridIndex(lo) - 1, 0);
     info.IndexMax = std::min(gridIndex(hi) + 1, static_cast<std::int32_t>(n - 1));
+    return {lo, hi};
 }
 
 }  // namespace
 
 template <class Target>
 void ProfileMethods::OffsetsToData(Target& yc, std::span<const double> x, std::span<const double> xc, ProfileInfo& info,
-                                   double scale, double cutoff, const CarrierExperimental& experimental)
+                                   double scale, double cutoff, const CarrierExperimental& experimental,
+                                   DrawnExtent* extent)
 {
     const std::vector<double>& y = info.Y;
     if (x.empty()) return;
     const double x0 = info.X;
+    const DrawnExtent* held = HeldExtent(experimental, info, x, extent);
+    // What a drawing at the present values covered is kept for the derivative's sides.
+    const auto keep = [&](std::pair<std::ptrdiff_t, std::ptrdiff_t> added) {
+        if (extent != nullptr && !experimental.HoldExtents)
+            *extent = {info.IndexSegment, static_cast<std::int32_t>(added.first),
+                       static_cast<std::int32_t>(added.second)};
+    };
     if (info.YGrid == SampleGrid::Points) {
-        if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
-        PointsToData(yc, x, info, scale, std::isnan(cutoff) ? 0.0 : cutoff, experimental);
+        if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return keep({0, -1});
+        keep(PointsToData(yc, x, info, scale, std::isnan(cutoff) ? 0.0 : cutoff, experimental, held));
         return;
     }
     if (info.YGrid == SampleGrid::Own && info.OwnStep > 0.0 && info.IsWindowed()) {
-        if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
+        if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return keep({0, -1});
         const double height = info.Height;
         const bool cuts = info.Profile && info.Profile->get_IsCutoff();
         const double threshold =
             !cuts ? 0.0 : (std::isnan(height) ? experimental.Cutoff : experimental.Cutoff * height);
-        OwnGridToData(yc, x, info, scale, std::isnan(cutoff) ? 0.0 : cutoff, MaxDistance(experimental), threshold);
+        keep(OwnGridToData(yc, x, info, scale, std::isnan(cutoff) ? 0.0 : cutoff, MaxDistance(experimental), threshold,
+                           held));
         return;
     }
+    keep({0, -1});
     if (xc.empty() || info.GridSize() == 0) return;
     if (x0 < x.front() || x0 > x.back() || !Located(info, x)) return;
     if (std::isnan(cutoff)) cutoff = 0.0;
@@ -1241,17 +1360,17 @@ void ProfileMethods::OffsetsToData(Target& yc, std::span<const double> x, std::s
 
 void ProfileMethods::TransposeXNC2X(std::span<double> yc, std::span<const double> x, std::span<const double> xc,
                                     ProfileInfo& info, double scale, double cutoff,
-                                    const CarrierExperimental& experimental)
+                                    const CarrierExperimental& experimental, DrawnExtent* extent)
 {
     SpanTarget target{yc.data()};
-    OffsetsToData(target, x, xc, info, scale, cutoff, experimental);
+    OffsetsToData(target, x, xc, info, scale, cutoff, experimental, extent);
 }
 
 void ProfileMethods::TransposeXNC2X(PatternAdditions& yc, std::span<const double> x, std::span<const double> xc,
                                     ProfileInfo& info, double scale, double cutoff,
-                                    const CarrierExperimental& experimental)
+                                    const CarrierExperimental& experimental, DrawnExtent* extent)
 {
-    OffsetsToData(yc, x, xc, info, scale, cutoff, experimental);
+    OffsetsToData(yc, x, xc, info, scale, cutoff, experimental, extent);
 }
 
 std::pair<double, double> ProfileMethods::PointBin(std::span<const double> x, std::size_t i)
