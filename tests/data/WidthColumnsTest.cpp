@@ -5,7 +5,8 @@
 // would add its whole value over the step, and that share grows as the step
 // shrinks. On the anglesite pattern (Caglioti terms and an angle-dependent
 // mixing, peaks a few points wide) and on broad Lorentzian peaks (FWHM 1°
-// on a 0.02° grid, drawn out to where they fall to the cutoff).
+// on a 0.02° grid, drawn out to where they fall to the cutoff), sampled on a
+// grid of their own and, as Voigts, drawn from their transform.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,24 @@ EXPERIMENTAL "a.xye"
     ProfileXMax 12
     PHASE
         LORENTZ h
+        PEAKXI 31.013 1000
+        PEAKXI 44.37 600
+        PEAKXI 58.291 800
+        PEAKXI 72.55 400
+        PEAKXI 87.004 900
+        PEAKXI 101.7 500
+        PEAKXI 118.43 700
+        PEAKXI 133.12 300
+)";
+
+// The same peaks through a Voigt term, which is drawn from its transform on the FFT grid.
+constexpr const char* BroadVoigts = R"(h = @1
+EXPERIMENTAL "a.xye"
+    RADIATION 1.5406 1
+    Cutoff 0.005
+    ProfileXMax 12
+    PHASE
+        VOIGT 0.3 h
         PEAKXI 31.013 1000
         PEAKXI 44.37 600
         PEAKXI 58.291 800
@@ -124,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidthColumns,
                                            ColumnCase{"AnglesiteW", Anglesite, "w"},
                                            ColumnCase{"AnglesiteMixing", Anglesite, "eta0"},
                                            ColumnCase{"AnglesiteMixingSlope", Anglesite, "eta1"},
-                                           ColumnCase{"BroadLorentzians", BroadLorentzians, "h"}),
+                                           ColumnCase{"BroadLorentzians", BroadLorentzians, "h"},
+                                           ColumnCase{"BroadVoigtsFromTheirTransform", BroadVoigts, "h"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
