@@ -154,6 +154,12 @@ bool DataXYE::CalculateDerivativePass()
     }
     // The pass adds into a cleared work array whether or not PreCalcule clears it.
     for (auto& segment : *work) std::fill(segment.begin(), segment.end(), 0.0);
+    // Each side draws every peak over the points of the pattern at the present values.
+    carrier.HoldExtents = true;
+    struct Held {
+        bool& flag;
+        ~Held() { flag = false; }
+    } held{carrier.HoldExtents};
     PreCalculeNode();
     if (pools()->CancelAsyncRead()) return false;
     {
