@@ -75,6 +75,7 @@ public:
     Variable* VariablesRead(int32_t key) const override;
     double VariablesValue(int32_t key, const CarrierToCalcule* data, const CarrierReflection* reflection,
                           const CarrierAlias* point) override;
+    Variable* FindVariable(int32_t key) const override;
     int32_t VariablesCount() const override;
     bool VariablesIsNull(int32_t key) const override;
     bool VariablesContainsKey(int32_t key) const override;
@@ -177,7 +178,6 @@ private:
     void NamesChanged();
 
     Variable* FindVariableLocked(int32_t key, bool& found) const;
-    Variable* FindVariable(int32_t key) const;  // null when missing or empty
     void RetireLocked(std::shared_ptr<Variable> variable);
     bool VariablesProblemContainsLocked(const Variable* variable) const;
     // In the journal open on the calling thread, when there is one: the error

@@ -240,6 +240,12 @@ TEST_F(PoolsTest, VariableTableKeysOrderAndFaults)
     EXPECT_THROW(pools.VariablesIsNull(1), std::out_of_range);
     EXPECT_FALSE(pools.VariablesContainsKey(1));
     EXPECT_EQ(pools.VariablesValue(0, nullptr, nullptr, nullptr), 1.0);
+
+    // The view that script objects hold reads a key without a missing one throwing.
+    const Dovrakel::IPools& run = pools;
+    EXPECT_EQ(run.VariablesRead(0), a);
+    EXPECT_EQ(run.FindVariable(0), a);
+    EXPECT_EQ(run.FindVariable(1), nullptr);
 }
 
 TEST_F(PoolsTest, ReentrantVariablesLockRefusesAWriteInsideARead)
