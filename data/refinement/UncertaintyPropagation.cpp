@@ -19,6 +19,9 @@ void PropagateUncertainties(IPools& pools, const std::vector<std::int32_t>& remo
         return v.get_IsFit() && std::find(removed.begin(), removed.end(), v.Key) != removed.end();
     };
 
+    // The sources found behind each variable serve every later variable.
+    const Math::Nodes::Variable::UncertaintyPass pass;
+
     // Expressions forget the uncertainty of an earlier run.
     for (Math::Nodes::Variable* v : variables)
         if (v->Child || !v->Refine) v->CleanESD();

@@ -60,9 +60,6 @@ public:
     // The variable's own lock, held by the run state while it evaluates the
     // variable (re-entrant: an evaluation may come back to the same variable).
     mutable std::recursive_mutex Lock;
-    // The search for the sources of uncertainty (GetNodeWithESD) that last
-    // expanded this variable; 0 for none.
-    std::atomic<uint64_t> ExpandedBy{0};
     // The first evaluation (FirstEvaluation) that has evaluated this
     // variable; 0 for none.
     std::atomic<uint64_t> EvaluatedIn{0};
@@ -91,6 +88,30 @@ public:
     // ---- node operations ----
     std::string_view GetTypeName() const override;
     // "Variable " followed by Identifier.
+    // While one is open on a thread, the sources of uncertainty found behind
+    // each variable are kept for the later gatherings on that thread, and
+    // forgotten whenever a variable's own uncertainty makes it a source or
+    // no longer one (through CalculeESD, set_ESD or CleanESD, which every
+    // change of a variable's uncertainty inside the pass must go through):
+    // so the uncertainties of a chain of variables cost one walk of each
+    // expression, not one walk down the chain per variable.
+    class UncertaintyPass {
+    public:
+        UncertaintyPass();
+        ~UncertaintyPass();
+        UncertaintyPass(const UncertaintyPass&) = delete;
+        UncertaintyPass& operator=(const UncertaintyPass&) = delete;
+
+    private:
+        friend class Variable;
+        struct Kept;
+        // Forgets what is kept when the uncertainty of v changed whether it is a source.
+        static void SourceChanged(const Variable& v, bool wasSource);
+
+        std::unique_ptr<Kept> kept_;
+        UncertaintyPass* previous_;
+    };
+
     std::string ToString() const override;
 
     // Value plus the step while displaced (Displacement).
@@ -143,6 +164,7 @@ public:
     // A variable with an uncertainty is one source (queued once); otherwise
     // its expression is asked.
     void GetNodeWithESD(NodeQueue& queue) override;
+    void set_ESD(double esd) override;
     // The derivative step: 1e-4 of the value (1e-9 or 1e-6 near zero), kept
     // from crossing a restraint. An imposed step (FixedStep) is only turned.
     void CalculeDeltaDerivative(bool backward) override;
