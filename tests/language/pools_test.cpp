@@ -321,7 +321,7 @@ TEST_F(PoolsTest, AddErrorNodeWhileRefiningChargesTheRefinableVariables)
     EXPECT_TRUE(pools.AddErrorNode(5, 3, 2210, "Sum", "x is NaN", expression.get()));
     EXPECT_EQ(pools.ErrorsCount(), 0);
     EXPECT_EQ(pools.VariablesProblemRead(), (std::vector<Variable*>{a}));
-    ASSERT_TRUE(a->Error.has_value());
+    ASSERT_NE(a->Error, nullptr);
     EXPECT_EQ(a->Error->Message, "Data value is NaN");
     EXPECT_EQ(a->Error->Object, "Sum");
     EXPECT_EQ(a->Error->Detail, "x is NaN");
