@@ -204,7 +204,7 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
 {
     if (IsCancelled()) return false;
     if (!points.xValues) throw std::logic_error("Problem in calculating the diffractogram, array X is null");
-    Math::Nodes::Variable& v = *static_cast<Math::Nodes::IPoolNode*>(pools())->VariablesRead(key);
+    Math::Nodes::Variable& v = *pools()->VariablesRead(key);
     const auto failure = [&] {
         pools()->ErrorsWrite(v.Line, 4320, ObjectClass(), "Error in calculating derivade of " + v.ToStringWithValueLine());
         return true;

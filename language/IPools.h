@@ -70,6 +70,7 @@ public:
     virtual std::uint64_t get_ReportCount() const = 0;
 
     // Variable table.
+    using IPoolNode::VariablesRead;
     virtual VariableTable VariablesRead() const = 0;
     virtual bool VariablesTryAdd(std::shared_ptr<Variable> variable) = 0;
     virtual void VariablesRemove(int32_t key) = 0;

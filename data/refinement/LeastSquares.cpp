@@ -36,7 +36,7 @@ LeastSquares::LeastSquares(IPools& pools, IRefinementModel& model) : pools_(pool
 
 Math::Nodes::Variable& LeastSquares::Var(int32_t key) const
 {
-    Math::Nodes::Variable* v = static_cast<const Math::Nodes::IPoolNode&>(pools_).VariablesRead(key);
+    Math::Nodes::Variable* v = pools_.VariablesRead(key);
     if (v == nullptr) throw std::out_of_range("No variable under the refined key " + std::to_string(key));
     return *v;
 }
@@ -45,8 +45,8 @@ int32_t LeastSquares::FitVariablesCount() const
 {
     int32_t count = 0;
     for (const int32_t key : *pools_.get_VariableKeys()) {
-        if (!pools_.VariablesContainsKey(key) || pools_.VariablesIsNull(key)) continue;
-        if (Var(key).get_IsFit()) ++count;
+        const Math::Nodes::Variable* v = pools_.FindVariable(key);
+        if (v != nullptr && v->get_IsFit()) ++count;
     }
     return count;
 }

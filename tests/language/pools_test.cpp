@@ -240,6 +240,12 @@ TEST_F(PoolsTest, VariableTableKeysOrderAndFaults)
     EXPECT_THROW(pools.VariablesIsNull(1), std::out_of_range);
     EXPECT_FALSE(pools.VariablesContainsKey(1));
     EXPECT_EQ(pools.VariablesValue(0, nullptr, nullptr, nullptr), 1.0);
+
+    // The view that script objects hold reads a key without a missing one throwing.
+    const Dovrakel::IPools& run = pools;
+    EXPECT_EQ(run.VariablesRead(0), a);
+    EXPECT_EQ(run.FindVariable(0), a);
+    EXPECT_EQ(run.FindVariable(1), nullptr);
 }
 
 TEST_F(PoolsTest, ReentrantVariablesLockRefusesAWriteInsideARead)
@@ -315,7 +321,7 @@ TEST_F(PoolsTest, AddErrorNodeWhileRefiningChargesTheRefinableVariables)
     EXPECT_TRUE(pools.AddErrorNode(5, 3, 2210, "Sum", "x is NaN", expression.get()));
     EXPECT_EQ(pools.ErrorsCount(), 0);
     EXPECT_EQ(pools.VariablesProblemRead(), (std::vector<Variable*>{a}));
-    ASSERT_TRUE(a->Error.has_value());
+    ASSERT_NE(a->Error, nullptr);
     EXPECT_EQ(a->Error->Message, "Data value is NaN");
     EXPECT_EQ(a->Error->Object, "Sum");
     EXPECT_EQ(a->Error->Detail, "x is NaN");
