@@ -234,7 +234,7 @@ void Cell::GenerateList(const Math::CarrierToCalcule& data)
     ++GenerationCount;
 
     Plinthos::ProgressLine progress("Generating the reflections",
-                                    [this](const std::string& line) { pools()->TerminalWrite(2, line); });
+                                    [this](const std::string& line) { pools()->TerminalProgress(2, line); });
     Reflections->Clear();
     // Without a Laue class no family closes an index run early: every triple is offered.
     progress.Doing("index triples");

@@ -104,7 +104,7 @@ void Phase::GetResults(Results::ResultsPhase& record, const AllCarriers::Carrier
     const ReflectionXI::ResultGrids grids(experimental);
     const std::string name = record.Label.empty() ? std::to_string(record.Indexes[1] + 1) : "\"" + record.Label + "\"";
     Plinthos::ProgressLine progress("Collecting the results of phase " + name,
-                                    [this](const std::string& line) { pools()->TerminalWrite(1, line); });
+                                    [this](const std::string& line) { pools()->TerminalProgress(1, line); });
     // User reflections: a row per reflection with an intensity, in their order.
     const std::int32_t experimentIndex = record.Indexes[0];
     const std::int32_t phaseIndex = record.Indexes[1];

@@ -92,7 +92,7 @@ bool LeastSquares::Optimize(int32_t cycles, std::vector<int32_t>& variables)
     while (i <= cycles && proceed && !pools_.get_IsCancel()) {
         Terminal(1, "Cycle " + std::to_string(i));
         Plinthos::ProgressLine progress("Cycle " + std::to_string(i),
-                                        [this](const std::string& line) { Terminal(2, line); });
+                                        [this](const std::string& line) { pools_.TerminalProgress(2, line); });
         const CycleProgress during(progress_, progress);
         const auto start = Clock::now();
         const bool exact = i == nextExactCycle || !settings.RapidyRecalcule;
