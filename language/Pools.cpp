@@ -312,6 +312,13 @@ void Pools::TerminalWrite(int32_t level, const std::string& text)
     // A line of a journal is written when it is published.
     if (Journaled([=](IPools& run) { run.TerminalWrite(level, text); }) != nullptr) return;
     CountReport();
+    WriteTerminalLine(level, text);
+}
+
+void Pools::TerminalProgress(int32_t level, const std::string& text) { WriteTerminalLine(level, text); }
+
+void Pools::WriteTerminalLine(int32_t level, const std::string& text)
+{
     const size_t indent = level > 0 ? static_cast<size_t>(level) : 0;
     std::unique_lock lock(terminalLock_);
     if (terminalSink_) {

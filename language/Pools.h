@@ -68,6 +68,7 @@ public:
     // With a sink: CR LF, level TABs and the text, reported as one line;
     // without: CR LF, 4 x level blanks and the text appended to TerminalText.
     void TerminalWrite(int32_t level, const std::string& text) override;
+    void TerminalProgress(int32_t level, const std::string& text) override;
     std::string get_TerminalText() const override;
     std::uint64_t get_ReportCount() const override;
     void set_TerminalSink(TerminalSink sink) override;
@@ -260,6 +261,8 @@ private:
     std::atomic<uint64_t> reportCount_{0};
     // A report recorded in a journal counts when it is published.
     void CountReport();
+    // One line to the sink, or to TerminalText without one.
+    void WriteTerminalLine(int32_t level, const std::string& text);
     void SetCancelBit(uint32_t bit, bool on);
     std::atomic<bool> isSearchingProblems_{false};
     std::atomic<bool> terminalDetail_{false};

@@ -91,6 +91,9 @@ bool LeastSquares::Optimize(int32_t cycles, std::vector<int32_t>& variables)
     int32_t i = 1;
     while (i <= cycles && proceed && !pools_.get_IsCancel()) {
         Terminal(1, "Cycle " + std::to_string(i));
+        Plinthos::ProgressLine progress("Cycle " + std::to_string(i),
+                                        [this](const std::string& line) { pools_.TerminalProgress(2, line); });
+        const CycleProgress during(progress_, progress);
         const auto start = Clock::now();
         const bool exact = i == nextExactCycle || !settings.RapidyRecalcule;
         StepResult result = ProcessOptimization(variables, exact, i == 1, true);

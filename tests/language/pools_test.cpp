@@ -214,6 +214,18 @@ TEST_F(PoolsTest, TerminalWriteIndentsWithBlanksOrTabs)
     EXPECT_EQ(pools.get_TerminalText(), "\r\n        End\r\nStart");  // unchanged while a sink is set
 }
 
+// A progress line is written as any line is, but it is no report: what a pass keeps depends on
+// the report count, and a line written because the pass took long must not change it.
+TEST_F(PoolsTest, AProgressLineIsWrittenButCountsAsNoReport)
+{
+    const std::uint64_t before = pools.get_ReportCount();
+    pools.TerminalProgress(2, "Cycle 1, derivatives: 3 of 9 variables (5 s)");
+    EXPECT_EQ(pools.get_TerminalText(), "\r\n        Cycle 1, derivatives: 3 of 9 variables (5 s)");
+    EXPECT_EQ(pools.get_ReportCount(), before);
+    pools.TerminalWrite(1, "Cycle 2");
+    EXPECT_EQ(pools.get_ReportCount(), before + 1);
+}
+
 TEST_F(PoolsTest, VariableTableKeysOrderAndFaults)
 {
     Variable* a = Plain(0, "a", 1.0, false);
