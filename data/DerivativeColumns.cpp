@@ -326,17 +326,10 @@ bool DerivativeColumns::Sync(Twin& twin) const
         twin.poisoned = true;
         return true;
     };
-    if (!twin.drawn) {
-        // A twin built for this pass: its first pattern, at the run's values.
-        twin.drawn = true;
-        for (const auto& data : mirrored) {
-            DrawPattern(*data);
-            if (reported()) return false;
-        }
-    }
-    // Every side draws its whole pattern from the values alone; what a side
-    // reads of the twin besides them is each cell's reflection list and the
-    // saved pattern. The lists are compared, and the saved pattern copied.
+    // Every side draws its whole pattern from the values and the extents of
+    // the twin's own drawing (below); what else a side reads of the twin is
+    // each cell's reflection list and the saved pattern. The lists are
+    // compared, and the saved pattern copied.
     const CellList& own = ownLists_;
     const CellList twins = ListsOf(mirrored);
     if (own.cells.size() != twins.cells.size()) return false;
@@ -381,6 +374,18 @@ bool DerivativeColumns::Sync(Twin& twin) const
         for (std::size_t i = 0; i < own.cells.size(); ++i)
             if (!SameGeneration(own.cells[i], generated.cells[i])) return false;
     }
+    // The twin draws its pattern at the run's values in every pass, on the
+    // run's lists: the sides of a derivative add each peak over the points
+    // that drawing covered (the peak's drawn extent), which the values alone
+    // do not give.
+    twin.drawn = true;
+    for (const auto& data : mirrored) {
+        DrawPattern(*data);
+        if (reported()) return false;
+    }
+    const CellList drawn = ListsOf(mirrored);
+    for (std::size_t i = 0; i < own.cells.size(); ++i)
+        if (!SameGeneration(own.cells[i], drawn.cells[i])) return false;
     for (std::size_t i = 0; i < ownSaved_.size(); ++i) {
         const Segments* saved = ownSaved_[i];
         if (saved == nullptr) return false;
