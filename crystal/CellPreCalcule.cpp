@@ -9,6 +9,7 @@
 #include "crystal/Cell.h"
 #include "crystal/ReflectionLoops.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/ProgressLine.h"
 #include "language/CarrierExperimental.h"
 #include "language/CarrierToCalcule.h"
 #include "language/DovrakelStatic.h"
@@ -232,11 +233,15 @@ void Cell::GenerateList(const Math::CarrierToCalcule& data)
     DMax = data.DMax;
     ++GenerationCount;
 
+    Plinthos::ProgressLine progress("Generating the reflections",
+                                    [this](const std::string& line) { pools()->TerminalProgress(2, line); });
     Reflections->Clear();
     // Without a Laue class no family closes an index run early: every triple is offered.
+    progress.Doing("index triples");
     Lattice->CalculeListReflection(*Reflections, data, !Laue.has_value());
     const auto offered = static_cast<std::size_t>(Reflections->Count());
     for (const auto& atom : *Atoms) atom->SiteChanged = false;
+    progress.Doing("multiplicities and absences of " + std::to_string(offered) + " reflections");
     if (Laue) Lattice->CalculeReflectionMultiplicity(*Reflections, Laue);
     FVerify();
     removeReflection(RemovalQueue);

@@ -270,8 +270,9 @@ std::vector<std::int32_t> Calculation::ProcessVariablesToFit()
     const auto snapshot = pools.get_VariableKeys();
     if (!snapshot) return keys;
     for (const std::int32_t key : *snapshot) {
-        if (!pools.VariablesContainsKey(key) || pools.VariablesIsNull(key)) continue;
-        Math::Nodes::Variable& v = *static_cast<Math::Nodes::IPoolNode&>(pools).VariablesRead(key);
+        Math::Nodes::Variable* found = pools.FindVariable(key);
+        if (found == nullptr) continue;
+        Math::Nodes::Variable& v = *found;
         if (v.Child || !v.Refine) continue;
         keys.push_back(v.Key);
         v.AtLimit = false;
@@ -345,8 +346,8 @@ std::int32_t Calculation::FitVariablesCount() const
     const auto snapshot = pools.get_VariableKeys();
     if (!snapshot) return count;
     for (const std::int32_t key : *snapshot) {
-        if (!pools.VariablesContainsKey(key) || pools.VariablesIsNull(key)) continue;
-        if (static_cast<Math::Nodes::IPoolNode&>(pools).VariablesRead(key)->get_IsFit()) ++count;
+        const Math::Nodes::Variable* v = pools.FindVariable(key);
+        if (v != nullptr && v->get_IsFit()) ++count;
     }
     return count;
 }

@@ -1,9 +1,13 @@
-// ExperimentalBase: the convolution grids of a pattern. Around every peak the
-// profile terms are sampled on a symmetric grid of 2θ offsets with the mean
-// data step (OffsetGrid), and the terms convolved by FFT are evaluated on a
-// power-of-two grid in reciprocal space (SGrid) and its Fourier variable
-// (FourierGrid). Both cover the convolution range: ±xMax degrees, that is
-// ±sMax = xMax·(π/180)/λ in reciprocal units of the reference line λ.
+// ExperimentalBase: the convolution grids of a pattern. A symmetric grid of
+// 2θ offsets with the mean data step (OffsetGrid) is the grid on which the
+// terms of a peak that are convolved in 2θ are sampled; a lone bell is not
+// sampled on it but on a grid of its own whose step follows its width, or
+// is evaluated at the data points when it is narrower than 1.4 steps
+// (profiles/ProfileSampling.cpp), and takes from it only its half-range. The
+// terms convolved by FFT are evaluated on a power-of-two grid in reciprocal
+// space (SGrid) and its Fourier variable (FourierGrid). Both grids built here
+// cover the convolution range: ±xMax degrees, that is ±sMax =
+// xMax·(π/180)/λ in reciprocal units of the reference line λ.
 
 #include <cmath>
 #include <cstdint>

@@ -152,8 +152,7 @@ void DataXYE::verifyVariableFit()
     const std::vector<std::int32_t> keys = GetAllVariablesDependent();
     std::string text;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (pools()->VariablesContainsKey(keys[i]) && !pools()->VariablesIsNull(keys[i])) {
-            const Math::Nodes::Variable* v = static_cast<Math::Nodes::IPoolNode*>(pools())->VariablesRead(keys[i]);
+        if (const Math::Nodes::Variable* v = pools()->FindVariable(keys[i])) {
             if (v->Child == nullptr && v->get_IsFit())
                 text += v->IdentifierToTerminal() + " line " + std::to_string(v->Line) + " value " +
                         Plinthos::Numbers::ShortestText(v->Value);

@@ -154,6 +154,12 @@ bool DataXYE::CalculateDerivativePass()
     }
     // The pass adds into a cleared work array whether or not PreCalcule clears it.
     for (auto& segment : *work) std::fill(segment.begin(), segment.end(), 0.0);
+    // Each side draws every peak over the points of the pattern at the present values.
+    carrier.HoldExtents = true;
+    struct Held {
+        bool& flag;
+        ~Held() { flag = false; }
+    } held{carrier.HoldExtents};
     PreCalculeNode();
     if (pools()->CancelAsyncRead()) return false;
     {
@@ -198,7 +204,7 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
 {
     if (IsCancelled()) return false;
     if (!points.xValues) throw std::logic_error("Problem in calculating the diffractogram, array X is null");
-    Math::Nodes::Variable& v = *static_cast<Math::Nodes::IPoolNode*>(pools())->VariablesRead(key);
+    Math::Nodes::Variable& v = *pools()->VariablesRead(key);
     const auto failure = [&] {
         pools()->ErrorsWrite(v.Line, 4320, ObjectClass(), "Error in calculating derivade of " + v.ToStringWithValueLine());
         return true;

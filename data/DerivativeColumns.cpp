@@ -211,12 +211,12 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     for (const auto& data : objects) ownSaved_.push_back(data->SavedPattern());
     if (points_ == 0) return;
     ownLists_ = ListsOf(objects);
-    auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
-    const auto snapshot = nodes.get_VariableKeys();
+    const auto snapshot = pools.get_VariableKeys();
     if (!snapshot) return;
     for (const std::int32_t key : *snapshot) {
-        if (!nodes.VariablesContainsKey(key) || nodes.VariablesIsNull(key)) continue;
-        const Variable& v = *nodes.VariablesRead(key);
+        const Variable* found = pools.FindVariable(key);
+        if (found == nullptr) continue;
+        const Variable& v = *found;
         variables_.push_back({key, v.Value, v.Delta, v.FixedStep, v.Refine, v.get_IsJustAVariableDecimal()});
     }
     flags_ = {pools.get_IsOptimizing(), pools.get_IsSearchingProblems(), pools.get_IsSimulating(),
@@ -289,7 +289,6 @@ bool DerivativeColumns::Build(std::size_t count, IPools& pools)
 bool DerivativeColumns::Sync(Twin& twin) const
 {
     IPools& pools = twin.run->Pools();
-    auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
     const DataList& mirrored = twin.run->Objects();
     if (mirrored.size() != ownSaved_.size()) return false;
     pools.set_IsOptimizing(flags_.optimizing);
@@ -299,14 +298,14 @@ bool DerivativeColumns::Sync(Twin& twin) const
     pools.set_isCalculatingDerivative(flags_.calculatingDerivative);
 
     // The same variables, each at the run's value and step.
-    const auto snapshot = nodes.get_VariableKeys();
+    const auto snapshot = pools.get_VariableKeys();
     if (!snapshot || snapshot->size() != variables_.size()) return false;
     std::vector<std::int32_t> moved;
     for (std::size_t i = 0; i < variables_.size(); ++i) {
         const VariableState& state = variables_[i];
-        if ((*snapshot)[i] != state.key || !nodes.VariablesContainsKey(state.key) || nodes.VariablesIsNull(state.key))
-            return false;
-        Variable& v = *nodes.VariablesRead(state.key);
+        Variable* found = (*snapshot)[i] == state.key ? pools.FindVariable(state.key) : nullptr;
+        if (found == nullptr) return false;
+        Variable& v = *found;
         if (v.get_IsJustAVariableDecimal() != state.plain) return false;
         v.Delta = state.delta;
         v.FixedStep = state.fixedStep;
@@ -319,7 +318,7 @@ bool DerivativeColumns::Sync(Twin& twin) const
     }
     for (const std::int32_t key : moved) pools.CalculeAllVariablesThatDependOf(key);
     for (const VariableState& state : variables_)
-        if (!SameBits(nodes.VariablesRead(state.key)->Value, state.value)) return false;
+        if (!SameBits(pools.VariablesRead(state.key)->Value, state.value)) return false;
 
     const std::uint64_t reports = pools.get_ReportCount();
     const auto reported = [&] {
@@ -327,17 +326,10 @@ bool DerivativeColumns::Sync(Twin& twin) const
         twin.poisoned = true;
         return true;
     };
-    if (!twin.drawn) {
-        // A twin built for this pass: its first pattern, at the run's values.
-        twin.drawn = true;
-        for (const auto& data : mirrored) {
-            DrawPattern(*data);
-            if (reported()) return false;
-        }
-    }
-    // Every side draws its whole pattern from the values alone; what a side
-    // reads of the twin besides them is each cell's reflection list and the
-    // saved pattern. The lists are compared, and the saved pattern copied.
+    // Every side draws its whole pattern from the values and the extents of
+    // the twin's own drawing (below); what else a side reads of the twin is
+    // each cell's reflection list and the saved pattern. The lists are
+    // compared, and the saved pattern copied.
     const CellList& own = ownLists_;
     const CellList twins = ListsOf(mirrored);
     if (own.cells.size() != twins.cells.size()) return false;
@@ -377,11 +369,23 @@ bool DerivativeColumns::Sync(Twin& twin) const
             pools.CalculeAllVariablesThatDependOf(v->Key);
         }
         for (const VariableState& state : variables_)
-            if (!SameBits(nodes.VariablesRead(state.key)->Value, state.value)) return false;
+            if (!SameBits(pools.VariablesRead(state.key)->Value, state.value)) return false;
         const CellList generated = ListsOf(mirrored);
         for (std::size_t i = 0; i < own.cells.size(); ++i)
             if (!SameGeneration(own.cells[i], generated.cells[i])) return false;
     }
+    // The twin draws its pattern at the run's values in every pass, on the
+    // run's lists: the sides of a derivative add each peak over the points
+    // that drawing covered (the peak's drawn extent), which the values alone
+    // do not give.
+    twin.drawn = true;
+    for (const auto& data : mirrored) {
+        DrawPattern(*data);
+        if (reported()) return false;
+    }
+    const CellList drawn = ListsOf(mirrored);
+    for (std::size_t i = 0; i < own.cells.size(); ++i)
+        if (!SameGeneration(own.cells[i], drawn.cells[i])) return false;
     for (std::size_t i = 0; i < ownSaved_.size(); ++i) {
         const Segments* saved = ownSaved_[i];
         if (saved == nullptr) return false;
@@ -401,13 +405,12 @@ bool DerivativeColumns::RunOnTwin(Twin& twin, Column& column, DerivativeSideRequ
                                   bool& zero)
 {
     IPools& pools = twin.run->Pools();
-    auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
     const DataList& mirrored = twin.run->Objects();
     const std::uint64_t reports = pools.get_ReportCount();
     const std::int64_t generations = ListGenerations(mirrored);
     // Every side starts from the step of the snapshot, as the sequential
     // derivative does: an earlier side on this twin has moved it.
-    nodes.VariablesRead(column.key)->Delta = SnapshotDelta(column.key);
+    pools.VariablesRead(column.key)->Delta = SnapshotDelta(column.key);
     const std::size_t c = static_cast<std::size_t>(&column - columns_.data());
     const std::span<double> plus(rows_.data() + c * points_, points_);
     const std::span<double> minus(minus_.data() + c * points_, points_);
@@ -454,7 +457,7 @@ void DerivativeColumns::RunSide(std::size_t t, std::size_t unit, bool bothSides)
     if (column.sides.fetch_add(1) != 1 || column.failed || !twin.usable) return;
     if (!RunOnTwin(twin, column, DerivativeSideRequest::Kind::Form, bothSides, zero)) return;
     if (!plusSide || column.plusOn != t) ++split_;
-    column.delta = static_cast<Math::Nodes::IPoolNode&>(twin.run->Pools()).VariablesRead(column.key)->Delta;
+    column.delta = twin.run->Pools().VariablesRead(column.key)->Delta;
     column.zero = zero;
     column.done = true;
 }
@@ -538,11 +541,11 @@ bool DerivativeColumns::Take(std::int32_t key, std::span<double> row, bool& zero
     if (found == columns_.end() || found->taken) return false;
     found->taken = true;
     if (!found->done || generations != generations_ || pools.get_IsCancel()) return false;
-    auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools);
-    if (!pools.VariablesContainsKey(key) || nodes.VariablesIsNull(key)) return false;
+    Variable* variable = pools.FindVariable(key);
+    if (variable == nullptr) return false;
     const double* source = rows_.data() + static_cast<std::size_t>(found - columns_.begin()) * points_;
     std::copy(source, source + std::min(points_, row.size()), row.begin());
-    nodes.VariablesRead(key)->Delta = found->delta;
+    variable->Delta = found->delta;
     zero = found->zero;
     ++taken_;
     return true;

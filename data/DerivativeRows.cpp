@@ -146,8 +146,7 @@ namespace {
 template <class Mark>
 void ForKeyAndRefinedBehind(IPools& pools, std::int32_t key, const Mark& mark)
 {
-    if (!pools.VariablesContainsKey(key)) return;
-    const Variable* v = static_cast<Math::Nodes::IPoolNode&>(pools).VariablesRead(key);
+    const Variable* v = pools.FindVariable(key);
     if (v == nullptr) return;
     mark(key);
     for (const Variable* w : v->GetVariablesFitDependence())
@@ -159,7 +158,6 @@ void ForKeyAndRefinedBehind(IPools& pools, std::int32_t key, const Mark& mark)
 std::size_t DerivativeRows::ExpectedWholePatternRows(const DataList& objects, const std::vector<std::int32_t>& keys,
                                                      IPools& pools)
 {
-    auto& nodePools = static_cast<Math::Nodes::IPoolNode&>(pools);
     const std::set<std::int32_t> rows(keys.begin(), keys.end());
     std::set<std::int32_t> whole;
     // As Compute marks them: the row of a variable read outside the
@@ -172,14 +170,13 @@ std::size_t DerivativeRows::ExpectedWholePatternRows(const DataList& objects, co
             for (const std::int32_t key : object->ExpectedVariablesOutsideContributors())
                 ForKeyAndRefinedBehind(pools, key, mark);
     for (const std::int32_t key : keys)
-        if (!pools.VariablesContainsKey(key) || nodePools.VariablesRead(key) == nullptr) whole.insert(key);
+        if (pools.FindVariable(key) == nullptr) whole.insert(key);
     return whole.size();
 }
 
 void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int32_t>& keys, bool bothSides,
                              IPools& pools, std::span<double> destination, const std::function<void()>& beside)
 {
-    auto& nodePools = static_cast<Math::Nodes::IPoolNode&>(pools);
     keys_ = keys;
     const std::size_t p = keys.size();
     plans_.assign(p, Plan{});
@@ -241,7 +238,7 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     // Steps in row order on this thread, as the sequential derivative takes them.
     for (std::size_t r = 0; r < p; ++r) {
         Plan& plan = plans_[r];
-        if (!pools.VariablesContainsKey(keys[r]) || (plan.variable = nodePools.VariablesRead(keys[r])) == nullptr) {
+        if ((plan.variable = pools.FindVariable(keys[r])) == nullptr) {
             plan.wholePattern = true;
             continue;
         }

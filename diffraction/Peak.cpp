@@ -239,12 +239,12 @@ Peak::Drawing Peak::Draw(Target& yc, const CarrierExperimental& experimental, Ca
         const bool negativeLobes = std::any_of(terms.begin(), terms.end(),
                                                [](const auto& term) { return term && term->get_CanBeNegative(); });
         ProfileMethods::TransposeFT2X(y, x, experimental.SGrid, info, experimental, scale, experimental.Cutoff * I,
-                                      negativeLobes);
+                                      negativeLobes, &drawn_);
         return Drawing::FFT;
     }
     if (hasNC) {
         ProfileMethods::TransposeXNC2X(y, x, experimental.OffsetGrid, info, scale, experimental.Cutoff * I,
-                                       experimental);
+                                       experimental, &drawn_);
         return Drawing::Numerical;
     }
     return Drawing::None;

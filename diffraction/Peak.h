@@ -95,6 +95,9 @@ private:
     std::unique_ptr<CarrierProfile> carrierProfile_;
     std::unique_ptr<CarrierReflection> carrier_;
     double position_ = 0.0;
+    // The points the last drawing at the present values added (the sides of
+    // a derivative add these again).
+    Profiles::DrawnExtent drawn_;
     double intensity_ = std::numeric_limits<double>::quiet_NaN();
     std::int32_t lineIndex_ = 0;
     bool isPeakXI_ = false;

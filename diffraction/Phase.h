@@ -186,7 +186,7 @@ public:
 private:
     // Reflections drawn at once in parallel, and the fewest points a range
     // of the pattern takes when their additions are made.
-    static constexpr std::size_t DrawChunk = 4096;
+    static constexpr std::size_t DrawChunk = 1024;
     static constexpr std::size_t MinDrawRange = 256;
     // The order of drawing and the additions of a chunk, kept from one
     // calculation to the next.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "crystal/ReflectionHKL.h"
 #include "diffraction/Phase.h"
 #include "foundation/Constants.h"
+#include "foundation/ProgressLine.h"
 #include "language/CarrierExperimental.h"
 #include "language/nodes/Node.h"
 #include "language/results/GetterResultsObjects.h"
@@ -100,17 +102,23 @@ void Phase::GetResults(Results::ResultsPhase& record, const AllCarriers::Carrier
         GetterResultsObjects::GetPropertyList(*preferredOrientations, &record.PreferredOrientations, carriers);
     ResultPO3DImage(experimental, record);
 
+    const ReflectionXI::ResultGrids grids(experimental);
+    const std::string name = record.Label.empty() ? std::to_string(record.Indexes[1] + 1) : "\"" + record.Label + "\"";
+    Plinthos::ProgressLine progress("Collecting the results of phase " + name,
+                                    [this](const std::string& line) { pools()->TerminalProgress(1, line); });
     // User reflections: a row per reflection with an intensity, in their order.
     const std::int32_t experimentIndex = record.Indexes[0];
     const std::int32_t phaseIndex = record.Indexes[1];
     std::size_t u = 0;
     const int users = refUser ? refUser->Count() : 0;
+    if (users > 0) progress.Doing("user reflections", static_cast<std::size_t>(users));
     for (int i = 0; i < users; ++i) {
+        progress.Done(static_cast<std::size_t>(i));
         if (IsCancelled()) return;
         const std::shared_ptr<ReflectionXI> entry = refUser->Get(i);
         if (!entry || !(entry->GetI() > Tiny)) continue;
         Results::ResultsReflection& row = Row(record.Reflections, u);
-        entry->GetResults(row, experimental, carrierPhase.get(), scale, scaleEsd);
+        entry->GetResults(row, experimental, carrierPhase.get(), scale, scaleEsd, &grids);
         row.Index = static_cast<std::int32_t>(u + 1);
         row.Ids = {experimentIndex, phaseIndex, 1, static_cast<std::int32_t>(u), row.Ids[4]};
         ++u;
@@ -132,31 +140,54 @@ void Phase::GetResults(Results::ResultsPhase& record, const AllCarriers::Carrier
             return a.first < b.first;
         });
         const Crystallography::LatticeBase* lattice = cell ? cell->Lattice.get() : nullptr;
-        for (const auto& [key, reflection] : entries) {
+        // The reported reflections with their rows and the uncertainty of d. The uncertainty
+        // of F² shifts every refined atom parameter once for all of them, not once per row.
+        struct Reported {
+            ReflectionXI* reflection;
+            std::size_t row;
+        };
+        std::vector<Reported> reported;
+        std::vector<Crystallography::F2EsdRequest> requests;
+        progress.Doing("uncertainties of d", entries.size(), "reflections");
+        for (const auto& entry : entries) {
+            progress.Done(static_cast<std::size_t>(&entry - entries.data()));
+            const auto& [key, reflection] = entry;
             if (IsCancelled()) return;
             if (reflection->Peaks().empty() || reflection->GetI() < Tiny) continue;
-            Results::ResultsReflection& row = Row(record.Reflections, u + c);
-            row.Index = static_cast<std::int32_t>(u + c + 1);
+            const std::size_t r = u + reported.size();
+            Results::ResultsReflection& row = Row(record.Reflections, r);
+            row.Index = static_cast<std::int32_t>(r + 1);
             row.Ids = {experimentIndex, phaseIndex, 0, static_cast<std::int32_t>(key), row.Ids[4]};
             const auto hkl = reflection->HKL().value_or(ReflectionXI::HKLTriple{0, 0, 0});
             const double d = reflection->get_D();
             const double dEsd = lattice != nullptr ? cell->Lattice->CalculeDEsd(hkl, d, data) : 0.0;
             SetEsd(row.D, dEsd);
-            if (IsCancelled()) return;
+            reported.push_back({reflection, r});
             if (lattice != nullptr) {
                 const auto& generated = reflection->get_ReflectionHKL();
-                const double f2Esd = Crystallography::CellMethods::calculeF2Esd(
-                    data, hkl, cell->Atoms ? &*cell->Atoms : nullptr, cell->Centro(), cell->UseAnomalous, d, dEsd,
-                    generated ? generated->F2 : 1.0, lattice->AStar, lattice->BStar, lattice->CStar,
-                    cell->OperatorsOrNull());
-                SetEsd(row.F2, f2Esd);
+                requests.push_back({hkl, d, dEsd, generated ? generated->F2 : 1.0});
             }
-            if (IsCancelled()) return;
-            SetEsd(row.POrientation,
-                   CalculePOEsd(preferredOrientations, data, carrierPhase.get(), &reflection->get_Carrier()), "F4");
-            reflection->GetResults(row, experimental, carrierPhase.get(), scale, scaleEsd);
-            ++c;
         }
+        if (IsCancelled()) return;
+        if (lattice != nullptr) {
+            progress.Doing("uncertainties of F² of " + std::to_string(requests.size()) + " reflections");
+            const std::vector<double> f2Esd = Crystallography::CellMethods::calculeF2Esd(
+                data, requests, cell->Atoms ? &*cell->Atoms : nullptr, cell->Centro(), cell->UseAnomalous,
+                lattice->AStar, lattice->BStar, lattice->CStar, cell->OperatorsOrNull());
+            for (std::size_t k = 0; k < reported.size(); ++k)
+                SetEsd(record.Reflections[reported[k].row].F2, f2Esd[k]);
+        }
+        progress.Doing("reflections", reported.size());
+        for (const Reported& entry : reported) {
+            progress.Done(static_cast<std::size_t>(&entry - reported.data()));
+            if (IsCancelled()) return;
+            Results::ResultsReflection& row = record.Reflections[entry.row];
+            SetEsd(row.POrientation,
+                   CalculePOEsd(preferredOrientations, data, carrierPhase.get(), &entry.reflection->get_Carrier()),
+                   "F4");
+            entry.reflection->GetResults(row, experimental, carrierPhase.get(), scale, scaleEsd, &grids);
+        }
+        c = reported.size();
     }
     // Rows of an earlier collection beyond the reported ones go.
     if (record.Reflections.size() > u + c) record.Reflections.resize(u + c);

@@ -163,8 +163,15 @@ public:
     // is below 1e-12, leaves the record untouched. The caller writes the
     // uncertainties of d, F² and the orientation factor of a cell reflection
     // beforehand; they are kept.
+    // The grids of the experimental that every row refers to, made once for a whole table
+    // (`grids`); without them the row makes its own.
+    struct ResultGrids {
+        explicit ResultGrids(const CarrierExperimental& experimental);
+        std::shared_ptr<const std::vector<double>> S;        // none when the s grid is empty
+        std::shared_ptr<const std::vector<double>> Fourier;  // none when the Fourier grid is empty
+    };
     void GetResults(Results::ResultsReflection& record, const CarrierExperimental& experimental,
-                    const CarrierPhase* phase, double scale, double scaleEsd);
+                    const CarrierPhase* phase, double scale, double scaleEsd, const ResultGrids* grids = nullptr);
 
 private:
     bool IsCancelled() const;

@@ -136,20 +136,18 @@ void CalculeNumericProfileGeometryResult(ProfileInfo& info, const CarrierExperim
 }
 
 // The s grid as 2θ offsets at the peak of the carrier.
-std::optional<std::vector<double>> CalculeXCFTResult(const CarrierExperimental& experimental,
-                                                     const CarrierProfile* carrier)
+Results::PeakOffsets CalculeXCFTResult(const CarrierExperimental& experimental, const CarrierProfile* carrier,
+                                       const std::shared_ptr<const std::vector<double>>& s)
 {
-    if (experimental.SGrid.empty() || carrier == nullptr || experimental.Radiations.empty()) return std::nullopt;
+    if (!s || carrier == nullptr || experimental.Radiations.empty()) return {};
     const double lambda = experimental.Radiations.front()->Values[0];
     const double cosTheta = std::cos(carrier->XPeak / 2.0 * Plinthos::DegToRad);
-    std::vector<double> offsets(experimental.SGrid.size());
-    for (std::size_t i = 0; i < offsets.size(); ++i)
-        offsets[i] = experimental.SGrid[i] * lambda / cosTheta * Plinthos::RadToDeg;
-    return offsets;
+    return Results::PeakOffsets(s, lambda, cosTheta);
 }
 
 void GetResultsProfiles(const ReflectionXI& reflection, Results::ResultsReflection& record,
-                        const CarrierExperimental& experimental, double intensity)
+                        const CarrierExperimental& experimental, double intensity,
+                        const ReflectionXI::ResultGrids& grids)
 {
     const CarrierProfile* carrier = RowCarrier(reflection);
     if (carrier == nullptr || !carrier->Info) return;
@@ -160,8 +158,8 @@ void GetResultsProfiles(const ReflectionXI& reflection, Results::ResultsReflecti
         if (line >= 0 && static_cast<std::size_t>(line) < lines.size()) record.Lambda = lines[line]->Values[0];
     }
     if (!lines.empty()) {
-        if (!record.XCFT) record.XCFT = CalculeXCFTResult(experimental, carrier);
-        if (!record.FTGrid && !experimental.FourierGrid.empty()) record.FTGrid = experimental.FourierGrid;
+        if (!record.XCFT.has_value()) record.XCFT = CalculeXCFTResult(experimental, carrier, grids.S);
+        if (!record.FTGrid) record.FTGrid = grids.Fourier;
         const std::size_t n = experimental.SGrid.size();
         if (n >= 2) {
             const double xMax = experimental.CarrierToCalcule.XMax.X * Plinthos::DegToRad;
@@ -232,8 +230,23 @@ void GetResultsMicrostructure(const ReflectionXI& reflection, Results::ResultsRe
 
 }  // namespace
 
+namespace {
+
+std::shared_ptr<const std::vector<double>> SharedCopy(const std::vector<double>& grid)
+{
+    return grid.empty() ? nullptr : std::make_shared<const std::vector<double>>(grid);
+}
+
+}  // namespace
+
+ReflectionXI::ResultGrids::ResultGrids(const CarrierExperimental& experimental)
+    : S(SharedCopy(experimental.SGrid)), Fourier(SharedCopy(experimental.FourierGrid))
+{
+}
+
 void ReflectionXI::GetResults(Results::ResultsReflection& record, const CarrierExperimental& experimental,
-                              [[maybe_unused]] const CarrierPhase* phase, double scale, double scaleEsd)
+                              [[maybe_unused]] const CarrierPhase* phase, double scale, double scaleEsd,
+                              const ResultGrids* grids)
 {
     if (IsCancelled() || peaks_.empty()) return;
     const double twoTheta = peaks_.front()->get_Position();
@@ -274,7 +287,8 @@ void ReflectionXI::GetResults(Results::ResultsReflection& record, const CarrierE
         }
     }
 
-    GetResultsProfiles(*this, record, experimental, intensity);
+    GetResultsProfiles(*this, record, experimental, intensity,
+                       grids != nullptr ? *grids : ResultGrids(experimental));
     GetResultsMicrostructure(*this, record);
 
     // Position. The reflection's own expressions are not among its phase's

@@ -120,6 +120,9 @@ void Builder::Build(PoolDovrakelToken& tokens)
     VariableListConstructor(tokens);
     if (Pools.get_IsCancel()) return;
     ObjectsConstructor(tokens.Objects);
+    // Each object holds its own record: the records go before the initial
+    // calculation, which needs the most memory of the build.
+    std::vector<ObjectFields>().swap(tokens.Objects);
     if (Pools.get_IsCancel()) return;
 
     const std::int32_t variables = static_cast<std::int32_t>(Existing(Pools).size());
@@ -140,10 +143,12 @@ void Builder::VariableListConstructor(PoolDovrakelToken& tokens)
 
     // Variables of an earlier read that this read no longer declares leave the
     // table (the interpreter's reset before every run leaves nothing here).
-    std::unordered_set<std::string> declaredNames;
-    for (const VariableFields& record : explicitRecords) declaredNames.insert(record.Identifier);
-    for (const auto& [key, variable] : Pools.VariablesRead())
-        if (!variable || declaredNames.count(variable->Identifier) == 0) Pools.VariablesRemove(key);
+    {
+        std::unordered_set<std::string> declaredNames;
+        for (const VariableFields& record : explicitRecords) declaredNames.insert(record.Identifier);
+        for (const auto& [key, variable] : Pools.VariablesRead())
+            if (!variable || declaredNames.count(variable->Identifier) == 0) Pools.VariablesRemove(key);
+    }
     auto start = Now();
     DetailLine("Converte MatchCollection das variáveis em VariableStrings", start);
 
@@ -156,17 +161,19 @@ void Builder::VariableListConstructor(PoolDovrakelToken& tokens)
 
     // The builder's own checks, in record order: a blank identifier, and an
     // identifier declared more than once (every occurrence).
-    std::map<std::string, int> occurrences;
-    for (const VariableFields& record : explicitRecords) ++occurrences[record.Identifier];
     std::vector<bool> build(explicitRecords.size(), false);
-    for (std::size_t i = 0; i < explicitRecords.size(); ++i) {
-        const VariableFields& record = explicitRecords[i];
-        if (IsBlank(record.Identifier)) {
-            Pools.ErrorsWrite(record.Line, 1240, record.Identifier, "Variable identifier is empty");
-            continue;
+    {
+        std::map<std::string, int> occurrences;
+        for (const VariableFields& record : explicitRecords) ++occurrences[record.Identifier];
+        for (std::size_t i = 0; i < explicitRecords.size(); ++i) {
+            const VariableFields& record = explicitRecords[i];
+            if (IsBlank(record.Identifier)) {
+                Pools.ErrorsWrite(record.Line, 1240, record.Identifier, "Variable identifier is empty");
+                continue;
+            }
+            if (occurrences[record.Identifier] > 1) Pools.ErrorsWrite(record.Line, 3300, record.Identifier, "");
+            build[i] = true;
         }
-        if (occurrences[record.Identifier] > 1) Pools.ErrorsWrite(record.Line, 3300, record.Identifier, "");
-        build[i] = true;
     }
 
     // Declarations of names already in the table are processed on their
@@ -184,6 +191,9 @@ void Builder::VariableListConstructor(PoolDovrakelToken& tokens)
         else
             made[i] = std::make_shared<Variable>(record);
     });
+    // Each variable holds its own declaration now: the records go, and with
+    // them the largest part of what a long list of declarations takes.
+    std::vector<VariableFields>().swap(tokens.VariablesExplicit);
     for (std::size_t i = 0; i < made.size(); ++i) {
         if (!made[i]) continue;
         made[i]->Key = static_cast<std::int32_t>(i);
@@ -198,6 +208,7 @@ void Builder::VariableListConstructor(PoolDovrakelToken& tokens)
     });
     std::unordered_map<std::string, std::string> statements;
     if (!hiddenRecords.empty()) CollectStatementParameters(tokens.Objects, statements);
+    std::vector<VariableFields>().swap(tokens.VariablesImplicit);
     for (std::size_t i = 0; i < hidden.size(); ++i) {
         if (!hidden[i]) continue;
         const auto statement = statements.find(hidden[i]->Identifier);

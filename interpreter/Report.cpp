@@ -75,13 +75,12 @@ void Report::Collect(const Objects::PoolObjects& pool, const std::optional<std::
 
 void Report::CollectVariables(Results::ResultsMain& main) const
 {
-    std::vector<Math::Nodes::Variable*> variables;
+    // In text order; each offset is read once from its kept declaration.
+    std::vector<std::pair<std::int32_t, Math::Nodes::Variable*>> placed;
     for (const auto& [key, variable] : pools_->VariablesRead())
-        if (variable != nullptr) variables.push_back(variable);
-    std::stable_sort(variables.begin(), variables.end(), [](const auto* a, const auto* b) {
-        return DeclarationOffset(*a) < DeclarationOffset(*b);
-    });
-    for (Math::Nodes::Variable* variable : variables) {
+        if (variable != nullptr) placed.emplace_back(DeclarationOffset(*variable), variable);
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [offset, variable] : placed) {
         if (pools_->get_IsCancel()) return;
         main.Variables.emplace_back();
         main.Variables.back().GetResult(*variable);

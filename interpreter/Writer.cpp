@@ -132,12 +132,14 @@ void Writer::Write(const std::optional<std::string>& text)
         return;
     }
 
-    std::vector<Variable*> variables;
+    // In text order; each offset is read once from its kept declaration.
+    std::vector<std::pair<std::int32_t, Variable*>> placed;
     for (const auto& [key, variable] : Pools->VariablesRead())
-        if (variable && variable->Declaration) variables.push_back(variable);
-    std::stable_sort(variables.begin(), variables.end(), [](const Variable* a, const Variable* b) {
-        return a->Declaration->Offset < b->Declaration->Offset;
-    });
+        if (variable && variable->Declaration) placed.emplace_back(variable->Declaration->Offset, variable);
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Variable*> variables;
+    variables.reserve(placed.size());
+    for (const auto& [offset, variable] : placed) variables.push_back(variable);
 
     // A value that is not finite never replaces the text the script had.
     auto unwritable = [this](Variable& v, double value) {

@@ -98,6 +98,11 @@ public:
     bool IsShiftCorrect = false;
     bool VariableSlit = false;
     bool UseAnomalousScattering = false;
+    // Raised for the passes of a numerical derivative's sides: each peak is
+    // drawn over the points its drawing at the present values covered
+    // (Profiles::DrawnExtent), not out to where the displaced profile falls
+    // to the cutoff.
+    bool HoldExtents = false;
 
     // The instrument nodes by name, for messages that name the offending value.
     Node* get_nTwoThetaMono() const { return nTwoThetaMono; }

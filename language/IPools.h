@@ -62,6 +62,9 @@ public:
 
     // Terminal text written while no sink is set, and the sink.
     virtual std::string get_TerminalText() const = 0;
+    // A progress line, written as TerminalWrite writes one, but no report of the run: the
+    // report count (which decides what a pass may keep) does not move, and no journal holds it.
+    virtual void TerminalProgress(int32_t level, const std::string& text) = 0;
     virtual void set_TerminalSink(TerminalSink sink) = 0;
 
     // Grows with every report made to the run: a terminal line, an error, a
@@ -70,6 +73,7 @@ public:
     virtual std::uint64_t get_ReportCount() const = 0;
 
     // Variable table.
+    using IPoolNode::VariablesRead;
     virtual VariableTable VariablesRead() const = 0;
     virtual bool VariablesTryAdd(std::shared_ptr<Variable> variable) = 0;
     virtual void VariablesRemove(int32_t key) = 0;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 
@@ -244,7 +245,7 @@ bool Pools::AddErrorNode(int32_t level, int32_t line, int32_t code, const std::s
                 if (journal == nullptr) {
                     Error error{GetErrorDescription(code), source, detail, line, code};
                     std::unique_lock problemLock(problemLock_);
-                    VariablesRead(variable->Key)->Error = std::move(error);
+                    VariablesRead(variable->Key)->Error = std::make_unique<Error>(std::move(error));
                 }
                 result = true;
             }
@@ -311,6 +312,13 @@ void Pools::TerminalWrite(int32_t level, const std::string& text)
     // A line of a journal is written when it is published.
     if (Journaled([=](IPools& run) { run.TerminalWrite(level, text); }) != nullptr) return;
     CountReport();
+    WriteTerminalLine(level, text);
+}
+
+void Pools::TerminalProgress(int32_t level, const std::string& text) { WriteTerminalLine(level, text); }
+
+void Pools::WriteTerminalLine(int32_t level, const std::string& text)
+{
     const size_t indent = level > 0 ? static_cast<size_t>(level) : 0;
     std::unique_lock lock(terminalLock_);
     if (terminalSink_) {
@@ -498,6 +506,34 @@ uint64_t Pools::get_NamesGeneration() const { return namesGeneration_.load(std::
 
 uint64_t Pools::get_DependenceGeneration() const { return dependenceGeneration_.load(std::memory_order_acquire); }
 
+namespace {
+
+std::string UpperAscii(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+uint64_t NameHash(std::string_view upper) { return std::hash<std::string_view>{}(upper); }
+
+}  // namespace
+
+std::string_view Pools::NameIndex::Identifier(const NameEntry& entry) const
+{
+    return std::string_view(identifiers).substr(entry.offset, entry.length);
+}
+
+std::pair<const Pools::NameEntry*, const Pools::NameEntry*> Pools::NameIndex::Named(std::string_view upper) const
+{
+    const uint64_t hash = NameHash(upper);
+    const auto [first, last] = std::equal_range(
+        entries.begin(), entries.end(), NameEntry{hash, 0, 0, 0, 0},
+        [](const NameEntry& a, const NameEntry& b) { return a.hash < b.hash; });
+    return {entries.data() + (first - entries.begin()), entries.data() + (last - entries.begin())};
+}
+
 std::shared_ptr<const Pools::NameIndex> Pools::CurrentNameIndex() const
 {
     const uint64_t generation = get_NamesGeneration();
@@ -512,17 +548,28 @@ std::shared_ptr<const Pools::NameIndex> Pools::CurrentNameIndex() const
     index->generation = generation;
     if (const auto keys = get_VariableKeys()) {
         std::shared_lock table(variablesLock_);
+        size_t bytes = 0;
+        for (const int32_t key : *keys) {
+            bool found = false;
+            if (const Variable* variable = FindVariableLocked(key, found)) bytes += variable->Identifier.size();
+        }
+        index->identifiers.reserve(bytes);
+        index->entries.reserve(keys->size());
         for (size_t position = 0; position < keys->size(); ++position) {
             const int32_t key = (*keys)[position];
             bool found = false;
             const Variable* variable = FindVariableLocked(key, found);
             if (variable == nullptr || IsBlank(variable->Identifier)) continue;
-            std::string upper = variable->Identifier;
-            for (char& c : upper)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            index->entries[std::move(upper)].push_back(NameEntry{position, key, variable->Identifier});
+            const std::string& identifier = variable->Identifier;
+            index->entries.push_back(NameEntry{NameHash(UpperAscii(identifier)), static_cast<uint32_t>(position), key,
+                                               static_cast<uint32_t>(index->identifiers.size()),
+                                               static_cast<uint32_t>(identifier.size())});
+            index->identifiers += identifier;
         }
     }
+    std::sort(index->entries.begin(), index->entries.end(), [](const NameEntry& a, const NameEntry& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.position < b.position;
+    });
     std::lock_guard lock(nameIndexLock_);
     if (!nameIndex_ || nameIndex_->generation < generation) nameIndex_ = index;
     return index;
@@ -530,25 +577,20 @@ std::shared_ptr<const Pools::NameIndex> Pools::CurrentNameIndex() const
 
 std::optional<int32_t> Pools::VariablesFindKey(std::string_view identifier) const
 {
-    std::string upper(identifier);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string upper = UpperAscii(identifier);
     const auto index = CurrentNameIndex();
-    const auto found = index->entries.find(upper);
-    if (found == index->entries.end() || found->second.empty()) return std::nullopt;
-    return found->second.front().key;
+    const auto [first, last] = index->Named(upper);
+    for (const NameEntry* entry = first; entry != last; ++entry)
+        if (UpperAscii(index->Identifier(*entry)) == upper) return entry->key;
+    return std::nullopt;
 }
 
 bool Pools::VariablesIsDeclared(std::string_view identifier, size_t limit) const
 {
-    std::string upper(identifier);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     const auto index = CurrentNameIndex();
-    const auto found = index->entries.find(upper);
-    if (found == index->entries.end()) return false;
-    for (const NameEntry& entry : found->second)
-        if (entry.position < limit && entry.identifier == identifier) return true;
+    const auto [first, last] = index->Named(UpperAscii(identifier));
+    for (const NameEntry* entry = first; entry != last && entry->position < limit; ++entry)
+        if (index->Identifier(*entry) == identifier) return true;
     return false;
 }
 

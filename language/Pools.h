@@ -25,7 +25,9 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "language/IPools.h"
@@ -66,6 +68,7 @@ public:
     // With a sink: CR LF, level TABs and the text, reported as one line;
     // without: CR LF, 4 x level blanks and the text appended to TerminalText.
     void TerminalWrite(int32_t level, const std::string& text) override;
+    void TerminalProgress(int32_t level, const std::string& text) override;
     std::string get_TerminalText() const override;
     std::uint64_t get_ReportCount() const override;
     void set_TerminalSink(TerminalSink sink) override;
@@ -73,6 +76,7 @@ public:
     // ---- variables ----
     VariableTable VariablesRead() const override;
     Variable* VariablesRead(int32_t key) const override;
+    Variable* FindVariable(int32_t key) const override;
     double VariablesValue(int32_t key, const CarrierToCalcule* data, const CarrierReflection* reflection,
                           const CarrierAlias* point) override;
     int32_t VariablesCount() const override;
@@ -161,23 +165,31 @@ private:
         bool used = false;
     };
 
-    // The names of the key snapshot's variables, upper-cased, each with the
-    // snapshot positions, keys and identifiers that bear it, in snapshot
-    // order; made for one names generation.
+    // The named variables of the key snapshot, made for one names
+    // generation: an entry per variable (the hash of its upper-cased name,
+    // its snapshot position and key, and where its identifier lies in
+    // `identifiers`), sorted by hash and then position, so that the entries
+    // of one name lie together in snapshot order. Two allocations for the
+    // whole table, a million names included.
     struct NameEntry {
-        size_t position;
+        uint64_t hash;
+        uint32_t position;
         int32_t key;
-        std::string identifier;
+        uint32_t offset;
+        uint32_t length;
     };
     struct NameIndex {
         uint64_t generation = 0;
-        std::unordered_map<std::string, std::vector<NameEntry>> entries;
+        std::vector<NameEntry> entries;
+        std::string identifiers;
+        std::string_view Identifier(const NameEntry& entry) const;
+        // The entries whose hash is that of `upper`, in snapshot order.
+        std::pair<const NameEntry*, const NameEntry*> Named(std::string_view upper) const;
     };
     std::shared_ptr<const NameIndex> CurrentNameIndex() const;
     void NamesChanged();
 
     Variable* FindVariableLocked(int32_t key, bool& found) const;
-    Variable* FindVariable(int32_t key) const;  // null when missing or empty
     void RetireLocked(std::shared_ptr<Variable> variable);
     bool VariablesProblemContainsLocked(const Variable* variable) const;
     // In the journal open on the calling thread, when there is one: the error
@@ -249,6 +261,8 @@ private:
     std::atomic<uint64_t> reportCount_{0};
     // A report recorded in a journal counts when it is published.
     void CountReport();
+    // One line to the sink, or to TerminalText without one.
+    void WriteTerminalLine(int32_t level, const std::string& text);
     void SetCancelBit(uint32_t bit, bool on);
     std::atomic<bool> isSearchingProblems_{false};
     std::atomic<bool> terminalDetail_{false};

@@ -56,4 +56,37 @@ struct VariableFieldsComparer {
   std::size_t operator()(const VariableFields& record) const { return GetHashCode(record); }
 };
 
+// A declaration record as a variable keeps the one it last processed: the
+// same fields in a quarter of the room, the texts packed in one string (a
+// short declaration fits in the string's own bytes), so that a script of a
+// million declarations does not hold each one twice over. It reads as an
+// optional record: tested, dereferenced (a copy), assigned a record, and
+// converted to std::optional<VariableFields>.
+class KeptVariableFields {
+ public:
+  KeptVariableFields() = default;
+  KeptVariableFields& operator=(const VariableFields& record);
+
+  explicit operator bool() const { return kept_; }
+  bool has_value() const { return kept_; }
+  // The record kept; throws std::bad_optional_access when there is none.
+  VariableFields operator*() const;
+  // A field of the record kept: kept->Offset.
+  struct Field {
+    VariableFields record;
+    const VariableFields* operator->() const { return &record; }
+  };
+  Field operator->() const { return Field{**this}; }
+  operator std::optional<VariableFields>() const;
+
+ private:
+  IPools* pools_ = nullptr;
+  std::string texts_;  // every text, each after its byte length
+  std::int32_t line_ = 0;
+  std::int32_t offset_ = 0;
+  std::int32_t length_ = 0;
+  std::uint8_t flags_ = 0;  // which of the optional fields are present, IsESD, Refine
+  bool kept_ = false;
+};
+
 }  // namespace Dovrakel

@@ -200,6 +200,9 @@ double BellBase::DispersionWidth(const CarrierExperimental& experimental, const 
                                           ParameterValue(1, experimental, reflection), x);
 }
 
+// Source: Thompson, Cox & Hastings, J. Appl. Cryst. 20 (1987) 79–83 (the
+// six-parameter form); Caglioti, Paoletti & Ricci, Nucl. Instrum. 3 (1958)
+// 223–228.
 void BellBase::VoigtTypeWidths(const CarrierExperimental& experimental, const CarrierReflection* reflection,
                                ProfileInfo& info, WidthSetter given, WidthSetter split) const
 {

@@ -145,6 +145,9 @@ double DislocationMethods::DislocationC(double aegde, double begde, double ascre
     return fracegde * (aegde + begde * H2) + (1.0 - fracegde) * (ascrew + bscrew * H2);
 }
 
+// Source: Wilkens, in Fundamental Aspects of Dislocation Theory, NBS Special
+// Publication 317, vol. II (1970) 1195–1221 (the function f*(η)); Wilkens,
+// phys. stat. sol. (a) 2 (1970) 359–370.
 double DislocationMethods::WilkensFunctionSimplified(double eta)
 {
     if (eta <= 1.0) return ((eta * eta / 6.0 + 1.75) - Ln2) - std::log(eta) - eta * eta * eta * InnerCubic;

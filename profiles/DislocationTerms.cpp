@@ -78,6 +78,8 @@ const ParameterTable<BoundEntry>* Dislocation::ParameterMax() const
     return &table;
 }
 
+// Source: Wilkens, phys. stat. sol. (a) 2 (1970) 359–370; the transform in
+// the form of Ungár & Borbély, Appl. Phys. Lett. 69 (1996) 3173–3175.
 ProfileBase::Complex Dislocation::WilkensTransform(const CarrierReflection* reflection, const ProfileInfo& info,
                                                    double L)
 {

@@ -1,5 +1,6 @@
 #pragma once
-// Dislocation broadening after the Wilkens model. At Fourier length L (Å)
+// Dislocation broadening after the Wilkens model (Wilkens, phys. stat. sol.
+// (a) 2 (1970) 359–370). At Fourier length L (Å)
 // the transform is
 //   A(L) = exp(−(π/2) ρ b² C (L/d)² f(L/Re))
 // with the dislocation density ρ (1/Å²), the Burgers vector length b (Å),

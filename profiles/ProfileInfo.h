@@ -167,9 +167,31 @@ enum class SampleGrid : std::uint8_t {
     Own,                   // the record's own offsets (k − c)·OwnStep about the peak (ProfileInfo::OwnStep)
 };
 
-// A phase of more reflections than this keeps the drawn profile of a lone
-// term as the stretch that holds its samples (far less memory); a smaller one
-// keeps the whole grid, which its walks read in place (faster).
+// The data points a peak is drawn over. A drawing of a pattern at the
+// present values ends each walk where the profile falls to the cutoff and
+// writes here the points it added; a drawing under
+// CarrierExperimental::HoldExtents (both sides of a numerical derivative)
+// adds exactly these points again, whatever the displaced profile gives
+// there, so that no point enters or leaves a peak between the two sides and
+// a column is the derivative of the drawn profile.
+struct DrawnExtent {
+    std::int32_t Segment = -1;
+    std::int32_t First = 0;
+    std::int32_t Last = -1;
+
+    // Whether the extent stands for points of segment `segment`, of `size`
+    // points: none (First > Last), or some of them.
+    bool Covers(std::int32_t segment, std::size_t size) const
+    {
+        return Segment == segment && (First > Last || (First >= 0 && static_cast<std::size_t>(Last) < size));
+    }
+};
+
+// A phase of more reflections than this keeps the samples of a lone term on
+// the numerical-convolution grid as the stretch that holds them (far less
+// memory); a smaller one keeps the whole grid, which its walks read in place
+// (faster). A lone bell sampled on a grid of its own keeps only its stretch
+// in a phase of any size, and one drawn at the points keeps no samples.
 inline constexpr std::size_t CompactProfileReflections = 8192;
 
 class ProfileInfo {

@@ -78,14 +78,17 @@ public:
     // area of the FFT-grid profile over their bins within AreaTolerance:
     // scaled, or drawn as the profile's averages over the bins. A peak outside
     // the segment adds nothing. Writes IndexMin and IndexMax (FFT-grid
-    // indices of the walks' ends).
+    // indices of the walks' ends). With `extent`, a drawing keeps there the
+    // points it added, or, under the experimental's HoldExtents, adds the
+    // points kept there (whatever their values, with no lobe search) and
+    // keeps nothing.
     static void TransposeFT2X(std::span<double> yc, std::span<const double> x, std::span<const double> s,
                               ProfileInfo& info, const CarrierExperimental& experimental, double scale,
-                              double cutoff, bool negativeLobes = false);
+                              double cutoff, bool negativeLobes = false, DrawnExtent* extent = nullptr);
     // The same additions, recorded in order instead of made.
     static void TransposeFT2X(PatternAdditions& yc, std::span<const double> x, std::span<const double> s,
                               ProfileInfo& info, const CarrierExperimental& experimental, double scale,
-                              double cutoff, bool negativeLobes = false);
+                              double cutoff, bool negativeLobes = false, DrawnExtent* extent = nullptr);
     // The same onto the numerical-convolution grid xc (target of its length),
     // from its centre, with the experimental's Cutoff as the cutoff value.
     static void TransposeFT2XCN(std::span<double> target, std::span<const double> xc, std::span<const double> s,
@@ -97,13 +100,16 @@ public:
     // instead, within the window and with the area that ProfileBase::CalculeYc
     // gives it in per-peak mode, so that a peak a few steps wide keeps its
     // true shape; IndexMin and IndexMax are then the window's points.
+    // `extent` as for TransposeFT2X, for a record drawn at the points or on
+    // its own grid (SampleGrid::Points, Own); a record on the experimental's
+    // grid is drawn out to its cutoff either way, and keeps no extent.
     static void TransposeXNC2X(std::span<double> yc, std::span<const double> x, std::span<const double> xc,
                                ProfileInfo& info, double scale, double cutoff,
-                               const CarrierExperimental& experimental);
+                               const CarrierExperimental& experimental, DrawnExtent* extent = nullptr);
     // The same additions, recorded in order instead of made.
     static void TransposeXNC2X(PatternAdditions& yc, std::span<const double> x, std::span<const double> xc,
                                ProfileInfo& info, double scale, double cutoff,
-                               const CarrierExperimental& experimental);
+                               const CarrierExperimental& experimental, DrawnExtent* extent = nullptr);
 
     // Moves j along the FFT grid g towards v. Descending: to the lower
     // neighbour of v (g[j] ≤ v), never past N/2 − 1; ascending, from below:
@@ -165,10 +171,11 @@ private:
     template <class Target>
     static void FourierToData(Target& yc, std::span<const double> x, std::span<const double> s, ProfileInfo& info,
                               const CarrierExperimental& experimental, double scale, double cutoff,
-                              bool negativeLobes);
+                              bool negativeLobes, DrawnExtent* extent);
     template <class Target>
     static void OffsetsToData(Target& yc, std::span<const double> x, std::span<const double> xc, ProfileInfo& info,
-                              double scale, double cutoff, const CarrierExperimental& experimental);
+                              double scale, double cutoff, const CarrierExperimental& experimental,
+                              DrawnExtent* extent);
 };
 
 }  // namespace Dovrakel::Objects::Profiles

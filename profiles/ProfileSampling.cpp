@@ -354,13 +354,13 @@ void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const Carr
     if (info.MayDrawAtPoints && get_DrawsAtPoints() && n > 0) {
         // A grid of offsets at the data step is read between its samples,
         // too low and too wide for a peak a few steps wide. A lone bell
-        // narrower than OwnGridStepsPerWidth data steps is evaluated by the
+        // narrower than OwnGridNarrowest data steps is evaluated by the
         // drawing at the data points themselves (ProfileMethods::TransposeXNC2X),
         // as CalculeYc samples it in per-peak mode: nothing is sampled or
         // kept here. A wider one is sampled on a grid of its own whose step,
-        // a whole number of data steps, follows its width, and the drawing
-        // interpolates it through six samples: as many samples for every
-        // width, whatever the data step.
+        // a thirtieth of its width (OwnGridStep), follows the width, and the
+        // drawing reads it on the line between two samples: as many samples
+        // for every width, whatever the data step.
         const NumericalEvaluation raised(reflection);
         CalculeIntensity(experimental, phase, reflection, info);
         const double dataStep = info.Step > 0.0 ? info.Step : experimental.CarrierToCalcule.meanStep;

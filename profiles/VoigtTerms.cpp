@@ -97,6 +97,9 @@ const ParameterTable<BoundEntry>* Voigt::ParameterMin() const
     return &table;
 }
 
+// Source: Thompson, Cox & Hastings, J. Appl. Cryst. 20 (1987) 79–83 (H and η
+// of the two widths); Caglioti, Paoletti & Ricci, Nucl. Instrum. 3 (1958)
+// 223–228 (the Gaussian width's law).
 void Voigt::CalculeH(const CarrierExperimental& experimental, const CarrierPhase*, const CarrierReflection* reflection,
                      ProfileInfo& info) const
 {

@@ -8,7 +8,8 @@
 //                                          pipeline's Voigt sum)
 //   VOIGT gU gV gW gP lX lY                H_G by the Caglioti law, H_L = lX tan θ +
 //                                          lY/cos θ; H and η of their Thompson–Cox–
-//                                          Hastings combination
+//                                          Hastings combination (J. Appl. Cryst.
+//                                          20 (1987) 79–83)
 //   VOIGT vU vV vW vP eta0 eta1 eta2       H by the Caglioti law, η = eta0 + eta1 θ +
 //                                          eta2 θ² (θ in degrees), split by SplitWidths
 //   VOIGTWAVELENGTH lambda fwhmLambda eta  H by the line's spectral width, split by SplitWidths

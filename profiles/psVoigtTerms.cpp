@@ -199,6 +199,8 @@ double HeightOf(double eta, double w) { return eta * LorentzHeight / w + (1.0 - 
 
 }  // namespace
 
+// Source: Ida, Ando & Toraya, J. Appl. Cryst. 33 (2000) 1311–1316 (the
+// inverse of Thompson, Cox & Hastings, J. Appl. Cryst. 20 (1987) 79–83).
 std::array<double, 2> psVoigtBase::SplitWidths(double h, double eta)
 {
     std::array<double, 2> widths{0.0, 0.0};
@@ -365,6 +367,9 @@ const ParameterTable<BoundEntry>* psVoigt::ParameterMax() const
     return &table;
 }
 
+// Source: Thompson, Cox & Hastings, J. Appl. Cryst. 20 (1987) 79–83 (H and η
+// of a Gaussian and a Lorentzian width); Caglioti, Paoletti & Ricci, Nucl.
+// Instrum. 3 (1958) 223–228 (the Gaussian width's law).
 void psVoigt::CalculeH(const CarrierExperimental& experimental, const CarrierPhase*,
                        const CarrierReflection* reflection, ProfileInfo& info) const
 {

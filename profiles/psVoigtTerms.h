@@ -6,6 +6,7 @@
 // terms derive from it too. The script classes give H and η per peak:
 //   PSVOIGT fwhmCon eta                     H, η as given
 //   PSVOIGT gU gV gW gP lX lY               H and η of the Thompson–Cox–Hastings
+//                                           (J. Appl. Cryst. 20 (1987) 79–83)
 //                                           combination of the Caglioti Gaussian width
 //                                           and the Lorentzian width lX tan θ + lY/cos θ
 //   PSVOIGT psU psV psW psP eta0 eta1 eta2  H by the Caglioti law, η = eta0 + eta1 θ

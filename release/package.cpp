@@ -13,8 +13,9 @@
 // The program package holds what the build lists in release-contents.txt
 // (the resources and the manual) plus the executable as "dovrakel"; test and
 // bench programs, "AutoUpdater" and the state files never go in. Both
-// packages carry the signed release record "release.json" with the version
-// and the platform key. The private key is an Ed25519 PEM file ("openssl
+// packages carry the signed release record "release.json" with their
+// product ("dovrakel" or the updater tool's name), the version and the
+// platform key. The private key is an Ed25519 PEM file ("openssl
 // genpkey -algorithm ed25519"); it is read, never copied, and may not lie
 // inside the output folder or in a git work tree, where it could be
 // committed.
@@ -316,16 +317,20 @@ int Package(const std::map<std::string, std::string>& options, bool testing)
         throw std::runtime_error("A --testing release is signed with the published RFC 8032 test key only, so that no "
                                  "real build trusts it");
     const std::string platform = AutoUpdaterHelp::OsKey::CurrentOs() + "-" + AutoUpdaterHelp::OsKey::CurrentArch();
-    const AutoUpdaterModel::ReleaseRecord record{*parsedVersion, platform};
+    // Each record names its product, so that neither signed package passes
+    // for the other.
+    using AutoUpdaterModel::ReleaseRecord;
+    const ReleaseRecord toolRecord{*parsedVersion, platform, ReleaseRecord::ToolProduct};
+    const ReleaseRecord programRecord{*parsedVersion, platform, ReleaseRecord::ProgramProduct};
 
     ZipBuilder tool;
     tool.Add(AutoUpdaterHelp::AutoUpdater::ExecutableBaseNames().front(), updater, true);
-    tool.AddText(AutoUpdaterModel::ReleaseRecord::FileName, record.ToJson());
+    tool.AddText(ReleaseRecord::FileName, toolRecord.ToJson());
     const std::string toolPackage = tool.Finish();
 
     ZipBuilder programZip;
     programZip.Add("dovrakel", program, true);
-    programZip.AddText(AutoUpdaterModel::ReleaseRecord::FileName, record.ToJson());
+    programZip.AddText(ReleaseRecord::FileName, programRecord.ToJson());
     std::ifstream contents(build / "release-contents.txt");
     if (!contents)
         throw std::runtime_error("No release-contents.txt in " + build.string());

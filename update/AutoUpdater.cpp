@@ -37,7 +37,7 @@ extern char** environ;
 namespace AutoUpdaterHelp {
 
 namespace fs = std::filesystem;
-using AutoUpdaterModel::Printable;
+using AutoUpdaterModel::NetworkText;
 using AutoUpdaterModel::UpdaterLog;
 using Plinthos::IsBlank;
 using Plinthos::JoinPath;
@@ -287,6 +287,10 @@ bool Connectivity::IsEndpointReachable(const std::string& address, std::chrono::
         if (status == 405)
             status = client.GetHeaders(address, "0-0");
         return status >= 200 && status <= 399;
+    } catch (const Plinthos::HttpRequestError& e) {
+        // A server that cannot prove who it is is no network that is down.
+        if (e.CertificateRefused()) throw;
+        return false;
     } catch (...) {
         return false;
     }
@@ -388,14 +392,15 @@ UpdateCheckResult AutoUpdater::HasNewVersion(const std::string& manifestUrl, Clo
         const std::string online = manifest.Version.value_or("");
         std::optional<Version> onlineVersion = Version::TryParse(online);
         if (!onlineVersion) {
-            result.Message = "Manifest version is not in a valid format: '" + Printable(online) + "'";
+            result.Message = "Manifest version is not in a valid format: '" + NetworkText(online) + "'";
             return result;
         }
         const std::string minimum = manifest.MinimumVersion.value_or("");
         if (!IsBlank(minimum)) {
             result.MinimumVersion = Version::TryParse(minimum);
             if (!result.MinimumVersion)
-                UpdaterLog::Write("WARN", "HasNewVersion: ignoring invalid minimumVersion '" + Printable(minimum) + "'");
+                UpdaterLog::Write("WARN",
+                                  "HasNewVersion: ignoring invalid minimumVersion '" + NetworkText(minimum) + "'");
         }
         const bool newer = AutoUpdaterModel::IsOlder(site_.currentVersion, *onlineVersion);
         UpdaterLog::Write("INFO", "HasNewVersion: current=" + (site_.currentVersion ? site_.currentVersion->ToString() : "")
@@ -472,8 +477,7 @@ std::optional<std::string> AutoUpdater::VerifyUpdateOfAutoUpdater(const std::str
     }
     const std::string versionText = manifest.Version.value_or("");
     std::optional<Version> version = Version::TryParse(versionText);
-    if (!version)
-        return "AutoUpdater manifest version is not in a valid format: '" + Printable(versionText) + "'";
+    if (!version) return "AutoUpdater manifest version is not in a valid format: '" + NetworkText(versionText) + "'";
     const std::string key = OsKey::CurrentOs() + "-" + OsKey::CurrentArch();
     auto artifact = manifest.Artifacts->find(key);
     if (artifact == manifest.Artifacts->end())
@@ -512,12 +516,19 @@ std::optional<std::string> AutoUpdater::InstallPackage(const AutoUpdaterModel::A
         ~Remove() { RemoveQuietly(path); }
     } removeOnExit{package};
 
-    Download(url, package, site_.policy, PackageLimits,
-             [&progress](std::optional<std::int64_t>, std::int64_t, std::optional<double> percentage) {
-                 if (!progress)
-                     return;
-                 progress(percentage && !std::isnan(*percentage) ? static_cast<int>(std::trunc(*percentage)) : 0);
-             });
+    try {
+        Download(url, package, site_.policy, PackageLimits,
+                 [&progress](std::optional<std::int64_t>, std::int64_t, std::optional<double> percentage) {
+                     if (!progress) return;
+                     progress(percentage && !std::isnan(*percentage) ? static_cast<int>(std::trunc(*percentage)) : 0);
+                 });
+    } catch (...) {
+        // What arrived is of no use: the next try downloads it all again.
+        RemoveQuietly(package);
+        UpdaterLog::Error("AutoUpdater package download failed", std::current_exception());
+        return "The AutoUpdater package could not be downloaded: " +
+               Plinthos::ExceptionMessage(std::current_exception());
+    }
 
     std::string bytes;
     const std::string sha256 = artifact.Sha256.value_or(""), signature = artifact.Signature.value_or("");
@@ -528,8 +539,8 @@ std::optional<std::string> AutoUpdater::InstallPackage(const AutoUpdaterModel::A
     // The manifest is not signed: what the package is, its signed release
     // record says, and that must be what the manifest announced.
     if (!refused)
-        refused = AutoUpdaterModel::RefuseRelease(bytes, version, installed,
-                                                  OsKey::CurrentOs() + "-" + OsKey::CurrentArch());
+        refused = AutoUpdaterModel::RefuseRelease(bytes, AutoUpdaterModel::ReleaseRecord::ToolProduct, version,
+                                                  installed, OsKey::CurrentOs() + "-" + OsKey::CurrentArch());
     if (refused) {
         UpdaterLog::Write("ERROR", "AutoUpdater package verification failed: " + *refused);
         RemoveQuietly(package);

@@ -28,7 +28,8 @@ struct Connectivity
 {
     // Whether the address answers a HEAD (or, when HEAD is refused with 405,
     // a GET of byte 0) with a status from 200 to 399 within the time-out.
-    // Every error is a no.
+    // Every error is a no, but a server certificate that could not be
+    // verified, which is thrown (Plinthos::HttpRequestError).
     static bool IsEndpointReachable(const std::string& address, std::chrono::milliseconds timeout,
                                     const Plinthos::HttpPolicy& policy);
 };
@@ -88,9 +89,10 @@ public:
 
     // Makes the updater tool at least as new as its manifest says; absent
     // when it is ready. The package's signed release record must name the
-    // manifest's version and this platform, and the install record takes
-    // the version from it. A failed package download and file-system errors
-    // in the updater folder are thrown.
+    // updater tool, the manifest's version and this platform, and the
+    // install record takes the version from it. A failed package download is
+    // a message (and what arrived of the package is removed); file-system
+    // errors in the updater folder are thrown.
     std::optional<std::string> VerifyUpdateOfAutoUpdater(const std::string& manifestUrl,
                                                          const Progress& progress) const;
 

@@ -1,5 +1,6 @@
 #include "update/AutoUpdaterModel.h"
 
+#include "update/BoundedJson.h"
 #include "update/PrintableText.h"
 
 #include <rapidjson/document.h>
@@ -53,15 +54,13 @@ std::optional<std::string> ReadText(const rapidjson::Value& value, std::string_v
 {
     if (value.IsNull())
         return std::nullopt;
-    if (!value.IsString())
-        throw std::runtime_error("The JSON value of '" + Printable(name) + "' is not a string");
+    if (!value.IsString()) throw std::runtime_error("The JSON value of '" + NetworkText(name) + "' is not a string");
     return std::string(value.GetString(), value.GetStringLength());
 }
 
 void RequireObject(const rapidjson::Value& value, std::string_view name)
 {
-    if (!value.IsObject())
-        throw std::runtime_error("The JSON value of '" + Printable(name) + "' is not an object");
+    if (!value.IsObject()) throw std::runtime_error("The JSON value of '" + NetworkText(name) + "' is not an object");
 }
 
 // The members of an object whose names match one of the wanted names
@@ -155,10 +154,11 @@ VersionManifest VersionManifest::Parse(const std::string& json)
 {
     rapidjson::Document document;
     constexpr unsigned flags = rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
-    document.Parse<flags>(json.data(), json.size());
-    if (document.HasParseError())
-        throw std::runtime_error(std::string(rapidjson::GetParseError_En(document.GetParseError())) + " (at offset "
-                                 + std::to_string(document.GetErrorOffset()) + ")");
+    const BoundedJsonResult read = ReadBoundedJson<flags>(document, json);
+    if (read.tooDeep) throw std::runtime_error("The manifest is nested too deeply");
+    if (!read.Ok())
+        throw std::runtime_error(std::string(rapidjson::GetParseError_En(read.error)) + " (at offset " +
+                                 std::to_string(read.offset) + ")");
     VersionManifest manifest;
     if (document.IsNull())
         return manifest;

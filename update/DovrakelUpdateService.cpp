@@ -41,24 +41,27 @@ std::string Trimmed(const std::string& text)
 
 } // namespace
 
-AutoUpdaterGateway::AutoUpdaterGateway(AutoUpdaterHelp::AutoUpdaterSite site) : updater_(std::move(site)) {}
+AutoUpdaterGateway::AutoUpdaterGateway(AutoUpdaterHelp::AutoUpdaterSite site) : site_(std::move(site)) {}
 
 UpdateCheckResult AutoUpdaterGateway::HasNewVersion(const std::string& manifestUrl,
-                                                    std::chrono::system_clock::duration interval)
+                                                    std::chrono::system_clock::duration interval,
+                                                    std::optional<std::chrono::milliseconds> within)
 {
-    return updater_.HasNewVersion(manifestUrl, interval);
+    AutoUpdaterHelp::AutoUpdaterSite site = site_;
+    if (within) site.policy.notAfter = std::chrono::steady_clock::now() + *within;
+    return AutoUpdaterHelp::AutoUpdater(std::move(site)).HasNewVersion(manifestUrl, interval);
 }
 
 std::optional<std::string> AutoUpdaterGateway::VerifyUpdateOfAutoUpdater(const std::string& manifestUrl,
                                                                          const std::function<void(int)>& progress)
 {
-    return updater_.VerifyUpdateOfAutoUpdater(manifestUrl, progress);
+    return AutoUpdaterHelp::AutoUpdater(site_).VerifyUpdateOfAutoUpdater(manifestUrl, progress);
 }
 
 std::optional<std::string> AutoUpdaterGateway::Update(const Version& newVersion, const std::string& manifestUrl,
                                                       const std::string& installFolder, bool flag)
 {
-    return updater_.Update(newVersion, manifestUrl, installFolder, flag);
+    return AutoUpdaterHelp::AutoUpdater(site_).Update(newVersion, manifestUrl, installFolder, flag);
 }
 
 DovrakelUpdateService::DovrakelUpdateService()
@@ -68,8 +71,12 @@ DovrakelUpdateService::DovrakelUpdateService()
 }
 
 DovrakelUpdateService::DovrakelUpdateService(std::shared_ptr<Plinthos::ITextWriter> out, std::string endpoint,
-                                             std::shared_ptr<IDovrakelUpdaterGateway> gateway)
-    : out_(std::move(out)), endpoint_(std::move(endpoint)), gateway_(std::move(gateway))
+                                             std::shared_ptr<IDovrakelUpdaterGateway> gateway,
+                                             std::chrono::milliseconds dailyCheckTime)
+    : out_(std::move(out)),
+      endpoint_(std::move(endpoint)),
+      gateway_(std::move(gateway)),
+      dailyCheckTime_(dailyCheckTime)
 {
 }
 
@@ -91,7 +98,10 @@ VuskResult DovrakelUpdateService::CheckUpdate(IExecutionContext& context)
             return VuskResult(true);
         if (context.get_Update())
             ForceFreshCheck(context);
-        UpdateCheckResult result = gateway_->HasNewVersion(address, CheckInterval);
+        // A command other than the update is not held up by a slow endpoint.
+        UpdateCheckResult result = gateway_->HasNewVersion(
+            address, CheckInterval,
+            context.get_Update() ? std::nullopt : std::optional<std::chrono::milliseconds>(dailyCheckTime_));
         if (IsBlank(result.Message.value_or(""))) {
             // Also a check skipped within the interval lands here, so a flag
             // from an earlier check goes on the next run.
@@ -125,7 +135,7 @@ VuskResult DovrakelUpdateService::Update(IExecutionContext& context)
         std::optional<Version> version = Version::TryParse(context.get_PendingVersion());
         if (!version) {
             ForceFreshCheck(context);
-            UpdateCheckResult result = gateway_->HasNewVersion(address, CheckInterval);
+            UpdateCheckResult result = gateway_->HasNewVersion(address, CheckInterval, std::nullopt);
             if (!IsBlank(result.Message.value_or("")))
                 return FailAndExit(context, "Could not check for updates: " + Printable(*result.Message));
             if (!result.NewVersion) {
@@ -136,8 +146,14 @@ VuskResult DovrakelUpdateService::Update(IExecutionContext& context)
             version = result.NewVersion;
         }
         out_->WriteLine("Updating Dovrakel to version " + version->ToString() + "...");
-        std::optional<std::string> prepared =
-            gateway_->VerifyUpdateOfAutoUpdater(UpdaterManifestAddress(), BuildProgressNotifier(context));
+        std::optional<std::string> prepared;
+        try {
+            prepared = gateway_->VerifyUpdateOfAutoUpdater(UpdaterManifestAddress(), BuildProgressNotifier(context));
+        } catch (const Plinthos::HttpRequestError& e) {
+            // A request that failed (a certificate that could not be
+            // verified among them) is no fault of the program.
+            prepared = e.what();
+        }
         if (!context.get_Code())
             out_->WriteLine("");
         if (prepared)

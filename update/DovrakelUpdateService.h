@@ -26,8 +26,10 @@ class IDovrakelUpdaterGateway
 {
 public:
     virtual ~IDovrakelUpdaterGateway() = default;
+    // Within the time when one is given: every request of the check ends by then.
     virtual AutoUpdaterModel::UpdateCheckResult HasNewVersion(const std::string& manifestUrl,
-                                                              std::chrono::system_clock::duration interval) = 0;
+                                                              std::chrono::system_clock::duration interval,
+                                                              std::optional<std::chrono::milliseconds> within) = 0;
     virtual std::optional<std::string> VerifyUpdateOfAutoUpdater(const std::string& manifestUrl,
                                                                  const std::function<void(int)>& progress) = 0;
     virtual std::optional<std::string> Update(const AutoUpdaterModel::Version& newVersion,
@@ -40,14 +42,15 @@ class AutoUpdaterGateway final : public IDovrakelUpdaterGateway
 public:
     explicit AutoUpdaterGateway(AutoUpdaterHelp::AutoUpdaterSite site);
     AutoUpdaterModel::UpdateCheckResult HasNewVersion(const std::string& manifestUrl,
-                                                      std::chrono::system_clock::duration interval) override;
+                                                      std::chrono::system_clock::duration interval,
+                                                      std::optional<std::chrono::milliseconds> within) override;
     std::optional<std::string> VerifyUpdateOfAutoUpdater(const std::string& manifestUrl,
                                                          const std::function<void(int)>& progress) override;
     std::optional<std::string> Update(const AutoUpdaterModel::Version& newVersion, const std::string& manifestUrl,
                                       const std::string& installFolder, bool flag) override;
 
 private:
-    AutoUpdaterHelp::AutoUpdater updater_;
+    AutoUpdaterHelp::AutoUpdaterSite site_;
 };
 
 class DovrakelUpdateService
@@ -57,14 +60,18 @@ public:
     static constexpr const char* UpdaterManifestPath = "/dovrakelrelease/autoupdater.json";
     static constexpr std::chrono::hours CheckInterval{24};
     static constexpr const char* PendingFlagName = "needtoUpdate.txt";
+    // What the daily check may add to a command other than the update.
+    static constexpr std::chrono::milliseconds DailyCheckTime{10'000};
 
     // On the console's standard output, with the built-in endpoint and the
     // update client of the running program.
     DovrakelUpdateService();
     DovrakelUpdateService(std::shared_ptr<Plinthos::ITextWriter> out, std::string endpoint,
-                          std::shared_ptr<IDovrakelUpdaterGateway> gateway);
+                          std::shared_ptr<IDovrakelUpdaterGateway> gateway,
+                          std::chrono::milliseconds dailyCheckTime = DailyCheckTime);
 
-    // The daily check (forced for the update command); always a success.
+    // The daily check (forced for the update command, and then not bound to
+    // the daily check's time); always a success.
     Plinthos::VuskResult CheckUpdate(IExecutionContext& context);
 
     // The update command. Returns with the context's ExitCode set: 0 when
@@ -96,6 +103,7 @@ private:
     std::shared_ptr<Plinthos::ITextWriter> out_;
     std::string endpoint_;
     std::shared_ptr<IDovrakelUpdaterGateway> gateway_;
+    std::chrono::milliseconds dailyCheckTime_;
 };
 
 } // namespace Dovrakel::Update

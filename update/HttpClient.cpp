@@ -2,6 +2,7 @@
 
 #include "update/PrintableText.h"
 #include "update/UpdateLibraries.h"
+#include "update/UpdaterLog.h"
 
 #include <curl/curl.h>
 
@@ -14,8 +15,6 @@ namespace Plinthos {
 namespace {
 
 constexpr int MaxRedirects = 10;
-constexpr long LowSpeedBytesPerSecond = 1;
-constexpr long LowSpeedSeconds = 30;
 
 // The HTTP library, opened at its first use.
 const CurlFunctions& OpenedCurl()
@@ -74,8 +73,8 @@ bool IsSuccess(long status)
 // characters written out.
 HttpRequestError UnsuccessfulStatus(long status, const std::string& reason)
 {
-    return HttpRequestError("Response status code does not indicate success: " + std::to_string(status)
-                                + (reason.empty() ? "" : " (" + AutoUpdaterModel::Printable(reason) + ")") + ".",
+    return HttpRequestError("Response status code does not indicate success: " + std::to_string(status) +
+                                (reason.empty() ? "" : " (" + AutoUpdaterModel::NetworkText(reason) + ")") + ".",
                             status);
 }
 
@@ -99,7 +98,7 @@ std::optional<std::string> RefuseAddress(const std::string& url, const HttpPolic
     std::unique_ptr<CURLU, CurlUrlDeleter> parsed(OpenedCurl().url());
     // The address may be a redirect's Location, the text of a server.
     if (!parsed || Curl().url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-        return "Not a valid address: " + AutoUpdaterModel::Printable(url);
+        return "Not a valid address: " + AutoUpdaterModel::NetworkText(url);
     std::optional<std::string> scheme = UrlPart(parsed.get(), CURLUPART_SCHEME);
     std::string host = UrlPart(parsed.get(), CURLUPART_HOST).value_or("");
     bool loopback = host == "127.0.0.1" || host == "[::1]";
@@ -107,7 +106,7 @@ std::optional<std::string> RefuseAddress(const std::string& url, const HttpPolic
         return std::nullopt;
     if (scheme == "http" && policy.allowLoopbackHttp && loopback)
         return std::nullopt;
-    return "Only https addresses may be requested: " + AutoUpdaterModel::Printable(url);
+    return "Only https addresses may be requested: " + AutoUpdaterModel::NetworkText(url);
 }
 
 // One request with its redirects. The body mode says what becomes of the
@@ -234,7 +233,8 @@ long HttpClient::Run(Request& request)
 {
     InitialiseCurlOnce();
     const CurlFunctions& curl = Curl();
-    const auto deadline = std::chrono::steady_clock::now() + limits_.totalTime;
+    auto deadline = std::chrono::steady_clock::now() + limits_.totalTime;
+    if (policy_.notAfter && *policy_.notAfter < deadline) deadline = *policy_.notAfter;
     std::string url = request.url;
     for (int hop = 0;; ++hop) {
         if (std::optional<std::string> refused = RefuseAddress(url, policy_))
@@ -256,8 +256,8 @@ long HttpClient::Run(Request& request)
         curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl.easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
         curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connectTime.count()));
-        curl.easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, LowSpeedBytesPerSecond);
-        curl.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, LowSpeedSeconds);
+        curl.easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, limits_.lowSpeedBytesPerSecond);
+        curl.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.lowSpeedTime.count()));
         curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
         curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
         curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -291,9 +291,18 @@ long HttpClient::Run(Request& request)
             throw UnsuccessfulStatus(request.hopStatus, request.hopReason);
         if (request.overLimit || code == CURLE_FILESIZE_EXCEEDED)
             throw HttpRequestError("The response exceeds the size limit");
+        if (code == CURLE_PEER_FAILED_VERIFICATION) {
+            // Not a network that is down: someone answers who cannot prove
+            // to be the server. What the transport found is for the log.
+            AutoUpdaterModel::UpdaterLog::Write(
+                "ERROR", "The certificate of the server of " + AutoUpdaterModel::NetworkText(url) +
+                             " could not be verified: " + AutoUpdaterModel::NetworkText(errorText));
+            throw HttpRequestError("The server's certificate could not be verified", 0,
+                                   HttpRequestError::Kind::Certificate);
+        }
         if (code != CURLE_OK && !request.stoppedAtHeaders)
-            throw HttpRequestError(std::string(curl.easy_strerror(code)) + (errorText[0] ? ": " : "")
-                                   + AutoUpdaterModel::Printable(errorText));
+            throw HttpRequestError(std::string(curl.easy_strerror(code)) + (errorText[0] ? ": " : "") +
+                                   AutoUpdaterModel::NetworkText(errorText));
 
         // A response without a body reaches no write callback: its headers
         // are taken now.

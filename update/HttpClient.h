@@ -6,9 +6,9 @@
 // before anything is sent to it; plain http is accepted only to the loopback
 // address and only where the policy says so.
 //
-// Every request is bounded: 10 s to connect (unless the caller says less), aborted when fewer than 1 byte
-// per second arrives over 30 s, and cut off at the caller's total time and
-// body size.
+// Every request is bounded: 10 s to connect (unless the caller says less),
+// abandoned when less than 10 KiB a second arrives over 30 s, and cut off at
+// the caller's total time and body size, and at the policy's last moment.
 
 #include <chrono>
 #include <cstddef>
@@ -24,6 +24,9 @@ struct HttpPolicy
 {
     std::string caFile;             // PEM file of the trusted CAs; empty means the system's store
     bool allowLoopbackHttp = false; // plain http to 127.0.0.1 and [::1]
+    // No request under the policy goes on past this moment: the budget of a
+    // whole operation of several requests.
+    std::optional<std::chrono::steady_clock::time_point> notAfter;
 };
 
 struct HttpLimits
@@ -31,6 +34,9 @@ struct HttpLimits
     std::chrono::milliseconds totalTime; // for the request with all its redirects
     std::int64_t maxBodyBytes;
     std::chrono::milliseconds connectTime{10'000};
+    // A transfer slower than this over the whole of the time is abandoned.
+    long lowSpeedBytesPerSecond = 10 * 1024;
+    std::chrono::seconds lowSpeedTime{30};
 };
 
 // A refused address, a transport failure, a time-out or an unsuccessful status
@@ -40,13 +46,20 @@ struct HttpLimits
 class HttpRequestError : public std::runtime_error
 {
 public:
-    explicit HttpRequestError(const std::string& message, long status = 0)
-        : std::runtime_error(message), status_(status)
+    enum class Kind { Other, Certificate };
+
+    explicit HttpRequestError(const std::string& message, long status = 0, Kind kind = Kind::Other)
+        : std::runtime_error(message), status_(status), kind_(kind)
     {
     }
     long Status() const { return status_; } // 0 when no final status was received
+    // The server's certificate could not be verified (the transport's reason
+    // is in the update log, not in the message).
+    bool CertificateRefused() const { return kind_ == Kind::Certificate; }
+
 private:
     long status_;
+    Kind kind_;
 };
 
 struct HttpResponseHead

@@ -13,6 +13,14 @@ void AppendEscape(std::string& out, const char* prefix, unsigned char value)
     out += HexDigits[value & 0x0F];
 }
 
+// The characters that change the order or the lines of the text shown
+// around them, though they are no control characters.
+bool IsLayoutControl(char32_t codePoint)
+{
+    return (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069) ||
+           codePoint == 0x2028 || codePoint == 0x2029;
+}
+
 bool IsContinuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
@@ -66,12 +74,34 @@ std::string Printable(std::string_view text)
         } else if (codePoint <= 0x9F) {
             AppendEscape(out, "\\u00", static_cast<unsigned char>(codePoint));
             text.remove_prefix(length);
+        } else if (IsLayoutControl(codePoint)) {
+            AppendEscape(out, "\\u", static_cast<unsigned char>(codePoint >> 8));
+            AppendEscape(out, "", static_cast<unsigned char>(codePoint & 0xFF));
+            text.remove_prefix(length);
         } else {
             out.append(text.substr(0, length));
             text.remove_prefix(length);
         }
     }
     return out;
+}
+
+std::string NetworkText(std::string_view text)
+{
+    std::string shown = Printable(text);
+    // Printable text is valid UTF-8: a character is a lead byte and the
+    // continuation bytes after it.
+    std::size_t characters = 0, cut = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (IsContinuation(static_cast<unsigned char>(shown[i]))) continue;
+        if (++characters == MaxNetworkTextLength) cut = i;
+        if (characters > MaxNetworkTextLength) {
+            shown.resize(cut);
+            shown += "\xE2\x80\xA6";  // …
+            break;
+        }
+    }
+    return shown;
 }
 
 } // namespace AutoUpdaterModel

@@ -76,6 +76,8 @@ std::string ReleaseRecord::ToJson() const
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.StartObject();
+    writer.Key("product");
+    writer.String(product.c_str(), static_cast<rapidjson::SizeType>(product.size()));
     writer.Key("version");
     writer.String(version.ToString().c_str());
     writer.Key("platform");
@@ -98,11 +100,12 @@ ReleaseRecord ReleaseRecord::FromPackage(const std::string& packageBytes)
         throw std::runtime_error("The package's release record names no version: '" + Printable(version) + "'");
     record.version = *parsed;
     record.platform = StringMember(document, "platform");
+    record.product = StringMember(document, "product");
     return record;
 }
 
-std::optional<std::string> RefuseRelease(const std::string& packageBytes, const Version& manifestVersion,
-                                         const std::optional<Version>& installedVersion,
+std::optional<std::string> RefuseRelease(const std::string& packageBytes, const std::string& product,
+                                         const Version& manifestVersion, const std::optional<Version>& installedVersion,
                                          const std::string& platformKey)
 {
     ReleaseRecord record;
@@ -111,6 +114,8 @@ std::optional<std::string> RefuseRelease(const std::string& packageBytes, const 
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
+    if (record.product != product)
+        return "The package holds '" + Printable(record.product) + "', not '" + product + "'";
     const std::string version = record.version.ToString();
     if (record.version != manifestVersion)
         return "The package holds version " + version + ", but the manifest names " + manifestVersion.ToString();

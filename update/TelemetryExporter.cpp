@@ -1,5 +1,7 @@
 #include "update/TelemetryExporter.h"
 
+#include "update/BoundedJson.h"
+
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -36,9 +38,12 @@ TelemetryDelivery TelemetryDelivery::FromAnswer(long status, const std::string& 
     // the items not listed were accepted. An answer that cannot be read
     // keeps the whole batch: sending an item twice beats losing it.
     rapidjson::Document answer;
-    answer.Parse(body.c_str(), body.size());
-    if (answer.HasParseError() || !answer.IsObject() || !answer.HasMember("errors") || !answer["errors"].IsArray())
+    const AutoUpdaterModel::BoundedJsonResult read = AutoUpdaterModel::ReadBoundedJson(answer, body);
+    if (read.tooDeep) {
+        delivery.problem = "The telemetry answer is nested too deeply";
         return delivery;
+    }
+    if (!read.Ok() || !answer.IsObject() || !answer.HasMember("errors") || !answer["errors"].IsArray()) return delivery;
     delivery.outcome = Outcome::Partial;
     for (const rapidjson::Value& error : answer["errors"].GetArray()) {
         if (!error.IsObject() || !error.HasMember("index") || !error["index"].IsUint() || !error.HasMember("statusCode")

@@ -39,6 +39,7 @@ struct TelemetryDelivery
     enum class Outcome { Delivered, Partial, Retry, Dropped };
     Outcome outcome = Outcome::Retry;
     std::vector<std::size_t> retryItems; // for Partial: positions in the batch to send again
+    std::string problem;                 // a partial answer refused unread (the batch is kept whole)
 
     // The outcome of an answer of the service.
     static TelemetryDelivery FromAnswer(long status, const std::string& body);

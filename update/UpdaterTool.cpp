@@ -382,8 +382,8 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
     }
     const std::string versionText = manifest.Version.value_or("");
     if (Version::TryParse(versionText) != arguments.newVersion)
-        return "The manifest names version '" + Printable(versionText) + "', not the announced "
-               + arguments.newVersion.ToString();
+        return "The manifest names version '" + AutoUpdaterModel::NetworkText(versionText) + "', not the announced " +
+               arguments.newVersion.ToString();
     const std::string key = OsKey::CurrentOs() + "-" + OsKey::CurrentArch();
     auto artifact = manifest.Artifacts->find(key);
     if (artifact == manifest.Artifacts->end())
@@ -391,7 +391,7 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
     const std::string url = artifact->second.Url.value_or("");
     if (IsBlank(url))
         return "The manifest's package for '" + key + "' has no address";
-    UpdaterLog::Write("INFO", "RazaDavaverOdodevu: manifest read; downloading " + Printable(url));
+    UpdaterLog::Write("INFO", "RazaDavaverOdodevu: manifest read; downloading " + AutoUpdaterModel::NetworkText(url));
 
     Files().Step("download");
     Download download(repository);
@@ -413,7 +413,8 @@ std::optional<std::string> UpdaterTool::InstallMarked(const UpdaterToolArguments
     std::optional<std::string> refused = AutoUpdaterModel::Verifier::Verify(
         package, artifact->second.Sha256.value_or(""), artifact->second.Signature.value_or(""), &bytes);
     if (!refused)
-        refused = AutoUpdaterModel::RefuseRelease(bytes, arguments.newVersion, arguments.runningVersion, key);
+        refused = AutoUpdaterModel::RefuseRelease(bytes, AutoUpdaterModel::ReleaseRecord::ProgramProduct,
+                                                  arguments.newVersion, arguments.runningVersion, key);
     if (refused)
         return "Package verification failed: " + *refused;
     UpdaterLog::Write("INFO", "RazaDavaverOdodevu: package verification passed");

@@ -13,9 +13,8 @@ FitValueList FitValues(IPools& pools)
     const auto snapshot = pools.get_VariableKeys();
     if (!snapshot) return values;
     for (const std::int32_t key : *snapshot) {
-        if (!pools.VariablesContainsKey(key) || pools.VariablesIsNull(key)) continue;
-        const Math::Nodes::Variable& v = *static_cast<Math::Nodes::IPoolNode&>(pools).VariablesRead(key);
-        if (v.get_IsFit()) values.emplace_back(key, v.Value);
+        const Math::Nodes::Variable* v = pools.FindVariable(key);
+        if (v != nullptr && v->get_IsFit()) values.emplace_back(key, v->Value);
     }
     return values;
 }

@@ -85,14 +85,17 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
     if (rows.rows() != static_cast<Eigen::Index>(variables.size()) || rows.cols() != n)
         rows.resize(static_cast<Eigen::Index>(variables.size()), n);
     const Plinthos::ScopeExit pass([this] { model_.PrepareDerivatives({}, {}); });
+    if (progress_ != nullptr) progress_->Doing("derivatives of " + std::to_string(variables.size()) + " variables");
     pools_.set_isCalculatingDerivative(true);
     model_.PrepareDerivatives(variables, std::span<double>(rows.data(), static_cast<size_t>(rows.size())));
     pools_.set_isCalculatingDerivative(false);
+    if (progress_ != nullptr) progress_->Doing("derivatives", variables.size(), "variables");
     bool removedByError = false;
     size_t i = 0;
     while (i < variables.size()) {
         Math::Nodes::Variable& v = Var(variables[i]);
         const std::span<double> row(rows.row(static_cast<Eigen::Index>(i)).data(), static_cast<size_t>(n));
+        if (progress_ != nullptr) progress_->Done(i);
         const bool zero = CalculeJSpecificVariable(variables, i, row);
         if (pools_.get_IsCancel()) {
             if (pools_.ErrorsCount() > 0 || pools_.get_isCancelOptimiation()) {
@@ -137,6 +140,7 @@ bool LeastSquares::CalculeJ(std::vector<int32_t>& variables, std::deque<int32_t>
         return false;
     }
     if (pools_.CancelAsyncRead() || pools_.get_IsCancel()) return false;
+    if (progress_ != nullptr) progress_->Doing("the step from " + std::to_string(variables.size()) + " variables");
     rows.conservativeResize(static_cast<Eigen::Index>(variables.size()), n);
     jacobianKeys_ = variables;
     // A pass that reported nothing, removed nothing and forced no step is the

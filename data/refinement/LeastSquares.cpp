@@ -37,7 +37,7 @@ LeastSquares::LeastSquares(IPools& pools, IRefinementModel& model) : pools_(pool
 
 Math::Nodes::Variable& LeastSquares::Var(int32_t key) const
 {
-    Math::Nodes::Variable* v = static_cast<const Math::Nodes::IPoolNode&>(pools_).VariablesRead(key);
+    Math::Nodes::Variable* v = pools_.VariablesRead(key);
     if (v == nullptr) throw std::out_of_range("No variable under the refined key " + std::to_string(key));
     return *v;
 }
@@ -46,8 +46,8 @@ int32_t LeastSquares::FitVariablesCount() const
 {
     int32_t count = 0;
     for (const int32_t key : *pools_.get_VariableKeys()) {
-        if (!pools_.VariablesContainsKey(key) || pools_.VariablesIsNull(key)) continue;
-        if (Var(key).get_IsFit()) ++count;
+        const Math::Nodes::Variable* v = pools_.FindVariable(key);
+        if (v != nullptr && v->get_IsFit()) ++count;
     }
     return count;
 }
@@ -92,6 +92,9 @@ bool LeastSquares::Optimize(int32_t cycles, std::vector<int32_t>& variables)
     int32_t i = 1;
     while (i <= cycles && proceed && !pools_.get_IsCancel()) {
         Terminal(1, "Cycle " + std::to_string(i));
+        Plinthos::ProgressLine progress("Cycle " + std::to_string(i),
+                                        [this](const std::string& line) { pools_.TerminalProgress(2, line); });
+        const CycleProgress during(progress_, progress);
         const auto start = Clock::now();
         const bool exact = i == nextExactCycle || !settings.RapidyRecalcule;
         StepResult result = ProcessOptimization(variables, exact, i == 1, true);

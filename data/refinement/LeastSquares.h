@@ -23,6 +23,8 @@
 
 #include <Eigen/Dense>
 
+#include "foundation/ProgressLine.h"
+
 #include "data/refinement/IRefinementModel.h"
 #include "language/Enumerators.h"
 #include "language/IPools.h"
@@ -188,6 +190,13 @@ private:
     bool BroydenUpdate(std::vector<int32_t>& variables);
     void RecordSign(double rho);
     void Terminal(int32_t level, const std::string& text) { pools_.TerminalWrite(level, text); }
+    // The progress line of the cycle under way, none outside one.
+    Plinthos::ProgressLine* progress_ = nullptr;
+    struct CycleProgress {
+        CycleProgress(Plinthos::ProgressLine*& slot, Plinthos::ProgressLine& line) : slot(slot) { slot = &line; }
+        ~CycleProgress() { slot = nullptr; }
+        Plinthos::ProgressLine*& slot;
+    };
 
     // The exact Jacobian pass whose rows `jacobian` holds unchanged, when it
     // reported nothing and no forced derivative step was in force: a pass of

@@ -57,11 +57,7 @@ ProblemVariables::ProblemVariables(IPools& pools, std::function<void()> recheckO
 
 std::vector<std::int32_t> ProblemVariables::FindVariablesProblem()
 {
-    auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools_);
-    const auto variable = [&](std::int32_t key) -> Variable* {
-        if (!pools_.VariablesContainsKey(key) || pools_.VariablesIsNull(key)) return nullptr;
-        return nodes.VariablesRead(key);
-    };
+    const auto variable = [&](std::int32_t key) { return pools_.FindVariable(key); };
     Keys result;
     pools_.CancelOptimizationWrite(false);
     const auto snapshot = pools_.get_VariableKeys();
@@ -136,9 +132,8 @@ std::vector<std::int32_t> ProblemVariables::FindVariablesProblem()
 ProblemCheck ProblemVariables::VerifyVariablesWithProblems(LeastSquares& step, const Keys& keys,
                                                            const Keys& excluded, bool exact, std::int32_t baseLevel)
 {
-    auto& nodes = static_cast<Math::Nodes::IPoolNode&>(pools_);
     const auto var = [&](std::int32_t key) -> Variable& {
-        Variable* v = nodes.VariablesRead(key);
+        Variable* v = pools_.VariablesRead(key);
         if (v == nullptr) throw std::out_of_range("No variable under the key " + std::to_string(key));
         return *v;
     };

@@ -13,13 +13,14 @@ void PropagateUncertainties(IPools& pools, const std::vector<std::int32_t>& remo
     const auto keys = pools.get_VariableKeys();
     if (!keys) return;
     std::vector<Math::Nodes::Variable*> variables;
-    for (const std::int32_t key : *keys) {
-        if (!pools.VariablesContainsKey(key) || pools.VariablesIsNull(key)) continue;
-        variables.push_back(static_cast<Math::Nodes::IPoolNode&>(pools).VariablesRead(key));
-    }
+    for (const std::int32_t key : *keys)
+        if (Math::Nodes::Variable* v = pools.FindVariable(key)) variables.push_back(v);
     const auto isRemoved = [&](const Math::Nodes::Variable& v) {
         return v.get_IsFit() && std::find(removed.begin(), removed.end(), v.Key) != removed.end();
     };
+
+    // The sources found behind each variable serve every later variable.
+    const Math::Nodes::Variable::UncertaintyPass pass;
 
     // Expressions forget the uncertainty of an earlier run.
     for (Math::Nodes::Variable* v : variables)

@@ -1,8 +1,5 @@
 #include "interpreter/text/ResultsTextBase.h"
 
-#include "language/DovrakelTextFormatting.h"
-#include "language/ProcessTextServices.h"
-
 namespace Dovrakel::Results::Text {
 
 namespace {
@@ -25,11 +22,25 @@ std::string ResultsTextBase::Trim(std::string_view text)
 
 std::string ResultsTextBase::Indent(const std::string& text)
 {
-    // Used only for re-indentation, over a lexer of its own.
-    static const Objects::DovrakelTextFormatting formatting(
-        std::make_shared<ProcessCodeBasic::ProcessTextServices>());
-    // A shift to the right always answers a text.
-    return formatting.ChangeIndentation(text, 1).value_or(text);
+    // One level to the right, as the script's re-indentation shifts a text: every line's
+    // leading blanks, w wide (a tab 4, a space 1), become 1 + ceil(w / 4) tabs. Written in
+    // one pass, so that a table of many thousand rows costs its length, not its length
+    // times its rows.
+    std::string shifted;
+    shifted.reserve(text.size() + text.size() / 8 + 1);
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        std::size_t width = 0;
+        for (; i < n && (text[i] == ' ' || text[i] == '\t'); ++i) width += text[i] == '\t' ? 4 : 1;
+        shifted.append(1 + (width + 3) / 4, '\t');
+        std::size_t end = i;
+        while (end < n && text[end] != '\r' && text[end] != '\n') ++end;
+        if (end < n) end += text[end] == '\r' && end + 1 < n && text[end + 1] == '\n' ? 2 : 1;
+        shifted.append(text, i, end - i);
+        i = end;
+    }
+    return shifted;
 }
 
 std::string ResultsTextBase::Number(const Plinthos::Numbers::NumberESD& number)

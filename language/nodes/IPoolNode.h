@@ -46,6 +46,8 @@ public:
 
     // Declared variables. A missing key throws std::out_of_range.
     virtual Variable* VariablesRead(int32_t key) const = 0;
+    // The variable under key; null when the key is missing or its entry holds none.
+    virtual Variable* FindVariable(int32_t key) const = 0;
     virtual double VariablesValue(int32_t key, const CarrierToCalcule* data,
                                   const CarrierReflection* reflection, const CarrierAlias* point) = 0;
     virtual int32_t VariablesCount() const = 0;

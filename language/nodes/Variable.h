@@ -39,20 +39,23 @@ public:
     explicit Variable(const VariableFields& record);
 
     // ---- own fields ----
-    bool Refine = false;                  // declared refinable ("@" or a hidden variable)
+    // (A script may declare a million variables: the fields are laid out
+    // without gaps, and what few variables have is allocated when they have it.)
     std::string Identifier;               // the name as declared; "$n" for a hidden variable
     std::unique_ptr<Node> Min;            // root of the minimum restraint, or none
     std::unique_ptr<Node> Max;            // root of the maximum restraint, or none
-    std::optional<Dovrakel::Error> Error;  // attached while refining, read by the refinement engine
+    // Attached while refining, read by the refinement engine; none otherwise.
+    std::unique_ptr<Dovrakel::Error> Error;
     double OldValue = NoOldValue;         // value before the last refinement step
     double FixedStep = std::numeric_limits<double>::quiet_NaN();  // not NaN: the engine imposed Delta
     double LastStep = 0.0;                // the step last applied
     double ProblemCount = 0.0;            // the refinement engine's own counter
     int32_t Key = 0;                      // key in the run state's table
+    bool Refine = false;                  // declared refinable ("@" or a hidden variable)
     bool OutOfLimits = false;             // an evaluation found the value outside a restraint
     bool IsCalculeDerivative = false;     // displaced by Delta for a refinement derivative
     bool AtLimit = false;                 // the last step was stopped at a restraint
-    std::optional<VariableFields> Declaration;  // the declaration record last processed
+    KeptVariableFields Declaration;       // the declaration record last processed; none before
     // For a hidden variable, the statement parameter it stands in, "parameter [2nd] of PSVOIGT";
     // empty when none is known (an explicit variable, a hidden one inside an expression).
     std::string StatementParameter;
@@ -60,9 +63,6 @@ public:
     // The variable's own lock, held by the run state while it evaluates the
     // variable (re-entrant: an evaluation may come back to the same variable).
     mutable std::recursive_mutex Lock;
-    // The search for the sources of uncertainty (GetNodeWithESD) that last
-    // expanded this variable; 0 for none.
-    std::atomic<uint64_t> ExpandedBy{0};
     // The first evaluation (FirstEvaluation) that has evaluated this
     // variable; 0 for none.
     std::atomic<uint64_t> EvaluatedIn{0};
@@ -86,6 +86,30 @@ public:
 
     private:
         uint64_t previous_;
+    };
+
+    // While one is open on a thread, the sources of uncertainty found behind
+    // each variable are kept for the later gatherings on that thread, and
+    // forgotten whenever a variable's own uncertainty makes it a source or
+    // no longer one (through CalculeESD, set_ESD or CleanESD, which every
+    // change of a variable's uncertainty inside the pass must go through):
+    // so the uncertainties of a chain of variables cost one walk of each
+    // expression, not one walk down the chain per variable.
+    class UncertaintyPass {
+    public:
+        UncertaintyPass();
+        ~UncertaintyPass();
+        UncertaintyPass(const UncertaintyPass&) = delete;
+        UncertaintyPass& operator=(const UncertaintyPass&) = delete;
+
+    private:
+        friend class Variable;
+        struct Kept;
+        // Forgets what is kept when the uncertainty of v changed whether it is a source.
+        static void SourceChanged(const Variable& v, bool wasSource);
+
+        std::unique_ptr<Kept> kept_;
+        UncertaintyPass* previous_;
     };
 
     // ---- node operations ----
@@ -140,6 +164,7 @@ public:
     // sources; a plain number only turns a NaN uncertainty into 0.
     void CalculeESD(const CarrierToCalcule* data, const CarrierReflection* reflection,
                     const CarrierAlias* point) override;
+    void set_ESD(double esd) override;
     // A variable with an uncertainty is one source (queued once); otherwise
     // its expression is asked.
     void GetNodeWithESD(NodeQueue& queue) override;
@@ -196,11 +221,16 @@ private:
     // What the dependence pass works out once for every variable it reaches
     // (in an order where the variables behind come first), valid while the
     // run state's dependence generation stays the same and the list exists.
+    struct DependenceLists {
+        VariableList Plain;  // the plain variables behind, each once
+        VariableList Fit;    // GetVariablesFitDependence
+    };
     struct DependenceMemo {
         uint64_t Generation = 0;  // 0: none
         uint8_t Flags = 0;        // the seven context flags, one bit each
-        VariableList Plain;       // the plain variables behind, each once
-        VariableList Fit;         // GetVariablesFitDependence
+        std::unique_ptr<DependenceLists> Lists;  // none when both are empty
+        const VariableList& Plain() const;
+        const VariableList& Fit() const;
     };
     DependenceMemo memo_;
 

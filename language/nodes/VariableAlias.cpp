@@ -148,8 +148,8 @@ Variable* VariableAlias::ReadVariable() const
     if (Pools != nullptr && checked_.load(std::memory_order_acquire) == Pools->get_NamesGeneration())
         if (Variable* variable = variable_.load(std::memory_order_relaxed)) return variable;
     const int32_t key = Key.load(std::memory_order_relaxed);
-    if (key == Unresolved || Pools == nullptr || !Pools->VariablesContainsKey(key)) return nullptr;
-    return Pools->VariablesRead(key);
+    if (key == Unresolved || Pools == nullptr) return nullptr;
+    return Pools->FindVariable(key);
 }
 
 // ------------------------------------------------------------- node answers

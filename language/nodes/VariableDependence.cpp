@@ -213,15 +213,17 @@ bool Variable::ProcessOwnDependence()
 {
     memo_ = DependenceMemo{};
     if (IsRunCancelled()) return false;
+    // A variable that depends on nothing shares one empty list, never added to.
+    static const VariableListPtr nothing = std::make_shared<VariableList>();
     if (get_IsImplicit()) {
-        VariablesDependet = std::make_shared<VariableList>();
+        VariablesDependet = nothing;
         return true;
     }
     if (Child) {
         Child->ProcessDependence();
         VariablesDependet = Child->VariablesDependet;  // the expression's own list
     }
-    if (!VariablesDependet) VariablesDependet = std::make_shared<VariableList>();
+    if (!VariablesDependet) VariablesDependet = Min || Max ? std::make_shared<VariableList>() : nothing;
     if (IsRunCancelled()) return false;
     if (Min) AppendRestraintDependences(*Min, "Minimum");
     if (IsRunCancelled()) return false;
@@ -250,6 +252,20 @@ void Variable::AppendRestraintDependences(Node& restraint, const char* which)
 
 // ------------------------------------------------------------------ the memo
 
+namespace {
+
+const VariableList& NoVariables()
+{
+    static const VariableList none;
+    return none;
+}
+
+}  // namespace
+
+const VariableList& Variable::DependenceMemo::Plain() const { return Lists ? Lists->Plain : NoVariables(); }
+
+const VariableList& Variable::DependenceMemo::Fit() const { return Lists ? Lists->Fit : NoVariables(); }
+
 bool Variable::MemoValid() const
 {
     return memo_.Generation != 0 && VariablesDependet && Pools != nullptr &&
@@ -273,21 +289,23 @@ void Variable::MakeMemo()
 
     DependenceMemo memo;
     memo.Flags = flags;
-    DistinctList plain(memo.Plain);
-    DistinctList fit(memo.Fit);
+    DependenceLists lists;
+    DistinctList plain(lists.Plain);
+    DistinctList fit(lists.Fit);
     for (Variable* w : *VariablesDependet) {
         if (w == nullptr || w == this) continue;
         const bool valid = w->MemoValid();
         if (IsPlain(*w)) plain.Add(w);
-        for (Variable* p : valid ? w->memo_.Plain : Reachable(*w, [](const Variable&) { return true; }, IsPlain))
+        for (Variable* p : valid ? w->memo_.Plain() : Reachable(*w, [](const Variable&) { return true; }, IsPlain))
             if (p != this) plain.Add(p);
         if (w->Child || !w->Refine) {
-            for (Variable* f : valid ? w->memo_.Fit : w->GetVariablesFitDependence())
+            for (Variable* f : valid ? w->memo_.Fit() : w->GetVariablesFitDependence())
                 if (f != this) fit.Add(f);
         } else {
             fit.Add(w);
         }
     }
+    if (!lists.Plain.empty() || !lists.Fit.empty()) memo.Lists = std::make_unique<DependenceLists>(std::move(lists));
     memo.Generation = Pools->get_DependenceGeneration();
     memo_ = std::move(memo);
 }
@@ -312,7 +330,7 @@ bool Variable::get_IsFwhmDependent() const { return ContextFlag(FwhmBit, &Node::
 
 VariableList Variable::GetVariablesFitDependence() const
 {
-    if (MemoValid()) return memo_.Fit;
+    if (MemoValid()) return memo_.Fit();
     // Through every variable but a refinable one, which stands for itself.
     return Reachable(
         *this, [](const Variable& w) { return w.Child || !w.Refine; },
@@ -325,7 +343,7 @@ bool Variable::AnyDependenceDisplaced() const
     // Only a plain variable is ever displaced: the refinement engine moves
     // refinable ones.
     if (MemoValid()) {
-        for (const Variable* v : memo_.Plain)
+        for (const Variable* v : memo_.Plain())
             if (v->IsCalculeDerivative) return true;
         return false;
     }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <atomic>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/NumberFormat.h"
@@ -129,29 +131,21 @@ void Variable::RestoreOldValue()
     OldValue = NoOldValue;
 }
 
-void Variable::CalculeESD(const CarrierToCalcule* data, const CarrierReflection* reflection,
-                          const CarrierAlias* point)
-{
-    if (Child) {
-        Node::CalculeESD(data, reflection, point);
-        return;
-    }
-    if (std::isnan(ESD)) ESD = 0.0;
-}
-
 namespace {
+
+bool IsSource(const Variable& v) { return !std::isnan(v.ESD) && v.ESD != 0.0; }
 
 // The sources of uncertainty behind a variable, gathered without recursing
 // from one variable into the next: a chain of thousands of variables would
 // overflow the call stack. The expression of each variable is walked on its
 // own (its nodes queue the numbers with an uncertainty, and hand the
-// variables they refer to back here), and the variables met are expanded in
-// turn from an explicit stack, in the order the recursive walk would take. A
-// variable met again would add only what is queued already, so each is
-// expanded once.
+// variables they refer to back here); a variable that is no source stands
+// for the sources behind it, worked out from an explicit stack, those behind
+// first, and kept: each expression is walked once. The order is that of the
+// recursive walk, each source where it first appears.
 class Expansion {
 public:
-    explicit Expansion(NodeQueue& queue) : queue_(queue), id_(NextId().fetch_add(1) + 1) {}
+    using Sources = std::vector<Node*>;
 
     // The expansion open on this thread: a variable that its walks meet is
     // handed to it instead of being expanded where it is met.
@@ -161,59 +155,144 @@ public:
         return active;
     }
 
-    static bool IsSource(const Variable& v) { return !std::isnan(v.ESD) && v.ESD != 0.0; }
-
-    void Run(Variable& root)
+    // The sources behind root, appended to queue where not there yet.
+    static void Run(Variable& root, NodeQueue& queue, std::unordered_map<const Variable*, Sources>& kept)
     {
-        struct Opened {
-            explicit Opened(Expansion* e) { Active() = e; }
-            ~Opened() { Active() = nullptr; }
-        } opened(this);
-        FirstVisit(root);
-        Push(root);
-        while (!pending_.empty()) {
-            Node* item = pending_.back();
-            pending_.pop_back();
-            auto* variable = dynamic_cast<Variable*>(item);
-            if (variable != nullptr && !IsSource(*variable)) {
-                if (FirstVisit(*variable) && variable->Child) Push(*variable);
-                continue;
-            }
-            if (std::find(queue_.begin(), queue_.end(), item) == queue_.end()) queue_.push_back(item);
-        }
+        Expansion expansion(kept);
+        const Sources& sources = expansion.Behind(root);
+        for (Node* source : sources)
+            if (std::find(queue.begin(), queue.end(), source) == queue.end()) queue.push_back(source);
     }
 
 private:
-    static std::atomic<uint64_t>& NextId()
+    explicit Expansion(std::unordered_map<const Variable*, Sources>& kept) : kept_(kept) {}
+
+    struct Frame {
+        Variable* variable;
+        NodeQueue items;
+        size_t next = 0;
+        Sources sources;
+        std::unordered_set<const Node*> queued;
+        bool partial = false;  // met a variable that was open: not kept
+
+        void Add(Node* source)
+        {
+            if (queued.insert(source).second) sources.push_back(source);
+        }
+    };
+
+    // The items of a variable's expression: numbers and variables that are
+    // sources, and the variables that stand for the sources behind them.
+    void Open(Variable& v)
     {
-        static std::atomic<uint64_t> next{0};
-        return next;
+        Frame frame;
+        frame.variable = &v;
+        {
+            struct Opened {
+                explicit Opened(Expansion* e) { Active() = e; }
+                ~Opened() { Active() = nullptr; }
+            } opened(this);
+            v.Child->GetNodeWithESD(frame.items);
+        }
+        open_.insert(&v);
+        frames_.push_back(std::move(frame));
     }
 
-    // Marks the variable as expanded by this expansion. Another thread's
-    // expansion may overwrite the mark; the variable is then expanded again,
-    // which only queues what is queued already.
-    bool FirstVisit(Variable& v) const { return v.ExpandedBy.exchange(id_, std::memory_order_relaxed) != id_; }
-
-    // The items of a variable's expression, first on top.
-    void Push(Variable& v)
+    const Sources& Behind(Variable& root)
     {
-        items_.clear();
-        v.Child->GetNodeWithESD(items_);
-        pending_.insert(pending_.end(), items_.rbegin(), items_.rend());
+        if (const auto found = kept_.find(&root); found != kept_.end()) return found->second;
+        Open(root);
+        while (true) {
+            Frame& top = frames_.back();
+            if (top.next == top.items.size()) {
+                Variable* done = top.variable;
+                const bool partial = top.partial;
+                Sources& sources =
+                    partial ? partial_.emplace_back(std::move(top.sources)) : kept_[done] = std::move(top.sources);
+                open_.erase(done);
+                frames_.pop_back();
+                if (frames_.empty()) return sources;
+                Frame& parent = frames_.back();
+                for (Node* source : sources) parent.Add(source);
+                parent.partial = parent.partial || partial;
+                ++parent.next;
+                continue;
+            }
+            Node* item = top.items[top.next];
+            auto* variable = dynamic_cast<Variable*>(item);
+            if (variable == nullptr || IsSource(*variable)) {
+                top.Add(item);
+                ++top.next;
+                continue;
+            }
+            if (!variable->Child) {
+                ++top.next;
+                continue;
+            }
+            // A variable on a dependence cycle is met again while it is open
+            // and adds nothing more; what is found through it is not kept.
+            if (open_.count(variable) != 0) {
+                top.partial = true;
+                ++top.next;
+                continue;
+            }
+            if (const auto found = kept_.find(variable); found != kept_.end()) {
+                for (Node* source : found->second) top.Add(source);
+                ++top.next;
+                continue;
+            }
+            Open(*variable);  // top.next moves on when it is done
+        }
     }
 
-    NodeQueue& queue_;
-    const uint64_t id_;
-    std::vector<Node*> pending_;
-    NodeQueue items_;
+    std::unordered_map<const Variable*, Sources>& kept_;
+    std::vector<Frame> frames_;
+    std::unordered_set<const Variable*> open_;
+    std::deque<Sources> partial_;
 };
+
+// The pass open on this thread; none outside one.
+thread_local Variable::UncertaintyPass* openPass = nullptr;
 
 }  // namespace
 
+struct Variable::UncertaintyPass::Kept {
+    std::unordered_map<const Variable*, std::vector<Node*>> sources;
+};
+
+Variable::UncertaintyPass::UncertaintyPass() : kept_(std::make_unique<Kept>()), previous_(openPass)
+{
+    openPass = this;
+}
+
+Variable::UncertaintyPass::~UncertaintyPass() { openPass = previous_; }
+
+void Variable::UncertaintyPass::SourceChanged(const Variable& v, bool wasSource)
+{
+    if (openPass != nullptr && IsSource(v) != wasSource) openPass->kept_->sources.clear();
+}
+
+void Variable::CalculeESD(const CarrierToCalcule* data, const CarrierReflection* reflection,
+                          const CarrierAlias* point)
+{
+    const bool wasSource = IsSource(*this);
+    if (Child)
+        Node::CalculeESD(data, reflection, point);
+    else if (std::isnan(ESD))
+        ESD = 0.0;
+    UncertaintyPass::SourceChanged(*this, wasSource);
+}
+
+void Variable::set_ESD(double esd)
+{
+    const bool wasSource = IsSource(*this);
+    ESD = esd;
+    UncertaintyPass::SourceChanged(*this, wasSource);
+}
+
 void Variable::GetNodeWithESD(NodeQueue& queue)
 {
-    if (Expansion::IsSource(*this)) {
+    if (IsSource(*this)) {
         if (std::find(queue.begin(), queue.end(), this) == queue.end()) queue.push_back(this);
         return;
     }
@@ -223,13 +302,20 @@ void Variable::GetNodeWithESD(NodeQueue& queue)
         if (std::find(queue.begin(), queue.end(), this) == queue.end()) queue.push_back(this);
         return;
     }
-    Expansion(queue).Run(*this);
+    if (openPass != nullptr) {
+        Expansion::Run(*this, queue, openPass->kept_->sources);
+        return;
+    }
+    std::unordered_map<const Variable*, Expansion::Sources> kept;
+    Expansion::Run(*this, queue, kept);
 }
 
 void Variable::CleanESD()
 {
     if (!Child) return;
+    const bool wasSource = IsSource(*this);
     ESD = std::numeric_limits<double>::quiet_NaN();
+    UncertaintyPass::SourceChanged(*this, wasSource);
     Child->CleanESD();
 }
 

@@ -324,7 +324,7 @@ TEST_F(PhaseProblemsTest, WhileRefiningEachKindBlamesTheVariablesOfItsValue)
     const std::vector<std::pair<int, std::string>> blamed{{2210, ZeroNaN}, {2220, PKOut}, {2240, ShiftInf}};
     for (std::size_t i = 0; i < blamed.size(); ++i) {
         SCOPED_TRACE(blamed[i].second);
-        ASSERT_TRUE(variables[i]->Error.has_value());
+        ASSERT_NE(variables[i]->Error, nullptr);
         EXPECT_EQ(variables[i]->Error->Code, blamed[i].first);
         EXPECT_EQ(variables[i]->Error->Detail, blamed[i].second + "\r\nat 30.000°2θ");
     }

@@ -2,6 +2,7 @@
 // phase's reflections against an independent structure-factor reference,
 // user rows first, the weight fractions of a mixture, the areas under the
 // peaks, the phases' curves and chart ticks, and the surfaces a phase reports.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "data/ExperimentalFixture.h"
 #include "diffraction/Phase.h"
 #include "diffraction/PhaseIntensityReference.h"
+#include "foundation/ProgressLine.h"
 #include "language/results/ResultsExperimental.h"
 #include "support/AtomServicesEnvironment.h"
 
@@ -97,6 +99,28 @@ TEST_F(PhaseResults, SiliconRowsFollowTheReference)
         EXPECT_EQ(r.D.Format, "F4");
         EXPECT_NEAR(r.Profile.FWHM.Value, 0.1, 1e-3) << i;
     }
+}
+
+// The rows of a table refer to one grid of the pattern, not to copies of it (a large table
+// would hold the grids once per reflection); and a collection that outlasts the progress
+// interval (shortened here) says how far it is.
+TEST_F(PhaseResults, RowsShareTheGridsAndALongCollectionShowsHowFarItIs)
+{
+    Run(Script("    PHASE\n        CELL \"P 1\" 12 13 14 90 90 90\n            SI 0.1 0.2 0.3 1 0\n"));
+    Plinthos::ProgressLine::SetInterval(std::chrono::microseconds(200));
+    const ResultsExperimental record = Collect();
+    Plinthos::ProgressLine::SetInterval(std::chrono::seconds(5));
+    ASSERT_EQ(record.Phases.size(), 1u);
+    const auto& rows = record.Phases[0].Reflections;
+    ASSERT_GT(rows.size(), 1000u);
+    for (const auto& row : rows) {
+        ASSERT_TRUE(row.FTGrid != nullptr);
+        EXPECT_EQ(row.FTGrid.get(), rows.front().FTGrid.get());
+        ASSERT_EQ(row.XCFT.size(), row.FTGrid->size());
+    }
+    EXPECT_THAT(pools.get_TerminalText(),
+                ::testing::ContainsRegex("Collecting the results of phase 1, [^\r]*: [0-9]+ of [0-9]+[^\r]* "
+                                         "\\([0-9]+ s\\)"));
 }
 
 TEST_F(PhaseResults, UserRowsComeFirstAndTinyOnesLeaveNoGap)

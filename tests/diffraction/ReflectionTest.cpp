@@ -534,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 [](const ReflectionXI&, const ResultsReflection& row) {
                     EXPECT_FALSE(row.XCFT.has_value());
-                    EXPECT_TRUE(row.FTGrid.has_value());
+                    EXPECT_TRUE(row.FTGrid != nullptr);
                 }},
         RowCase{"TheReciprocalGridAtThePeak",
                 [](ReflectionTest& t) {
@@ -545,13 +545,13 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 [](const ReflectionXI& r, const ResultsReflection& row) {
                     ASSERT_TRUE(row.XCFT.has_value());
-                    ASSERT_TRUE(row.FTGrid.has_value());
-                    ASSERT_EQ(row.XCFT->size(), row.FTGrid->size());
+                    ASSERT_TRUE(row.FTGrid != nullptr);
+                    ASSERT_EQ(row.XCFT.size(), row.FTGrid->size());
                     // s = 2 sin θ / λ: an offset δs is δ(2θ) = δs · λ / cos θ in radians.
                     const double cosTheta = std::cos(r.GetxPeak() / 2.0 * 0.017453292519943295);
-                    const std::size_t n = row.XCFT->size();
-                    const double s1 = (*row.XCFT)[1] * cosTheta / (1.5406 * 57.29577951308232);
-                    const double sHalf = (*row.XCFT)[n / 2 - 1] * cosTheta / (1.5406 * 57.29577951308232);
+                    const std::size_t n = row.XCFT.size();
+                    const double s1 = row.XCFT[1] * cosTheta / (1.5406 * 57.29577951308232);
+                    const double sHalf = row.XCFT[n / 2 - 1] * cosTheta / (1.5406 * 57.29577951308232);
                     EXPECT_GT(s1, 0.0);
                     EXPECT_NEAR(sHalf, s1 * static_cast<double>(n / 2 - 1), 1e-9 * sHalf);
                     // The largest offset at the data's largest angle, 90°.

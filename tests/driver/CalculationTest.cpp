@@ -11,6 +11,7 @@
 
 #include "data/Calculation.h"
 #include "data/DataHarness.h"
+#include "foundation/ProgressLine.h"
 #include "language/objects/PropertyInteger.h"
 
 namespace {
@@ -170,6 +171,25 @@ INSTANTIATE_TEST_SUITE_P(Table, RunModes,
                              return (mode == '?' ? std::string("Unknown") : std::string(1, mode)) + "Cycles" +
                                     std::to_string(info.param.cyclesProperty);
                          });
+
+// A cycle that outlasts the progress interval says, while it runs, which cycle it is and what
+// it does; the interval is shortened so that an ordinary cycle outlasts it.
+TEST_F(CalculationTest, ALongCycleShowsWhatItDoes)
+{
+    std::vector<std::pair<double, double>> rows;
+    for (int i = 0; i <= 200000; ++i)
+        rows.emplace_back(10 + 0.0001 * i, 3 + 0.5 * (0.0001 * i) + (i % 2 ? 0.1 : -0.1));
+    Write("a.xye", DataTest::TwoColumns(rows));
+    Load("a = @1\nb = @0\nc = @0\nDATA \"a.xye\"\n    POLYNOMIAL a b c\n");
+    ASSERT_EQ(Errors(), std::vector<DataTest::ErrorRow>{});
+    Calculation& c = MakeCalculation("CALCULATION\n    Cycles 1\n");
+    Plinthos::ProgressLine::SetInterval(std::chrono::microseconds(200));
+    const bool done = c.Calcule(objects, 'W');
+    Plinthos::ProgressLine::SetInterval(std::chrono::seconds(5));
+    EXPECT_TRUE(done);
+    EXPECT_THAT(pools.get_TerminalText(),
+                ::testing::ContainsRegex("\r\n *Cycle 1, (derivatives|the step)[^\r]* \\([0-9]+ s\\)"));
+}
 
 TEST_F(CalculationTest, AShiftThatBreaksAnExpressionIsDampedByHalving)
 {

@@ -141,7 +141,7 @@ TEST(ProblemVariables, AFailingShiftIsHalvedAndTheBetterHalfKept)
     EXPECT_EQ(f.pools.ErrorsCount(), 0);
     EXPECT_EQ(f.pools.VariablesProblemCount(), 0);
     EXPECT_FALSE(f.pools.get_isCancelOptimiation());
-    EXPECT_FALSE(f.Var(0).Error.has_value());
+    EXPECT_EQ(f.Var(0).Error, nullptr);
 }
 
 TEST(ProblemVariables, AVariableWhoseEveryDampedShiftRaisesSsrIsGivenUp)

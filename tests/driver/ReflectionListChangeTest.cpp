@@ -59,7 +59,7 @@ Drawn Calculate(double a, std::optional<double> then, int threads)
     if (then) {
         Dovrakel::IPools& pools = interpreter.get_Pools();
         const std::int32_t key = run.Keys().at("a");
-        static_cast<Dovrakel::Math::Nodes::IPoolNode&>(pools).VariablesRead(key)->Value = *then;
+        pools.VariablesRead(key)->Value = *then;
         pools.CalculeAllVariablesThatDependOf(key);
         experimental.PreCalculeNode();
         experimental.PreCalcule();

@@ -81,14 +81,14 @@ TEST_F(OrderedReportsTest, AJournalsReportsWaitForItsPublicationAndOnlyItSeesThe
     EXPECT_FALSE(pools.get_IsCancel());
     EXPECT_EQ(pools.ErrorsCount(), 0);
     EXPECT_EQ(pools.VariablesProblemCount(), 0);
-    EXPECT_FALSE(a->Error.has_value());
+    EXPECT_EQ(a->Error, nullptr);
     EXPECT_EQ(pools.get_TerminalText(), "");
 
     pools.PublishJournal(journal);
     EXPECT_TRUE(journal.Empty());
     EXPECT_EQ(pools.get_TerminalText(), "\r\n    first");
     EXPECT_EQ(pools.VariablesProblemRead(), (std::vector<Variable*>{a}));
-    ASSERT_TRUE(a->Error.has_value());
+    ASSERT_NE(a->Error, nullptr);
     EXPECT_EQ(a->Error->Detail, "a is NaN");
     EXPECT_TRUE(pools.get_isCancelOptimiation());
     EXPECT_EQ(pools.ErrorsCount(), 1);
@@ -134,7 +134,7 @@ TEST_P(OrderedLoops, ReportsReachTheRunInIndexOrder)
     std::string lines;
     for (std::size_t i = 0; i <= last; ++i) lines += "\r\n" + std::to_string(i);
     EXPECT_EQ(pools.get_TerminalText(), lines);
-    ASSERT_TRUE(a->Error.has_value());
+    ASSERT_NE(a->Error, nullptr);
     EXPECT_EQ(a->Error->Detail, "7");
     EXPECT_EQ(pools.VariablesProblemCount(), 1);
     EXPECT_EQ(pools.get_isCancelOptimiation(), !c.searching);

@@ -214,6 +214,18 @@ TEST_F(PoolsTest, TerminalWriteIndentsWithBlanksOrTabs)
     EXPECT_EQ(pools.get_TerminalText(), "\r\n        End\r\nStart");  // unchanged while a sink is set
 }
 
+// A progress line is written as any line is, but it is no report: what a pass keeps depends on
+// the report count, and a line written because the pass took long must not change it.
+TEST_F(PoolsTest, AProgressLineIsWrittenButCountsAsNoReport)
+{
+    const std::uint64_t before = pools.get_ReportCount();
+    pools.TerminalProgress(2, "Cycle 1, derivatives: 3 of 9 variables (5 s)");
+    EXPECT_EQ(pools.get_TerminalText(), "\r\n        Cycle 1, derivatives: 3 of 9 variables (5 s)");
+    EXPECT_EQ(pools.get_ReportCount(), before);
+    pools.TerminalWrite(1, "Cycle 2");
+    EXPECT_EQ(pools.get_ReportCount(), before + 1);
+}
+
 TEST_F(PoolsTest, VariableTableKeysOrderAndFaults)
 {
     Variable* a = Plain(0, "a", 1.0, false);
@@ -240,6 +252,12 @@ TEST_F(PoolsTest, VariableTableKeysOrderAndFaults)
     EXPECT_THROW(pools.VariablesIsNull(1), std::out_of_range);
     EXPECT_FALSE(pools.VariablesContainsKey(1));
     EXPECT_EQ(pools.VariablesValue(0, nullptr, nullptr, nullptr), 1.0);
+
+    // The view that script objects hold reads a key without a missing one throwing.
+    const Dovrakel::IPools& run = pools;
+    EXPECT_EQ(run.VariablesRead(0), a);
+    EXPECT_EQ(run.FindVariable(0), a);
+    EXPECT_EQ(run.FindVariable(1), nullptr);
 }
 
 TEST_F(PoolsTest, ReentrantVariablesLockRefusesAWriteInsideARead)
@@ -315,7 +333,7 @@ TEST_F(PoolsTest, AddErrorNodeWhileRefiningChargesTheRefinableVariables)
     EXPECT_TRUE(pools.AddErrorNode(5, 3, 2210, "Sum", "x is NaN", expression.get()));
     EXPECT_EQ(pools.ErrorsCount(), 0);
     EXPECT_EQ(pools.VariablesProblemRead(), (std::vector<Variable*>{a}));
-    ASSERT_TRUE(a->Error.has_value());
+    ASSERT_NE(a->Error, nullptr);
     EXPECT_EQ(a->Error->Message, "Data value is NaN");
     EXPECT_EQ(a->Error->Object, "Sum");
     EXPECT_EQ(a->Error->Detail, "x is NaN");

@@ -169,4 +169,38 @@ TEST(VariableFieldsComparer, EqualsAndHash) {
   EXPECT_EQ(comparer.GetHashCode(none), comparer.GetHashCode(Explicit("$1", "2")));
 }
 
+TEST(KeptVariableFields, GivesBackTheRecordItKeeps) {
+  VariableFields placed = Explicit("b", "3", "", {"min", "max"}, {"0", "a*2"});
+  placed.Line = 7;
+  placed.Offset = 1234567;
+  placed.Length = 25;
+  placed.ESD = "0.1";
+  placed.IsESD = true;
+  VariableFields expression = Explicit("volume", "", "a^2*c");
+  expression.Attribution = std::string(300, 'x');  // a length beyond one byte
+  VariableFields bare;
+  bare.Identifier = "$12";
+  bare.Attribution.reset();
+  const std::vector<std::pair<const char*, VariableFields>> cases = {
+      {"a declaration with restraints, uncertainty and place", placed},
+      {"a long expression", expression},
+      {"a hidden variable", Hidden("$3", "5.43", "0.02")},
+      {"no expression and no restraint lists", bare},
+      {"empty texts in the optional fields", Explicit("a", "1")},
+  };
+  for (const auto& [name, record] : cases) {
+    Dovrakel::KeptVariableFields kept;
+    kept = record;
+    ASSERT_TRUE(kept) << name;
+    EXPECT_EQ(*kept, record) << name;
+    EXPECT_EQ(kept->Offset, record.Offset) << name;
+    const std::optional<VariableFields> copy = kept;
+    EXPECT_EQ(copy, std::optional<VariableFields>(record)) << name;
+  }
+  const Dovrakel::KeptVariableFields none;
+  EXPECT_FALSE(none);
+  EXPECT_FALSE(static_cast<std::optional<VariableFields>>(none).has_value());
+  EXPECT_THROW((void)*none, std::bad_optional_access);
+}
+
 }  // namespace

@@ -3,6 +3,11 @@
 // phase, and every atom position in the cell.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "interpreter/text/ResultsTextBase.h"
+#include "language/DovrakelTextFormatting.h"
+#include "language/ProcessTextServices.h"
 #include "tests/reporttext/ReportFixture.h"
 
 namespace ReportTest {
@@ -249,6 +254,33 @@ TEST(AtomText, PositionsCarryTheAtomsCoordinateUncertainties)
     EXPECT_EQ(w.atom->GetAllPositionText(&atom),
               "Atom O1:\r\nx\ty\tz\r\n0.500(3)\t0.00000\t0(0.0004)\r\n0.250(3)\t0.75000\t0.1235(4)\r\n");
     EXPECT_EQ(w.atom->GetResultText(&atom), "O\tO1\t4\t-\t-\t0.500(3)\t0\t0(0.0004)\t0.5\t\t\t");
+}
+
+}  // namespace
+}  // namespace ReportTest
+
+namespace ReportTest {
+namespace {
+
+// The report's shift to the right, made in one pass, gives what the script's re-indentation
+// gives for every kind of line start and line end.
+TEST(ReportIndent, ShiftsEveryLineAsTheScriptsReindentationDoes)
+{
+    const Dovrakel::Objects::DovrakelTextFormatting formatting(
+        std::make_shared<Dovrakel::ProcessCodeBasic::ProcessTextServices>());
+    const std::string cases[] = {
+        "",
+        "Label Phase: a",
+        "a\r\nb\r\n",
+        "a\r\n\r\nb",
+        " one\r\n  two\r\n   three\r\n    four\r\n     five",
+        "\tone\r\n\t\ttwo\r\n\t two\r\n \tmixed",
+        "lone\rcarriage\nand feed\n\r",
+        "   \r\n\t\r\n",
+        "h\tk\tl\t2θ\r\n\t1\t1\t1\t28.44(2)\r\n",
+    };
+    for (const std::string& text : cases)
+        EXPECT_EQ(Dovrakel::Results::Text::ResultsTextBase::Indent(text), formatting.ChangeIndentation(text, 1).value_or(text)) << text;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ struct LoopbackRoute
     std::string location{};               // Location header, for redirects
     bool chunked = false;                 // no Content-Length: chunked transfer
     std::vector<std::size_t> pieces{};    // with Content-Length, sent in these sizes (cycling)
+    std::chrono::milliseconds pieceDelay{0};  // before each of the pieces
     std::optional<std::size_t> breakAfter{}; // the connection is dropped after this many body bytes
     std::chrono::milliseconds delay{0};   // before the answer
     bool refuseHead = false;              // HEAD is answered 405
@@ -147,11 +148,13 @@ private:
         } else if (!route.pieces.empty()) {
             auto pieces = route.pieces;
             auto next = std::make_shared<std::size_t>(0);
-            response.set_content_provider(
-                body->size(), type, [body, pieces, next](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                    std::size_t n = std::min(length, pieces[(*next)++ % pieces.size()]);
-                    return sink.write(body->data() + offset, n);
-                });
+            response.set_content_provider(body->size(), type,
+                                          [body, pieces, next, pause = route.pieceDelay](
+                                              std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                              std::this_thread::sleep_for(pause);
+                                              std::size_t n = std::min(length, pieces[(*next)++ % pieces.size()]);
+                                              return sink.write(body->data() + offset, n);
+                                          });
         } else {
             response.set_content(*body, type);
         }

@@ -180,6 +180,24 @@ TEST_F(Downloads, ABrokenConnectionFailsAndLeavesWhatArrived)
     EXPECT_TRUE(events.empty()) << Show(events);
 }
 
+// A server that sends a package a few bytes at a time would hold the
+// update for hours: below the speed for the whole of the time, it is given
+// up. (The test's time is one second; a package's is 30.)
+TEST_F(Downloads, ADripIsAbandoned)
+{
+    EXPECT_EQ(HttpLimits{}.lowSpeedBytesPerSecond, 10 * 1024);
+    EXPECT_EQ(HttpLimits{}.lowSpeedTime, std::chrono::seconds(30));
+    // 2 KiB a second, for 50 seconds.
+    server.Route("/drip", {.body = Bytes(100'000), .pieces = {200}, .pieceDelay = std::chrono::milliseconds(100)});
+    HttpLimits limits = TestLimits;
+    limits.lowSpeedTime = std::chrono::seconds(1);
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::string> error = Download(server.Url("/drip"), folder / "drip", events, LoopbackHttp(), limits);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("too slow"), std::string::npos) << *error;
+}
+
 TEST_F(Downloads, AHandlerErrorIsAnErrorOfTheDownload)
 {
     server.Route("/file", Body(Bytes(1'000'000)));

@@ -137,7 +137,12 @@ std::vector<TextCase> Cases()
                                                {"Cr", "\r", "\\x0d"},
                                                {"Lf", "\n", "\\x0a"},
                                                {"Del", "\x7f", "\\x7f"},
-                                               {"Csi", "\xC2\x9B" "2J", "\\u009b2J"}};
+                                               {"Csi",
+                                                "\xC2\x9B"
+                                                "2J",
+                                                "\\u009b2J"},
+                                               {"RightToLeftOverride", "\xE2\x80\xAE", "\\u202e"},
+                                               {"LineSeparator", "\xE2\x80\xA8", "\\u2028"}};
     std::vector<TextCase> cases;
     for (const Character& ch : characters) {
         cases.push_back({"Version" + ch.name, Place::Version, ch.text, ch.shown});
@@ -154,5 +159,37 @@ std::vector<TextCase> Cases()
 
 INSTANTIATE_TEST_SUITE_P(Update, HostileText, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+// However long the text a server sends, about 200 characters of it are shown.
+TEST(NetworkText, IsCutShort)
+{
+    const std::string ellipsis = "\xE2\x80\xA6";
+    for (Place place : {Place::Version, Place::Reason}) {
+        UpdateTestBed::Bed bed;
+        UpdateTestBed::RawHttpServer raw;
+        std::string endpoint = bed.server.Url(""), shown;
+        if (place == Place::Version) {
+            bed.server.Route(UpdateTestBed::ProgramManifestPath,
+                             {200, R"({"version":"9.)" + std::string(100'000, '9') + R"(","artifacts":{}})"});
+            shown = "Manifest version is not in a valid format: '9." + std::string(197, '9') + ellipsis + "'\n";
+        } else {
+            raw.Route("HEAD", UpdateTestBed::ProgramManifestPath, "HTTP/1.1 200 OK");
+            raw.Route("GET", UpdateTestBed::ProgramManifestPath, "HTTP/1.1 404 " + std::string(5000, 'N'));
+            endpoint = raw.Url("");
+            shown = "does not indicate success: 404 (" + std::string(199, 'N') + ellipsis + ").\n";
+        }
+        auto console = std::make_shared<Plinthos::StringTextWriter>();
+        Dovrakel::Update::DovrakelUpdateService service(
+            console, endpoint, std::make_shared<Dovrakel::Update::AutoUpdaterGateway>(bed.Site()));
+        Dovrakel::Execution::DovrakelExecutionContext context;
+        context.DovrakelFolder = bed.Folder();
+        context.Update = true;
+        context.Code = true;
+        service.CheckUpdate(context);
+        service.Update(context);
+        EXPECT_NE(console->Text().find(shown), std::string::npos) << console->Text();
+        EXPECT_LT(console->Text().size(), 400u) << console->Text();
+    }
+}
 
 } // namespace

@@ -604,9 +604,10 @@ TEST_P(RefusedRelease, LeavesTheProgramFolderAsItWas)
 // this platform, signed like a genuine one: only its record says otherwise.
 void PublishForAnotherPlatform(Releases& r)
 {
-    const std::string package = TestSupport::Zip({{"dovrakel", StandIn(Newer)},
-                                                  {"release.json", UpdateTestBed::ReleaseJson(
-                                                                       *Version::TryParse(Newer), "windows-arm64")}});
+    const std::string package = TestSupport::Zip(
+        {{"dovrakel", StandIn(Newer)},
+         {"release.json", UpdateTestBed::ReleaseJson(*Version::TryParse(Newer), "windows-arm64",
+                                                     AutoUpdaterModel::ReleaseRecord::ProgramProduct)}});
     const std::string url = r.server.Url("/dovrakelrelease/other-platform.zip");
     r.Publish(Newer, {}, UpdateTestBed::Manifest(Newer, {{UpdateTestBed::PlatformKey(), url,
                                                           UpdateTestBed::Sha256Hex(package),
@@ -665,7 +666,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Package verification failed: The package holds version " + Older
                         + ", which is not newer than the installed " + UpdateTestBed::CurrentVersion().ToString()},
         RefusedCase{"PackageForAnotherPlatform", PublishForAnotherPlatform, Newer,
-                    "Package verification failed: The package is for 'windows-arm64', not for '@'"}),
+                    "Package verification failed: The package is for 'windows-arm64', not for '@'"},
+        // The release's own updater-tool manifest as the program's: the same
+        // version, platform and signing key, another product.
+        RefusedCase{"TheUpdaterToolsPackage", [](Releases& r) { r.Publish(Newer, {}, r.Of(Newer).toolManifest); },
+                    Newer, "Package verification failed: The package holds 'RazaDavaverOdodevu', not 'dovrakel'"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 // The updater-tool manifest of the installed tool's release, edited to

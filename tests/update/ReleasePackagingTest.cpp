@@ -72,9 +72,12 @@ TEST(ReleasePackaging, AReleaseCarriesItsSignedRecord)
     BuildTree tree;
     ASSERT_EQ(tree.Run(tree.Command("own.pem", "https://releases.example.org/dovrakelrelease")), 0) << tree.Said();
     const std::string platform = AutoUpdaterHelp::OsKey::CurrentOs() + "-" + AutoUpdaterHelp::OsKey::CurrentArch();
-    for (const std::string& package : {std::string("autoupdater.zip"), "dovrakel-1.0.0.0-" + platform + ".zip"}) {
+    const std::pair<std::string, std::string> packages[] = {{"autoupdater.zip", "RazaDavaverOdodevu"},
+                                                            {"dovrakel-1.0.0.0-" + platform + ".zip", "dovrakel"}};
+    for (const auto& [package, product] : packages) {
         AutoUpdaterModel::ReleaseRecord record =
             AutoUpdaterModel::ReleaseRecord::FromPackage(ReadBytes(tree.output / package));
+        EXPECT_EQ(record.product, product) << package;
         EXPECT_EQ(record.version.ToString(), "1.0.0.0") << package;
         EXPECT_EQ(record.platform, platform) << package;
     }

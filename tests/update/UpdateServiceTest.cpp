@@ -4,8 +4,10 @@
 #include "update/BuildSettings.h"
 #include "update/DovrakelUpdateService.h"
 
+#include "RawHttpServer.h"
 #include "UpdateTestBed.h"
 #include "support/Command.h"
+#include "support/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,8 @@ DovrakelExecutionContext ContextIn(const TestSupport::TempFolder& program, bool 
 // Counts the calls; answers as told.
 struct FakeGateway : Dovrakel::Update::IDovrakelUpdaterGateway
 {
-    UpdateCheckResult HasNewVersion(const std::string&, std::chrono::system_clock::duration) override
+    UpdateCheckResult HasNewVersion(const std::string&, std::chrono::system_clock::duration,
+                                    std::optional<std::chrono::milliseconds>) override
     {
         ++calls;
         return check;
@@ -99,6 +102,89 @@ TEST(DovrakelUpdateService, AFailingPreparationIsAFailureThatEndsWithCode1)
     EXPECT_FALSE(fs::exists(program / "running"));
     EXPECT_FALSE(gateway->progressGiven); // --code shows no progress
     EXPECT_EQ(out->Text(), "Updating Dovrakel to version " + UpdateTestBed::RevisionsUp(1).ToString() + "...\n");
+}
+
+// The real update client against the loopback endpoint, in the bed's folder.
+struct ClientBed : UpdateTestBed::Bed {
+    DovrakelUpdateService Service(const std::string& endpoint, AutoUpdaterHelp::AutoUpdaterSite site,
+                                  std::chrono::milliseconds dailyCheckTime = DovrakelUpdateService::DailyCheckTime)
+    {
+        return DovrakelUpdateService(console, endpoint, std::make_shared<Dovrakel::Update::AutoUpdaterGateway>(site),
+                                     dailyCheckTime);
+    }
+};
+
+// Nothing of it is left, and it is no fault of the program: nothing goes
+// to the exception report.
+TEST(DovrakelUpdateService, AToolDownloadBrokenOffFailsThePreparation)
+{
+    ClientBed bed;
+    bed.PublishProgram(UpdateTestBed::RevisionsUp(1).ToString());
+    const std::string package =
+        UpdateTestBed::ToolPackage(UpdateTestBed::RevisionsUp(1), UpdateTestBed::StubTool + std::string(20000, '#'));
+    bed.PublishTool(UpdateTestBed::RevisionsUp(1), package, {.body = package, .breakAfter = package.size() / 2});
+    DovrakelUpdateService service = bed.Service(bed.server.Url(""), bed.Site());
+    DovrakelExecutionContext context = ContextIn(bed.program, true, true);
+    ASSERT_TRUE(service.CheckUpdate(context).IsSuccess);
+    Plinthos::VuskResult result = service.Update(context);
+    EXPECT_EQ(result.Exception, nullptr);
+    EXPECT_EQ(context.ExitCode, 1);
+    EXPECT_NE(bed.console->Text().find("\nCould not prepare the updater: The AutoUpdater package could not be "
+                                       "downloaded: "),
+              std::string::npos)
+        << bed.console->Text();
+    EXPECT_FALSE(fs::exists(bed.UpdaterFolder() + "/Repository/autoupdater.zip"));
+}
+
+// A server that cannot prove who it is: not a network that is down.
+TEST(DovrakelUpdateService, AnUnverifiedCertificateIsNamed)
+{
+    TestSupport::TestCertificates certificates;
+    const std::string refused = "The server's certificate could not be verified\n";
+    const std::string updating = "Updating Dovrakel to version " + UpdateTestBed::RevisionsUp(1).ToString() + "...\n";
+    for (bool announced : {false, true}) {
+        ClientBed bed;
+        TestSupport::LoopbackServer server(certificates);
+        AutoUpdaterHelp::AutoUpdaterSite site = bed.Site();
+        site.policy.caFile = certificates.OtherCaFile();
+        DovrakelUpdateService service = bed.Service(server.Url(""), site);
+        DovrakelExecutionContext context = ContextIn(bed.program, true, true);
+        if (announced)  // the check found the version: the updater's manifest is next
+            context.PendingVersion = UpdateTestBed::RevisionsUp(1).ToString();
+        else
+            ASSERT_TRUE(service.CheckUpdate(context).IsSuccess);
+        EXPECT_EQ(service.Update(context).Exception, nullptr);
+        EXPECT_EQ(context.ExitCode, 1);
+        EXPECT_EQ(bed.console->Text(), announced ? updating + "Could not prepare the updater: " + refused
+                                                 : "Could not check for updates: " + refused);
+        // The transport's reason is in the log.
+        const std::string logged = "[ERROR] The certificate of the server of " + server.Url("") + "/dovrakelrelease/" +
+                                   (announced ? "autoupdater" : "version") + ".json could not be verified: ";
+        const std::string log = bed.Log();
+        const std::size_t at = log.find(logged);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_NE(log.substr(at + logged.size(), 1), "\r") << log;
+        EXPECT_TRUE(server.Requests().empty());
+    }
+}
+
+// However slow the endpoint, a command other than the update waits for it
+// no longer than the daily check's time.
+TEST(DovrakelUpdateService, TheDailyCheckEndsInItsTime)
+{
+    EXPECT_EQ(DovrakelUpdateService::DailyCheckTime, std::chrono::seconds(10));
+    ClientBed bed;
+    UpdateTestBed::RawHttpServer slow;
+    slow.Route("HEAD", UpdateTestBed::ProgramManifestPath, "HTTP/1.1 200 OK");
+    slow.Hold(UpdateTestBed::ProgramManifestPath);
+    AutoUpdaterHelp::AutoUpdaterSite site = bed.Site();
+    site.probeTimeout = std::chrono::seconds(20);
+    DovrakelUpdateService service = bed.Service(slow.Url(""), site, std::chrono::milliseconds(500));
+    DovrakelExecutionContext context = ContextIn(bed.program, false, false);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(service.CheckUpdate(context).IsSuccess);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    slow.Release(UpdateTestBed::ProgramManifestPath);
 }
 
 struct ProgressCase

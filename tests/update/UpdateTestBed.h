@@ -132,9 +132,10 @@ inline const std::string StubTool = "#!/bin/sh\n"
                                     "d=$(dirname \"$0\")\n"
                                     "printf '%s\\n' \"$@\" > \"$d/launched.tmp\" && mv \"$d/launched.tmp\" \"$d/launched\"\n";
 
-inline std::string ReleaseJson(const Version& version, const std::string& platform = PlatformKey())
+inline std::string ReleaseJson(const Version& version, const std::string& platform = PlatformKey(),
+                               const std::string& product = AutoUpdaterModel::ReleaseRecord::ToolProduct)
 {
-    return AutoUpdaterModel::ReleaseRecord{version, platform}.ToJson();
+    return AutoUpdaterModel::ReleaseRecord{version, platform, product}.ToJson();
 }
 
 // The tool's package of a version, with its release record.

@@ -167,7 +167,8 @@ TEST(UpdaterTool, ABrokenDownloadKeepsTheOldToolWorking)
 
     std::string package = UpdateTestBed::ToolPackage(RevisionsUp(2), UpdateTestBed::StubTool + std::string(20000, '#') + "\n");
     bed.PublishTool(RevisionsUp(2), package, {.body = package, .breakAfter = package.size() / 2});
-    EXPECT_THROW(bed.Prepare(), Plinthos::HttpRequestError);
+    EXPECT_EQ(bed.Prepare().value_or("").rfind("The AutoUpdater package could not be downloaded: ", 0), 0u);
+    EXPECT_FALSE(fs::exists(bed.UpdaterFolder() + "/Repository/autoupdater.zip"));
     EXPECT_EQ(TestSupport::ReadBytes(bed.Tool()), UpdateTestBed::StubTool);
     EXPECT_EQ(AutoUpdater::InstalledVersion(bed.UpdaterFolder(), bed.Tool()), RevisionsUp(1));
     EXPECT_EQ(bed.Launch(), std::nullopt);

@@ -1,7 +1,9 @@
 #include "update/Verifier.h"
+#include "update/ReleaseRecord.h"
 
 #include "support/Command.h"
 #include "support/TempFolder.h"
+#include "support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -212,5 +214,47 @@ TEST(Verifier, ABuildWithoutKeyRefusesEveryPackage)
     EXPECT_EQ(Verifier::Verify("/nonexistent/package.zip", "", ""),
               "Ed25519 public key is not configured in this build");
 }
+
+// What a verified package is, its signed record says: the product comes
+// first, so that neither package of a release passes for the other.
+struct RecordCase {
+    std::string name;
+    std::string record;   // release.json
+    std::string wanted;   // the product asked for
+    std::string refusal;  // empty: accepted
+    friend void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ReleaseRecordCheck : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(ReleaseRecordCheck, NamesTheProductVersionAndPlatform)
+{
+    const RecordCase& c = GetParam();
+    const std::string package = TestSupport::Zip({{"dovrakel", "#!/bin/sh\n"}, {"release.json", c.record}});
+    EXPECT_EQ(AutoUpdaterModel::RefuseRelease(package, c.wanted, *AutoUpdaterModel::Version::TryParse("1.2.0.0"),
+                                              AutoUpdaterModel::Version::TryParse("1.1.0.0"), "linux-x64")
+                  .value_or(""),
+              c.refusal);
+}
+
+const std::string Program = AutoUpdaterModel::ReleaseRecord::ProgramProduct;
+const std::string Tool = AutoUpdaterModel::ReleaseRecord::ToolProduct;
+
+INSTANTIATE_TEST_SUITE_P(
+    Verifier, ReleaseRecordCheck,
+    testing::Values(
+        RecordCase{"Program", R"({"product":"dovrakel","version":"1.2.0.0","platform":"linux-x64"})", Program, ""},
+        RecordCase{"Tool", R"({"product":"RazaDavaverOdodevu","version":"1.2.0.0","platform":"linux-x64"})", Tool, ""},
+        RecordCase{"ToolAsProgram", R"({"product":"RazaDavaverOdodevu","version":"1.2.0.0","platform":"linux-x64"})",
+                   Program, "The package holds 'RazaDavaverOdodevu', not 'dovrakel'"},
+        RecordCase{"ProgramAsTool", R"({"product":"dovrakel","version":"1.2.0.0","platform":"linux-x64"})", Tool,
+                   "The package holds 'dovrakel', not 'RazaDavaverOdodevu'"},
+        RecordCase{"ProductBeforeVersion", R"({"product":"dovrakel","version":"0.1.0.0","platform":"other"})", Tool,
+                   "The package holds 'dovrakel', not 'RazaDavaverOdodevu'"},
+        RecordCase{"ProductOfOtherCase", R"({"product":"Dovrakel","version":"1.2.0.0","platform":"linux-x64"})",
+                   Program, "The package holds 'Dovrakel', not 'dovrakel'"},
+        RecordCase{"WithoutProduct", R"({"version":"1.2.0.0","platform":"linux-x64"})", Program,
+                   "The package's release record has no 'product'"}),
+    [](const testing::TestParamInfo<RecordCase>& info) { return info.param.name; });
 
 } // namespace

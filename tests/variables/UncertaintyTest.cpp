@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/refinement/UncertaintyPropagation.h"
 #include "language/CarrierAlias.h"
 #include "language/nodes/NodeBin.h"
 #include "language/nodes/NodeList.h"
@@ -171,6 +172,65 @@ TEST_F(UncertaintyTest, DerivedQuantityByCentralDifferences)
     EXPECT_FALSE(Find("b")->InDerivative);
     EXPECT_EQ(f(), 18.0);
     EXPECT_EQ(NodeMethods::CalculeESD(f, nullptr, nullptr, nullptr, nullptr, nullptr), 0.0);
+}
+
+// An expression root that counts how often it is walked for its sources of uncertainty.
+class CountedRoot : public Node {
+public:
+    CountedRoot(Dovrakel::Math::Nodes::IPoolNode* pools, std::unique_ptr<Node> child, int& walks)
+        : Node(pools), walks_(walks)
+    {
+        Child = std::move(child);
+        VariablesDependet = Child->VariablesDependet;
+    }
+    void GetNodeWithESD(Dovrakel::Math::Nodes::NodeQueue& queue) override
+    {
+        ++walks_;
+        Node::GetNodeWithESD(queue);
+    }
+
+private:
+    int& walks_;
+};
+
+struct ChainCase {
+    const char* Name;
+    const char* Step;  // the expression of v<i>, with P for v<i-1> and Q for v<i-2>
+};
+
+TEST_F(UncertaintyTest, TheUncertaintiesOfAChainWalkEachExpressionOnce)
+{
+    const std::vector<ChainCase> cases = {
+        {"each from the one before", "P + 1"},
+        {"each reading the one before twice", "(P + P)/2"},
+        {"each from the two before", "P - Q + 1"},
+    };
+    constexpr int n = 400;
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        pools.Clear();
+        std::string script = "v0 = 1\nv1 = 1\n";
+        for (int i = 2; i < n; ++i) {
+            std::string step = c.Step;
+            for (const auto& [mark, back] : {std::pair{'P', 1}, std::pair{'Q', 2}})
+                for (size_t at = step.find(mark); at != std::string::npos; at = step.find(mark))
+                    step.replace(at, 1, "v" + std::to_string(i - back));
+            script += "v" + std::to_string(i) + " = " + step + "\n";
+        }
+        // Made and their dependences worked out; nothing evaluated, as the
+        // sources are found without a value.
+        Build(script);
+        for (const int32_t key : *pools.get_VariableKeys()) pools.VariablesRead(key)->ProcessDependence();
+        ASSERT_TRUE(Errors().empty());
+        int walks = 0;
+        for (int i = 2; i < n; ++i) {
+            Variable* v = Find("v" + std::to_string(i));
+            v->Child = std::make_unique<CountedRoot>(&pools, std::move(v->Child), walks);
+        }
+        Dovrakel::Objects::Refinement::PropagateUncertainties(pools, {});
+        EXPECT_EQ(walks, n - 2);
+        EXPECT_EQ(Find("v" + std::to_string(n - 1))->ESD, 0.0);
+    }
 }
 
 }  // namespace
