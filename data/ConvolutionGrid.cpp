@@ -15,6 +15,7 @@
 #include <typeinfo>
 
 #include "data/ExperimentalBase.h"
+#include "foundation/Constants.h"
 #include "foundation/NumberFormat.h"
 #include "language/IPools.h"
 #include "profiles/ProcessProfileMethods.h"
@@ -23,8 +24,8 @@ namespace Dovrakel::Objects::Data {
 
 namespace {
 
-constexpr double DegreesToRadians = 0.017453292519943295;
-constexpr double RadiansToDegrees = 57.29577951308232;
+using Plinthos::DegToRad;
+using Plinthos::RadToDeg;
 
 // A grid size as an integer, every size beyond 64 bits held at the 64-bit
 // maximum: both are far above any grid that may be allocated.
@@ -54,7 +55,7 @@ void ExperimentalBase::CopyDataGrids()
     if (points.steps && points.steps->size() == points.xValues->size())
         data.Steps = *points.steps;
     else
-        data.Steps.assign(points.xValues->size(), Math::CarrierToCalcule::NaN);
+        data.Steps.assign(points.xValues->size(), Plinthos::NaN);
 }
 
 void ExperimentalBase::SetXSL()
@@ -79,7 +80,7 @@ void ExperimentalBase::SetXSL()
         if (x.empty()) continue;
         intervals += static_cast<double>(x.size() - 1);
         span += x.back() - x.front();
-        spanS += (x.back() - x.front()) * DegreesToRadians / lambda;
+        spanS += (x.back() - x.front()) * DegToRad / lambda;
     }
     const double pointsPerDegree = intervals / span;
     const double pointsPerS = intervals / spanS;
@@ -96,12 +97,12 @@ void ExperimentalBase::SetXSL()
         xMax = p > 0 ? p : 4.0;
     }
     if (!std::isnan(xMax) && xMax != 0) {
-        if (lambda > 0) sMax = xMax * DegreesToRadians / lambda;
+        if (lambda > 0) sMax = xMax * DegToRad / lambda;
     } else if (!std::isnan(sMax) && sMax != 0) {
-        xMax = lambda * sMax * RadiansToDegrees;
+        xMax = lambda * sMax * RadToDeg;
     } else {
         xMax = 4.0;
-        sMax = 4.0 * DegreesToRadians / lambda;
+        sMax = 4.0 * DegToRad / lambda;
         carrier.SMax = sMax;
     }
 

@@ -16,6 +16,7 @@
 
 #include "data/DataXYE.h"
 #include "data/DerivativeSide.h"
+#include "foundation/ScopeExit.h"
 #include "language/IPools.h"
 #include "language/nodes/Variable.h"
 #include "language/objects/WordText.h"
@@ -156,10 +157,7 @@ bool DataXYE::CalculateDerivativePass()
     for (auto& segment : *work) std::fill(segment.begin(), segment.end(), 0.0);
     // Each side draws every peak over the points of the pattern at the present values.
     carrier.HoldExtents = true;
-    struct Held {
-        bool& flag;
-        ~Held() { flag = false; }
-    } held{carrier.HoldExtents};
+    const Plinthos::ScopeExit held([this] { carrier.HoldExtents = false; });
     PreCalculeNode();
     if (pools()->CancelAsyncRead()) return false;
     {
@@ -167,10 +165,7 @@ bool DataXYE::CalculateDerivativePass()
         // they are, since nothing reads them before the pattern is
         // calculated again.
         inDerivativePass_ = true;
-        struct Pass {
-            bool& flag;
-            ~Pass() { flag = false; }
-        } pass{inDerivativePass_};
+        const Plinthos::ScopeExit pass([this] { inDerivativePass_ = false; });
         PreCalcule();
     }
     if (pools()->CancelAsyncRead()) return false;
@@ -249,22 +244,15 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
     // The row holds the derivative as stored, or what the variable's slot holds
     // (zeros without one) when it finished early.
     bool formed = false;
-    struct FillRow {
-        DataXYE& data;
-        std::span<double> row;
-        std::int32_t key;
-        const bool& formed;
-        ~FillRow()
-        {
-            if (formed || row.empty()) return;
-            const auto found = data.Derivatives.find(key);
-            const Segments* slot = found != data.Derivatives.end() && found->second ? found->second.get() : nullptr;
-            std::size_t k = 0;
-            for (std::size_t s = 0; s < data.points.xValues->size(); ++s)
-                for (std::size_t j = 0; j < (*data.points.xValues)[s].size() && k < row.size(); ++j)
-                    row[k++] = slot != nullptr ? (*slot)[s][j] : 0.0;
-        }
-    } fillRow{*this, row, key, formed};
+    const Plinthos::ScopeExit fillRow([this, row, key, &formed] {
+        if (formed || row.empty()) return;
+        const auto found = Derivatives.find(key);
+        const Segments* slot = found != Derivatives.end() && found->second ? found->second.get() : nullptr;
+        std::size_t k = 0;
+        for (std::size_t s = 0; s < points.xValues->size(); ++s)
+            for (std::size_t j = 0; j < (*points.xValues)[s].size() && k < row.size(); ++j)
+                row[k++] = slot != nullptr ? (*slot)[s][j] : 0.0;
+    });
     // The plus side and the work array keep their storage from one derivative
     // to the next while the pattern is small.
     thread_local Segments yPlus;
@@ -288,23 +276,14 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
             }
         return true;
     };
-    struct GiveBack {
-        Segments& side;
-        bool give;
-        ~GiveBack()
-        {
-            if (give) Segments().swap(side);
-        }
-    } giveBack{yPlus, !keep};
+    const Plinthos::ScopeExit giveBack([give = !keep] {
+        if (give) Segments().swap(yPlus);
+    });
     borrowWork_ = !keep && PatternIsFunctionsAlone() && yCalculated && SameShape(*yCalculated, xs);
-    struct Borrowed {
-        DataXYE& data;
-        ~Borrowed()
-        {
-            data.ReturnWork();
-            data.borrowWork_ = false;
-        }
-    } borrowed{*this};
+    const Plinthos::ScopeExit borrowed([this] {
+        ReturnWork();
+        borrowWork_ = false;
+    });
     if (!borrowWork_) {
         if (!work) work.emplace();
         Shaped(*work, xs);

@@ -164,7 +164,7 @@ bool ExperimentalBase::PropertyAssigned(ExperimentalProperty index) const
 double ExperimentalBase::PropertyValue(ExperimentalProperty index)
 {
     Math::Nodes::Node* node = PropertyNode(index);
-    return node != nullptr ? node->GetValue(&carrier.CarrierToCalcule, nullptr, nullptr) : Math::CarrierToCalcule::NaN;
+    return node != nullptr ? node->GetValue(&carrier.CarrierToCalcule, nullptr, nullptr) : Plinthos::NaN;
 }
 
 Diffraction::Capillary* ExperimentalBase::GetCapillary() const

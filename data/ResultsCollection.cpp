@@ -15,8 +15,8 @@
 #include "data/Data.h"
 #include "data/Experimental.h"
 #include "diffraction/Phase.h"
+#include "foundation/Constants.h"
 #include "foundation/Locator.h"
-#include "language/results/GetterResultsObjects.h"
 #include "language/DovrakelTextServices.h"
 #include "language/IPools.h"
 #include "language/objects/PropertyArrayDecimal.h"
@@ -27,6 +27,7 @@
 #include "language/objects/PropertyInteger.h"
 #include "language/objects/PropertyString.h"
 #include "language/objects/WordText.h"
+#include "language/results/GetterResultsObjects.h"
 #include "profiles/ProfileBase.h"
 #include "profiles/ProfileMethods.h"
 
@@ -38,7 +39,7 @@ using Objects::ObjectBase;
 using Objects::PropertyBase;
 using Plinthos::Numbers::NumberESD;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // The text services that name the repeated parameters: the container's, else
 // a default one; taken once for the process.
@@ -219,7 +220,7 @@ using Results::GetterResultsObjects;
 using Results::ResultsCarriers;
 using Results::ResultsObjectsGeneral;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // Element `index` of the record's further objects, created with an empty name when absent.
 ResultsObjectsGeneral& ObjectRecord(Results::ResultsData& record, std::size_t index, std::size_t size)

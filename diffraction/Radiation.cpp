@@ -63,7 +63,7 @@ void Radiation::PreCalcule(const Math::CarrierToCalcule* data)
     ObjectBase::PreCalcule(data, nullptr);
     const auto value = [&](std::size_t index) {
         Math::Nodes::Node* node = GetParameterNode(index);
-        return node != nullptr ? node->GetValue(data, nullptr, nullptr) : Math::CarrierToCalcule::NaN;
+        return node != nullptr ? node->GetValue(data, nullptr, nullptr) : Plinthos::NaN;
     };
     radiationCarrier->Values[0] = value(LambdaRad);
     radiationCarrier->Values[1] = value(IntRad);

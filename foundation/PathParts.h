@@ -2,8 +2,6 @@
 // The parts of a path as the program names them: extension with its dot,
 // file name without extension, directory part, and joining.
 
-#include "foundation/Blanks.h"
-
 #include <string>
 #include <string_view>
 

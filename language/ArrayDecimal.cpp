@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/Blanks.h"
 #include "language/CarrierToCalcule.h"
 #include "language/SharedPatterns.h"
 #include "language/nodes/IPoolNode.h"
@@ -56,7 +57,7 @@ void ArrayDecimal::Process(const std::string& text, int32_t line)
     const auto& pattern = RegExBase::OperandPattern();
     size_t n = 0;
     std::string rest = t;
-    while (!VariableText::IsBlank(rest) && !cancelled()) {
+    while (!Plinthos::IsBlank(rest) && !cancelled()) {
         const auto m = pattern.Match(rest);
         const auto& term = m.Group("Coefficients");
         if (!m.Success() || !term.Success || term.Length == 0 || m.Group("Quotes").Success ||

@@ -1,5 +1,6 @@
 #include "language/ArrayInteger.h"
 
+#include "foundation/Blanks.h"
 #include "foundation/NumberParse.h"
 #include "language/CarrierReflection.h"
 #include "language/SharedPatterns.h"
@@ -40,7 +41,7 @@ void ArrayInteger::Process(const std::string& text, int32_t line)
 
     const auto& pattern = RegExBase::OperandPattern();
     std::string rest = t;
-    while (!VariableText::IsBlank(rest)) {
+    while (!Plinthos::IsBlank(rest)) {
         const auto m = pattern.Match(rest);
         const auto& term = m.Group("Coefficients");
         if (m.Success() && (m.Group("Quotes").Success || m.Group("Bracket").Success)) {

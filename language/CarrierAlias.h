@@ -4,7 +4,11 @@
 
 #include <limits>
 
+#include "foundation/Constants.h"
+
 namespace Dovrakel::Math {
+
+using Plinthos::NaN;
 
 // Width holder of the profile being drawn; owned by the profile term.
 struct CarrierAliasProfile {
@@ -14,8 +18,6 @@ struct CarrierAliasProfile {
 // Made afresh for each evaluation at a point and dropped after it.
 class CarrierAlias {
 public:
-    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
     // Outside any point: X, XL and FWHM read NaN.
     CarrierAlias() = default;
     // At the abscissa x (2θ, degrees) of a profile; `profile` may be null and

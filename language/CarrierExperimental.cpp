@@ -1,4 +1,5 @@
 #include "language/CarrierExperimental.h"
+#include "foundation/Constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@
 namespace Dovrakel::Objects::AllCarriers {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // Ordering of doubles with NaN below every number and equal to NaN.
 int Compare(double a, double b)

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Constants.h"
 #include "language/CarrierLists.h"
 
 namespace Dovrakel::Math {
+
+using Plinthos::NaN;
 
 // The name of a peak in messages: "Reflection (h k l) at <x>" or, without
 // indices, "Peak at <x>"; x in the general format with six significant digits
@@ -31,8 +34,6 @@ struct DirectionCosines {
 // One per reflection and a copy per peak, updated in place by the phase code.
 class CarrierReflection {
 public:
-    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
     // PeakName of the indices and XPeak.
     std::string PeakToString() const { return PeakName(HKL, XPeak); }
 

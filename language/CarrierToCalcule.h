@@ -7,7 +7,11 @@
 #include <limits>
 #include <vector>
 
+#include "foundation/Constants.h"
+
 namespace Dovrakel::Math {
+
+using Plinthos::NaN;
 
 struct Point {
     double X = 0.0;
@@ -18,8 +22,6 @@ struct Point {
 // Shared read-only between the threads that pre-calculate the phases.
 class CarrierToCalcule {
 public:
-    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
     Point XMin{NaN, NaN};  // data point of smallest abscissa (abscissa, ordinate)
     Point XMax{NaN, NaN};  // data point of largest abscissa
     Point YMin{NaN, NaN};  // data point of smallest ordinate

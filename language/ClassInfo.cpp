@@ -11,7 +11,7 @@ ClassInfo::ClassInfo(std::string objectClass, std::vector<std::string> parents, 
       isProperty_(isProperty),
       declarations_(std::move(declarations))
 {
-    if (detail::IsBlank(objectClass_)) throw std::invalid_argument("Object class cannot be null or whitespace.");
+    if (Plinthos::IsBlank(objectClass_)) throw std::invalid_argument("Object class cannot be null or whitespace.");
 }
 
 }  // namespace Dovrakel::Basic

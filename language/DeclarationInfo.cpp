@@ -30,7 +30,7 @@ DeclarationInfo::DeclarationInfo(std::string word, std::int8_t minRepeat, std::i
       parameters_(std::move(parameters)),
       minRepeat_(minRepeat),
       maxRepeat_(maxRepeat) {
-  if (detail::IsBlank(word_)) throw std::invalid_argument("Word cannot be null or whitespace.");
+  if (Plinthos::IsBlank(word_)) throw std::invalid_argument("Word cannot be null or whitespace.");
 }
 
 std::string DeclarationInfo::ToString() const {

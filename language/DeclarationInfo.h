@@ -8,16 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/Blanks.h"
 #include "language/Enumerators.h"
 
 namespace Dovrakel::Basic {
-
-namespace detail {
-// Empty or only ASCII white space: the words of the syntax table are ASCII.
-inline bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
-}
-}  // namespace detail
 
 class DeclarationInfo {
  public:

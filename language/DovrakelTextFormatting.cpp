@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/Blanks.h"
 #include "foundation/Locator.h"
 #include "language/DovrakelTextServices.h"
 
@@ -14,16 +15,17 @@ using Index = std::int32_t;
 
 namespace {
 
+using Plinthos::IsBlank;
+using Plinthos::IsSpaceOrTab;
+
 Index Length(const std::string& text) { return static_cast<Index>(text.size()); }
 bool Inside(const std::string& text, Index position) { return position >= 0 && position < Length(text); }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSign(char c) { return c == '+' || c == '-'; }
 bool IsAsciiWordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_'; }
 bool At(const std::string& text, Index position, char c) { return Inside(text, position) && text[position] == c; }
-bool BlankAt(const std::string& text, Index position) { return Inside(text, position) && IsBlank(text[position]); }
-bool IsBlankText(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
+bool BlankAt(const std::string& text, Index position) { return Inside(text, position) && IsSpaceOrTab(text[position]); }
 
 // Indentation levels of a width: ceil(width / 4), a tab being 4 wide.
 Index Levels(Index width) { return (width + 3) / 4; }
@@ -94,7 +96,7 @@ Index DovrakelTextFormatting::IndentationWidth(const std::string& text, Index po
 
 std::string DovrakelTextFormatting::AdjustFormatting(const std::string& original, bool indentationOnly) const
 {
-    if (IsBlankText(original)) return original;
+    if (IsBlank(original)) return original;
     std::string text = original;
     std::vector<Index> levels;
     Index position = 0;
@@ -236,7 +238,7 @@ void DovrakelTextFormatting::RemoveWhiteSpaceRange(std::string& text, Index& pos
     end = std::min(end, Length(text) - 1);
     Index i = std::max(position, 0);
     while (i <= end) {
-        if (IsBlank(text[i])) {
+        if (IsSpaceOrTab(text[i])) {
             text.erase(static_cast<std::size_t>(i), 1);
             --end;
         } else {
@@ -271,7 +273,7 @@ void DovrakelTextFormatting::AdjustLineFormatting(std::string& text, Index& posi
     lexer_->SkipWhiteSpace(text, equals, true);
     const bool declaration = At(text, equals, '=');
     if (declaration) {
-        if (!IsBlank(text[equals - 1])) text.insert(static_cast<std::size_t>(equals++), 1, ' ');
+        if (!IsSpaceOrTab(text[equals - 1])) text.insert(static_cast<std::size_t>(equals++), 1, ' ');
         if (!BlankAt(text, equals + 1)) text.insert(static_cast<std::size_t>(equals + 1), 1, ' ');
         position = equals + 1;
         RemoveExtraWhiteSpace(text, position, true);
@@ -312,7 +314,7 @@ void DovrakelTextFormatting::AdjustLineFormatting(std::string& text, Index& posi
     }
 
     // No blanks at the line end; the one before a trailing comment stays.
-    if (position > 0 && IsBlank(text[position - 1]) && !lexer_->IsInComment(text, position)) {
+    if (position > 0 && IsSpaceOrTab(text[position - 1]) && !lexer_->IsInComment(text, position)) {
         RemoveWhiteSpace(text, position, false);
     }
 }
@@ -332,7 +334,7 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
     // The blanks just after i, within the item.
     const auto removeBlanksAfter = [&] {
         Index last = i;
-        while (last < end && IsBlank(text[last + 1])) ++last;
+        while (last < end && IsSpaceOrTab(text[last + 1])) ++last;
         if (last == i) return;
         text.erase(static_cast<std::size_t>(i + 1), static_cast<std::size_t>(last - i));
         end -= last - i;
@@ -340,7 +342,7 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
     // The blanks just before i, within the item.
     const auto removeBlanksBefore = [&] {
         Index blank = i;
-        while (blank > first && IsBlank(text[blank - 1])) --blank;
+        while (blank > first && IsSpaceOrTab(text[blank - 1])) --blank;
         if (blank == i) return;
         text.erase(static_cast<std::size_t>(blank), static_cast<std::size_t>(i - blank));
         end -= i - blank;
@@ -414,7 +416,7 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
             ++i;
             continue;
         case '=':
-            if (i > 0 && !IsBlank(text[i - 1])) insertBlank(i);
+            if (i > 0 && !IsSpaceOrTab(text[i - 1])) insertBlank(i);
             if (!BlankAt(text, i + 1)) insertBlank(i + 1);
             tokenClass = Equals;
             ++i;
@@ -433,7 +435,7 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
             // before a signed number separates elements, so the sign stays on it.
             Index number = i + 1;
             if (tokenClass == Number || tokenClass == WordCharacter || tokenClass == ClosingBracket) {
-                if (i > 0 && !IsBlank(text[i - 1])) insertBlank(i);
+                if (i > 0 && !IsSpaceOrTab(text[i - 1])) insertBlank(i);
                 number = i + 1;
                 if (!inList()) {
                     insertBlank(i + 1);
@@ -447,14 +449,14 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
         }
         if (IsSign(c) || c == '*' || c == '/' || c == '^') {
             if (lexer_->IsInComment(text, i)) break;
-            if (i > 0 && !IsBlank(text[i - 1])) {
+            if (i > 0 && !IsSpaceOrTab(text[i - 1])) {
                 insertBlank(i);
-            } else if (i - 1 > first && IsBlank(text[i - 2])) {
+            } else if (i - 1 > first && IsSpaceOrTab(text[i - 2])) {
                 --i;
                 removeBlanksBefore();
                 ++i;
             }
-            if (Inside(text, i + 1) && !IsBlank(text[i + 1]) && !IsLineBreak(text[i + 1])) insertBlank(i + 1);
+            if (Inside(text, i + 1) && !IsSpaceOrTab(text[i + 1]) && !IsLineBreak(text[i + 1])) insertBlank(i + 1);
             tokenClass = Operator;
             ++i;
             continue;
@@ -469,7 +471,7 @@ void DovrakelTextFormatting::AdjustParameter(std::string& text, Index& position,
         if (c == '_' || lexer_->IsIdentifierCharAt(text, i)) {
             const bool separate = tokenClass == Start || tokenClass == Operator || tokenClass == ClosingBracket ||
                                   tokenClass == Equals || tokenClass == AtSign;
-            if (separate && i > 0 && !IsBlank(text[i - 1])) insertBlank(i);
+            if (separate && i > 0 && !IsSpaceOrTab(text[i - 1])) insertBlank(i);
             if (lexer_->IndexMinOrMax(text, i, true) >= 0) {
                 // A restriction keyword introduces a value as "=" does: the sign of
                 // "min -1" belongs to its number.

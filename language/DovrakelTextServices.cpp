@@ -1,4 +1,5 @@
 #include "language/DovrakelTextServices.h"
+#include "foundation/Blanks.h"
 #include "foundation/PrintableText.h"
 
 #include <algorithm>
@@ -19,20 +20,21 @@ using Index = std::int32_t;
 
 namespace {
 
+using Plinthos::IsBlank;
+using Plinthos::IsSpaceOrTab;
+
 constexpr std::string_view PlusMinus = "\xC2\xB1";  // "±" in UTF-8
 constexpr char ErrorSource[] = "Interpreter";
 constexpr char MixedIndentationDetail[] = "Indetation can't be a mix of space and tab in same black";
 
 Index Length(const std::string& text) { return static_cast<Index>(text.size()); }
 bool Inside(const std::string& text, Index position) { return position >= 0 && position < Length(text); }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool At(const std::string& text, Index position, char c) { return Inside(text, position) && text[position] == c; }
 bool AtPlusMinus(const std::string& text, Index position)
 {
     return position >= 0 && text.compare(static_cast<std::size_t>(position), PlusMinus.size(), PlusMinus) == 0;
 }
-bool IsBlankText(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
 std::string IntegerText(std::int64_t value)
 {
@@ -50,7 +52,7 @@ std::string Piece(const std::string& text, Index first, Index last)
 // Moves a position back over blanks (no further than the text start).
 void BackOverBlanks(const std::string& text, Index& position)
 {
-    while (Inside(text, position) && IsBlank(text[position])) --position;
+    while (Inside(text, position) && IsSpaceOrTab(text[position])) --position;
 }
 
 // Offset of the first byte of the UTF-8 character that ends just before `end`.
@@ -317,7 +319,7 @@ std::optional<VariableFields> DovrakelTextServices::DeclarationAt(const std::str
     record.Identifier = identifier >= 0 ? Piece(text, identifier, identifierEnd) : std::string();
     record.Offset = identifier;
     record.Length = identifier >= 0 ? end - identifier + 1 : 0;
-    record.IsESD = !IsBlankText(record.ESD);
+    record.IsESD = !IsBlank(record.ESD);
     return record;
 }
 
@@ -354,7 +356,7 @@ std::vector<VariableFields> DovrakelTextServices::ReadVariableImplicit(const std
         record.Line = line(dollar);
         record.Offset = dollar;
         record.Length = close - dollar + 1;
-        record.IsESD = !IsBlankText(record.ESD);
+        record.IsESD = !IsBlank(record.ESD);
         record.Refine = true;
         records.push_back(std::move(record));
     }
@@ -401,7 +403,7 @@ void DovrakelTextServices::ReportBlankWord(const std::string& text, Index at, IP
     if (!pools) return;
     Index last = at;
     while (!lexer_->IsEndLine(text, last + 1, true)) ++last;
-    while (last >= at && IsBlank(text[last])) --last;
+    while (last >= at && IsSpaceOrTab(text[last])) --last;
     pools->ErrorsWrite(line(at), 1110, ErrorSource,
                        "Unrecognized object or property: \"" + Plinthos::Text::Printable(Piece(text, at, last)) + "\"");
 }
@@ -462,7 +464,7 @@ ObjectFields DovrakelTextServices::ProcessObject(const std::string& text, Index&
     while (next > width && position < length) {
         RecordEnd childEnd;
         ObjectFields child = ProcessObject(text, position, kindInForce, pools, line, childEnd);
-        if (child.Word && !IsBlankText(*child.Word)) children.push_back(std::move(child));
+        if (child.Word && !IsBlank(*child.Word)) children.push_back(std::move(child));
         if (childEnd.kind == RecordEnd::BlankWord) ReportBlankWord(text, childEnd.at, pools, line);
         if (position >= length) break;
         lexer_->GoStartLine(text, position, false);
@@ -473,7 +475,7 @@ ObjectFields DovrakelTextServices::ProcessObject(const std::string& text, Index&
     }
 
     // A line without a word gives no record.
-    if (IsBlankText(word)) {
+    if (IsBlank(word)) {
         end.kind = RecordEnd::BlankWord;
         end.at = wordStart;
         return {};
@@ -517,19 +519,19 @@ void DovrakelTextServices::GoBeforeNextWhiteSpace(const std::string& text, Index
                                                   char stopCharacter) const
 {
     if (!forward) throw std::invalid_argument("GoBeforeNextWhiteSpace moves forward only");
-    if (lexer_->IsEndLine(text, position, true) || IsBlank(text[position])) return;
+    if (lexer_->IsEndLine(text, position, true) || IsSpaceOrTab(text[position])) return;
     Index i = position;
-    while (!lexer_->IsEndLine(text, i, true) && !IsBlank(text[i]) && text[i] != stopCharacter) ++i;
+    while (!lexer_->IsEndLine(text, i, true) && !IsSpaceOrTab(text[i]) && text[i] != stopCharacter) ++i;
     position = i - 1;
 }
 
 Index DovrakelTextServices::SkipCountIdentation(const std::string& text, Index& position, bool forward,
                                                 IndentationKind& kind) const
 {
-    if (!Inside(text, position) || !IsBlank(text[position])) return 0;
+    if (!Inside(text, position) || !IsSpaceOrTab(text[position])) return 0;
     const Index step = forward ? 1 : -1;
     Index width = 0;
-    for (bool first = true; Inside(text, position) && IsBlank(text[position]); position += step, first = false) {
+    for (bool first = true; Inside(text, position) && IsSpaceOrTab(text[position]); position += step, first = false) {
         const bool tab = text[position] == '\t';
         width += tab ? 4 : 1;
         if (first) {
@@ -544,7 +546,7 @@ Index DovrakelTextServices::SkipCountIdentation(const std::string& text, Index& 
 
 TokenAndKind DovrakelTextServices::ProcessParameter(const std::string& text, Index& position) const
 {
-    if (lexer_->IsEndLine(text, position, true) || IsBlank(text[position])) return {std::nullopt, NodeType::None};
+    if (lexer_->IsEndLine(text, position, true) || IsSpaceOrTab(text[position])) return {std::nullopt, NodeType::None};
     auto [token, end, kind] = IndexParameter(text, position);
     return {std::move(token), kind};
 }
@@ -554,7 +556,7 @@ ParameterToken DovrakelTextServices::IndexParameter(const std::string& text, Ind
     const Index start = position;
     // A token must be followed by a blank or the line end.
     const auto ends = [&](Index last) {
-        return last >= start && (lexer_->IsEndLine(text, last + 1, true) || IsBlank(text[last + 1]));
+        return last >= start && (lexer_->IsEndLine(text, last + 1, true) || IsSpaceOrTab(text[last + 1]));
     };
     const auto take = [&](Index last, NodeType kind) {
         position = last + 1;
@@ -626,7 +628,7 @@ Index DovrakelTextServices::GetIndexFromIdentifier(const std::string& identifier
 
 std::string DovrakelTextServices::AddIndexToIdentifier(const std::string& identifier) const
 {
-    if (IsBlankText(identifier)) return identifier;
+    if (IsBlank(identifier)) return identifier;
     // 64-bit so that the index after 2147483647 does not wrap around.
     const std::int64_t next = static_cast<std::int64_t>(GetIndexFromIdentifier(identifier)) + 1;
     return GetIdentifierBase(identifier) + "_" + IntegerText(next);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "foundation/Blanks.h"
 #include "foundation/ContainerExceptions.h"
 #include "foundation/Locator.h"
 #include "foundation/NumberFormat.h"
@@ -24,6 +25,7 @@ namespace {
 
 using Basic::ErrorMethods;
 using Math::Nodes::ThreadDisplacement;
+using Plinthos::IsBlank;
 
 std::string GetErrorDescription(int32_t code) { return ErrorMethods::GetErrorDescription(code); }
 
@@ -43,13 +45,6 @@ std::string IntText(int32_t value)
     char buffer[16];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, end);
-}
-
-bool IsBlank(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    });
 }
 
 std::vector<Node*> AsNodes(const Math::Nodes::VariableList& variables)

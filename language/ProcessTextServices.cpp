@@ -1,10 +1,14 @@
 #include "language/ProcessTextServices.h"
 
+#include "foundation/Blanks.h"
+
 #include <stdexcept>
 #include <vector>
 
 namespace Dovrakel::ProcessCodeBasic {
 namespace {
+
+using Plinthos::IsSpaceOrTab;
 
 using Index = std::int32_t;
 
@@ -12,7 +16,6 @@ constexpr std::string_view PlusMinus = "\xC2\xB1";  // "±" in UTF-8
 
 Index Length(std::string_view text) { return static_cast<Index>(text.size()); }
 bool Inside(std::string_view text, Index position) { return position >= 0 && position < Length(text); }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSign(char c) { return c == '+' || c == '-'; }
@@ -136,7 +139,7 @@ bool ProcessTextServices::IsLineBlanck(std::string_view text, Index position, bo
 {
     if (!Inside(text, position)) return false;
     Index i = LineStart(text, position);
-    while (Inside(text, i) && IsBlank(text[i])) ++i;
+    while (Inside(text, i) && IsSpaceOrTab(text[i])) ++i;
     if (!Inside(text, i) || IsLineBreak(text[i])) return true;
     return commentCountsAsBlank && text[i] == '/' && At(text, i + 1, '/');
 }
@@ -145,7 +148,7 @@ bool ProcessTextServices::IsLineComment(std::string_view text, Index position) c
 {
     if (!Inside(text, position)) return false;
     Index i = LineStart(text, position);
-    while (Inside(text, i) && IsBlank(text[i])) ++i;
+    while (Inside(text, i) && IsSpaceOrTab(text[i])) ++i;
     return At(text, i, '/') && At(text, i + 1, '/');
 }
 
@@ -153,9 +156,9 @@ bool ProcessTextServices::IsLineComment(std::string_view text, Index position) c
 
 bool ProcessTextServices::WhiteSpace(std::string_view text, Index& position, bool forward) const
 {
-    if (!Inside(text, position) || !IsBlank(text[position])) return false;
+    if (!Inside(text, position) || !IsSpaceOrTab(text[position])) return false;
     const Index step = forward ? 1 : -1;
-    while (Inside(text, position + step) && IsBlank(text[position + step])) position += step;
+    while (Inside(text, position + step) && IsSpaceOrTab(text[position + step])) position += step;
     return true;
 }
 
@@ -274,7 +277,7 @@ Index ProcessTextServices::IndexIdentifier(std::string_view text, Index position
         while (IsIdentifierCharAt(text, i)) i += DecodeAt(text, i).length;
         if (IsEndLine(text, i, true)) return i - 1;
         const char c = text[i];
-        if (IsBlank(c) || c == '{' || c == '=') {
+        if (IsSpaceOrTab(c) || c == '{' || c == '=') {
             return (i - position == 1 && text[position] == '_') ? IndexNone : i - 1;
         }
         if ((c == '(' || c == '[') && strict) return IndexMalformed;
@@ -290,7 +293,7 @@ Index ProcessTextServices::IndexIdentifier(std::string_view text, Index position
             first = before;
             continue;
         }
-        if (IsBlank(text[before]) || text[before] == '(') break;
+        if (IsSpaceOrTab(text[before]) || text[before] == '(') break;
         return IndexMalformed;
     }
     return (IsDigit(text[first]) || text[first] == '_') ? IndexNone : first;
@@ -434,7 +437,7 @@ Index ProcessTextServices::IndexAttribution(std::string_view text, Index& positi
         }
     }
     Index end = i - 1;
-    while (end >= start && IsBlank(text[end])) --end;
+    while (end >= start && IsSpaceOrTab(text[end])) --end;
     // An empty value is no value (the end would lie before the start).
     return end < start ? IndexNone : end;
 }
@@ -558,7 +561,7 @@ std::optional<std::string> ProcessTextServices::GetParenthesesValue(std::string_
     const Index open = IndexParentheses(text, end - 1, false);
     if (open < 0) return std::nullopt;
     Index last = end - 2;
-    while (last > open && IsBlank(text[last])) --last;
+    while (last > open && IsSpaceOrTab(text[last])) --last;
     return std::string(text.substr(static_cast<std::size_t>(open + 1), static_cast<std::size_t>(last - open)));
 }
 

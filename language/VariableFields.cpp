@@ -1,13 +1,13 @@
 #include "language/VariableFields.h"
 
+#include "foundation/Blanks.h"
+
 #include <functional>
 #include <optional>
 #include <stdexcept>
 
 namespace Dovrakel {
 namespace {
-
-bool IsBlankText(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
 const std::string& OrEmpty(const std::optional<std::string>& text) {
   static const std::string empty;
@@ -34,7 +34,7 @@ VariableFields::VariableFields(const VariableFields& record, std::string value) 
 std::string VariableFields::ToString() const {
   if (Identifier.empty()) throw std::logic_error("VariableFields::ToString: the identifier is empty");
   if (Identifier.front() == '$') return "@" + Value;
-  std::string text = Identifier + " = " + (IsBlankText(Value) ? OrEmpty(Attribution) : Value);
+  std::string text = Identifier + " = " + (Plinthos::IsBlank(Value) ? OrEmpty(Attribution) : Value);
   const auto& keywords = OrEmpty(Restrictions);
   const auto& values = OrEmpty(RestrictionValues);
   for (std::size_t i = 0; i < keywords.size(); ++i) {

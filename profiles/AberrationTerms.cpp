@@ -1,4 +1,5 @@
 #include "profiles/AberrationTerms.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -9,9 +10,9 @@
 namespace Dovrakel::Objects::Profiles {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Radians = 0.017453292519943295;
-constexpr double Degrees = 57.29577951308232;
+using Plinthos::DegToRad;
+using Plinthos::NaN;
+using Plinthos::RadToDeg;
 
 using P = PropertyType;
 
@@ -47,7 +48,7 @@ const std::vector<PropertyType>* ConvolutionTypeOnly()
     return &types;
 }
 
-double Theta(const ProfileInfo& info) { return info.X / 2.0 * Radians; }
+double Theta(const ProfileInfo& info) { return info.X / 2.0 * DegToRad; }
 
 }  // namespace
 
@@ -89,7 +90,7 @@ const ParameterTable<BoundEntry>* ReceivingSlitWidth::ParameterMin() const { ret
 void ReceivingSlitWidth::CalculeH(const CarrierExperimental& e, const CarrierPhase*, const CarrierReflection* r,
                                   ProfileInfo& info) const
 {
-    info.H = ParameterValue(0, e, r) * Degrees;
+    info.H = ParameterValue(0, e, r) * RadToDeg;
 }
 
 const SignatureTable* TargetWidth::ParametersType() const { return OneDecimal(); }
@@ -102,7 +103,7 @@ const ParameterTable<BoundEntry>* TargetWidth::ParameterMin() const { return Fir
 void TargetWidth::CalculeH(const CarrierExperimental& e, const CarrierPhase*, const CarrierReflection* r,
                            ProfileInfo& info) const
 {
-    info.H = ParameterValue(0, e, r) * Degrees;
+    info.H = ParameterValue(0, e, r) * RadToDeg;
 }
 
 const SignatureTable* Tilt::ParametersType() const { return OneDecimal(); }
@@ -115,7 +116,7 @@ const ParameterTable<BoundEntry>* Tilt::ParameterMin() const { return FirstPosit
 void Tilt::CalculeH(const CarrierExperimental& e, const CarrierPhase*, const CarrierReflection* r,
                     ProfileInfo& info) const
 {
-    info.H = std::cos(Theta(info)) * 2.0 * ParameterValue(0, e, r) * Degrees;
+    info.H = std::cos(Theta(info)) * 2.0 * ParameterValue(0, e, r) * RadToDeg;
 }
 
 // ---- the exponential-shaped terms ----
@@ -196,10 +197,10 @@ void Transparency::CalculeH(const CarrierExperimental& e, const CarrierPhase*, c
 {
     if (info.ShapeValues.size() != 2) info.ShapeValues.assign(2, 0.0);
     const double mu = ParameterValue(0, e, r);
-    info.ShapeValues[0] = std::sin(info.X * Radians) / (mu + mu) * Degrees;
+    info.ShapeValues[0] = std::sin(info.X * DegToRad) / (mu + mu) * RadToDeg;
     const std::size_t count = CanCalculateBefore ? ParametersValue.size() : ParameterCount();
-    info.ShapeValues[1] = count >= 2 ? std::cos(Theta(info)) * -2.0 * ParameterValue(1, e, r) * Degrees
-                                     : -9.0 * info.ShapeValues[0];
+    info.ShapeValues[1] =
+        count >= 2 ? std::cos(Theta(info)) * -2.0 * ParameterValue(1, e, r) * RadToDeg : -9.0 * info.ShapeValues[0];
 }
 
 // ---- the circle-shaped terms ----
@@ -282,7 +283,7 @@ void Circle::CalculeH(const CarrierExperimental& e, const CarrierPhase*, const C
         break;
     }
     case EnumeratorProperty::FPALike:
-        info.H = mu0 / std::sin(x * Radians) + mu1 * std::sqrt(std::tan(Theta(info))) + mu2 * std::tan(x * Radians);
+        info.H = mu0 / std::sin(x * DegToRad) + mu1 * std::sqrt(std::tan(Theta(info))) + mu2 * std::tan(x * DegToRad);
         break;
     default:
         throw std::invalid_argument("AngularDependency must be SinLike, QuadraticLike or FPALike");
@@ -312,7 +313,7 @@ void AxialDivergence::CalculeH(const CarrierExperimental& e, const CarrierPhase*
                                ProfileInfo& info) const
 {
     const double l = ParameterValue(0, e, r);
-    info.H = (1.0 / (2.0 * std::tan(info.X * Radians))) * l * l * -Degrees;
+    info.H = (1.0 / (2.0 * std::tan(info.X * DegToRad))) * l * l * -RadToDeg;
 }
 
 // ---- the inverse-shaped terms ----
@@ -349,7 +350,7 @@ void EquatorialDivergence::CalculeH(const CarrierExperimental& e, const CarrierP
         return;
     }
     const double alpha = ParameterValue(0, e, r);
-    info.H = -1.0 / ((2.0 * std::tan(Theta(info)) / (alpha * alpha)) * Degrees);
+    info.H = -1.0 / ((2.0 * std::tan(Theta(info)) / (alpha * alpha)) * RadToDeg);
 }
 
 }  // namespace Dovrakel::Objects::Profiles

@@ -1,4 +1,5 @@
 #include "profiles/BellBase.h"
+#include "foundation/Constants.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,7 +19,7 @@
 namespace Dovrakel::Objects::Profiles {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 template <class T>
 bool IsExactly(const BellBase& term)

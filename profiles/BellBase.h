@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Constants.h"
 #include "profiles/ProfileBase.h"
 
 namespace Dovrakel::Objects::Profiles {
@@ -31,8 +32,8 @@ namespace Dovrakel::Objects::Profiles {
 // the trigonometric functions take it in radians.
 namespace BellLaws {
 
-inline constexpr double DegToRad = 0.017453292519943295;
-inline constexpr double RadToDeg = 57.29577951308232;
+using Plinthos::DegToRad;
+using Plinthos::RadToDeg;
 
 // θ of the peak at 2θ = x, in radians.
 inline double Theta(double x) { return x / 2.0 * DegToRad; }

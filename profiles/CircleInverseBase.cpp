@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "foundation/Constants.h"
 #include "language/CarrierExperimental.h"
 #include "profiles/FPABase.h"
 #include "profiles/FPAWalk.h"
@@ -18,7 +19,7 @@
 namespace Dovrakel::Objects::Profiles {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // dx lies in the kernel's range between 0 (excluded) and h.
 bool InKernel(double dx, double h)

@@ -1,4 +1,5 @@
 #include "profiles/DislocationBase.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -13,7 +14,7 @@
 namespace Dovrakel::Objects::Profiles {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double Pi = 3.141592653589793;
 constexpr std::uint8_t NoCode = 255;
 

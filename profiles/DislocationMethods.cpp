@@ -1,4 +1,5 @@
 #include "profiles/DislocationMethods.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -6,7 +7,7 @@
 namespace Dovrakel::Objects::Profiles {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double Ln2 = 0.6931471805599453;
 constexpr double InnerCubic = 0.045270739368361346;  // 32 / (225π)
 constexpr double OuterFirst = 1.8108295747344536;    // 256 / (45π)

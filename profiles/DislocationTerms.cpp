@@ -1,4 +1,5 @@
 #include "profiles/DislocationTerms.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -9,7 +10,7 @@
 namespace Dovrakel::Objects::Profiles {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double MinusHalfPi = -1.5707963267948966;
 
 using P = PropertyType;

@@ -2,6 +2,7 @@
 // transforms and their numerical convolutions.
 
 #include "profiles/FPABase.h"
+#include "foundation/Constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +15,9 @@
 namespace Dovrakel::Objects::Profiles {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double Pi = 3.141592653589793;
-constexpr double Radians = 0.017453292519943295;
+using Plinthos::DegToRad;
 
 // λ of the record's line; NaN when the line is not there.
 double Wavelength(const CarrierExperimental& experimental, const ProfileInfo& info)
@@ -101,8 +102,8 @@ void BoxBase::CalculeHS(const CarrierExperimental& experimental, const CarrierPh
                         ProfileInfo& info) const
 {
     if (experimental.Radiations.empty()) return;
-    info.HS = 4.0 * std::cos(info.X / 2.0 * Radians) * std::sin(info.H / 4.0 * Radians) /
-              Wavelength(experimental, info);
+    info.HS =
+        4.0 * std::cos(info.X / 2.0 * DegToRad) * std::sin(info.H / 4.0 * DegToRad) / Wavelength(experimental, info);
 }
 
 void BoxBase::CalculeIntensity(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
@@ -203,8 +204,7 @@ void ExponentialBase::CalculeHS(const CarrierExperimental& experimental, const C
     if (info.ShapeValuesS.size() != 2) info.ShapeValuesS.assign(2, 0.0);
     // A 2θ distance at the peak in reciprocal units, times the −2π of the
     // transform's exponent.
-    const double factor =
-        -2.0 * Pi * std::cos(info.X / 2.0 * Radians) * Pi / (180.0 * Wavelength(experimental, info));
+    const double factor = -2.0 * Pi * std::cos(info.X / 2.0 * DegToRad) * Pi / (180.0 * Wavelength(experimental, info));
     for (std::size_t k = 0; k < 2; ++k)
         info.ShapeValuesS[k] = k < info.ShapeValues.size() ? info.ShapeValues[k] * factor : NaN;
 }

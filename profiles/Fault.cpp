@@ -1,4 +1,5 @@
 #include "profiles/Fault.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -12,7 +13,7 @@ namespace Dovrakel::Objects::Profiles {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double TwoPi = 2.0 * 3.141592653589793;
 constexpr double InverseTwoPi = 0.15915494309189535;
 constexpr double OneSixth = 0.16666666666666666;

@@ -1,4 +1,5 @@
 #include "profiles/FourierShift.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 
@@ -8,7 +9,7 @@ namespace Dovrakel::Objects::Profiles {
 
 namespace {
 
-constexpr double DegreesToRadians = 0.017453292519943295;
+using Plinthos::DegToRad;
 constexpr double Pi = 3.141592653589793;
 
 bool HasRadiations(const CarrierExperimental& experimental) { return !experimental.Radiations.empty(); }
@@ -34,8 +35,8 @@ void ShiftFT::CalculeHS(const CarrierExperimental& experimental, const CarrierPh
     const auto line = static_cast<std::size_t>(info.RadiationIndex);
     if (line >= experimental.Radiations.size() || !experimental.Radiations[line]) return;
     const double lambda = experimental.Radiations[line]->Values[0];
-    const double theta = info.X / 2 * DegreesToRadians;
-    info.HS = 4 * std::cos(theta) * std::sin(info.H / 4 * DegreesToRadians) / lambda;
+    const double theta = info.X / 2 * DegToRad;
+    info.HS = 4 * std::cos(theta) * std::sin(info.H / 4 * DegToRad) / lambda;
 }
 
 ProfileBase::Complex ShiftFT::CalculeProfileFT(const CarrierExperimental&, const CarrierPhase*,

@@ -24,17 +24,17 @@ public:
     void CalculeArea(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
                      ProfileInfo& info) const override
     {
-        info.Area = ProfileInfo::NaN;
+        info.Area = Plinthos::NaN;
     }
     void CalculeBeta(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
                      ProfileInfo& info) const override
     {
-        info.Beta = ProfileInfo::NaN;
+        info.Beta = Plinthos::NaN;
     }
     void CalculeFwhm(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
                      ProfileInfo& info) const override
     {
-        info.Fwhm = ProfileInfo::NaN;
+        info.Fwhm = Plinthos::NaN;
     }
 };
 

@@ -1,4 +1,5 @@
 #include "profiles/GaussTerms.h"
+#include "foundation/Constants.h"
 
 #include <array>
 #include <cmath>
@@ -10,7 +11,7 @@
 namespace Dovrakel::Objects::Profiles {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 // 2 √(ln 2 / π): the height of the unit-area Gaussian of unit FWHM.
 constexpr double HeightFactor = 0.9394372786996513;
 // π² / (4 ln 2): the transform of that Gaussian is exp(−k (HS L)²).

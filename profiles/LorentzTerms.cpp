@@ -1,4 +1,5 @@
 #include "profiles/LorentzTerms.h"
+#include "foundation/Constants.h"
 
 #include <array>
 #include <cmath>
@@ -11,7 +12,7 @@
 namespace Dovrakel::Objects::Profiles {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 // 2 / π: the height of the unit-area Lorentzian of unit FWHM.
 constexpr double HeightFactor = 0.6366197723675814;
 

@@ -1,4 +1,5 @@
 #include "profiles/MicrostrainFourier.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -9,7 +10,7 @@
 namespace Dovrakel::Objects::Profiles {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double MinusTwoPiSquared = -19.739208802178716;
 
 using P = PropertyType;

@@ -1,4 +1,5 @@
 #include "profiles/ProfileBase.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -15,7 +16,7 @@
 namespace Dovrakel::Objects::Profiles {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // Adds what one parameter or property value contributes to the two flags;
 // true when it is peak dependent in any way.

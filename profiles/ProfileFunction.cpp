@@ -1,4 +1,5 @@
 #include "profiles/ProfileFunction.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -15,7 +16,7 @@ namespace Dovrakel::Objects::Profiles {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // The expression at a point: 2θ x, width holder `width` (or none), Fourier variable xl.
 double Evaluate(Math::Nodes::Node* node, const CarrierExperimental& experimental, const CarrierReflection* reflection,

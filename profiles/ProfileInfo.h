@@ -22,10 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Constants.h"
 #include "language/CarrierAlias.h"
 #include "language/ProfileList.h"
 
 namespace Dovrakel::Objects::Profiles {
+
+using Plinthos::NaN;
 
 // The values of a profile on the FFT grid. They live in the record's own
 // array, or in storage that a caller lends (the pipeline keeps the term
@@ -196,7 +199,6 @@ inline constexpr std::size_t CompactProfileReflections = 8192;
 
 class ProfileInfo {
 public:
-    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     static constexpr std::int32_t NotLocated = std::numeric_limits<std::int32_t>::min();
     static constexpr std::int32_t WindowMinUnset = std::numeric_limits<std::int32_t>::max();
     static constexpr std::int32_t WindowMaxUnset = std::numeric_limits<std::int32_t>::min();

@@ -61,7 +61,7 @@ void ProfileMethods::ConvolutionFFT(const InfoList& infos, std::span<Complex> re
 double ProfileMethods::ReciprocalToDegrees(const CarrierExperimental& experimental, const ProfileInfo& info)
 {
     if (experimental.Radiations.empty()) return 0.0;
-    return Wavelength(experimental, info) / std::cos(info.X / 2.0 * Radians) * Degrees;
+    return Wavelength(experimental, info) / std::cos(info.X / 2.0 * DegToRad) * RadToDeg;
 }
 
 double ProfileMethods::MaxDistance(const CarrierExperimental& experimental)

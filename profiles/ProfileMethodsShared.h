@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/Constants.h"
 #include "language/CarrierExperimental.h"
 #include "profiles/ProfileInfo.h"
 
@@ -22,9 +23,9 @@ namespace Dovrakel::Objects::Profiles::MethodsShared {
 
 using AllCarriers::CarrierExperimental;
 
-inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-inline constexpr double Radians = 0.017453292519943295;
-inline constexpr double Degrees = 57.29577951308232;
+using Plinthos::DegToRad;
+using Plinthos::NaN;
+using Plinthos::RadToDeg;
 
 // The wavelength of the record's line; NaN when the line is not there.
 inline double Wavelength(const CarrierExperimental& experimental, const ProfileInfo& info)
@@ -38,7 +39,7 @@ inline double Wavelength(const CarrierExperimental& experimental, const ProfileI
 // s-unit offset per degree 2θ at the record's peak.
 inline double DegreesToReciprocal(const CarrierExperimental& experimental, const ProfileInfo& info)
 {
-    return std::cos(info.X / 2.0 * Radians) * std::numbers::pi / (Wavelength(experimental, info) * 180.0);
+    return std::cos(info.X / 2.0 * DegToRad) * std::numbers::pi / (Wavelength(experimental, info) * 180.0);
 }
 
 // The width of the bin of point i (ProfileMethods::PointBin).

@@ -11,18 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Constants.h"
 #include "language/CarrierExperimental.h"
 #include "language/CarrierPhase.h"
 #include "language/IPools.h"
 #include "language/math/DiffractionMethods.h"
-#include "profiles/VoigtianSize.h"
-#include "profiles/VoigtianStrain.h"
 #include "language/math/Fft.h"
 #include "language/math/GeneralMethods.h"
 #include "profiles/BellBase.h"
 #include "profiles/ProcessProfileMethods.h"
 #include "profiles/ProfileMethods.h"
 #include "profiles/VoigtianMethods.h"
+#include "profiles/VoigtianSize.h"
+#include "profiles/VoigtianStrain.h"
 
 namespace Dovrakel::Objects::Profiles {
 namespace {
@@ -32,8 +33,8 @@ using InfoList = ProcessProfileMethods::InfoList;
 using InfoPtr = CarrierProfile::InfoPtr;
 using Complex = std::complex<double>;
 
-constexpr double DegToRad = 0.017453292519943295;
-constexpr double RadToDeg = 57.29577951308232;
+using Plinthos::DegToRad;
+using Plinthos::RadToDeg;
 
 bool Has(const CarrierProfile::InfoSlot& list) { return list && !list->empty(); }
 bool Has(const CarrierProfile::TermSlot& list) { return list && !list->empty(); }
@@ -162,8 +163,8 @@ void ResetMember(ProfileInfo& info)
     info.ShapeValuesS.clear();
     info.ExtraValues.clear();
     info.HKL.reset();
-    info.Height = info.Beta = info.Area = info.H = info.HS = info.Fwhm = info.EtaFT = ProfileInfo::NaN;
-    info.HeightLeft = info.HeightRight = info.Eta = ProfileInfo::NaN;
+    info.Height = info.Beta = info.Area = info.H = info.HS = info.Fwhm = info.EtaFT = Plinthos::NaN;
+    info.HeightLeft = info.HeightRight = info.Eta = Plinthos::NaN;
     info.Step = info.DS2X = info.Asymmetry = 0.0;
     info.IsCalculated = false;
 }

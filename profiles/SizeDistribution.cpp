@@ -1,4 +1,5 @@
 #include "profiles/SizeDistribution.h"
+#include "foundation/Constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ namespace Dovrakel::Objects::Profiles {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double Sqrt2 = 1.4142135623730951;
 constexpr double TwoSqrt2 = 2.8284271247461903;
 constexpr double ThreeSqrt2 = 4.242640687119286;

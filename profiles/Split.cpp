@@ -1,4 +1,5 @@
 #include "profiles/Split.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -12,8 +13,8 @@
 namespace Dovrakel::Objects::Profiles {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Radians = 0.017453292519943295;
+using Plinthos::DegToRad;
+using Plinthos::NaN;
 
 Math::Nodes::Node* DecimalNode(const std::unique_ptr<PropertyBase>& holder)
 {
@@ -168,7 +169,7 @@ void Split::CalculeAsymmetry(ProfileInfo& info, const Math::CarrierToCalcule* da
     } else if (count == 4 && twoTheta > v[3]) {
         a = 0.0;
     } else {
-        const double theta = twoTheta / 2.0 * Radians;
+        const double theta = twoTheta / 2.0 * DegToRad;
         const auto* law = dynamic_cast<const PropertyEnumerator*>(Properties.at(0).get());
         switch (law != nullptr ? law->get_Value() : EnumeratorProperty::Null) {
         case EnumeratorProperty::SinLike: {

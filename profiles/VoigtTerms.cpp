@@ -1,4 +1,5 @@
 #include "profiles/VoigtTerms.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -10,7 +11,7 @@
 namespace Dovrakel::Objects::Profiles {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 // π² / (4 ln 2), the Gaussian transform's exponent factor.
 constexpr double GaussTransform = 3.559707331246876;
 

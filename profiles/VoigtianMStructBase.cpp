@@ -35,8 +35,8 @@ void WidthsFromBreadth(ProfileInfo& info, double beta)
 
 void NoWidth(ProfileInfo& info)
 {
-    info.H = VoigtianMStructBase::NaN;
-    info.ShapeValues.assign(2, VoigtianMStructBase::NaN);
+    info.H = Plinthos::NaN;
+    info.ShapeValues.assign(2, Plinthos::NaN);
 }
 
 bool NaNOrNegative(double value) { return std::isnan(value) || value < 0.0; }

@@ -35,6 +35,7 @@
 
 #include <Eigen/Core>
 
+#include "foundation/Constants.h"
 #include "language/CarrierToCalcule.h"
 #include "language/Enumerators.h"
 #include "language/math/SHJarvinen.h"
@@ -42,6 +43,8 @@
 #include "profiles/psVoigtTerms.h"
 
 namespace Dovrakel::Objects::Profiles {
+
+using Plinthos::NaN;
 
 // A term whose value depends on the angle to its direction; the phase
 // registers the direction of such a term and gives every reflection the
@@ -54,7 +57,6 @@ public:
 
 class VoigtianMStructBase : public psVoigtBase, public IMStructureAnis {
 public:
-    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     enum PropertyIndex : std::size_t { ShapeProperty = 1, DirectionProperty = 2, WidthProperty = 3, TauProperty = 4 };
 
     // The values one evaluation works with: the term's cache while it is

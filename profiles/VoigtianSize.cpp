@@ -1,4 +1,5 @@
 #include "profiles/VoigtianSize.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <string>
@@ -16,7 +17,7 @@ using EP = Enumerators::EnumeratorProperty;
 using PT = PropertyType;
 using Math::DiffractionMethods;
 
-constexpr double NaN = VoigtianMStructBase::NaN;
+using Plinthos::NaN;
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "profiles/VoigtianStrain.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <string>
@@ -11,7 +12,7 @@ namespace {
 using EP = Enumerators::EnumeratorProperty;
 using PT = PropertyType;
 
-constexpr double NaN = VoigtianMStructBase::NaN;
+using Plinthos::NaN;
 
 }  // namespace
 

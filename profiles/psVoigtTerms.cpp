@@ -1,4 +1,5 @@
 #include "profiles/psVoigtTerms.h"
+#include "foundation/Constants.h"
 
 #include <algorithm>
 #include <bit>
@@ -19,7 +20,7 @@ namespace {
 
 using Math::DiffractionMethods;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 // Heights of the unit-area Lorentzian (2/π) and Gaussian (2 √(ln 2/π)) of unit FWHM.
 constexpr double LorentzHeight = 0.6366197723675814;
 constexpr double GaussHeight = 0.9394372786996513;

@@ -1,5 +1,6 @@
 #include "shell/DovrakelChartsExporter.h"
 
+#include "foundation/Blanks.h"
 #include "foundation/ConsoleWriter.h"
 #include "foundation/FileMethods.h"
 #include "foundation/FileServicesText.h"

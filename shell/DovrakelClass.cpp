@@ -1,5 +1,6 @@
 #include "shell/DovrakelClass.h"
 
+#include "foundation/Blanks.h"
 #include "foundation/ConsoleWriter.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/PathParts.h"

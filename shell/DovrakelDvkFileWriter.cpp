@@ -1,8 +1,9 @@
 #include "shell/DovrakelDvkFileWriter.h"
 
-#include "foundation/PathParts.h"
+#include "foundation/Blanks.h"
 #include "foundation/FileMethods.h"
 #include "foundation/FileServicesText.h"
+#include "foundation/PathParts.h"
 
 #include <string>
 

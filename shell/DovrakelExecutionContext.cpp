@@ -1,5 +1,6 @@
 #include "shell/DovrakelExecutionContext.h"
 
+#include "foundation/Blanks.h"
 #include "foundation/PathParts.h"
 
 namespace Dovrakel::Execution {

@@ -1,5 +1,6 @@
 #include "shell/DovrakelRunningFlag.h"
 
+#include "foundation/Blanks.h"
 #include "foundation/PathParts.h"
 #include "update/AutoUpdater.h"
 #include "update/Services.h"

@@ -1,9 +1,11 @@
 #include "update/AutoUpdater.h"
 
+#include "foundation/Blanks.h"
 #include "foundation/ConsoleWriter.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/PathParts.h"
 #include "foundation/ProgramFolder.h"
+#include "foundation/ScopeExit.h"
 #include "update/BuildSettings.h"
 #include "update/HttpClientDownloadWithProgress.h"
 #include "update/PrintableText.h"
@@ -440,11 +442,7 @@ VersionManifest AutoUpdater::DownloadManifest(const std::string& manifestUrl, co
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), "Could not create the manifest file in " + folder);
     ::close(fd);
-    struct Remove
-    {
-        const std::string& path;
-        ~Remove() { RemoveQuietly(path); }
-    } removeOnExit{path};
+    const Plinthos::ScopeExit removeOnExit([&path] { RemoveQuietly(path); });
 
     Download(manifestUrl, path, site_.policy, ManifestLimits, nullptr);
     std::error_code error;
@@ -511,10 +509,7 @@ std::optional<std::string> AutoUpdater::InstallPackage(const AutoUpdaterModel::A
     AutoUpdaterModel::Services::RemoveStaleDownloads(repository);
     AutoUpdaterModel::HeldPath download = AutoUpdaterModel::Services::NewDownload(repository);
     const std::string package = download.Path().string();
-    struct Remove {
-        const std::string& path;
-        ~Remove() { RemoveQuietly(path); }
-    } removeOnExit{package};
+    const Plinthos::ScopeExit removeOnExit([&package] { RemoveQuietly(package); });
 
     try {
         Download(url, package, site_.policy, PackageLimits,

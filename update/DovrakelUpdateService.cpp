@@ -1,5 +1,6 @@
 #include "update/DovrakelUpdateService.h"
 
+#include "foundation/Blanks.h"
 #include "foundation/ConsoleUtility.h"
 #include "foundation/ConsoleWriter.h"
 #include "foundation/PathParts.h"

@@ -1,10 +1,11 @@
 #include "update/ExceptionServicesAzure.h"
 
+#include "foundation/Blanks.h"
 #include "foundation/ContainerExceptions.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/Locator.h"
-#include "foundation/TypeName.h"
 #include "foundation/ProgramFolder.h"
+#include "foundation/TypeName.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,15 +19,11 @@ namespace Plinthos {
 namespace {
 
 using DependencyInjection::ArgumentException;
+using Plinthos::IsBlank;
 
 ArgumentException NullArgument(const std::string& name)
 {
     return ArgumentException("Value cannot be null. (Parameter '" + name + "')", name);
-}
-
-bool IsBlank(const std::string& text)
-{
-    return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
 }
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b)

@@ -1,5 +1,6 @@
 #include "update/UpdaterLog.h"
 
+#include "foundation/Blanks.h"
 #include "foundation/ExceptionText.h"
 #include "foundation/TypeName.h"
 #include "update/LocalDataFolder.h"
@@ -22,11 +23,7 @@ namespace AutoUpdaterModel {
 
 namespace {
 
-bool IsBlank(const std::string& text)
-{
-    return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
-}
-
+using Plinthos::IsBlank;
 } // namespace
 
 std::string RoundTripTime(std::chrono::system_clock::time_point when)

@@ -1,5 +1,6 @@
 #include "update/Verifier.h"
 
+#include "foundation/Blanks.h"
 #include "update/BuildSettings.h"
 
 #include <sodium.h>
@@ -14,11 +15,7 @@ namespace AutoUpdaterModel {
 
 namespace {
 
-bool IsBlank(const std::string& text)
-{
-    return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
-}
-
+using Plinthos::IsBlank;
 void InitialiseSodiumOnce()
 {
     static std::once_flag once;

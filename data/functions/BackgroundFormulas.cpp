@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/Constants.h"
 #include "language/math/DiffractionMethods.h"
 
 namespace Dovrakel::Objects::Functions::Formulas {
@@ -243,10 +244,7 @@ void AddPolynomialFraction(double& y, std::span<const double> c, double x)
     for (std::size_t k = 1; k < c.size(); ++k) y += c[k] * std::pow(shifted, 1.0 / static_cast<double>(k));
 }
 
-double ScatteringVector(double x, double lambda)
-{
-    return std::sin(x * 0.5 * DiffractionMethods::DegToRad) * FourPi / lambda;
-}
+double ScatteringVector(double x, double lambda) { return std::sin(x * 0.5 * Plinthos::DegToRad) * FourPi / lambda; }
 
 double DebyeLike(double x, double lambda, double lenght, double w)
 {

@@ -1,15 +1,17 @@
 #include "interpreter/text/ResultsAtomText.h"
 
+#include "foundation/Blanks.h"
 #include "foundation/TextServices.h"
 #include "interpreter/text/ResultsTextBase.h"
 
 namespace Dovrakel::Results::Text {
 
 using Base = ResultsTextBase;
+using Plinthos::IsBlank;
 
 namespace {
 
-std::string OrDash(const std::string& text) { return Base::IsBlank(text) ? std::string("-") : text; }
+std::string OrDash(const std::string& text) { return IsBlank(text) ? std::string("-") : text; }
 
 }  // namespace
 
@@ -42,7 +44,7 @@ std::string ResultsAtomText::GetAllPositionText(const ResultsAtom* record) const
     Base::ThrowIfNull(record);
     const ResultsAtom& atom = *record;
     const std::string line(Base::CrLf);
-    std::string text = "Atom " + (Base::IsBlank(atom.Label) ? atom.Type : atom.Label) + ":" + line;
+    std::string text = "Atom " + (IsBlank(atom.Label) ? atom.Type : atom.Label) + ":" + line;
     text += "x\ty\tz" + line;
     // Every equivalent position carries the uncertainty of the atom's own coordinate.
     for (const auto& position : atom.Positions)

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "foundation/Blanks.h"
 #include "foundation/TextServices.h"
 
 namespace Dovrakel::Results::Text {
 
 namespace {
+
+using Plinthos::IsBlank;
 
 std::string IntegerText(std::int32_t value) { return std::to_string(value); }
 

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/Blanks.h"
 #include "interpreter/text/ResultsTextBase.h"
 
 namespace Dovrakel::Results::Text {
 
 using Base = ResultsTextBase;
+using Plinthos::IsBlank;
 
 ResultsPhaseText::ResultsPhaseText(std::shared_ptr<Plinthos::Numbers::INumberServices> numberServices,
                                    std::shared_ptr<IResultsText<ResultsObjectsGeneral>> resultsObjectsParametersText,
@@ -37,7 +39,7 @@ std::string ResultsPhaseText::GetResultText(const ResultsPhase* record) const
         text += "SpaceGroup (Hall): " + cell->SGHall + line;
         text += "SpaceGroup (number): " + std::to_string(cell->SGNumber) + line;
         text += "Laue symmetry: " + cell->Laue + line;
-        if (!Base::IsBlank(cell->Lattice)) text += "Lattice: " + cell->Lattice + line;
+        if (!IsBlank(cell->Lattice)) text += "Lattice: " + cell->Lattice + line;
         if (cell->A.HasValue)
             text += "Parameters / Å and °: " + Base::Number(cell->A) + " " + Base::Number(cell->B) + " " +
                     Base::Number(cell->C) + " " + Base::Number(cell->Alpha) + " " + Base::Number(cell->Beta) + " " +

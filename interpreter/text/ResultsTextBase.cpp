@@ -55,9 +55,4 @@ void ResultsTextBase::ThrowIfNull(const void* record, const char* paramName)
             "Value cannot be null. (Parameter '" + std::string(paramName) + "')", paramName);
 }
 
-bool ResultsTextBase::IsBlank(std::string_view text)
-{
-    return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
-}
-
 }  // namespace Dovrakel::Results::Text

@@ -31,8 +31,6 @@ public:
     static std::string Number(const Plinthos::Numbers::NumberESD& number);
     // A null record is an ArgumentException naming `paramName`.
     static void ThrowIfNull(const void* record, const char* paramName = "iresults");
-    // ASCII white space only (null counts as blank where the caller has none).
-    static bool IsBlank(std::string_view text);
 
     // A constructor collaborator: the one given, else the container's
     // registration for S, else an ArgumentException naming the parameter.

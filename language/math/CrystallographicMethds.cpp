@@ -1,4 +1,5 @@
 #include "language/math/CrystallographicMethds.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -12,7 +13,7 @@ namespace Dovrakel::Math {
 double CrystallographicMethds::CalculeVolumeCell(double a, double b, double c, double alpha, double beta,
                                                  double gamma)
 {
-    constexpr double DegToRad = 0.017453292519943295;
+    using Plinthos::DegToRad;
     const double ca = std::cos(alpha * DegToRad);
     const double cb = std::cos(beta * DegToRad);
     const double cg = std::cos(gamma * DegToRad);
@@ -50,7 +51,7 @@ std::array<double, 3> CrystallographicMethds::DirectionByLattice(std::span<const
     case LatticeIndex::Cubic:
         return {h * G(0, 0), k * G(0, 0), l * G(0, 0)};
     default: {
-        constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+        using Plinthos::NaN;
         return {NaN, NaN, NaN};
     }
     }

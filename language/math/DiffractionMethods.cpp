@@ -1,4 +1,5 @@
 #include "language/math/DiffractionMethods.h"
+#include "foundation/Constants.h"
 
 #include "language/math/StruveDifference.h"
 
@@ -11,7 +12,9 @@ namespace Dovrakel::Math {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::DegToRad;
+using Plinthos::NaN;
+using Plinthos::RadToDeg;
 
 // Thompson, Cox & Hastings, J. Appl. Cryst. 20 (1987) 79–83.
 constexpr std::array<double, 6> WidthPolynomial = {1, 2.69269, 2.42843, 4.47163, 0.07842, 1};

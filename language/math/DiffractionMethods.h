@@ -18,9 +18,6 @@ class DiffractionMethods {
 public:
     DiffractionMethods() = delete;
 
-    static constexpr double DegToRad = 0.017453292519943295;
-    static constexpr double RadToDeg = 57.29577951308232;
-
     // Geometry of the reflection.
     static std::array<int, 3> NegativeHKL(std::span<const int> hkl); // throws std::out_of_range below 3
     static double Calcule2ThetaBragg(double d, double lambda);

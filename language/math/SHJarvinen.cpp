@@ -1,4 +1,5 @@
 #include "language/math/SHJarvinen.h"
+#include "foundation/Constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +13,9 @@ namespace Dovrakel::Math {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double TwoPi = 6.283185307179586;
-constexpr double DegreesToRadians = 0.017453292519943295;
+using Plinthos::DegToRad;
 
 // v rounded to 12 decimals, halves to even; from 1e16 up v itself.
 double Dec12(double v)
@@ -141,8 +142,8 @@ double SHJarvinen::CalculeSHFromAngles(std::span<const double> coefficients, dou
     const double x = cosTheta, s = std::sqrt(1 - x * x);
     const bool cubic = LatticeIndex == LatticeIndex::Cubic;
     const bool tilted = !(std::isnan(omega) || omega == 0);
-    const double co = tilted ? Dec12(std::cos(omega * DegreesToRadians)) : 1;
-    const double so = tilted ? Dec12(std::sin(omega * DegreesToRadians)) : 0;
+    const double co = tilted ? Dec12(std::cos(omega * DegToRad)) : 1;
+    const double so = tilted ? Dec12(std::sin(omega * DegToRad)) : 0;
     double sum = 0;
     for (std::size_t i = 0; i < Indexes.size() && i < coefficients.size(); ++i) {
         const Index& t = Indexes[i];

@@ -1,4 +1,5 @@
 #include "language/nodes/Functions.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -10,7 +11,7 @@ namespace Dovrakel::Math::Nodes {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 std::string Name(const Node& node) { return std::string(node.GetTypeName()); }
 
@@ -71,7 +72,7 @@ std::optional<OneArgumentFunction::Failure> Cossine::Fails(double) const
 }
 
 std::string_view Degree::GetTypeName() const { return "Degree"; }
-double Degree::Function(double x) const { return x * 57.29577951308232; }
+double Degree::Function(double x) const { return x * Plinthos::RadToDeg; }
 std::optional<OneArgumentFunction::Failure> Degree::Fails(double) const { return std::nullopt; }
 
 std::string_view Logarithm::GetTypeName() const { return "Logarithm"; }
@@ -91,7 +92,7 @@ std::optional<OneArgumentFunction::Failure> LogarithmNatural::Fails(double x) co
 }
 
 std::string_view Radian::GetTypeName() const { return "Radian"; }
-double Radian::Function(double x) const { return x * 0.017453292519943295; }
+double Radian::Function(double x) const { return x * Plinthos::DegToRad; }
 std::optional<OneArgumentFunction::Failure> Radian::Fails(double) const { return std::nullopt; }
 
 std::string_view Sine::GetTypeName() const { return "Sine"; }

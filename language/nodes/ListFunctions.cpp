@@ -1,4 +1,5 @@
 #include "language/nodes/ListFunctions.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -12,7 +13,7 @@ namespace Dovrakel::Math::Nodes {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // (2 pi)^2.
 constexpr double LogDistributionConstant = 39.47841760435743;

@@ -1,4 +1,5 @@
 #include "language/nodes/Node.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -11,7 +12,7 @@ namespace Dovrakel::Math::Nodes {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 bool IsKind(const Node* node, std::string_view name)
 {

@@ -1,4 +1,5 @@
 #include "language/nodes/NodeBin.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -10,7 +11,7 @@
 namespace Dovrakel::Math::Nodes {
 
 namespace {
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 }
 
 NodeBin::NodeBin(IPoolNode* pools) : Node(pools) {}

@@ -5,17 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/Blanks.h"
 #include "language/SharedPatterns.h"
 #include "language/nodes/IPoolNode.h"
 
 namespace Dovrakel::Math::Nodes {
 
 namespace {
-
-bool IsBlank(std::string_view text)
-{
-    return text.find_first_not_of(" \t") == std::string_view::npos;
-}
 
 }  // namespace
 
@@ -47,7 +43,7 @@ void NodeList::Process(const std::optional<std::string>& text, int32_t line)
     const auto& pattern = RegExBase::OperandPattern();
     size_t n = 0;
     std::string_view rest = whole;
-    while (!IsBlank(rest)) {
+    while (!Plinthos::IsSpaceOrTabOnly(rest)) {
         const auto match = pattern.Match(rest);
         // Only an operand at the very start counts (the pattern is multiline,
         // so ^ would also match after a line break further on).

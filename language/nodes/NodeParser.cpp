@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/Blanks.h"
 #include "foundation/NumberParse.h"
 #include "foundation/PrintableText.h"
 #include "language/nodes/FunctionTable.h"
@@ -39,16 +40,15 @@ namespace Dovrakel::Math::Nodes {
 
 namespace {
 
+using Plinthos::IsSpaceOrTab;
+using Plinthos::IsSpaceOrTabOnly;
+
 using ProcessCodeBasic::NodeType;
 
 bool Inside(std::string_view text, int32_t position)
 {
     return position >= 0 && static_cast<size_t>(position) < text.size();
 }
-
-bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string UpperAscii(std::string text)
 {
@@ -63,7 +63,7 @@ std::string FormattingError(const IPoolNode& pools, std::string_view text)
 {
     std::string detail = "Expression formatting error: " + Plinthos::Text::Printable(text);
     const auto brackets = pools.get_ProcessTextServices()->VerifyOpenCloseBrackets(text);
-    if (brackets && !IsBlank(*brackets)) detail += "\r\n" + *brackets;
+    if (brackets && !IsSpaceOrTabOnly(*brackets)) detail += "\r\n" + *brackets;
     return detail;
 }
 
@@ -320,14 +320,14 @@ std::unique_ptr<Node> Node::ProcessCall(std::string_view text, int32_t open, int
     if (!(open < close && text[static_cast<size_t>(open)] == '(' && text[static_cast<size_t>(close)] == ')'))
         return FormattingFailure(text, true);
     int32_t last = close - 1;
-    while (last > open && IsBlank(text[static_cast<size_t>(last)])) --last;
+    while (last > open && IsSpaceOrTab(text[static_cast<size_t>(last)])) --last;
     const std::string_view inner = text.substr(static_cast<size_t>(open + 1), static_cast<size_t>(last - open));
     std::unique_ptr<Node> node;
     if (!call) {
         node = std::make_unique<Parenthesis>(Pools);
         node->ProcessGroup(inner, Line);
     } else {
-        if (IsBlank(inner)) return Fail(1210, text, "A function must have a decimal parameters (", ")");
+        if (IsSpaceOrTabOnly(inner)) return Fail(1210, text, "A function must have a decimal parameters (", ")");
         if (!function) return Fail(1220, text, "Unknown function (", ")");
         node = std::move(function);
         if (dynamic_cast<NodeList*>(node.get()) != nullptr) {

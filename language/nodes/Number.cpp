@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "foundation/Blanks.h"
 #include "foundation/NumberParse.h"
 #include "language/nodes/IPoolNode.h"
 
@@ -40,11 +41,6 @@ std::string UpperAscii(std::string_view text)
     return upper;
 }
 
-bool IsBlank(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
-}
-
 }  // namespace
 
 std::optional<double> Number::NamedConstant(std::string_view name)
@@ -69,7 +65,8 @@ Number::Number(const std::string& token, int32_t line, IPoolNode* pools) : Node(
         return;
     }
     const auto [valueText, esdText] = Pools->get_ProcessTextServices()->GetNumberEsdParameter(token);
-    const auto value = valueText && !IsBlank(*valueText) ? ParseDouble(*valueText, LiteralStyles) : std::nullopt;
+    const auto value =
+        valueText && !Plinthos::IsSpaceOrTabOnly(*valueText) ? ParseDouble(*valueText, LiteralStyles) : std::nullopt;
     if (!value) {
         Pools->ErrorsWrite(line, 1230, "Number", "Incorrectly formatted number (" + token + ")");
         Value = 0.0;

@@ -1,4 +1,5 @@
 #include "language/nodes/PsVoigt.h"
+#include "foundation/Constants.h"
 
 #include <cmath>
 #include <limits>
@@ -12,7 +13,7 @@
 namespace Dovrakel::Math::Nodes {
 
 namespace {
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 bool NaNOrNegative(double v) { return std::isnan(v) || v < 0.0; }
 }  // namespace

@@ -1,8 +1,10 @@
 // Variable: declaration processing, dependence closure, evaluation against
 // the restraints, ordering and text forms.
 
-#include "foundation/PrintableText.h"
 #include "language/nodes/Variable.h"
+#include "foundation/Blanks.h"
+#include "foundation/Constants.h"
+#include "foundation/PrintableText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +22,7 @@ namespace Dovrakel::Math::Nodes {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 using Plinthos::Numbers::NumberStyles;
@@ -91,8 +93,8 @@ void Variable::Process(const VariableFields& record)
     Identifier = record.Identifier;
 
     const std::string expression = record.Attribution.value_or(std::string());
-    const bool valueBlank = VariableText::IsBlank(record.Value);
-    if (valueBlank && VariableText::IsBlank(expression)) {
+    const bool valueBlank = Plinthos::IsBlank(record.Value);
+    if (valueBlank && Plinthos::IsBlank(expression)) {
         WriteError(3330, "Variable \"" + Identifier + "\"");
         return;
     }
@@ -129,7 +131,7 @@ void Variable::Process(const VariableFields& record)
     }
     if (IsRunCancelled()) return;
 
-    if (!VariableText::IsBlank(record.ESD)) {
+    if (!Plinthos::IsBlank(record.ESD)) {
         if (const auto esd = Plinthos::Numbers::ParseDouble(record.ESD, EsdStyles)) {
             ESD = *esd;
         } else if (Pools != nullptr) {

@@ -1,10 +1,12 @@
 #include "language/nodes/VariableAlias.h"
+#include "foundation/Constants.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
+#include "foundation/Blanks.h"
 #include "language/CarrierAlias.h"
 #include "language/CarrierReflection.h"
 #include "language/CarrierToCalcule.h"
@@ -17,7 +19,7 @@ namespace Dovrakel::Math::Nodes {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // The variables whose value or flags this thread is reading through a
 // reference, innermost last. A variable met again on the path belongs to a
@@ -79,7 +81,7 @@ VariableAlias::VariableAlias(const std::string& identifier, int32_t line, IPoolN
     : Node(pools), Index(index)
 {
     Line = line;
-    if (VariableText::IsBlank(identifier)) {
+    if (Plinthos::IsBlank(identifier)) {
         if (Pools != nullptr) Pools->ErrorsWrite(Line, 1240, "VariableAlias", "Identifier is null or empty");
         return;
     }
@@ -108,13 +110,12 @@ bool VariableAlias::Resolved(int32_t key) const
 {
     if (key == Unresolved || Pools == nullptr || !Pools->VariablesContainsKey(key)) return false;
     const auto name = Pools->VariablesIdentifier(key);
-    return name && !VariableText::IsBlank(*name) &&
-           VariableText::Upper(*name) == VariableText::Upper(Identifier);
+    return name && !Plinthos::IsBlank(*name) && VariableText::Upper(*name) == VariableText::Upper(Identifier);
 }
 
 void VariableAlias::FindVariable() const
 {
-    if (VariableText::IsBlank(Identifier) || Pools == nullptr) {
+    if (Plinthos::IsBlank(Identifier) || Pools == nullptr) {
         Key.store(Unresolved, std::memory_order_relaxed);
         return;
     }

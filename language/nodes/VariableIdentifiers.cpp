@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "foundation/Blanks.h"
 #include "language/ClassList.h"
 #include "language/Enumerators.h"
 #include "language/ProcessTextServices.h"
@@ -36,7 +37,7 @@ bool IsOneOf(const std::array<std::string_view, N>& words, const std::string& wo
 
 bool Variable::IsWordVariable(const std::string& word, IPoolNode& pools)
 {
-    if (VariableText::IsBlank(word)) return false;
+    if (Plinthos::IsBlank(word)) return false;
     const auto* lexer = pools.get_ProcessTextServices();
     if (lexer == nullptr) return false;
     const int32_t last = lexer->IndexIdentifier(word, 0, true, true);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/NumberFormat.h"
+#include "foundation/ScopeExit.h"
 #include "language/nodes/IPoolNode.h"
 #include "language/nodes/Variable.h"
 
@@ -188,10 +189,8 @@ private:
         Frame frame;
         frame.variable = &v;
         {
-            struct Opened {
-                explicit Opened(Expansion* e) { Active() = e; }
-                ~Opened() { Active() = nullptr; }
-            } opened(this);
+            Active() = this;
+            const Plinthos::ScopeExit opened([] { Active() = nullptr; });
             v.Child->GetNodeWithESD(frame.items);
         }
         open_.insert(&v);

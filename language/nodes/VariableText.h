@@ -21,14 +21,6 @@ inline std::string Upper(std::string_view text)
     return result;
 }
 
-// Empty or white space only (space, tab, line breaks, vertical tab, form feed).
-inline bool IsBlank(std::string_view text)
-{
-    for (const char c : text)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return false;
-    return true;
-}
-
 inline std::string_view TrimBlanks(std::string_view text)
 {
     const auto first = text.find_first_not_of(" \t\n\r\v\f");

@@ -4,6 +4,8 @@
 // white space.
 
 #include <optional>
+
+#include "foundation/Blanks.h"
 #include <string>
 #include <string_view>
 
@@ -17,18 +19,8 @@ inline std::string ToUpperAscii(std::string_view text)
     return upper;
 }
 
-inline bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-inline bool IsBlank(std::string_view text)
-{
-    for (char c : text)
-        if (!IsWhiteSpace(c)) return false;
-    return true;
-}
-
-inline bool IsBlank(const std::string& text) { return IsBlank(std::string_view(text)); }
-inline bool IsBlank(const char* text) { return IsBlank(std::string_view(text)); }
-inline bool IsBlank(const std::optional<std::string>& text) { return !text || IsBlank(std::string_view(*text)); }
+using Plinthos::IsBlank;
+using Plinthos::IsWhiteSpace;
 
 inline std::string_view Trim(std::string_view text)
 {

@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Constants.h"
 #include "language/results/ResultsData.h"
 #include "language/results/ResultsExperimental.h"
 #include "language/results/ResultsVariable.h"
 
 namespace Dovrakel::Results {
 
+using Plinthos::NaN;
+
 class ResultsMain {
 public:
-    static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
     std::optional<std::string> ScriptText;  // none when the run has no rewritten text
     std::string WorkName;
     std::vector<Math::Nodes::ResultsVariable> Variables;  // in text order of the declarations

@@ -1,16 +1,13 @@
 #include "language/results/ResultsObjectsGeneral.h"
 
+#include "foundation/Blanks.h"
+
 #include <algorithm>
 
 namespace Dovrakel::Results {
 
 namespace {
-bool IsBlank(const std::string& text)
-{
-    // White space of the invariant culture as far as names can hold it.
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; });
-}
+using Plinthos::IsBlank;
 }  // namespace
 
 std::string ResultsObjectsGeneral::get_Name() const

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/Constants.h"
 #include "language/math/DiffractionMethods.h"
 #include "language/results/ResultsObjectsGeneral.h"
 #include "language/results/ResultsProfile.h"
@@ -26,10 +27,7 @@ public:
     }
     bool has_value() const { return s_ != nullptr; }
     std::size_t size() const { return s_ ? s_->size() : 0; }
-    double operator[](std::size_t i) const
-    {
-        return (*s_)[i] * lambda_ / cosTheta_ * Math::DiffractionMethods::RadToDeg;
-    }
+    double operator[](std::size_t i) const { return (*s_)[i] * lambda_ / cosTheta_ * Plinthos::RadToDeg; }
 
 private:
     std::shared_ptr<const std::vector<double>> s_;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/Constants.h"
 #include "foundation/NumberServices.h"
 #include "language/CarrierAlias.h"
 #include "language/IDovrakelTextServices.h"
@@ -31,7 +32,7 @@ using Dovrakel::Math::Nodes::NodeQueue;
 using Dovrakel::Math::Nodes::Variable;
 using Dovrakel::Math::Nodes::VariableList;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 class NoTextServices : public Dovrakel::Objects::IDovrakelTextServices {};
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/Constants.h"
 #include "foundation/ContainerExceptions.h"
 #include "foundation/NumberServices.h"
 #include "language/IDovrakelTextServices.h"
@@ -31,7 +32,7 @@ using Dovrakel::Math::Nodes::Node;
 using Dovrakel::Math::Nodes::Variable;
 using Dovrakel::Math::Nodes::VariableList;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 class NoTextServices : public Dovrakel::Objects::IDovrakelTextServices {};
 

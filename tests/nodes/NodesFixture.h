@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Constants.h"
 #include "foundation/NumberServices.h"
 #include "language/CarrierAlias.h"
 #include "language/IDovrakelTextServices.h"
@@ -26,7 +27,7 @@ using Dovrakel::Math::CarrierToCalcule;
 using Dovrakel::Math::Nodes::IPoolNode;
 using Dovrakel::Math::Nodes::Node;
 
-inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 class NoTextServices : public Dovrakel::Objects::IDovrakelTextServices {};
 

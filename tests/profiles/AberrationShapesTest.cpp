@@ -7,13 +7,14 @@
 #include <limits>
 #include <string>
 
+#include "foundation/Constants.h"
 #include "tests/profiles/AberrationFixtures.h"
 #include "tests/profiles/AberrationReference.h"
 
 namespace ProfilesTest {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
 class AberrationShapes : public ::testing::Test {

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Constants.h"
 #include "language/objects/PropertyDecimal.h"
 #include "tests/profiles/BellFixtures.h"
 
 namespace ProfilesTest {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 using Node = BellBase::Node;
 
 struct Problem {

@@ -12,13 +12,14 @@
 #include <limits>
 #include <string>
 
+#include "foundation/Constants.h"
 #include "language/math/DiffractionMethods.h"
 #include "tests/profiles/BellFixtures.h"
 
 namespace ProfilesTest {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // Relative difference, exact for an expected 0.
 ::testing::AssertionResult Within(double actual, double expected, double relative)

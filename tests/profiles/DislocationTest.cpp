@@ -5,6 +5,7 @@
 #include <limits>
 #include <ostream>
 
+#include "foundation/Constants.h"
 #include "profiles/DislocationMethods.h"
 #include "profiles/DislocationTerms.h"
 #include "tests/profiles/DislocationFixtures.h"
@@ -13,7 +14,7 @@ namespace ProfilesTest {
 namespace {
 
 using ObjectsTest::ErrorRow;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 TEST(WilkensFunction, BothBranchesMeetAtOne)
 {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/Constants.h"
 #include "language/CarrierPhase.h"
 #include "language/math/DiffractionMethods.h"
 #include "profiles/VoigtianSize.h"
@@ -25,8 +26,8 @@ namespace {
 using Dovrakel::Math::DiffractionMethods;
 using Dovrakel::Math::DirectionCosines;
 
-constexpr double RadToDeg = 57.29577951308232;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
+using Plinthos::RadToDeg;
 
 void ExpectRelative(double actual, double expected, double tolerance, const std::string& what = "")
 {

@@ -121,7 +121,7 @@ TEST(PipelineSums, SplitSumAddsTheMembersAsymmetries)
         return info;
     };
     ProfileInfo sum;
-    PPM::SplitSum(sum, {member(0.1), member(ProfileInfo::NaN), member(0.25)});
+    PPM::SplitSum(sum, {member(0.1), member(Plinthos::NaN), member(0.25)});
     EXPECT_DOUBLE_EQ(sum.Asymmetry, 0.35);
 }
 
@@ -216,9 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PathCase{"TwoGaussesSummedInRealSpace", "GAUSS 0.1\nGAUSS 0.2\n", 0, "0 1", std::sqrt(0.05)},
                       PathCase{"LineAndGaussMultipliedInFourierSpace", "GAUSSWAVELENGTH 1.5406 0.005\nGAUSS 0.1\n", 0,
                                "2 0", std::sqrt(0.01 + LineWidth * LineWidth)},
-                      PathCase{"GaussSumConvolvedByAnAberration", "GAUSS 0.1\n", 1, "0 2", ProfileInfo::NaN},
+                      PathCase{"GaussSumConvolvedByAnAberration", "GAUSS 0.1\n", 1, "0 2", Plinthos::NaN},
                       PathCase{"TransformsConvolvedByAnAberration", "GAUSSWAVELENGTH 1.5406 0.005\nGAUSS 0.1\n", 1,
-                               "2 1", ProfileInfo::NaN}),
+                               "2 1", Plinthos::NaN}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- records from pass to pass

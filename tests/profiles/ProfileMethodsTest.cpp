@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/Constants.h"
 #include "language/math/GeneralMethods.h"
 #include "tests/profiles/ProfileFixtures.h"
 
@@ -13,7 +14,7 @@ namespace ProfilesTest {
 namespace {
 
 using Complex = std::complex<double>;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 TEST(ProfileMethods, SampledAreaTakesItsIntervalsFromX)
 {

@@ -11,6 +11,7 @@
 #include <numbers>
 #include <string>
 
+#include "foundation/Constants.h"
 #include "language/math/DiffractionMethods.h"
 #include "profiles/ProfileMethods.h"
 #include "tests/profiles/BellFixtures.h"
@@ -18,7 +19,7 @@
 namespace ProfilesTest {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // ∫ f over [a, b] by five-point Gauss–Legendre on `panels` equal panels.
 template <class F>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../math/ReferenceTable.h"
+#include "foundation/Constants.h"
 #include "foundation/NumberFormat.h"
 #include "language/math/Fft.h"
 #include "tests/profiles/BellFixtures.h"
@@ -22,7 +23,7 @@ namespace {
 using DovrakelTests::ParseDouble;
 using DovrakelTests::ReadReferenceTable;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // The grid an experimental builds for data over 10–90° in 0.02° steps with
 // λ = 1.5406 Å: ±4° in reciprocal units on 2048 points.

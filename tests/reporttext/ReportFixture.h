@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "foundation/Constants.h"
 #include "foundation/NumberServices.h"
-#include "language/results/ResultsVariable.h"
 #include "interpreter/text/ResultsAtomText.h"
 #include "interpreter/text/ResultsDataText.h"
 #include "interpreter/text/ResultsExperimentalText.h"
@@ -21,6 +21,7 @@
 #include "interpreter/text/ResultsReflectionText.h"
 #include "interpreter/text/ResultsVariableText.h"
 #include "language/nodes/Variable.h"
+#include "language/results/ResultsVariable.h"
 
 namespace ReportTest {
 
@@ -28,7 +29,7 @@ using namespace Dovrakel::Results;
 using namespace Dovrakel::Results::Text;
 using Plinthos::Numbers::NumberESD;
 
-inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 // A number as its producers make it: value, uncertainty (NaN: none) and format.
 inline NumberESD N(double value, double esd = NaN, const char* format = "G9")

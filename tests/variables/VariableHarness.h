@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Constants.h"
 #include "foundation/NumberServices.h"
 #include "interpreter/Reader.h"
 #include "language/DovrakelTextServices.h"
@@ -31,7 +32,7 @@ using Dovrakel::Math::CarrierToCalcule;
 using Dovrakel::Math::Nodes::Node;
 using Dovrakel::Math::Nodes::Variable;
 
-inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using Plinthos::NaN;
 
 class VariableHarness : public ::testing::Test {
 protected:
