@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/refinement/LeastSquares.h"
-#include "tests/lsq/FunctionModel.h"
+#include "tests/data/refinement/FunctionModel.h"
 
 namespace {
 

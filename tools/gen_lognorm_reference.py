@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reference values of the log-normal probability density for LOGDISTRIBUTION's tests.
 
-Writes tests/bgfuncs/lognorm_reference.tsv. Regenerate from the project root with:
+Writes tests/data/functions/lognorm_reference.tsv. Regenerate from the project root with:
     /usr/bin/python3 tools/gen_lognorm_reference.py
 
 Each case gives the two parameters as the script writes them and the way they are read:
@@ -21,7 +21,7 @@ import scipy
 from scipy import optimize, stats
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join(ROOT, "tests", "bgfuncs", "lognorm_reference.tsv")
+OUT = os.path.join(ROOT, "tests", "data", "functions", "lognorm_reference.tsv")
 
 CASES = [
     ("mean", 1.0, 0.5, [0.1, 0.5, 0.8, 1.0, 1.5, 2.5, 4.0]),

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Reference fits for the least-squares engine's tests (tests/lsq/).
+"""Reference fits for the least-squares engine's tests (tests/data/refinement/).
 
 Makes three synthetic noisy patterns (fixed seed) and fits them with numpy and
 scipy, independently of the engine:
@@ -27,7 +27,7 @@ import numpy as np
 from scipy.optimize import curve_fit
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "tests", "lsq")
+OUT = os.path.join(HERE, "..", "tests", "data", "refinement")
 
 FOUR_LN2 = 4.0 * np.log(2.0)
 

@@ -1,6 +1,6 @@
 #include "LatticeFixture.h"
 
-#include "math/ReferenceTable.h"
+#include "tests/language/math/ReferenceTable.h"
 
 namespace LatticeTest {
 

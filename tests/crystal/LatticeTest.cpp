@@ -6,7 +6,7 @@
 
 #include "LatticeFixture.h"
 #include "crystal/LatticeCodes.h"
-#include "math/ReferenceTable.h"
+#include "tests/language/math/ReferenceTable.h"
 
 namespace LatticeTest {
 namespace {

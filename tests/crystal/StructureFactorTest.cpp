@@ -12,7 +12,7 @@
 
 #include "crystal/HallConstructor.h"
 #include "crystal/SpaceGroupLookup.h"
-#include "math/ReferenceTable.h"
+#include "tests/language/math/ReferenceTable.h"
 
 namespace CellTest {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "diffraction/CorrectionObjects.h"
 #include "language/objects/ProgrammingFaults.h"
-#include "tests/objects/ObjectFixtures.h"
+#include "tests/language/objects/ObjectFixtures.h"
 
 namespace {
 

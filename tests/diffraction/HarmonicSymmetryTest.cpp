@@ -21,7 +21,7 @@
 #include "foundation/NumberFormat.h"
 #include "language/math/SHJarvinen.h"
 #include "spacegroups/Symbols.h"
-#include "tests/objects/ObjectFixtures.h"
+#include "tests/language/objects/ObjectFixtures.h"
 
 namespace {
 

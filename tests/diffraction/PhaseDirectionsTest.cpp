@@ -16,7 +16,7 @@
 #include "data/ExperimentalFixture.h"
 #include "diffraction/POSphericalHarmonic.h"
 #include "diffraction/Phase.h"
-#include "tests/objects/ObjectFixtures.h"
+#include "tests/language/objects/ObjectFixtures.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "diffraction/Phase.h"
 #include "foundation/Locator.h"
 #include "profiles/GaussTerms.h"
-#include "tests/objects/ObjectFixtures.h"
+#include "tests/language/objects/ObjectFixtures.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "language/CarrierExperimental.h"
 #include "language/math/DiffractionMethods.h"
 #include "language/nodes/Number.h"
-#include "tests/objects/ObjectFixtures.h"
+#include "tests/language/objects/ObjectFixtures.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "language/math/DiffractionMethods.h"
 #include "language/nodes/Node.h"
 #include "language/objects/PropertyDecimal.h"
-#include "tests/objects/ObjectFixtures.h"
+#include "tests/language/objects/ObjectFixtures.h"
 
 namespace {
 

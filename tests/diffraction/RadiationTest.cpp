@@ -5,7 +5,7 @@
 #include "diffraction/Radiation.h"
 #include "profiles/GaussTerms.h"
 #include "language/CarrierToCalcule.h"
-#include "tests/objects/ObjectFixtures.h"
+#include "tests/language/objects/ObjectFixtures.h"
 
 namespace {
 

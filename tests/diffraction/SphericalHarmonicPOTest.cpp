@@ -8,7 +8,7 @@
 #include "language/CarrierPhase.h"
 #include "language/math/DiffractionMethods.h"
 #include "language/CarrierReflection.h"
-#include "tests/objects/ObjectFixtures.h"
+#include "tests/language/objects/ObjectFixtures.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "diffraction/CorrectionObjects.h"
 #include "diffraction/PreferredOrientation.h"
-#include "tests/objects/ObjectFixtures.h"
+#include "tests/language/objects/ObjectFixtures.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "diffraction/ReflectionXIUser.h"
 #include "language/CarrierReflection.h"
 #include "language/CarrierToCalcule.h"
-#include "tests/objects/ObjectFixtures.h"
+#include "tests/language/objects/ObjectFixtures.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "language/math/DiffractionMethods.h"
 #include "profiles/VoigtianSize.h"
 #include "profiles/VoigtianStrain.h"
-#include "tests/math/ReferenceTable.h"
+#include "tests/language/math/ReferenceTable.h"
 #include "tests/profiles/ProfileFixtures.h"
 
 namespace ProfilesTest {

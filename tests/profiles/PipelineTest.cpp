@@ -12,7 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "../math/ReferenceTable.h"
+#include "tests/language/math/ReferenceTable.h"
 #include "profiles/psVoigtTerms.h"
 #include "tests/profiles/AllocationCounter.h"
 #include "tests/profiles/PipelineFixtures.h"

@@ -18,7 +18,7 @@
 #include "profiles/ProfileBase.h"
 #include "profiles/ProfileMethods.h"
 #include "profiles/Split.h"
-#include "tests/objects/ObjectFixtures.h"
+#include "tests/language/objects/ObjectFixtures.h"
 
 namespace ProfilesTest {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "../math/ReferenceTable.h"
+#include "tests/language/math/ReferenceTable.h"
 #include "foundation/Constants.h"
 #include "foundation/NumberFormat.h"
 #include "language/math/Fft.h"

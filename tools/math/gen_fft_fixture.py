@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reference discrete Fourier transforms from numpy for the radix-2 transform's tests.
 
-Writes tests/math/fft_reference.tsv. Regenerate from the project root with:
+Writes tests/language/math/fft_reference.tsv. Regenerate from the project root with:
     /usr/bin/python3 tools/math/gen_fft_fixture.py
 
 Input of size n: the 64-bit linear congruential sequence s <- s * 6364136223846793005 +
@@ -16,7 +16,7 @@ import os
 import numpy as np
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-OUT = os.path.join(ROOT, "tests", "math", "fft_reference.tsv")
+OUT = os.path.join(ROOT, "tests", "language", "math", "fft_reference.tsv")
 MASK = (1 << 64) - 1
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reference values of I0 - L0, I1 - L1 and of Sabine's capillary coefficients A_L, A_B.
 
-Writes tests/math/struve_difference_reference.tsv and tests/math/sabine_reference.tsv.
+Writes tests/language/math/struve_difference_reference.tsv and tests/language/math/sabine_reference.tsv.
 Regenerate from the project root with:  /usr/bin/python3 tools/math/gen_struve_reference.py
 
 The differences are integrated at 50 digits (mpmath tanh-sinh quadrature) from
@@ -14,7 +14,7 @@ import os
 import mpmath as mp
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-OUT = os.path.join(ROOT, "tests", "math")
+OUT = os.path.join(ROOT, "tests", "language", "math")
 
 mp.mp.dps = 50
 
