@@ -27,8 +27,8 @@ check-asan:
 
 # The thread build links a oneTBB built with ThreadSanitizer, kept outside the tree
 # (TSAN_TBB) and made by install-deps once per version of the distribution's oneTBB.
-# TSAN_PROGRAMS, when given, names the test programs to build and run (folders of
-# tests/, e.g. "driver data"); otherwise every test runs.
+# TSAN_PROGRAMS, when given, names the test programs to build and run (without
+# test_, e.g. "data data_refinement"); otherwise every test runs.
 TSAN_TBB ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/dovrakel/onetbb-tsan
 TSAN_PROGRAMS ?=
 empty :=
