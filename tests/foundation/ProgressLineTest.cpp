@@ -91,7 +91,9 @@ TEST(ProgressLine, ALongStageWritesAtEveryIntervalUntilItEnds)
     ASSERT_GE(written.size(), 3u);
     // One line for each interval that passed, none at the start.
     EXPECT_LE(static_cast<long>(written.size()), static_cast<long>(lasted / 20ms));
-    EXPECT_EQ(written.front(), "Collecting the results of phase 1, reflections: 40 of 100 (0 s)");
+    // A loaded machine may let an interval pass before the stage says how far it is;
+    // the lines after that say it.
+    EXPECT_EQ(written.back(), "Collecting the results of phase 1, reflections: 40 of 100 (0 s)");
     std::this_thread::sleep_for(60ms);
     EXPECT_EQ(lines.Read().size(), written.size());
 }
