@@ -15,6 +15,9 @@
 #include "data/DataXYE.h"
 #include "data/DerivativeSide.h"
 #include "data/ExperimentalBase.h"
+#include "diffraction/Peak.h"
+#include "diffraction/Phase.h"
+#include "diffraction/ReflectionXI.h"
 #include "foundation/ParallelFor.h"
 #include "language/nodes/IPoolNode.h"
 #include "language/nodes/Variable.h"
@@ -76,6 +79,35 @@ bool SameGeneration(const DerivativeColumns::CellState& a, const DerivativeColum
     for (std::size_t j = 0; j < a.last.size(); ++j)
         if (!SameBits(a.last[j], b.last[j])) return false;
     return true;
+}
+
+// The reflection's peaks, then its sub-reflections' in their order.
+template <class Visit>
+void ForEachPeak(const Diffraction::ReflectionXI& reflection, const Visit& visit)
+{
+    for (const auto& peak : reflection.Peaks())
+        if (peak) visit(*peak);
+    if (const auto* subs = reflection.get_SubReflections())
+        for (const auto& sub : *subs)
+            if (sub) ForEachPeak(*sub, visit);
+}
+
+// Every peak of the objects' phases, in a fixed walk: each phase's user
+// reflections in script order, then its cell reflections in key order (the
+// order they are drawn in).
+template <class Visit>
+void ForEachPeak(const std::vector<std::shared_ptr<DataXYE>>& objects, const Visit& visit)
+{
+    for (const auto& data : objects)
+        if (const auto* experimental = dynamic_cast<const ExperimentalBase*>(data.get()))
+            for (const auto& phase : experimental->phases) {
+                if (!phase) continue;
+                if (phase->refUser)
+                    for (const auto& reflection : phase->refUser->Snapshot())
+                        if (reflection) ForEachPeak(*reflection, visit);
+                for (const auto& [key, reflection] : phase->refCellOrdered)
+                    if (reflection) ForEachPeak(*reflection, visit);
+            }
 }
 
 // The plain variable a node names (itself, or through its identifier); none
@@ -211,6 +243,8 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     for (const auto& data : objects) ownSaved_.push_back(data->SavedPattern());
     if (points_ == 0) return;
     ownLists_ = ListsOf(objects);
+    ownExtents_.clear();
+    ForEachPeak(objects, [this](const Diffraction::Peak& peak) { ownExtents_.push_back(peak.get_DrawnExtent()); });
     const auto snapshot = pools.get_VariableKeys();
     if (!snapshot) return;
     for (const std::int32_t key : *snapshot) {
@@ -326,10 +360,18 @@ bool DerivativeColumns::Sync(Twin& twin) const
         twin.poisoned = true;
         return true;
     };
-    // Every side draws its whole pattern from the values and the extents of
-    // the twin's own drawing (below); what else a side reads of the twin is
-    // each cell's reflection list and the saved pattern. The lists are
-    // compared, and the saved pattern copied.
+    if (!twin.drawn) {
+        // A twin built for this pass: its first pattern, at the run's values.
+        twin.drawn = true;
+        for (const auto& data : mirrored) {
+            DrawPattern(*data);
+            if (reported()) return false;
+        }
+    }
+    // Every side draws its whole pattern from the values; what else a side
+    // reads of the twin is each cell's reflection list, each peak's drawn
+    // extent and the saved pattern. The lists are compared; the extents and
+    // the saved pattern are copied.
     const CellList& own = ownLists_;
     const CellList twins = ListsOf(mirrored);
     if (own.cells.size() != twins.cells.size()) return false;
@@ -374,18 +416,15 @@ bool DerivativeColumns::Sync(Twin& twin) const
         for (std::size_t i = 0; i < own.cells.size(); ++i)
             if (!SameGeneration(own.cells[i], generated.cells[i])) return false;
     }
-    // The twin draws its pattern at the run's values in every pass, on the
-    // run's lists: the sides of a derivative add each peak over the points
-    // that drawing covered (the peak's drawn extent), which the values alone
-    // do not give.
-    twin.drawn = true;
-    for (const auto& data : mirrored) {
-        DrawPattern(*data);
-        if (reported()) return false;
-    }
-    const CellList drawn = ListsOf(mirrored);
-    for (std::size_t i = 0; i < own.cells.size(); ++i)
-        if (!SameGeneration(own.cells[i], drawn.cells[i])) return false;
+    // The sides add each peak over the points the run's drawing at the
+    // present values covered, which the values alone do not give: on the
+    // run's lists the walk meets the run's peaks in the run's order.
+    std::size_t peaks = 0;
+    ForEachPeak(mirrored, [&](Diffraction::Peak& peak) {
+        if (peaks < ownExtents_.size()) peak.set_DrawnExtent(ownExtents_[peaks]);
+        ++peaks;
+    });
+    if (peaks != ownExtents_.size()) return false;
     for (std::size_t i = 0; i < ownSaved_.size(); ++i) {
         const Segments* saved = ownSaved_[i];
         if (saved == nullptr) return false;

@@ -10,12 +10,14 @@
 // share of the pass's rows, one side after another, exactly as the run's
 // objects would (DataXYE::CalculeYDeriv). A side draws its whole pattern from
 // the variables' values; besides them it reads only each cell's reflection
-// list and, for a one-sided row, the saved pattern. A twin is used for a pass
-// only when its state matches the run's: the same variables with
-// bit-identical values, and each cell's reflection list generated at the same
-// lattice and d range with the same records; the run's saved patterns are
-// then copied into it. A twin draws one pattern after it is built, before
-// its first pass, and none to be proved.
+// list, each peak's drawn extent (the points the drawing at the present
+// values covered, which both sides add again) and, for a one-sided row, the
+// saved pattern. A twin is used for a pass only when its state matches the
+// run's: the same variables with bit-identical values, and each cell's
+// reflection list generated at the same lattice and d range with the same
+// records; the run's drawn extents and saved patterns are then copied into
+// it. A twin draws one pattern after it is built, before its first pass, and
+// none to be proved.
 //
 // The unit of work is a side of a row (its pattern at v + s+ or at v + s-,
 // DerivativeSide.h): the twins take the sides of the pass one after another
@@ -61,6 +63,7 @@
 #include "data/DerivativeTwin.h"
 #include "foundation/CacheBudget.h"
 #include "language/IPools.h"
+#include "profiles/ProfileInfo.h"
 
 namespace Dovrakel::Math::Nodes {
 class Variable;
@@ -99,9 +102,9 @@ public:
     void Prewarm(const DataList& objects, std::size_t count, IPools& pools);
 
     // Records what a twin must match, before the pass moves any step: the
-    // run's variables (values and steps), its cells' lists and its objects'
-    // saved patterns, which must be the exact ones at the present values and
-    // must stay as they are until Compute.
+    // run's variables (values and steps), its cells' lists, its peaks' drawn
+    // extents and its objects' saved patterns, which must be the exact ones
+    // at the present values and must stay as they are until Compute.
     void Snapshot(const DataList& objects, IPools& pools);
     // Computes the rows of `keys` on twins, in parallel; `generations` is how
     // often the objects' cells had generated their lists at the snapshot. Reads
@@ -199,6 +202,7 @@ private:
     std::vector<std::atomic<bool>> sideTaken_;  // per side (2 per column): a twin took it
     CellList ownLists_;                     // the run's cells at the snapshot
     std::vector<const Segments*> ownSaved_;  // the run's objects' saved patterns
+    std::vector<Profiles::DrawnExtent> ownExtents_;  // the run's peaks' drawn extents, in the walk's order
     std::vector<double> rows_;   // columns_ x points_: the plus sides, then the rows
     std::vector<double> minus_;  // columns_ x points_: the minus sides
     std::size_t points_ = 0;

@@ -52,6 +52,9 @@ public:
     // The peak's own combined record and context; null while the reflection's serve it.
     const CarrierProfile* get_CarrierProfile() const { return carrierProfile_.get(); }
     const CarrierReflection* get_Carrier() const { return carrier_.get(); }
+    // The points the last drawing at the present values added.
+    const Profiles::DrawnExtent& get_DrawnExtent() const { return drawn_; }
+    void set_DrawnExtent(const Profiles::DrawnExtent& extent) { drawn_ = extent; }
 
     // Prepares the peak's profile (the eight pipeline steps when it combines
     // its terms itself), then checks the record it will be drawn with.
