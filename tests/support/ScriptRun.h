@@ -1,6 +1,6 @@
 #pragma once
 // A whole script run by the interpreter without the shell, in a temporary
-// work folder, with the terminal text collected (times and dates masked).
+// work folder, with the terminal text collected (times, dates and progress lines masked).
 
 #include <fstream>
 #include <memory>
@@ -58,7 +58,12 @@ struct ScriptRun {
 
   std::string Terminal() const {
     std::lock_guard guard(lock);
-    std::string text = std::regex_replace(terminal, std::regex("\\[[0-9]+ms\\]"), "[#ms]");
+    // A stage that outlasts the progress interval writes lines whose number depends on the
+    // machine's speed (a sanitizer build on a loaded machine writes some where a plain build
+    // writes none): they go, as the clock figures are masked.
+    std::string text =
+        std::regex_replace(terminal, std::regex("[^\\r\\n]* \\([0-9]+ s\\)\\r\\n"), "");
+    text = std::regex_replace(text, std::regex("\\[[0-9]+ms\\]"), "[#ms]");
     text = std::regex_replace(text, std::regex("total time [0-9]+ms"), "total time #ms");
     return std::regex_replace(text, std::regex("\\([0-9]{2}/[0-9]{2}/[0-9]{4} [0-9:]{8}\\)"), "(date)");
   }
