@@ -25,7 +25,7 @@ namespace Dovrakel::Objects::Data {
 
 namespace {
 
-enum class Side { None, Forward, Backward, Both };
+using Side = DerivativeSteps::Side;
 
 // Clears the displacement of the variable on every way out.
 // Holds v displaced by its step for the derivative passes. The variables whose
@@ -232,7 +232,8 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
         v.Delta = step;
         return v.GetValue(nullptr, nullptr, nullptr);
     });
-    Side side = Side::None;
+    // Both when both sides are asked for.
+    Side side = plan.side;
     double d = 0.0;
     const Segments& xs = *points.xValues;
     const bool keep = KeepsScratch(xs);
@@ -332,10 +333,6 @@ bool DataXYE::CalculeYDeriv(std::int32_t key, bool bothSides, std::span<double> 
         pools()->ErrorsWrite(Line(), 4320, ObjectClass(), "Impossible to calcule derivate");
         return true;
     }
-    if (!bothSides)
-        side = plan.side == DerivativeSteps::Side::Forward
-                   ? Side::Forward
-                   : (plan.side == DerivativeSteps::Side::Backward ? Side::Backward : Side::Both);
 
     const bool forwardRuns = side == Side::Forward || side == Side::Both || bothSides;
     if (forwardRuns && asked(Kind::Minus)) {
