@@ -477,7 +477,10 @@ std::pair<std::int32_t, std::int32_t> ProfileBase::SampleOffsets(const CarrierEx
     };
     const auto at = [&](std::int32_t k) -> double& { return y[static_cast<std::size_t>(k)]; };
     const bool mirrored = get_IsSymmetric() && info.Asymmetry == 0.0;
-    const bool stops = get_IsCutoff() || get_IsFPA();
+    // Under held extents a cutoff term is sampled over the whole grid: the
+    // sides of a derivative then convolve and draw the same samples, however
+    // far the displaced profile lies above its cutoff.
+    const bool stops = get_IsFPA() || (get_IsCutoff() && !experimental.HoldExtents);
 
     at(c) = value(c);
     std::int32_t stoppedAt = -1;

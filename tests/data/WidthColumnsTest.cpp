@@ -6,7 +6,8 @@
 // shrinks. On the anglesite pattern (Caglioti terms and an angle-dependent
 // mixing, peaks a few points wide) and on broad Lorentzian peaks (FWHM 1°
 // on a 0.02° grid, drawn out to where they fall to the cutoff), sampled on a
-// grid of their own and, as Voigts, drawn from their transform.
+// grid of their own, as Voigts drawn from their transform and, convolved
+// with an axial-divergence term, on the experimental's convolution grid.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,47 @@ EXPERIMENTAL "a.xye"
     ProfileXMax 12
     PHASE
         VOIGT 0.3 h
+        PEAKXI 31.013 1000
+        PEAKXI 44.37 600
+        PEAKXI 58.291 800
+        PEAKXI 72.55 400
+        PEAKXI 87.004 900
+        PEAKXI 101.7 500
+        PEAKXI 118.43 700
+        PEAKXI 133.12 300
+)";
+
+// The same peaks convolved with an axial-divergence term, sampled on the
+// experimental's grid of offsets.
+constexpr const char* BroadLorentziansWithAxialDivergence = R"(h = @1
+EXPERIMENTAL "a.xye"
+    RADIATION 1.5406 1
+    Cutoff 0.005
+    ProfileXMax 12
+    PHASE
+        LORENTZ h
+        AXIALDIVERGENCE 0.05
+        PEAKXI 31.013 1000
+        PEAKXI 44.37 600
+        PEAKXI 58.291 800
+        PEAKXI 72.55 400
+        PEAKXI 87.004 900
+        PEAKXI 101.7 500
+        PEAKXI 118.43 700
+        PEAKXI 133.12 300
+)";
+
+// Narrower peaks with the same term: the bell's samples end, at Cutoff ×
+// Height, inside the points the convolved peak is drawn over. At this FWHM
+// the bell falls to that threshold at the grid offset 1.42° = 71 steps, so
+// the last sample the sides take differs between them for any step.
+constexpr const char* NarrowLorentziansWithAxialDivergence = R"(h = @0.201322262222367
+EXPERIMENTAL "a.xye"
+    RADIATION 1.5406 1
+    Cutoff 0.005
+    PHASE
+        LORENTZ h
+        AXIALDIVERGENCE 0.1
         PEAKXI 31.013 1000
         PEAKXI 44.37 600
         PEAKXI 58.291 800
@@ -144,7 +186,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidthColumns,
                                            ColumnCase{"AnglesiteMixing", Anglesite, "eta0"},
                                            ColumnCase{"AnglesiteMixingSlope", Anglesite, "eta1"},
                                            ColumnCase{"BroadLorentzians", BroadLorentzians, "h"},
-                                           ColumnCase{"BroadVoigtsFromTheirTransform", BroadVoigts, "h"}),
+                                           ColumnCase{"BroadVoigtsFromTheirTransform", BroadVoigts, "h"},
+                                           ColumnCase{"BroadLorentziansOnTheConvolutionGrid",
+                                                      BroadLorentziansWithAxialDivergence, "h"},
+                                           ColumnCase{"NarrowLorentziansOnTheConvolutionGrid",
+                                                      NarrowLorentziansWithAxialDivergence, "h"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
