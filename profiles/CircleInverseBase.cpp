@@ -30,7 +30,7 @@ bool InKernel(double dx, double h)
 }  // namespace
 
 void CircleInverseBase::CalculeYc(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                                  const CarrierReflection*, ProfileInfo& info) const
+                                  const CarrierReflection*, ProfileInfo& info, const DrawnExtent*) const
 {
     DrawKernelOnConvolutionGrid(experimental, phase, info);
 }

@@ -210,7 +210,7 @@ void ExponentialBase::CalculeHS(const CarrierExperimental& experimental, const C
 }
 
 void ExponentialBase::CalculeYc(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                                const CarrierReflection*, ProfileInfo& info) const
+                                const CarrierReflection*, ProfileInfo& info, const DrawnExtent*) const
 {
     DrawKernelOnConvolutionGrid(experimental, phase, info);
 }
