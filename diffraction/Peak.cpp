@@ -150,7 +150,7 @@ void Peak::PreCalcule(const CarrierExperimental& experimental, const CarrierPhas
         ProcessProfileMethods::calculeConvolutionsVoigtians(experimental, phase, carrier_.get(), own, pools);
         if (IsCancelled()) return;
         if (!pools.get_IsSearchingProblems()) {
-            ProcessProfileMethods::CalculeProfiles(experimental, phase, carrier_.get(), own, true, pools);
+            ProcessProfileMethods::CalculeProfiles(experimental, phase, carrier_.get(), own, true, pools, &drawn_);
             if (IsCancelled()) return;
             ProcessProfileMethods::calculeConvolutionsProfiles(experimental, phase, carrier_.get(), own, pools);
             if (IsCancelled()) return;
@@ -167,7 +167,7 @@ void Peak::PreCalcule(const CarrierExperimental& experimental, const CarrierPhas
 
 template <class Target>
 void Peak::AddDirect(Target&& y, std::size_t length, const std::vector<double>& x, const ProfileInfo& info,
-                     double scale, const CarrierExperimental& experimental) const
+                     double scale, const CarrierExperimental& experimental, Profiles::DrawnExtent& extent) const
 {
     const double cutoff = experimental.Cutoff;
     const double reach = ProfileMethods::MaxDistance(experimental);
@@ -175,17 +175,35 @@ void Peak::AddDirect(Target&& y, std::size_t length, const std::vector<double>& 
     const std::vector<double>& v = info.Y;
     const auto n = static_cast<std::int64_t>(std::min({length, x.size(), v.size()}));
     const std::int64_t c = info.IndexX;
+    if (experimental.HoldExtents && extent.Covers(info.IndexSegment, static_cast<std::size_t>(n))) {
+        // The points the drawing at the present values added, whatever their
+        // values (CalculeYc sampled exactly these).
+        if (extent.First <= extent.Last) Start(y, static_cast<std::size_t>(extent.First), 1);
+        for (std::int64_t i = extent.First; i <= extent.Last; ++i) AddTo(y, static_cast<std::size_t>(i), scale * v[i]);
+        return;
+    }
+    std::int64_t first = std::min(c, n - 1) + 1;
+    std::int64_t last = std::max<std::int64_t>(c + 1, 0) - 1;
     // NaN fails both tests and ends a walk.
     if (std::min(c, n - 1) >= 0) Start(y, static_cast<std::size_t>(std::min(c, n - 1)), -1);
     for (std::int64_t i = std::min(c, n - 1); i >= 0; --i) {
         if (!(v[i] > cutoff) || x[i] < x0 - reach) break;
         AddTo(y, static_cast<std::size_t>(i), scale * v[i]);
+        first = i;
     }
     Start(y, static_cast<std::size_t>(std::max<std::int64_t>(c + 1, 0)), 1);
     for (std::int64_t i = std::max<std::int64_t>(c + 1, 0); i < n; ++i) {
         if (!(v[i] > cutoff) || x[i] > x0 + reach) break;
         AddTo(y, static_cast<std::size_t>(i), scale * v[i]);
+        last = i;
     }
+    // The points added, for the sides of a derivative.
+    if (experimental.HoldExtents) return;
+    if (first > last) {
+        first = 0;
+        last = -1;
+    }
+    extent = {info.IndexSegment, static_cast<std::int32_t>(first), static_cast<std::int32_t>(last)};
 }
 
 Peak::Drawing Peak::CalculeYc(PatternSegments& yc, const CarrierExperimental& experimental,
@@ -231,7 +249,7 @@ Peak::Drawing Peak::Draw(Target& yc, const CarrierExperimental& experimental, Ca
     const bool hasFT = HasTerms(record->TermsFT);
     const bool hasNC = HasTerms(record->TermsNC);
     if (pools_->get_IsCalculationProfileInPeak() && record->CountProfiles == 1 && !hasFT) {
-        AddDirect(y, length, x, info, scale, experimental);
+        AddDirect(y, length, x, info, scale, experimental, drawn_);
         return Drawing::Direct;
     }
     if (hasFT && !hasNC) {

@@ -83,10 +83,12 @@ public:
 
 private:
     bool IsCancelled() const;
-    // Direct drawing of a lone term sampled on the data grid.
+    // Direct drawing of a lone term sampled on the data grid: out from the
+    // peak while the samples exceed the cutoff, the points added kept in
+    // `extent`; under held extents the points of `extent` instead.
     template <class Target>
     void AddDirect(Target&& y, std::size_t length, const std::vector<double>& x, const Profiles::ProfileInfo& info,
-                   double scale, const CarrierExperimental& experimental) const;
+                   double scale, const CarrierExperimental& experimental, Profiles::DrawnExtent& extent) const;
     template <class Target>
     Drawing Draw(Target& yc, const CarrierExperimental& experimental, CarrierProfile* reflectionRecord,
                  CarrierReflection* reflection);

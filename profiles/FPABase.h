@@ -110,7 +110,7 @@ public:
     void CalculeHS(const CarrierExperimental& experimental, const CarrierPhase*, const CarrierReflection*,
                    ProfileInfo& info) const override;
     void CalculeYc(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                   const CarrierReflection* reflection, ProfileInfo& info) const override;
+                   const CarrierReflection* reflection, ProfileInfo& info, const DrawnExtent*) const override;
     using ProfileBase::CalculeYc;
 
     // The profile convolved with the sampled kernel (the term record's Y),
@@ -126,7 +126,7 @@ public:
     bool get_CanFFTSpace() const override { return false; }
 
     void CalculeYc(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                   const CarrierReflection* reflection, ProfileInfo& info) const override;
+                   const CarrierReflection* reflection, ProfileInfo& info, const DrawnExtent*) const override;
     using ProfileBase::CalculeYc;
     // The kernel with x taken as the offset from the peak.
     double CalculeProfile(const CarrierExperimental& experimental, const CarrierPhase* phase,

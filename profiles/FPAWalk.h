@@ -2,12 +2,14 @@
 // The two walks shared by the aberration convolutions: from the centre of
 // the numerical-convolution grid outwards, each side ending at the first
 // value at or below the cutoff, so that only the window around the peak is
-// evaluated. Internal to the aberration shapes.
+// evaluated (the whole grid under held extents). Internal to the aberration shapes.
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
+#include "language/CarrierExperimental.h"
 #include "profiles/ProfileInfo.h"
 
 namespace Dovrakel::Objects::Profiles::FPAWalk {
@@ -33,6 +35,14 @@ inline std::vector<double>& PrepareWork(ProfileInfo& mainInfo, std::size_t n)
 inline void Finish(ProfileInfo& mainInfo, bool keep)
 {
     if (!keep) std::copy(mainInfo.YWork.begin(), mainInfo.YWork.end(), mainInfo.Y.begin());
+}
+
+// The cutoff of the walks: the experimental's, or none under held extents,
+// where the walks cover the whole grid so that the points a derivative's
+// sides draw read the profile wherever its cutoff falls on either side.
+inline double Cutoff(const AllCarriers::CarrierExperimental& experimental)
+{
+    return experimental.HoldExtents ? -std::numeric_limits<double>::infinity() : experimental.Cutoff;
 }
 
 struct Bounds {

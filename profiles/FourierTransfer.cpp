@@ -406,7 +406,9 @@ void ProfileMethods::TransposeFT2XCN(std::span<double> target, std::span<const d
                                      ProfileInfo& info, double scale, const CarrierExperimental& experimental)
 {
     if (xc.empty()) return;
-    const double cutoff = experimental.Cutoff;
+    // Under held extents the walks cover the whole grid, as the samples of
+    // the terms convolved with it do (ProfileBase::SampleOffsets).
+    const double cutoff = experimental.HoldExtents ? -std::numeric_limits<double>::infinity() : experimental.Cutoff;
     const double k = DegreesToReciprocal(experimental, info);
     const double limit = MaxDistance(experimental);
     const std::span<const Complex> f = std::as_const(info.YFT).span();

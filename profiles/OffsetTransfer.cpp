@@ -51,6 +51,12 @@ struct NumericalWalk {
 
     static constexpr bool Recording = std::is_same_v<Target, PatternAdditions>;
 
+    // Where a walk stopped: the sample index, and the first point it did not add.
+    struct Stop {
+        std::int32_t j;
+        std::ptrdiff_t i;
+    };
+
     // The value of point i with the sample index j; false where the walk stops.
     bool Value(std::ptrdiff_t j, double distance, double& value) const
     {
@@ -96,7 +102,7 @@ struct NumericalWalk {
     // two(i, values) adds the points i, i + 1 (lanes in that order) or
     // answers false to have them added one at a time.
     template <class One, class Two>
-    std::int32_t LeftWalk(std::ptrdiff_t from, std::ptrdiff_t j, const One& one, const Two& two) const
+    Stop LeftWalk(std::ptrdiff_t from, std::ptrdiff_t j, const One& one, const Two& two) const
     {
         std::ptrdiff_t i = from;
         [[maybe_unused]] const std::ptrdiff_t top = std::min(lastLine, last);
@@ -126,13 +132,12 @@ struct NumericalWalk {
             if (!Value(j, distance, value) || !one(i, value)) break;
             --i;
         }
-        return static_cast<std::int32_t>(j);
+        return {static_cast<std::int32_t>(j), i};
     }
 
     // From point `from` up to point end − 1; the first offset may lie below the centre.
     template <class One, class Two>
-    std::int32_t RightWalk(std::ptrdiff_t from, std::ptrdiff_t end, std::ptrdiff_t j, const One& one,
-                           const Two& two) const
+    Stop RightWalk(std::ptrdiff_t from, std::ptrdiff_t end, std::ptrdiff_t j, const One& one, const Two& two) const
     {
         if (from < end) {
             const double distance = x[from] - x0;
@@ -166,7 +171,7 @@ struct NumericalWalk {
             if (!Value(j, distance, value) || !one(i, value)) break;
             ++i;
         }
-        return static_cast<std::int32_t>(j);
+        return {static_cast<std::int32_t>(j), i};
     }
 
     // The sinks of a recorded walk: its values in walk order into out, at
@@ -194,10 +199,10 @@ struct NumericalWalk {
         return std::pair{one, two};
     }
 
-    std::int32_t Left(std::ptrdiff_t from, std::ptrdiff_t j) const
+    Stop Left(std::ptrdiff_t from, std::ptrdiff_t j) const
     {
         if constexpr (Recording) {
-            if (from < 0) return static_cast<std::int32_t>(j);
+            if (from < 0) return {static_cast<std::int32_t>(j), from};
             // A point added lies at an offset of at least g[1] > g[0]: the
             // points below the first such offset take no room. (The rounded
             // difference x[i] − x0 rises with x[i], so the test is exact.)
@@ -207,9 +212,9 @@ struct NumericalWalk {
             double* out = yc.Reserve(most);
             std::size_t count = 0;
             const auto [one, two] = RecordingSinks<true>(out, most, count);
-            j = LeftWalk(from, j, one, two);
+            const Stop stop = LeftWalk(from, j, one, two);
             yc.Commit(static_cast<std::size_t>(from), -1, count);
-            return static_cast<std::int32_t>(j);
+            return stop;
         } else {
             return LeftWalk(
                 from, j, [&](std::ptrdiff_t i, double value) { yc.Add(static_cast<std::size_t>(i), value); return true; },
@@ -217,7 +222,7 @@ struct NumericalWalk {
         }
     }
 
-    std::int32_t Right(std::ptrdiff_t from, std::ptrdiff_t end, std::ptrdiff_t j) const
+    Stop Right(std::ptrdiff_t from, std::ptrdiff_t end, std::ptrdiff_t j) const
     {
         const auto none = [](std::ptrdiff_t, auto) { return false; };
         if constexpr (Recording) {
@@ -232,15 +237,35 @@ struct NumericalWalk {
             double* out = yc.Reserve(most);
             std::size_t count = 0;
             const auto [one, two] = RecordingSinks<false>(out, most, count);
-            j = RightWalk(from, end, j, one, two);
+            const Stop stop = RightWalk(from, end, j, one, two);
             yc.Commit(static_cast<std::size_t>(from), 1, count);
-            return static_cast<std::int32_t>(j);
+            return stop;
         } else {
             return RightWalk(
                 from, end, j,
                 [&](std::ptrdiff_t i, double value) { yc.Add(static_cast<std::size_t>(i), value); return true; },
                 [&](std::ptrdiff_t i, auto values) { yc.Add(static_cast<std::size_t>(i), values); return true; });
         }
+    }
+
+    // The points first … last (first ≤ last), each added whatever its value:
+    // read on the line the walks read it on, 0 where they have none for it
+    // (an offset below g[1] or from the last line up). Answers the sample
+    // indices of the first and last point.
+    std::pair<std::int32_t, std::int32_t> Held(std::ptrdiff_t first, std::ptrdiff_t lastPoint) const
+    {
+        const double* end = g + last + 1;
+        std::ptrdiff_t j = std::max<std::ptrdiff_t>(std::upper_bound(g, end, x[first] - x0) - g - 1, 0);
+        const auto jFirst = static_cast<std::int32_t>(j);
+        yc.Start(static_cast<std::size_t>(first), 1);
+        for (std::ptrdiff_t i = first; i <= lastPoint; ++i) {
+            const double distance = x[i] - x0;
+            while (j < last && g[j + 1] <= distance) ++j;
+            const bool read = j > 0 && j < lastLine;
+            yc.Add(static_cast<std::size_t>(i),
+                   read ? (v[j] + (v[j + 1] - v[j]) * (distance - g[j]) / (g[j + 1] - g[j])) * scale : 0.0);
+        }
+        return {jFirst, static_cast<std::int32_t>(j)};
     }
 };
 
@@ -680,10 +705,18 @@ void ProfileMethods::OffsetsToData(Target& yc, std::span<const double> x, std::s
     }
     const NumericalWalk<Target> walk{yc, x.data(), xc.data(), v, x0, scale, cutoff, MaxDistance(experimental),
                              static_cast<std::int32_t>(xc.size()) - 1, size - 1};
-    std::int32_t j = walk.Left(info.IndexX - 1, centre);
-    info.IndexMin = std::max(j - 1, 0);
-    j = walk.Right(info.IndexX, static_cast<std::ptrdiff_t>(x.size()), centre);
-    info.IndexMax = j + 1 >= size ? size - 1 : j + 1;
+    if (held != nullptr) {
+        if (held->First > held->Last) return;
+        const auto [low, high] = walk.Held(held->First, held->Last);
+        info.IndexMin = std::max(low - 1, 0);
+        info.IndexMax = high + 1 >= size ? size - 1 : high + 1;
+        return;
+    }
+    const auto left = walk.Left(info.IndexX - 1, centre);
+    info.IndexMin = std::max(left.j - 1, 0);
+    const auto right = walk.Right(info.IndexX, static_cast<std::ptrdiff_t>(x.size()), centre);
+    info.IndexMax = right.j + 1 >= size ? size - 1 : right.j + 1;
+    keep({left.i + 1, right.i - 1});
 }
 
 void ProfileMethods::TransposeXNC2X(std::span<double> yc, std::span<const double> x, std::span<const double> xc,

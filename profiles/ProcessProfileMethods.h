@@ -135,9 +135,11 @@ public:
     static void calculeConvolutionsVoigtians(const CarrierExperimental& experimental, const CarrierPhase* phase,
                                              const CarrierReflection* reflection, CarrierProfile& carrier,
                                              IPools& pools);
+    // `extent`: the peak's drawn extent, which the sampling of a lone term
+    // at the data points in per-peak mode covers under held extents.
     static void CalculeProfiles(const CarrierExperimental& experimental, const CarrierPhase* phase,
                                 CarrierReflection* reflection, CarrierProfile& carrier, bool isPeak,
-                                IPools& pools);
+                                IPools& pools, const DrawnExtent* extent = nullptr);
     static void calculeConvolutionsProfiles(const CarrierExperimental& experimental, const CarrierPhase* phase,
                                             const CarrierReflection* reflection, CarrierProfile& carrier,
                                             IPools& pools);

@@ -173,8 +173,16 @@ public:
     // values fall to the cutoff (Cutoff × Height for a cutoff term) or leave
     // ProfileXMax; window IndexMin … IndexMax; values a previous pass left
     // beside the window cleared; then CalculeArea, CalculeFwhm, CalculeBeta.
+    // Under the experimental's HoldExtents, with an extent on the record's
+    // segment (the points the peak's drawing at the present values added),
+    // the window is that extent, sampled whatever its values.
     virtual void CalculeYc(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                           const CarrierReflection* reflection, ProfileInfo& info) const;
+                           const CarrierReflection* reflection, ProfileInfo& info, const DrawnExtent* extent) const;
+    void CalculeYc(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                   const CarrierReflection* reflection, ProfileInfo& info) const
+    {
+        CalculeYc(experimental, phase, reflection, info, nullptr);
+    }
     using ObjectBase::CalculeYc;
     // CalculeH; the SPLIT child's asymmetry; CalculeHS when there is a
     // radiation line and the term has a transform; VerifyInfo.

@@ -100,9 +100,8 @@ public:
     // instead, within the window and with the area that ProfileBase::CalculeYc
     // gives it in per-peak mode, so that a peak a few steps wide keeps its
     // true shape; IndexMin and IndexMax are then the window's points.
-    // `extent` as for TransposeFT2X, for a record drawn at the points or on
-    // its own grid (SampleGrid::Points, Own); a record on the experimental's
-    // grid is drawn out to its cutoff either way, and keeps no extent.
+    // `extent` as for TransposeFT2X; a held point of a record on the
+    // experimental's grid whose offset has no line the walks read reads 0.
     static void TransposeXNC2X(std::span<double> yc, std::span<const double> x, std::span<const double> xc,
                                ProfileInfo& info, double scale, double cutoff,
                                const CarrierExperimental& experimental, DrawnExtent* extent = nullptr);

@@ -434,13 +434,13 @@ void ProcessProfileMethods::calculeConvolutionsVoigtians(const CarrierExperiment
 
 void ProcessProfileMethods::CalculeProfiles(const CarrierExperimental& experimental, const CarrierPhase* phase,
                                             CarrierReflection* reflection, CarrierProfile& carrier, bool isPeak,
-                                            IPools& pools)
+                                            IPools& pools, const DrawnExtent* extent)
 {
     if (pools.get_IsCancel()) return;
     if (pools.get_IsCalculationProfileInPeak() && carrier.CountProfiles == 1 && !Has(carrier.TermsFT) &&
         Has(carrier.Infos)) {
         carrier.Info = carrier.Infos->front();
-        carrier.Info->Profile->CalculeYc(experimental, phase, reflection, *carrier.Info);
+        carrier.Info->Profile->CalculeYc(experimental, phase, reflection, *carrier.Info, extent);
         return;
     }
     const auto isSum = [&](const InfoPtr& record) {

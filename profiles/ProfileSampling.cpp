@@ -18,6 +18,7 @@
 #include "profiles/ProcessProfileMethods.h"
 #include "profiles/ProfileBase.h"
 #include "profiles/ProfileMethods.h"
+#include "profiles/ProfileMethodsShared.h"
 #include "profiles/Split.h"
 #include "profiles/psVoigtTerms.h"
 
@@ -295,7 +296,7 @@ void ProfileBase::getCenter(const CarrierExperimental& experimental, ProfileInfo
 }
 
 void ProfileBase::CalculeYc(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                            const CarrierReflection* reflection, ProfileInfo& info) const
+                            const CarrierReflection* reflection, ProfileInfo& info, const DrawnExtent* extent) const
 {
     if (IsCancelled()) return;
     CalculeIntensity(experimental, phase, reflection, info);
@@ -317,13 +318,25 @@ void ProfileBase::CalculeYc(const CarrierExperimental& experimental, const Carri
     };
 
     std::int32_t i = info.IndexX;
-    while (sample(i) && i > 0) --i;
-    if (IsCancelled()) return;
-    // With the peak on the last point the window ends there and nothing lies to its right.
     std::int32_t j = info.IndexX;
-    if (info.IndexX < last) {
-        j = info.IndexX + 1;
-        while (sample(j) && j < last) ++j;
+    if (const DrawnExtent* held = MethodsShared::HeldExtent(experimental, info, x, extent)) {
+        // The points the drawing adds, and only those, whatever their values
+        // (a peak that added none keeps the one at the peak).
+        if (held->First <= held->Last) {
+            i = held->First;
+            j = held->Last;
+        }
+        for (std::int32_t k = i; k <= j; ++k)
+            y[static_cast<std::size_t>(k)] =
+                CalculeProfile(experimental, phase, reflection, info, x[static_cast<std::size_t>(k)]);
+    } else {
+        while (sample(i) && i > 0) --i;
+        if (IsCancelled()) return;
+        // With the peak on the last point the window ends there and nothing lies to its right.
+        if (info.IndexX < last) {
+            j = info.IndexX + 1;
+            while (sample(j) && j < last) ++j;
+        }
     }
     if (IsCancelled()) return;
     info.IndexMin = i;
@@ -477,7 +490,10 @@ std::pair<std::int32_t, std::int32_t> ProfileBase::SampleOffsets(const CarrierEx
     };
     const auto at = [&](std::int32_t k) -> double& { return y[static_cast<std::size_t>(k)]; };
     const bool mirrored = get_IsSymmetric() && info.Asymmetry == 0.0;
-    const bool stops = get_IsCutoff() || get_IsFPA();
+    // Under held extents a cutoff term is sampled over the whole grid: the
+    // sides of a derivative then convolve and draw the same samples, however
+    // far the displaced profile lies above its cutoff.
+    const bool stops = get_IsFPA() || (get_IsCutoff() && !experimental.HoldExtents);
 
     at(c) = value(c);
     std::int32_t stoppedAt = -1;

@@ -172,7 +172,7 @@ void SizeDistribution::PreCalcule(const Math::CarrierToCalcule* data, const Carr
 }
 
 void SizeDistribution::CalculeYc(const CarrierExperimental&, const CarrierPhase*, const CarrierReflection*,
-                                 ProfileInfo&) const
+                                 ProfileInfo&, const DrawnExtent*) const
 {
 }
 

@@ -53,7 +53,8 @@ public:
 
     // Never sampled in real space.
     void CalculeYc(const CarrierExperimental& experimental, const CarrierPhase* phase,
-                   const CarrierReflection* reflection, ProfileInfo& info) const override;
+                   const CarrierReflection* reflection, ProfileInfo& info, const DrawnExtent*) const override;
+    using ProfileBase::CalculeYc;
     // The shape coefficients c0 … c4 of the reflection into ExtraValues.
     void PreCalculeConv(const CarrierExperimental& experimental, const CarrierPhase* phase,
                         const CarrierReflection* reflection, ProfileInfo& info) const override;

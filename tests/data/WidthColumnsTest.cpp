@@ -6,7 +6,9 @@
 // shrinks. On the anglesite pattern (Caglioti terms and an angle-dependent
 // mixing, peaks a few points wide) and on broad Lorentzian peaks (FWHM 1°
 // on a 0.02° grid, drawn out to where they fall to the cutoff), sampled on a
-// grid of their own and, as Voigts, drawn from their transform.
+// grid of their own, sampled at the points in per-peak mode, as Voigts drawn
+// from their transform and, convolved with an axial-divergence term, sampled
+// on the experimental's convolution grid.
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,64 @@ EXPERIMENTAL "a.xye"
         PEAKXI 133.12 300
 )";
 
+// The same peaks convolved with an axial-divergence term, sampled on the
+// experimental's grid of offsets.
+constexpr const char* BroadLorentziansWithAxialDivergence = R"(h = @1
+EXPERIMENTAL "a.xye"
+    RADIATION 1.5406 1
+    Cutoff 0.005
+    ProfileXMax 12
+    PHASE
+        LORENTZ h
+        AXIALDIVERGENCE 0.05
+        PEAKXI 31.013 1000
+        PEAKXI 44.37 600
+        PEAKXI 58.291 800
+        PEAKXI 72.55 400
+        PEAKXI 87.004 900
+        PEAKXI 101.7 500
+        PEAKXI 118.43 700
+        PEAKXI 133.12 300
+)";
+
+// Narrower peaks with the same term: the bell's samples end, at Cutoff ×
+// Height, inside the points the convolved peak is drawn over. At this FWHM
+// the bell falls to that threshold at the grid offset 1.42° = 71 steps, so
+// the last sample the sides take differs between them for any step.
+constexpr const char* NarrowLorentziansWithAxialDivergence = R"(h = @0.201322262222367
+EXPERIMENTAL "a.xye"
+    RADIATION 1.5406 1
+    Cutoff 0.005
+    PHASE
+        LORENTZ h
+        AXIALDIVERGENCE 0.1
+        PEAKXI 31.013 1000
+        PEAKXI 44.37 600
+        PEAKXI 58.291 800
+        PEAKXI 72.55 400
+        PEAKXI 87.004 900
+        PEAKXI 101.7 500
+        PEAKXI 118.43 700
+        PEAKXI 133.12 300
+)";
+
+// The same width alone, peaks on data points, in per-peak mode: the
+// sampling window ends at the point 1.42° from each peak, where the bell
+// falls to Cutoff × Height, and the peak is drawn out to that point.
+constexpr const char* NarrowLorentzians = R"(h = @0.201322262222367
+EXPERIMENTAL "a.xye"
+    RADIATION 1.5406 1
+    Cutoff 0.005
+    PHASE
+        LORENTZ h
+        PEAKXI 30 1000
+        PEAKXI 50 600
+        PEAKXI 70 800
+        PEAKXI 90 400
+        PEAKXI 110 900
+        PEAKXI 130 500
+)";
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -89,6 +149,7 @@ struct ColumnCase {
     const char* name;
     const char* script;
     const char* variable;
+    bool perPeak = false;  // each peak sampled at the data points (CalculeProfileInPeak)
 };
 
 void PrintTo(const ColumnCase& c, std::ostream* out) { *out << c.name; }
@@ -99,6 +160,7 @@ protected:
     {
         Write("pbso4.xye", ReadFile(std::string(DOVRAKEL_SOURCE_DIR) + "/examples/anglesite/pbso4.xye"));
         WriteData(10, 150, 0.02);
+        pools.set_IsProfileInPeak(GetParam().perPeak);
         LoadPatterns(GetParam().script);
         ASSERT_EQ(Errors(), std::vector<ErrorRow>{});
         Calculate();
@@ -144,7 +206,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidthColumns,
                                            ColumnCase{"AnglesiteMixing", Anglesite, "eta0"},
                                            ColumnCase{"AnglesiteMixingSlope", Anglesite, "eta1"},
                                            ColumnCase{"BroadLorentzians", BroadLorentzians, "h"},
-                                           ColumnCase{"BroadVoigtsFromTheirTransform", BroadVoigts, "h"}),
+                                           ColumnCase{"BroadLorentziansPerPeak", BroadLorentzians, "h", true},
+                                           ColumnCase{"NarrowLorentziansPerPeak", NarrowLorentzians, "h", true},
+                                           ColumnCase{"BroadVoigtsFromTheirTransform", BroadVoigts, "h"},
+                                           ColumnCase{"BroadLorentziansOnTheConvolutionGrid",
+                                                      BroadLorentziansWithAxialDivergence, "h"},
+                                           ColumnCase{"NarrowLorentziansOnTheConvolutionGrid",
+                                                      NarrowLorentziansWithAxialDivergence, "h"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
