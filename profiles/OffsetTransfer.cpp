@@ -301,7 +301,7 @@ std::pair<std::ptrdiff_t, std::ptrdiff_t> PointsToData(Target& yc, std::span<con
     // The values by point, and the offsets of a run.
     struct Scratch {
         std::vector<double> drawn;
-        std::array<double, 32> offsets;
+        std::array<double, 256> offsets;
     };
     static thread_local Scratch scratch;
     std::vector<double>& drawn = scratch.drawn;
@@ -318,11 +318,12 @@ std::pair<std::ptrdiff_t, std::ptrdiff_t> PointsToData(Target& yc, std::span<con
             std::span<const double> offsets(scratch.offsets.data(), count);
             double* out = drawn.data() + i;
             if (step > 0) {
-                term->CalculeProfileNCRun(experimental, nullptr, nullptr, info, offsets, std::span<double>(out, count));
+                term->CalculeProfileNCAtPoints(experimental, nullptr, nullptr, info, offsets,
+                                               std::span<double>(out, count));
             } else {
                 std::reverse(scratch.offsets.begin(), scratch.offsets.begin() + static_cast<std::ptrdiff_t>(count));
-                term->CalculeProfileNCRun(experimental, nullptr, nullptr, info, offsets,
-                                          std::span<double>(out - static_cast<std::ptrdiff_t>(count) + 1, count));
+                term->CalculeProfileNCAtPoints(experimental, nullptr, nullptr, info, offsets,
+                                               std::span<double>(out - static_cast<std::ptrdiff_t>(count) + 1, count));
             }
             for (std::size_t k = 0; k < count; ++k, i += step) {
                 last = i;
@@ -337,12 +338,14 @@ std::pair<std::ptrdiff_t, std::ptrdiff_t> PointsToData(Target& yc, std::span<con
         const std::ptrdiff_t lo = held->First;
         const std::ptrdiff_t hi = held->Last;
         if (lo > hi) return {lo, hi};
-        for (std::ptrdiff_t i = lo; i <= hi; i += 32) {
-            const auto count = static_cast<std::size_t>(std::min<std::ptrdiff_t>(32, hi - i + 1));
+        // In long runs: a run carried from point to point takes its
+        // exponentials once.
+        for (std::ptrdiff_t i = lo; i <= hi; i += 256) {
+            const auto count = static_cast<std::size_t>(std::min<std::ptrdiff_t>(256, hi - i + 1));
             for (std::size_t k = 0; k < count; ++k) scratch.offsets[k] = x[static_cast<std::size_t>(i) + k] - x0;
-            term->CalculeProfileNCRun(experimental, nullptr, nullptr, info,
-                                      std::span<const double>(scratch.offsets.data(), count),
-                                      std::span<double>(drawn.data() + i, count));
+            term->CalculeProfileNCAtPoints(experimental, nullptr, nullptr, info,
+                                           std::span<const double>(scratch.offsets.data(), count),
+                                           std::span<double>(drawn.data() + i, count));
         }
         info.IndexMin = static_cast<std::int32_t>(lo);
         info.IndexMax = static_cast<std::int32_t>(hi);

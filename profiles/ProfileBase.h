@@ -163,6 +163,11 @@ public:
     // CalculeProfileNCRun at the offsets of the data points themselves,
     // without samples on a grid (the bells with a shape in 2θ).
     virtual bool get_DrawsAtPoints() const { return false; }
+    // Whether a lone term with this record, drawn at the points, costs no
+    // more there than its samples on a grid would (CalculeProfileNCAtPoints
+    // carries its work from point to point): it is then drawn at the points
+    // whatever its width, at its true shape and without samples.
+    virtual bool get_DrawsCheaplyAtPoints(const ProfileInfo& /*info*/) const { return false; }
     // The term's transform need not be that of a positive kernel, so a peak
     // drawn from Fourier space may dip below zero beside its maximum
     // (SPLITFT): the transfer then walks on through the dip.
@@ -231,6 +236,16 @@ public:
     virtual void CalculeProfileNCRun(const CarrierExperimental& experimental, const CarrierPhase* phase,
                                      const CarrierReflection* reflection, const ProfileInfo& info,
                                      std::span<const double> dx, std::span<double> out) const;
+    // CalculeProfileNCRun at the offsets of successive data points (a run
+    // that rises or falls): a family that can carry work from point to point
+    // where they step evenly, as the points of a file at a fixed step do,
+    // replaces it (get_DrawsCheaplyAtPoints).
+    virtual void CalculeProfileNCAtPoints(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                                          const CarrierReflection* reflection, const ProfileInfo& info,
+                                          std::span<const double> dx, std::span<double> out) const
+    {
+        CalculeProfileNCRun(experimental, phase, reflection, info, dx, out);
+    }
     virtual Complex CalculeProfileFT(const CarrierExperimental& experimental, const CarrierPhase* phase,
                                      const CarrierReflection* reflection, const ProfileInfo& info, double L) const;
     virtual void CalculeH(const CarrierExperimental& experimental, const CarrierPhase* phase,

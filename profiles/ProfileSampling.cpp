@@ -20,7 +20,6 @@
 #include "profiles/ProfileMethods.h"
 #include "profiles/ProfileMethodsShared.h"
 #include "profiles/Split.h"
-#include "profiles/psVoigtTerms.h"
 
 namespace Dovrakel::Objects::Profiles {
 namespace {
@@ -110,42 +109,6 @@ double OwnGridStep(double w, double dataStep, double halfRange)
     return std::min(w / OwnGridStepsPerWidth, halfRange / OwnGridLeastOffsets);
 }
 
-// The unit-area pseudo-Voigt of FWHM h and mixing η of an unsplit record at
-// the offsets k·step, k = from … from + count − 1, into out: its Lorentzian
-// share by its formula, its Gaussian share by the recurrence of a Gaussian on
-// evenly spaced offsets, g(k + 1) = g(k)·r(k), r(k + 1) = r(k)·a², a =
-// exp(−4 ln 2 (step/h)²), which takes the exponentials of the sampling out
-// of the loop; `gauss` and `ratio` carry g(k) and r(k) from run to run. The
-// rounding drifts by some k² ulp (below 1e-11 over a thousand offsets),
-// far within the interpolation's error.
-struct GaussRecurrence {
-    double gauss = 0.0;
-    double ratio = 0.0;
-    double square = 0.0;  // a²
-};
-
-void PsVoigtRun(const ProfileInfo& info, double step, std::int32_t from, std::int32_t count, double* out,
-                GaussRecurrence& g)
-{
-    const double eta = info.Eta;
-    const double h = info.H;
-    const double lorentz = eta * 0.6366197723675814 / h;
-    const double share = (2.0 * step / h) * (2.0 * step / h);
-    for (std::int32_t t = 0; t < count; ++t) {
-        const double k = static_cast<double>(from + t);
-        double v = lorentz / (1.0 + share * (k * k));
-        if (g.gauss != 0.0) {
-            v += g.gauss;
-            g.gauss *= g.ratio;
-            g.ratio *= g.square;
-            // Below any share of the sum that counts (and before the numbers
-            // turn subnormal) the Gaussian is dropped.
-            if (g.gauss < 1e-300 || (eta > 0.0 && g.gauss < 1e-17 * v)) g.gauss = 0.0;
-        }
-        out[t] = v;
-    }
-}
-
 // The record's samples on its own grid of the given step, out from the
 // centre until both sides fall to the threshold of CalculeYNC, and three
 // more: the half from the centre of a symmetric shape, else the stretch
@@ -174,29 +137,16 @@ void SampleOwnGrid(const ProfileBase& term, const CarrierExperimental& experimen
     thread_local std::vector<double> right;
     constexpr std::int32_t Longest = 32;
     std::array<double, Longest> offsets;
-    left.resize(static_cast<std::size_t>(c) + 1);
-    right.resize(static_cast<std::size_t>(c) + 1);
-    // An unsplit pseudo-Voigt (every bell sum is one) is sampled by PsVoigtRun.
-    const bool fast = mirrored && dynamic_cast<const psVoigtBase*>(&term) != nullptr && info.Asymmetry == 0.0 &&
-                      info.H > 0.0 && info.Eta >= 0.0 && info.Eta <= 1.0;
-    GaussRecurrence gauss;
+    // Only ever grown: every sample read is written first.
+    if (left.size() <= static_cast<std::size_t>(c)) left.resize(static_cast<std::size_t>(c) + 1);
+    if (right.size() <= static_cast<std::size_t>(c)) right.resize(static_cast<std::size_t>(c) + 1);
     const auto run = [&](std::int32_t k0, std::int32_t count, double sign, std::vector<double>& out) {
-        if (fast) {
-            PsVoigtRun(info, step, k0, count, out.data() + k0, gauss);
-            return;
-        }
         for (std::int32_t t = 0; t < count; ++t) offsets[static_cast<std::size_t>(t)] = sign * (k0 + t) * step;
         term.CalculeProfileNCRun(experimental, phase, reflection, info,
                                  std::span<const double>(offsets.data(), static_cast<std::size_t>(count)),
                                  std::span<double>(out.data() + k0, static_cast<std::size_t>(count)));
     };
-    if (fast) {
-        const double a = std::exp(-2.772588722239781 * (step / info.H) * (step / info.H));
-        gauss = {(1.0 - info.Eta) * 0.9394372786996513 / info.H, a, a * a};
-        PsVoigtRun(info, step, 0, 1, left.data(), gauss);
-    } else {
-        left[0] = term.CalculeProfileNC(experimental, phase, reflection, info, 0.0);
-    }
+    left[0] = term.CalculeProfileNC(experimental, phase, reflection, info, 0.0);
     right[0] = left[0];
     std::int32_t last = c;
     for (std::int32_t k0 = 1, length = 8; k0 <= c; k0 += length, length = std::min(2 * length, Longest)) {
@@ -370,17 +320,22 @@ void ProfileBase::CalculeYNC(const CarrierExperimental& experimental, const Carr
         // narrower than OwnGridNarrowest data steps is evaluated by the
         // drawing at the data points themselves (ProfileMethods::TransposeXNC2X),
         // as CalculeYc samples it in per-peak mode: nothing is sampled or
-        // kept here. A wider one is sampled on a grid of its own whose step,
-        // a thirtieth of its width (OwnGridStep), follows the width, and the
-        // drawing reads it on the line between two samples: as many samples
-        // for every width, whatever the data step.
+        // kept here. So is one of any width that is as cheap to draw at the
+        // points as on samples (get_DrawsCheaplyAtPoints: the pseudo-Voigt).
+        // Another is sampled on a grid of its own whose step, a thirtieth of
+        // its width (OwnGridStep), follows the width, and the drawing reads
+        // it on the line between two samples: as many samples for every
+        // width, whatever the data step.
         const NumericalEvaluation raised(reflection);
         CalculeIntensity(experimental, phase, reflection, info);
         const double dataStep = info.Step > 0.0 ? info.Step : experimental.CarrierToCalcule.meanStep;
         // A split shape has a kink at its centre, which no polynomial through
         // samples follows: it is drawn at the points whatever its width.
-        const double step = info.Asymmetry != 0.0 ? 0.0
-                                                  : OwnGridStep(SampledWidth(info), dataStep, experimental.OffsetGrid.back());
+        // A term that is cheap to draw at the points is drawn there whatever
+        // its width, at its true shape.
+        const double step = info.Asymmetry != 0.0 || get_DrawsCheaplyAtPoints(info)
+                                ? 0.0
+                                : OwnGridStep(SampledWidth(info), dataStep, experimental.OffsetGrid.back());
         ReleaseSamples(info);
         if (step > 0.0)
             SampleOwnGrid(*this, experimental, phase, reflection, info, step);

@@ -281,6 +281,111 @@ void psVoigtBase::CalculeProfileNCRun(const CarrierExperimental&, const CarrierP
     }
 }
 
+bool psVoigtBase::get_DrawsCheaplyAtPoints(const ProfileInfo& info) const
+{
+    return IsZero(info.Asymmetry) && info.H > 0.0 && info.H >= NarrowestWidth && info.H <= WidestWidth &&
+           info.Eta >= 0.0 && info.Eta <= 1.0;
+}
+
+// The offsets of successive points of a file at a fixed step step evenly,
+// and along such a run the Gaussian share needs no exponential a point: on
+// q_k = q_m + (k − m)·e (in widths) it is g_{k+1} = g_k·r_k with
+// r_{k+1} = r_k·s, r_m = exp(−c(2 q_m e + e²)), s = exp(−2 c e²).
+// The run is carried out both ways from its offset nearest the centre, so
+// that g only falls along it (nothing that counts is lost to underflow).
+// Each point's share is moved from the progression's offset p to the point's
+// own offset q by the first order of exp(−c(q² − p²)), exact to rounding
+// while q is within a billionth of a step of p; a point farther off (offsets
+// that do not step evenly) takes its exponential. Where the Gaussian share is
+// negligible (q² from the bound of MixedWith on) a point is the Lorentzian
+// share alone. The recurrence loses some k² ulp over a run of k points.
+void psVoigtBase::CalculeProfileNCAtPoints(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                                           const CarrierReflection* reflection, const ProfileInfo& info,
+                                           std::span<const double> dx, std::span<double> out) const
+{
+    const auto n = static_cast<std::ptrdiff_t>(dx.size());
+    if (n < 3 || !get_DrawsCheaplyAtPoints(info)) {
+        CalculeProfileNCRun(experimental, phase, reflection, info, dx, out);
+        return;
+    }
+    const double eta = info.Eta;
+    const double w = info.H;
+    const HalfShape& half = Entry<Unsplit>(eta, w);
+    const double lorentz = eta * half.lorentzHeight;
+    const double gaussWeight = half.gaussWeight;
+    const double gaussHeight = half.gaussHeight;
+    const double bound = half.negligibleFrom;
+    const double* __restrict u = dx.data();
+    double* __restrict v = out.data();
+    const double e = (u[n - 1] - u[0]) / static_cast<double>(n - 1) / w;
+    const double tolerance = 1e-9 * std::fabs(e);
+    // The runs of a peak share their step: s is formed once for them.
+    thread_local double lastStep = 0.0;
+    thread_local double lastS = 1.0;
+    if (std::bit_cast<std::uint64_t>(e) != std::bit_cast<std::uint64_t>(lastStep)) {
+        lastStep = e;
+        lastS = std::exp(-2.0 * GaussExponent * e * e);
+    }
+    const double s = lastS;
+    // The offset nearest the centre: an end of a run on one side of it, else
+    // the point where the progression through u[0] crosses 0.
+    std::ptrdiff_t m = std::fabs(u[0]) <= std::fabs(u[n - 1]) ? 0 : n - 1;
+    if ((u[0] < 0.0) != (u[n - 1] < 0.0) && e != 0.0) {
+        const double at = std::clamp(std::nearbyint(-u[0] / w / e), 0.0, static_cast<double>(n - 1));
+        m = static_cast<std::ptrdiff_t>(at);
+        // Downhill to the least |u| (one step at most on an even run).
+        while (m > 0 && std::fabs(u[m - 1]) < std::fabs(u[m])) --m;
+        while (m + 1 < n && std::fabs(u[m + 1]) < std::fabs(u[m])) ++m;
+    }
+    const double qm = u[m] / w;
+    const double gm = gaussWeight != 0.0 ? gaussWeight * DiffractionMethods::GaussianAt(qm, gaussHeight) : 0.0;
+    // The Lorentzian share, lorentz / (1 + 4 (u/w)²), with one division.
+    const double lorentzW2 = lorentz * w * w;
+    const double w2 = w * w;
+    const double perWidth = 1.0 / w;
+    // From m by `by` (±1) to the run's end, from `first` on.
+    const auto carry = [&](std::ptrdiff_t first, std::ptrdiff_t by) {
+        std::ptrdiff_t k = first;
+        if (gm != 0.0) {
+            const double step = by > 0 ? e : -e;
+            double g = gm;
+            double r = std::exp(-GaussExponent * (2.0 * qm * step + step * step));
+            double p = qm;
+            if (first != m) {
+                g *= r;
+                r *= s;
+                p += step;
+            }
+            for (; k >= 0 && k < n; k += by) {
+                const double q = u[k] * perWidth;
+                if (q * q >= bound) break;
+                const double d = q - p;
+                const double share = std::fabs(d) <= tolerance
+                                         ? g * (1.0 - GaussExponent * d * (q + p))
+                                         : gaussWeight * DiffractionMethods::GaussianAt(q, gaussHeight);
+                v[k] = lorentzW2 / (w2 + 4.0 * u[k] * u[k]) + share;
+                g *= r;
+                r *= s;
+                p += step;
+                if (g < 1e-300) g = 0.0;
+            }
+        }
+        // Beyond, the Lorentzian share alone, two points at a time.
+        std::ptrdiff_t from = by > 0 ? k : 0;
+        const std::ptrdiff_t to = by > 0 ? n : k + 1;
+#if defined(__SSE2__)
+        const __m128d top = _mm_set1_pd(lorentzW2), base = _mm_set1_pd(w2), four = _mm_set1_pd(4.0);
+        for (; from + 2 <= to; from += 2) {
+            const __m128d at = _mm_loadu_pd(u + from);
+            _mm_storeu_pd(v + from, _mm_div_pd(top, _mm_add_pd(base, _mm_mul_pd(four, _mm_mul_pd(at, at)))));
+        }
+#endif
+        for (; from < to; ++from) v[from] = lorentzW2 / (w2 + 4.0 * u[from] * u[from]);
+    };
+    if (m < n) carry(m, 1);
+    if (m > 0) carry(m - 1, -1);
+}
+
 ProfileBase::Complex psVoigtBase::CalculeProfileFT(const CarrierExperimental&, const CarrierPhase*,
                                                    const CarrierReflection*, const ProfileInfo& info, double L) const
 {

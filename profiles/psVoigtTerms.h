@@ -28,6 +28,9 @@ class psVoigtBase : public BellBase {
 public:
     // The shape depends on its record alone: a lone term is evaluated at the points.
     bool get_DrawsAtPoints() const override { return true; }
+    // Unsplit, of a proper width and mixing: its Gaussian share is carried
+    // from point to point by a recurrence, two exponentials a run.
+    bool get_DrawsCheaplyAtPoints(const ProfileInfo& info) const override;
     // The inverse Thompson–Cox–Hastings approximations: (H_G, H_L) of a
     // pseudo-Voigt of FWHM H and mixing η. H_G = H √s(η) falls to 0 as s(η)
     // reaches 0 (η ≈ 0.99994) and stays 0 above, the pure-Lorentzian limit,
@@ -42,6 +45,9 @@ public:
     void CalculeProfileNCRun(const CarrierExperimental& experimental, const CarrierPhase* phase,
                              const CarrierReflection* reflection, const ProfileInfo& info,
                              std::span<const double> dx, std::span<double> out) const override;
+    void CalculeProfileNCAtPoints(const CarrierExperimental& experimental, const CarrierPhase* phase,
+                                  const CarrierReflection* reflection, const ProfileInfo& info,
+                                  std::span<const double> dx, std::span<double> out) const override;
     // Transformed as symmetric whatever the asymmetry: a split term reaches
     // Fourier space only when the pipeline forces it there.
     Complex CalculeProfileFT(const CarrierExperimental& experimental, const CarrierPhase* phase,

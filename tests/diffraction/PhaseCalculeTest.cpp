@@ -203,7 +203,7 @@ TEST_F(PhaseCalcule, ThePatternIsTheSameWithOneThreadAndWithEight)
 }
 
 // A large phase keeps the drawn stretch of each reflection's lone term (a
-// bell ten steps wide, sampled on its own grid) while the cache budget holds
+// Lorentzian ten steps wide, sampled on its own grid) while the cache budget holds
 // it; over the budget the records keep no samples and every walk samples
 // again. The pattern and the intensity-only rows come out
 // the same to the last bit, on one thread and on several.
@@ -211,7 +211,7 @@ TEST_F(PhaseCalcule, APhaseOverTheCacheBudgetDrawsWhatItDoesNotKeepToTheSameBits
 {
     WriteData(10, 60, 0.02);
     const auto script = [](const std::string& scale) {
-        return "EXPERIMENTAL \"a.xye\"\n    RADIATION 1.5406 1\n    PSVOIGT 0.2 0.5\n    PHASE\n        Scale " + scale +
+        return "EXPERIMENTAL \"a.xye\"\n    RADIATION 1.5406 1\n    LORENTZ 0.2\n    PHASE\n        Scale " + scale +
                "\n        CELL \"P 1\" 25 25 25 90 90 90\n            O \"O1\" 0.40796 0.63662 0.95932 1 0.01\n";
     };
     LoadPatterns("s0 = @0.001\ns1 = @0.001\n" + script("s0") + script("s1"));

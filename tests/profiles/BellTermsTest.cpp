@@ -8,9 +8,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "foundation/Constants.h"
 #include "language/math/DiffractionMethods.h"
@@ -397,6 +400,73 @@ INSTANTIATE_TEST_SUITE_P(Bells, PsVoigtTails,
                                            TailCase{"Lorentzian", 1.0}, TailCase{"SplitEven", 0.5, 0.3},
                                            TailCase{"SplitMostlyLorentzian", 0.97, -0.2}),
                          [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- pseudo-Voigt at the points
+
+// A pseudo-Voigt drawn at the data points carries its Gaussian share from
+// point to point; every value must still be the term's own value at that
+// offset, on runs that rise or fall, cross the centre, lie far in the tails,
+// are long, or do not step evenly.
+struct AtPointsCase {
+    const char* name;
+    double eta;
+    double first;   // offset of the first point, in data steps
+    int count;
+    int by;          // +1: offsets rise, -1: they fall
+    double jitter;   // of each offset, in steps (0: a file at a fixed step)
+};
+
+void PrintTo(const AtPointsCase& c, std::ostream* os) { *os << c.name; }
+
+class PsVoigtAtPoints : public BellFixture, public ::testing::WithParamInterface<AtPointsCase> {};
+
+TEST_P(PsVoigtAtPoints, GivesTheTermsValueAtEveryPoint)
+{
+    const AtPointsCase& c = GetParam();
+    const auto bell = Make("PSVOIGT 0.1 0.5\n");
+    ASSERT_NE(bell, nullptr);
+    auto info = Prepare(*bell, 40.0);
+    info->Eta = c.eta;
+    info->H = 0.1;
+    bell->CalculeIntensity(e, nullptr, nullptr, *info);
+    ASSERT_TRUE(bell->get_DrawsCheaplyAtPoints(*info));
+    // Abscissae as a file at 0.025° writes them, read back; the peak between two points.
+    const double x0 = 40.0113;
+    std::vector<double> offsets;
+    for (int k = 0; k < c.count; ++k) {
+        const double at = 40.0 + 0.025 * (c.first + c.by * k);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", at);
+        const double jitter = c.jitter * 0.025 * std::sin(1.7 * k);
+        offsets.push_back(std::strtod(text, nullptr) + jitter - x0);
+    }
+    std::vector<double> expected(offsets.size());
+    std::vector<double> actual(offsets.size());
+    bell->CalculeProfileNCRun(e, nullptr, nullptr, *info, offsets, expected);
+    bell->CalculeProfileNCAtPoints(e, nullptr, nullptr, *info, offsets, actual);
+    const double height = bell->CalculeProfileNC(e, nullptr, nullptr, *info, 0.0);
+    int differing = 0;
+    for (std::size_t k = 0; k < offsets.size(); ++k)
+        if (!(std::fabs(actual[k] - expected[k]) <= 1e-10 * expected[k] + 1e-15 * height) && differing++ < 3)
+            ADD_FAILURE() << "offset " << offsets[k] << ": " << actual[k] << " for " << expected[k];
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bells, PsVoigtAtPoints,
+    ::testing::Values(AtPointsCase{"RightOfTheCentre", 0.5, 1, 32, 1, 0.0},
+                      AtPointsCase{"LeftOfTheCentreRising", 0.5, -31, 32, 1, 0.0},
+                      AtPointsCase{"LeftOfTheCentreFalling", 0.5, 0, 32, -1, 0.0},
+                      AtPointsCase{"AcrossTheCentre", 0.5, -100, 256, 1, 0.0},
+                      AtPointsCase{"AcrossTheCentreFalling", 0.3, 120, 256, -1, 0.0},
+                      AtPointsCase{"Gaussian", 0.0, -40, 81, 1, 0.0},
+                      AtPointsCase{"Lorentzian", 1.0, -40, 81, 1, 0.0},
+                      AtPointsCase{"MostlyLorentzian", 0.97, -40, 81, 1, 0.0},
+                      AtPointsCase{"FarInTheTails", 0.5, 60, 32, 1, 0.0},
+                      AtPointsCase{"GaussianFarInTheTails", 0.0, 12, 32, 1, 0.0},
+                      AtPointsCase{"UnevenSteps", 0.5, -20, 41, 1, 0.01},
+                      AtPointsCase{"BarelyUneven", 0.2, -20, 41, 1, 1e-7}),
+    [](const ::testing::TestParamInfo<AtPointsCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- syntax
 
