@@ -90,6 +90,13 @@ std::vector<std::int32_t> DerivativeRows::WholePatternKeys() const
 
 void DerivativeRows::Clear()
 {
+    // The rows are all formed when Compute returns: what the contributors
+    // kept for them (a phase's drawn curves) is given back at the end of the
+    // pass, not held through the rest of the cycle and after the run.
+    for (Task& task : tasks_) task.contributor->Release();
+    tasks_.clear();
+    contributors_.clear();
+    parts_.clear();
     keys_.clear();
     plans_.clear();
     storage_ = nullptr;

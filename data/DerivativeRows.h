@@ -90,7 +90,8 @@ public:
     // row whose tasks fail joins them when the tasks are done).
     std::vector<std::int32_t> WholePatternKeys() const;
 
-    // Forgets the rows of the last pass.
+    // Forgets the rows of the last pass, and gives back what its
+    // contributors kept for them (a phase's drawn curves, PatternContributor::Release).
     void Clear();
 
     // How many of `keys` a pass is expected to leave to the whole-pattern
