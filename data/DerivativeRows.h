@@ -35,7 +35,9 @@
 // the run was cancelled. That derivative then reports exactly as ever.
 //
 // Buffers (rows, slots, each contributor's scratch) are sized once per pass
-// and reused while the shapes stay the same: nothing is allocated per row. The
+// and reused while the shapes stay the same: nothing is allocated per row. On
+// one thread the tasks run in contributor order and each adds its slots to
+// the rows when it ends, so that the slots of one task are all there are. The
 // rows are best computed straight into the caller's Jacobian (Compute's
 // destination).
 
