@@ -533,64 +533,91 @@ std::vector<double> CellMethods::calculeF2Esd(const Math::CarrierToCalcule* data
     const std::size_t n = requests.size();
     const std::size_t atomCount = atoms != nullptr ? atoms->size() : 0;
     std::vector<double> sums(n, 0.0);
+    std::vector<double> result(n);
     const auto active = [&](std::size_t r) { return !(std::isnan(requests[r].F2) || requests[r].F2 == 0.0); };
 
-    // The unshifted terms of every atom for every reflection, atom-major per reflection.
-    std::vector<FullTerms> base(n * atomCount);
-    for (std::size_t r = 0; r < n; ++r)
-        for (std::size_t i = 0; i < atomCount; ++i)
-            base[r * atomCount + i] = TermsOf(requests[r].HKL, *(*atoms)[i], requests[r].D, aStar, bStar, cStar);
-
+    // The reflections are taken a block at a time, so that the unshifted
+    // terms held are those of one block for every atom, not of every
+    // reflection. Each block shifts the parameters in the same order from the
+    // same steps (a fixed step turns its sign at each backward shift): the
+    // steps of the parameters are put back before every block as they were
+    // before the first, and each reflection gets the same sums as in one block.
+    constexpr std::size_t Block = 1024;
+    std::vector<std::pair<Node*, double>> steps;
+    if (atoms != nullptr)
+        for (const auto& atom : *atoms)
+            for (Node* node : ParameterNodes(*atom))
+                if (node != nullptr && std::none_of(steps.begin(), steps.end(),
+                                                    [node](const auto& kept) { return kept.first == node; }))
+                    steps.emplace_back(node, node->Delta);
+    std::vector<FullTerms> base(std::min(n, Block) * atomCount);
     std::vector<FullTerms> row(atomCount);
-    for (std::size_t i = 0; i < atomCount; ++i) {
-        AtomBase& atom = *(*atoms)[i];
-        const std::array<Node*, 5> nodes = ParameterNodes(atom);
-        for (std::size_t p = 0; p < nodes.size(); ++p) {
-            Node* node = nodes[p];
-            if (!HasEsd(node)) continue;
-            std::vector<double> shifted(n, 0.0);
-            const double delta = WithShift(*node, BackwardStep(p, *node, data), atom, data, operators, [&] {
-                for (std::size_t r = 0; r < n; ++r) {
+    std::vector<double> shifted(std::min(n, Block));
+    for (std::size_t first = 0; first < n; first += Block) {
+        const std::size_t count = std::min(Block, n - first);
+        if (first > 0)
+            for (const auto& [node, delta] : steps) node->Delta = delta;
+
+        // The unshifted terms of every atom for the block's reflections, atom-major per reflection.
+        for (std::size_t b = 0; b < count; ++b)
+            for (std::size_t i = 0; i < atomCount; ++i)
+                base[b * atomCount + i] =
+                    TermsOf(requests[first + b].HKL, *(*atoms)[i], requests[first + b].D, aStar, bStar, cStar);
+
+        for (std::size_t i = 0; i < atomCount; ++i) {
+            AtomBase& atom = *(*atoms)[i];
+            const std::array<Node*, 5> nodes = ParameterNodes(atom);
+            for (std::size_t p = 0; p < nodes.size(); ++p) {
+                Node* node = nodes[p];
+                if (!HasEsd(node)) continue;
+                std::fill(shifted.begin(), shifted.end(), 0.0);
+                const double delta = WithShift(*node, BackwardStep(p, *node, data), atom, data, operators, [&] {
+                    for (std::size_t b = 0; b < count; ++b) {
+                        const std::size_t r = first + b;
+                        if (!active(r)) continue;
+                        std::copy_n(base.begin() + static_cast<std::ptrdiff_t>(b * atomCount), atomCount,
+                                    row.begin());
+                        row[i] = TermsOf(requests[r].HKL, atom, requests[r].D, aStar, bStar, cStar);
+                        shifted[b] = SumFull(row, *atoms, anomalous, centrosymmetric);
+                    }
+                });
+                const double esd = node->get_ESD();
+                for (std::size_t b = 0; b < count; ++b) {
+                    const std::size_t r = first + b;
                     if (!active(r)) continue;
-                    std::copy_n(base.begin() + static_cast<std::ptrdiff_t>(r * atomCount), atomCount, row.begin());
-                    row[i] = TermsOf(requests[r].HKL, atom, requests[r].D, aStar, bStar, cStar);
-                    shifted[r] = SumFull(row, *atoms, anomalous, centrosymmetric);
+                    const double term = esd * (shifted[b] - requests[r].F2) / delta;
+                    sums[r] += term * term;
                 }
-            });
-            const double esd = node->get_ESD();
-            for (std::size_t r = 0; r < n; ++r) {
-                if (!active(r)) continue;
-                const double term = esd * (shifted[r] - requests[r].F2) / delta;
+            }
+        }
+
+        for (std::size_t b = 0; b < count; ++b) {
+            const std::size_t r = first + b;
+            const F2EsdRequest& q = requests[r];
+            if (!active(r)) {
+                result[r] = q.F2;
+                continue;
+            }
+            if (!std::isnan(q.DEsd) && q.DEsd != 0.0) {
+                const double dd = q.D * 1.0001;
+                double f2d = 1.0;
+                if (atomCount > 0) {
+                    for (std::size_t i = 0; i < atomCount; ++i) {
+                        row[i] = base[b * atomCount + i];
+                        const AtomBase& atom = *(*atoms)[i];
+                        const double s = 1.0 / (2.0 * dd);
+                        row[i].F0 = FormFactor(atom.ScatteringRow, s);
+                        row[i].Terms.OccupancyT = atom.Occupation * CalculeAtomicDisplacement(
+                                                                        atom, q.HKL[0], q.HKL[1], q.HKL[2], s,
+                                                                        aStar, bStar, cStar);
+                    }
+                    f2d = SumFull(row, *atoms, anomalous, centrosymmetric);
+                }
+                const double term = (f2d - q.F2) * q.DEsd / (q.D * 0.0001);
                 sums[r] += term * term;
             }
+            result[r] = std::sqrt(sums[r]);
         }
-    }
-
-    std::vector<double> result(n);
-    for (std::size_t r = 0; r < n; ++r) {
-        const F2EsdRequest& q = requests[r];
-        if (!active(r)) {
-            result[r] = q.F2;
-            continue;
-        }
-        if (!std::isnan(q.DEsd) && q.DEsd != 0.0) {
-            const double dd = q.D * 1.0001;
-            double f2d = 1.0;
-            if (atomCount > 0) {
-                for (std::size_t i = 0; i < atomCount; ++i) {
-                    row[i] = base[r * atomCount + i];
-                    const AtomBase& atom = *(*atoms)[i];
-                    const double s = 1.0 / (2.0 * dd);
-                    row[i].F0 = FormFactor(atom.ScatteringRow, s);
-                    row[i].Terms.OccupancyT = atom.Occupation * CalculeAtomicDisplacement(atom, q.HKL[0], q.HKL[1],
-                                                                                    q.HKL[2], s, aStar, bStar, cStar);
-                }
-                f2d = SumFull(row, *atoms, anomalous, centrosymmetric);
-            }
-            const double term = (f2d - q.F2) * q.DEsd / (q.D * 0.0001);
-            sums[r] += term * term;
-        }
-        result[r] = std::sqrt(sums[r]);
     }
     return result;
 }

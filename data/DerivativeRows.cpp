@@ -90,6 +90,13 @@ std::vector<std::int32_t> DerivativeRows::WholePatternKeys() const
 
 void DerivativeRows::Clear()
 {
+    // The rows are all formed when Compute returns: what the contributors
+    // kept for them (a phase's drawn curves) is given back at the end of the
+    // pass, not held through the rest of the cycle and after the run.
+    for (Task& task : tasks_) task.contributor->Release();
+    tasks_.clear();
+    contributors_.clear();
+    parts_.clear();
     keys_.clear();
     plans_.clear();
     storage_ = nullptr;
@@ -257,15 +264,25 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
         rows_.resize(p * points_);
         storage_ = rows_.data();
     }
+    // On one thread the tasks run one after another in contributor order, and
+    // each adds its slots to their rows as soon as it ends: the slots of one
+    // task are all there are at a time, and they are added in the same order
+    // as after a parallel loop. On several threads every part keeps a slot of
+    // its own until the tasks are all done.
+    const bool inOrder = pools.get_ThreadCount() <= 1;
     std::size_t slotSize = 0;
-    for (const Task& task : tasks_)
+    for (const Task& task : tasks_) {
+        std::size_t own = 0;
         for (const std::size_t i : task.parts)
-            if (plans_[parts_[i].row].contributors > 1) slotSize += task.points.size();
+            if (plans_[parts_[i].row].contributors > 1) own += task.points.size();
+        slotSize = inOrder ? std::max(slotSize, own) : slotSize + own;
+    }
     // Every part writes its slot in full before it is read (a failed part's
     // slot is never read), so the slots keep what the last pass left in them.
     slots_.resize(slotSize);
     std::size_t slot = 0;
-    for (const Task& task : tasks_)
+    for (const Task& task : tasks_) {
+        if (inOrder) slot = 0;
         for (const std::size_t i : task.parts) {
             Part& part = parts_[i];
             part.inSlot = plans_[part.row].contributors > 1;
@@ -276,6 +293,7 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
                 part.destination = storage_ + part.row * points_ + task.offset + task.points.begin;
             }
         }
+    }
     // Every point a row's parts do not write is 0. A row left to the
     // whole-pattern derivative is written there in full; a row of one
     // contributor is written over that contributor's points; the slots of a
@@ -297,9 +315,26 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     }
     scratch_.resize(tasks_.size());
 
+    // The slots of a task added to their rows. A row whose part fails (here
+    // or in a later task) goes the whole-pattern way, which writes it in full.
+    const auto addSlots = [&](const Task& task) {
+        for (const std::size_t i : task.parts) {
+            const Part& part = parts_[i];
+            if (!part.inSlot || part.failed || plans_[part.row].wholePattern) continue;
+            double* row = storage_ + part.row * points_ + task.offset + task.points.begin;
+            for (std::size_t k = 0; k < task.points.size(); ++k) row[k] += part.destination[k];
+        }
+    };
     // A task's displacement is its thread's: while the task waits in a loop of
     // its own, the thread takes no other work (another task, or `beside`'s).
     const auto tasks = [&] {
+        if (inOrder) {
+            for (std::size_t t = 0; t < tasks_.size(); ++t) {
+                Plinthos::Threading::Isolated([&] { RunTask(t, pools); });
+                addSlots(tasks_[t]);
+            }
+            return;
+        }
         Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), tasks_.size(), [&](std::size_t t) {
             Plinthos::Threading::Isolated([&] { RunTask(t, pools); });
         });
@@ -316,13 +351,8 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
         if (part.failed) plans_[part.row].wholePattern = true;
     if (pools.CancelAsyncRead())
         for (Plan& plan : plans_) plan.wholePattern = true;
-    for (const Task& task : tasks_)
-        for (const std::size_t i : task.parts) {
-            const Part& part = parts_[i];
-            if (!part.inSlot || plans_[part.row].wholePattern) continue;
-            double* row = storage_ + part.row * points_ + task.offset + task.points.begin;
-            for (std::size_t k = 0; k < task.points.size(); ++k) row[k] += part.destination[k];
-        }
+    if (!inOrder)
+        for (const Task& task : tasks_) addSlots(task);
     for (std::size_t r = 0; r < p; ++r) {
         const double* row = storage_ + r * points_;
         plans_[r].zero = std::all_of(row, row + points_, [](double y) { return y == 0.0; });

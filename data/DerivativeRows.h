@@ -35,7 +35,9 @@
 // the run was cancelled. That derivative then reports exactly as ever.
 //
 // Buffers (rows, slots, each contributor's scratch) are sized once per pass
-// and reused while the shapes stay the same: nothing is allocated per row. The
+// and reused while the shapes stay the same: nothing is allocated per row. On
+// one thread the tasks run in contributor order and each adds its slots to
+// the rows when it ends, so that the slots of one task are all there are. The
 // rows are best computed straight into the caller's Jacobian (Compute's
 // destination).
 
@@ -90,7 +92,8 @@ public:
     // row whose tasks fail joins them when the tasks are done).
     std::vector<std::int32_t> WholePatternKeys() const;
 
-    // Forgets the rows of the last pass.
+    // Forgets the rows of the last pass, and gives back what its
+    // contributors kept for them (a phase's drawn curves, PatternContributor::Release).
     void Clear();
 
     // How many of `keys` a pass is expected to leave to the whole-pattern

@@ -402,6 +402,8 @@ bool PhaseIntensityGroups::Ready(Group& group) const
         if (scratch[s].size() != shape[s].size()) scratch[s].assign(shape[s].size(), 0.0);
     group.usable = false;
     if (!Draw(group, scratch)) return true;
+    // Held for the pass at the length the curves take, not the room their growth left.
+    group.values.shrink_to_fit();
     if (!group.kept.Resize(group.values.capacity() * sizeof(double))) {
         Release(group);
         return false;
@@ -466,8 +468,7 @@ bool PhaseIntensityGroups::Draw(Group& group, Segments& scratch) const
             line.begin = segmentOffsets_[segment] + static_cast<std::size_t>(b);
             line.count = static_cast<std::size_t>(e - b + 1);
             const std::size_t offset = group.values.size();
-            // The room grows as it would value by value (doubling), so the
-            // bytes held on the budget are those of that growth.
+            // The room grows as it would value by value (doubling).
             std::size_t room = group.values.capacity();
             while (room < offset + line.count) room += std::max<std::size_t>(room, 1);
             group.values.reserve(room);

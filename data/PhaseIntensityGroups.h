@@ -32,6 +32,8 @@
 // refused, the Jacobian pass gives back every group's curves (Release) and all
 // their variables take the whole pattern, so that which way a row is made
 // depends only on what the curves need, never on the order the threads ran in.
+// A group holds its curves at their length, and only for the pass: the rows
+// give them back when the pass ends (DerivativeRows::Clear).
 //
 // Threads: Prepare runs on the calling thread (the drawing in parallel over
 // the groups, each group drawing only its own reflections); a group's

@@ -106,6 +106,10 @@ void Phase::GetResults(Results::ResultsPhase& record, const AllCarriers::Carrier
     const std::string name = record.Label.empty() ? std::to_string(record.Indexes[1] + 1) : "\"" + record.Label + "\"";
     Plinthos::ProgressLine progress("Collecting the results of phase " + name,
                                     [this](const std::string& line) { pools()->TerminalProgress(1, line); });
+    // A row for each reflection at most, in room taken once: grown row by row,
+    // the rows of a large list would be moved and held twice at each doubling.
+    record.Reflections.reserve(static_cast<std::size_t>(refUser ? refUser->Count() : 0) +
+                               (refCell ? static_cast<std::size_t>(refCell->size()) : 0));
     // User reflections: a row per reflection with an intensity, in their order.
     const std::int32_t experimentIndex = record.Indexes[0];
     const std::int32_t phaseIndex = record.Indexes[1];

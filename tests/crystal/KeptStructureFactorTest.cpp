@@ -422,6 +422,10 @@ TEST_F(KeptTerms, BothUncertaintyFormsAgree)
         const LatticeBase& lattice = *cell->Lattice;
         std::vector<F2EsdRequest> requests;
         for (const auto& [key, r] : Records()) requests.push_back({r->HKL(), r->D, withDispersion ? 1e-4 * r->D : NAN, r->F2});
+        // The list repeated until it is taken in more than two blocks of reflections.
+        ASSERT_FALSE(requests.empty());
+        for (const std::size_t one = requests.size(); requests.size() < 2100;)
+            requests.insert(requests.end(), requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(one));
         const auto all = CellMethods::calculeF2Esd(&data, requests, &*cell->Atoms, cell->Centro(), anomalous,
                                                    lattice.AStar, lattice.BStar, lattice.CStar, cell->OperatorsOrNull());
         ASSERT_EQ(all.size(), requests.size());

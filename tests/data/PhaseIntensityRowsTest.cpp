@@ -276,6 +276,9 @@ TEST_F(PhaseIntensityRows, CurvesOverTheCacheBudgetLeaveTheIntensityRowsToTheWho
     const std::size_t curves = budget.Held() - before;
     EXPECT_GT(budget.Held(), before);
     EXPECT_TRUE(rows.Take(Find("s")->Key, row, zero));
+    // and given back when it ends.
+    rows.Clear();
+    EXPECT_EQ(budget.Held(), before);
 
     // Room for the curves of some groups, not of all: none is kept, whichever
     // groups were drawn first, and the background's row is still made alone.
