@@ -15,6 +15,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "ExperimentalFixture.h"
 
@@ -44,81 +45,33 @@ EXPERIMENTAL "pbso4.xye"
             O "O3" 0.081 0.027 0.809 1 0.01
 )";
 
-constexpr const char* BroadLorentzians = R"(h = @1
-EXPERIMENTAL "a.xye"
-    RADIATION 1.5406 1
-    Cutoff 0.005
-    ProfileXMax 12
-    PHASE
-        LORENTZ h
-        PEAKXI 31.013 1000
-        PEAKXI 44.37 600
-        PEAKXI 58.291 800
-        PEAKXI 72.55 400
-        PEAKXI 87.004 900
-        PEAKXI 101.7 500
-        PEAKXI 118.43 700
-        PEAKXI 133.12 300
-)";
+// Eight peaks over the whole pattern in a phase of the given terms (lines
+// under PHASE), of FWHM h, drawn out to ProfileXMax 12 when `reach`.
+std::string EightPeaks(const char* h, bool reach, const char* terms)
+{
+    return std::string("h = @") + h + "\nEXPERIMENTAL \"a.xye\"\n    RADIATION 1.5406 1\n    Cutoff 0.005\n" +
+           (reach ? "    ProfileXMax 12\n" : "") + "    PHASE\n" + terms +
+           "        PEAKXI 31.013 1000\n        PEAKXI 44.37 600\n        PEAKXI 58.291 800\n"
+           "        PEAKXI 72.55 400\n        PEAKXI 87.004 900\n        PEAKXI 101.7 500\n"
+           "        PEAKXI 118.43 700\n        PEAKXI 133.12 300\n";
+}
+
+const std::string BroadLorentzians = EightPeaks("1", true, "        LORENTZ h\n");
 
 // The same peaks through a Voigt term, which is drawn from its transform on the FFT grid.
-constexpr const char* BroadVoigts = R"(h = @1
-EXPERIMENTAL "a.xye"
-    RADIATION 1.5406 1
-    Cutoff 0.005
-    ProfileXMax 12
-    PHASE
-        VOIGT 0.3 h
-        PEAKXI 31.013 1000
-        PEAKXI 44.37 600
-        PEAKXI 58.291 800
-        PEAKXI 72.55 400
-        PEAKXI 87.004 900
-        PEAKXI 101.7 500
-        PEAKXI 118.43 700
-        PEAKXI 133.12 300
-)";
+const std::string BroadVoigts = EightPeaks("1", true, "        VOIGT 0.3 h\n");
 
 // The same peaks convolved with an axial-divergence term, sampled on the
 // experimental's grid of offsets.
-constexpr const char* BroadLorentziansWithAxialDivergence = R"(h = @1
-EXPERIMENTAL "a.xye"
-    RADIATION 1.5406 1
-    Cutoff 0.005
-    ProfileXMax 12
-    PHASE
-        LORENTZ h
-        AXIALDIVERGENCE 0.05
-        PEAKXI 31.013 1000
-        PEAKXI 44.37 600
-        PEAKXI 58.291 800
-        PEAKXI 72.55 400
-        PEAKXI 87.004 900
-        PEAKXI 101.7 500
-        PEAKXI 118.43 700
-        PEAKXI 133.12 300
-)";
+const std::string BroadLorentziansWithAxialDivergence =
+    EightPeaks("1", true, "        LORENTZ h\n        AXIALDIVERGENCE 0.05\n");
 
 // Narrower peaks with the same term: the bell's samples end, at Cutoff ×
 // Height, inside the points the convolved peak is drawn over. At this FWHM
 // the bell falls to that threshold at the grid offset 1.42° = 71 steps, so
 // the last sample the sides take differs between them for any step.
-constexpr const char* NarrowLorentziansWithAxialDivergence = R"(h = @0.201322262222367
-EXPERIMENTAL "a.xye"
-    RADIATION 1.5406 1
-    Cutoff 0.005
-    PHASE
-        LORENTZ h
-        AXIALDIVERGENCE 0.1
-        PEAKXI 31.013 1000
-        PEAKXI 44.37 600
-        PEAKXI 58.291 800
-        PEAKXI 72.55 400
-        PEAKXI 87.004 900
-        PEAKXI 101.7 500
-        PEAKXI 118.43 700
-        PEAKXI 133.12 300
-)";
+const std::string NarrowLorentziansWithAxialDivergence =
+    EightPeaks("0.201322262222367", false, "        LORENTZ h\n        AXIALDIVERGENCE 0.1\n");
 
 // The same width alone, peaks on data points, in per-peak mode: the
 // sampling window ends at the point 1.42° from each peak, where the bell
@@ -147,7 +100,7 @@ std::string ReadFile(const std::string& path)
 
 struct ColumnCase {
     const char* name;
-    const char* script;
+    std::string script;
     const char* variable;
     bool perPeak = false;  // each peak sampled at the data points (CalculeProfileInPeak)
 };
