@@ -46,7 +46,11 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 // Elapsed milliseconds and dates vary between runs.
 std::string Masked(const std::string& text)
 {
-    std::string masked = std::regex_replace(text, std::regex("\\[[0-9]+ms\\]"), "[#ms]");
+    // A stage that outlasts the progress interval writes lines whose number
+    // depends on the machine's speed (a one-thread sanitizer run writes some
+    // where the others write none): they go, as the clock figures do.
+    std::string masked = std::regex_replace(text, std::regex("[^\\r\\n]* \\([0-9]+ s\\)\\r\\n"), "");
+    masked = std::regex_replace(masked, std::regex("\\[[0-9]+ms\\]"), "[#ms]");
     masked = std::regex_replace(masked, std::regex("total time [0-9]+ms"), "total time #ms");
     return std::regex_replace(masked, std::regex("[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}"), "(date)");
 }
