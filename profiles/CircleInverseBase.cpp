@@ -107,10 +107,10 @@ void CircleInverseBase::Case1G(const CarrierExperimental& experimental, const Pr
     const double f = std::fabs(h) / (CentroidDivisor() * experimental.CarrierToCalcule.meanStep);
     using FPAWalk::At;
     if (h > 0.0) {
-        FPAWalk::Walks(mainInfo.YWork, m, FPAWalk::Cutoff(experimental), {1, size - 1, false},
+        FPAWalk::Walks(mainInfo.YWork, m, MethodsShared::GridWalkCutoff(experimental), {1, size - 1, false},
                        [&](std::int32_t i) { return At(y, i) * (1.0 - f) + At(y, i - 1) * f; });
     } else {
-        FPAWalk::Walks(mainInfo.YWork, m, FPAWalk::Cutoff(experimental), {0, size - 2, false},
+        FPAWalk::Walks(mainInfo.YWork, m, MethodsShared::GridWalkCutoff(experimental), {0, size - 2, false},
                        [&](std::int32_t i) { return At(y, i) * (1.0 - f) + At(y, i + 1) * f; });
     }
 }
@@ -132,7 +132,7 @@ void CircleInverseBase::Case2G(const CarrierExperimental& experimental, ProfileI
     StepWeights(delta, std::fabs(h), m + 1, weights);
     const auto count = static_cast<std::int32_t>(weights.size());
     const std::int32_t side = h > 0.0 ? -1 : 1;
-    FPAWalk::Walks(mainInfo.YWork, m, FPAWalk::Cutoff(experimental), {0, size - 1, true}, [&](std::int32_t i) {
+    FPAWalk::Walks(mainInfo.YWork, m, MethodsShared::GridWalkCutoff(experimental), {0, size - 1, true}, [&](std::int32_t i) {
         double value = 0.0;
         for (std::int32_t j = 0; j < count; ++j)
             value += weights[static_cast<std::size_t>(j)] * FPAWalk::At(y, i + side * j);

@@ -164,7 +164,7 @@ void BoxBase::NumericalConvolution(const CarrierExperimental& experimental, Prof
         const double e = ((At(y, i + n) + At(y, i - n)) * u + (At(y, i + n + 1) + At(y, i - n - 1)) * v) * 0.5;
         return scale * (s + e);
     };
-    FPAWalk::Walks(work, m, FPAWalk::Cutoff(experimental), {0, size - 1, false}, value);
+    FPAWalk::Walks(work, m, MethodsShared::GridWalkCutoff(experimental), {0, size - 1, false}, value);
     FPAWalk::Finish(mainInfo, keep);
 }
 
@@ -255,7 +255,7 @@ void ExponentialBase::NumericalConvolution(const CarrierExperimental& experiment
             }
             return A * s0 + B * s1;
         };
-        FPAWalk::Walks(work, m, FPAWalk::Cutoff(experimental), {0, size - 1, true}, value);
+        FPAWalk::Walks(work, m, MethodsShared::GridWalkCutoff(experimental), {0, size - 1, true}, value);
     } else {
         // Kernel right of the peak: the profile to the left is pulled in.
         const auto value = [&](std::int32_t i) {
@@ -268,7 +268,7 @@ void ExponentialBase::NumericalConvolution(const CarrierExperimental& experiment
             }
             return A * s0 + B * s1;
         };
-        FPAWalk::Walks(work, m, FPAWalk::Cutoff(experimental), {0, size - 1, true}, value);
+        FPAWalk::Walks(work, m, MethodsShared::GridWalkCutoff(experimental), {0, size - 1, true}, value);
     }
     FPAWalk::Finish(mainInfo, keep);
 }

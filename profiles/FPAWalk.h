@@ -6,11 +6,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
-#include "language/CarrierExperimental.h"
 #include "profiles/ProfileInfo.h"
+#include "profiles/ProfileMethodsShared.h"
 
 namespace Dovrakel::Objects::Profiles::FPAWalk {
 
@@ -35,14 +34,6 @@ inline std::vector<double>& PrepareWork(ProfileInfo& mainInfo, std::size_t n)
 inline void Finish(ProfileInfo& mainInfo, bool keep)
 {
     if (!keep) std::copy(mainInfo.YWork.begin(), mainInfo.YWork.end(), mainInfo.Y.begin());
-}
-
-// The cutoff of the walks: the experimental's, or none under held extents,
-// where the walks cover the whole grid so that the points a derivative's
-// sides draw read the profile wherever its cutoff falls on either side.
-inline double Cutoff(const AllCarriers::CarrierExperimental& experimental)
-{
-    return experimental.HoldExtents ? -std::numeric_limits<double>::infinity() : experimental.Cutoff;
 }
 
 struct Bounds {

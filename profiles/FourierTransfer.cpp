@@ -408,7 +408,7 @@ void ProfileMethods::TransposeFT2XCN(std::span<double> target, std::span<const d
     if (xc.empty()) return;
     // Under held extents the walks cover the whole grid, as the samples of
     // the terms convolved with it do (ProfileBase::SampleOffsets).
-    const double cutoff = experimental.HoldExtents ? -std::numeric_limits<double>::infinity() : experimental.Cutoff;
+    const double cutoff = GridWalkCutoff(experimental);
     const double k = DegreesToReciprocal(experimental, info);
     const double limit = MaxDistance(experimental);
     const std::span<const Complex> f = std::as_const(info.YFT).span();

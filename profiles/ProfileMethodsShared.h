@@ -80,4 +80,13 @@ inline const DrawnExtent* HeldExtent(const CarrierExperimental& experimental, co
     return extent->Covers(info.IndexSegment, x.size()) ? extent : nullptr;
 }
 
+// The cutoff of the walks over the numerical-convolution grid: the
+// experimental's, or none under held extents, where they cover the whole grid
+// so that the points a derivative's sides draw read the profile wherever its
+// cutoff falls on either side.
+inline double GridWalkCutoff(const CarrierExperimental& experimental)
+{
+    return experimental.HoldExtents ? -std::numeric_limits<double>::infinity() : experimental.Cutoff;
+}
+
 }  // namespace Dovrakel::Objects::Profiles::MethodsShared

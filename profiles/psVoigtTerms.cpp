@@ -283,7 +283,7 @@ void psVoigtBase::CalculeProfileNCRun(const CarrierExperimental&, const CarrierP
 
 bool psVoigtBase::get_DrawsCheaplyAtPoints(const ProfileInfo& info) const
 {
-    return IsZero(info.Asymmetry) && info.H > 0.0 && info.H >= NarrowestWidth && info.H <= WidestWidth &&
+    return IsZero(info.Asymmetry) && info.H >= NarrowestWidth && info.H <= WidestWidth &&
            info.Eta >= 0.0 && info.Eta <= 1.0;
 }
 
