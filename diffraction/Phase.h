@@ -35,6 +35,7 @@
 
 namespace Dovrakel::Objects::Crystallography {
 class Cell;
+class ReflectionHKL;
 }
 namespace Dovrakel::Results {
 class ResultsPhase;
@@ -71,6 +72,10 @@ public:
     // pre-calculation left them: the peaks are added in this order, so the
     // summed pattern does not depend on how the threads filled refCell.
     std::vector<std::pair<std::int64_t, std::shared_ptr<ReflectionXI>>> refCellOrdered;
+    // For each of the cell's records in the order the cell lists them, the
+    // index of its entry in refCellOrdered, as the last pass found them (the
+    // cell lists its records in the order it made them, not by key).
+    std::vector<std::size_t> recordEntries;
     // One calculation object per user reflection, at the same index.
     std::unique_ptr<UserReflections> refUser;
     ReentrantSharedMutex refCellLockSlim;
@@ -200,6 +205,8 @@ private:
     // The cell's part of PreCalcule (the cell, the orientation models, the
     // shared size terms, loops C and D); false when the pre-calculation stops.
     bool PreCalculeCell(const AllCarriers::CarrierExperimental& experimental);
+    // Whether the cell's records are the keys of refCellOrdered (recordEntries then maps them).
+    bool MatchRecordEntries(const std::vector<std::pair<std::int64_t, Crystallography::ReflectionHKL*>>& records);
 };
 
 }  // namespace Dovrakel::Objects::Diffraction

@@ -135,6 +135,36 @@ void Phase::PreCalcule(const Experimental& experimental)
     ProcessErrorsFromReflection(experimental);
 }
 
+bool Phase::MatchRecordEntries(const std::vector<Crystallography::Cell::ListedRecord>& records)
+{
+    const std::size_t n = records.size();
+    if (refCellOrdered.size() != n || refCell->size() != n) return false;
+    // The records in the order the last pass found them: a look at each, no search.
+    const auto matches = [&] {
+        if (recordEntries.size() != n) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (refCellOrdered[recordEntries[i]].first != records[i].first) return false;
+        return true;
+    };
+    if (matches()) return true;
+    // Otherwise the records in key order, walked beside the entries (in key
+    // order too). The keys of each are distinct, so a match of every record
+    // is a match of the two sets.
+    std::vector<std::size_t> byKey(n);
+    for (std::size_t i = 0; i < n; ++i) byKey[i] = i;
+    std::sort(byKey.begin(), byKey.end(),
+              [&](std::size_t a, std::size_t b) { return records[a].first < records[b].first; });
+    recordEntries.assign(n, 0);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (records[byKey[j]].first != refCellOrdered[j].first) {
+            recordEntries.clear();
+            return false;
+        }
+        recordEntries[byKey[j]] = j;
+    }
+    return true;
+}
+
 bool Phase::PreCalculeCell(const Experimental& experimental)
 {
     IPools& run = *pools();
@@ -177,15 +207,11 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
     const std::vector<Crystallography::Cell::ListedRecord>& records = cell->ListRecords();
     if (carrierPhase->ReflectionCount != records.size()) carrierPhase->ReflectionCount = records.size();
     std::atomic<bool> added = false;
-    // When the cell's keys are those of the last pass's ordered entries, in
-    // their order (the cell lists its reflections in key order), the entries
-    // give each record's reflection without a search of the dictionary,
-    // whose buckets every thread would lock in turn, and loop D finds every
-    // entry among the cell's reflections.
-    const bool sameKeys =
-        refCellOrdered.size() == records.size() && refCellOrdered.size() == refCell->size() &&
-        std::equal(refCellOrdered.begin(), refCellOrdered.end(), records.begin(),
-                   [](const KeyedReflection& entry, const auto& record) { return entry.first == record.first; });
+    // When the cell's keys are those of the last pass's ordered entries, the
+    // entries give each record's reflection without a search of the
+    // dictionary, whose buckets every thread would lock in turn, and loop D
+    // finds every entry among the cell's reflections.
+    const bool sameKeys = MatchRecordEntries(records);
     // A record is shared (its reference counted) only where a reflection takes a new one. This
     // loop and loop D take the records in the cell's chunks and with its affinity, so that a
     // reflection is mostly read on the thread that wrote it last.
@@ -194,7 +220,7 @@ bool Phase::PreCalculeCell(const Experimental& experimental)
     ChunkedFor(run, records.size(), Crystallography::Cell::PassGrain, [&](std::size_t i) {
         const auto& [key, record] = records[i];
         if (sameKeys) {
-            ReflectionXI& r = *refCellOrdered[i].second;
+            ReflectionXI& r = *refCellOrdered[recordEntries[i]].second;
             if (r.get_ReflectionHKL().get() != record) r.set_ReflectionHKL(cell->Reflections->Get(key));
             VerifyHKLProfilesToCalculateAngles(r.Profiles());
             return RunGoesOn(run, token);
