@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <system_error>
 #include <typeinfo>
@@ -142,6 +143,16 @@ void DrawPattern(DataXYE& data)
     data.CalculeYc(false);
 }
 
+// A twin's work: on the calling thread alone, and keeping no cache (a twin
+// computes what a cache would hold: its memory is its model's).
+void OnTwin(const std::function<void()>& body)
+{
+    Plinthos::Threading::Serially([&] {
+        const Plinthos::CacheRefusal refusal;
+        body();
+    });
+}
+
 // Anything recorded in the run state since `reports`.
 bool Reported(const IPools& pools, std::uint64_t reports)
 {
@@ -194,7 +205,7 @@ void DerivativeColumns::Prewarm(const DataList& objects, std::size_t count, IPoo
                     }
                     if (!ok) return;
                     oneapi::tbb::parallel_for(std::size_t{0}, twins_.size(), [this](std::size_t t) {
-                        Plinthos::Threading::Serially([&] { DrawFirst(twins_[t]); });
+                        OnTwin([&] { DrawFirst(twins_[t]); });
                     });
                 });
             } catch (...) {
@@ -277,7 +288,7 @@ bool DerivativeColumns::Build(std::size_t count, IPools& pools)
 {
     if (twins_.size() >= count) return true;
     const auto make = [this](Twin& twin) {
-        Plinthos::Threading::Serially([&] {
+        OnTwin([&] {
             // A twin that cannot be built is no fault of the run's.
             try {
                 twin.run = factory_();
@@ -532,7 +543,7 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
         return unit;
     };
     Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t t) {
-        Plinthos::Threading::Serially([&] {
+        OnTwin([&] {
             Twin& twin = twins_[t];
             twin.usable = false;
             // What a twin throws is not the run's: the twin is not used.
