@@ -557,6 +557,10 @@ bool DerivativeColumns::RunOnTwin(Twin& twin, Column& column, DerivativeSideRequ
         offset += length;
         if (failed || Reported(pools, reports)) break;
     }
+    // The row lives on in rows_ alone: the twin keeps no copy of it for the
+    // next pass (its derivative slot would stay a pattern long for every row).
+    if (kind == DerivativeSideRequest::Kind::Form)
+        for (const auto& data : mirrored) data->Derivatives.erase(column.key);
     // A list generated again leaves the twin's later sides of the pass on
     // another list than the run's; the next pass proves it again.
     if (failed || Reported(pools, reports) || offset != points_) twin.poisoned = true;
