@@ -268,10 +268,16 @@ void DerivativeColumns::Prewarm(const DataList& objects, std::size_t count, IPoo
     const int threads = pools.get_ThreadCount();
     if (count < 2 || !factory_ || refused_ || threads <= 1 || !twins_.empty()) return;
     if (PointsOf(objects) == 0) return;
+    // Whether a phase's peaks spread over the threads is known once the run
+    // has drawn it: until then twins may cost a model each for nothing, and
+    // the first pass builds them when they pay.
+    const auto hasPhases = [](const std::shared_ptr<DataXYE>& data) {
+        const auto* experimental = dynamic_cast<const ExperimentalBase*>(data.get());
+        return experimental != nullptr && !experimental->phases.empty();
+    };
+    if (std::any_of(objects.begin(), objects.end(), hasPhases)) return;
     // The run has not drawn its first pattern yet: what its objects hold now
-    // is what a twin is reserved for until one has drawn its own. A twin
-    // draws its first pattern when the first pass finds the run's peaks do
-    // not spread over the threads (its pattern would show no more).
+    // is what a twin is reserved for until one has drawn its own.
     const std::size_t expected = HeldBytes(objects);
     try {
         // In an arena of its own: while this thread waits in its loops it

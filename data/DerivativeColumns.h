@@ -45,8 +45,8 @@
 // one each, and a twin would cost a whole model for no round saved. A twin
 // keeps no cache (CacheRefusal): what it holds is its model. Twins are built
 // at the first pass that can use them, or before it by Prewarm while the run
-// draws its first pattern, and kept until the factory is set again or the
-// run's peaks spread. Their bytes are reserved from the process's cache
+// draws its first pattern (objects without phases), and kept until the
+// factory is set again or the run's peaks spread. Their bytes are reserved from the process's cache
 // budget by what they hold (HeldBytes): of the first twin drawn, else of the
 // run's model; none is built when the reservation is refused, and all are
 // dropped when what the first twin drawn holds does not fit.
@@ -109,10 +109,11 @@ public:
     static std::size_t HeldBytes(const DataList& objects);
     // Before the first pass, while the run calculates its first pattern:
     // builds `count` twins on a thread of its own, so that the first pass
-    // finds them built; they draw their first patterns there, or are dropped
-    // when the run's peaks spread over its threads. Nothing when twins are
-    // built already, or when `count` times what the run's objects hold now
-    // does not fit the cache budget. Compute waits for it.
+    // finds them built; they draw their first patterns there. Nothing when
+    // twins are built already, when the objects have phases (whether their
+    // peaks spread over the threads is known only once the run has drawn
+    // them), or when `count` times what the objects hold now does not fit
+    // the cache budget. Compute waits for it.
     void Prewarm(const DataList& objects, std::size_t count, IPools& pools);
 
     // Records what a twin must match, before the pass moves any step: the
