@@ -1,9 +1,8 @@
 #include "data/DerivativeColumns.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <system_error>
 #include <typeinfo>
@@ -12,6 +11,7 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include "crystal/Cell.h"
+#include "crystal/ReflectionHKL.h"
 #include "data/DataXYE.h"
 #include "data/DerivativeSide.h"
 #include "data/ExperimentalBase.h"
@@ -30,14 +30,6 @@ using Math::Nodes::Variable;
 namespace {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
-
-// Bytes the allocator has handed out and not taken back (the C library's
-// count: under a sanitizer, whose allocator keeps its own, this reads about 0).
-std::size_t AllocatedBytes()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 using CellList = DerivativeColumns::CellList;
 
@@ -110,6 +102,100 @@ void ForEachPeak(const std::vector<std::shared_ptr<DataXYE>>& objects, const Vis
             }
 }
 
+std::size_t SegmentsBytes(const Segments& segments)
+{
+    std::size_t bytes = segments.capacity() * sizeof(std::vector<double>);
+    for (const auto& segment : segments) bytes += segment.capacity() * sizeof(double);
+    return bytes;
+}
+
+std::size_t SegmentsBytes(const std::optional<Segments>& segments) { return segments ? SegmentsBytes(*segments) : 0; }
+
+std::size_t RecordBytes(const Profiles::ProfileInfo* record)
+{
+    if (record == nullptr) return 0;
+    return sizeof(Profiles::ProfileInfo) + (record->Y.capacity() + record->ShapeValues.capacity()) * sizeof(double);
+}
+
+// The profile records of a peak's or a reflection's set.
+std::size_t RecordsBytes(const AllCarrierss::CarrierProfile* carrier)
+{
+    if (carrier == nullptr) return 0;
+    std::size_t bytes = sizeof(AllCarrierss::CarrierProfile);
+    const auto list = [&](const AllCarrierss::CarrierProfile::InfoSlot& records) {
+        if (!records) return;
+        for (const auto& record : *records) bytes += RecordBytes(record.get());
+    };
+    list(carrier->Infos);
+    list(carrier->InfosFT);
+    list(carrier->InfosPsVoigt);
+    list(carrier->InfosVoigt);
+    bytes += RecordBytes(carrier->InfoMain.get()) + RecordBytes(carrier->InfoPsVoigt.get());
+    if (carrier->Info != carrier->InfoMain) bytes += RecordBytes(carrier->Info.get());
+    if (const auto* groups = carrier->Groups.get()) {
+        list(groups->InfosSize);
+        list(groups->InfosStrain);
+        bytes += RecordBytes(groups->InfoSize.get()) + RecordBytes(groups->InfoStrain.get()) +
+                 RecordBytes(groups->InfoVoigt.get());
+    }
+    return bytes;
+}
+
+template <class Visit>
+void ForEachReflection(const Diffraction::ReflectionXI& reflection, const Visit& visit)
+{
+    visit(reflection);
+    if (const auto* subs = reflection.get_SubReflections())
+        for (const auto& sub : *subs)
+            if (sub) ForEachReflection(*sub, visit);
+}
+
+}  // namespace
+
+std::size_t DerivativeColumns::HeldBytes(const DataList& objects)
+{
+    // What a side keeps from one to the next: the points and the patterns
+    // drawn over them, each cell's reflection records, the phases'
+    // reflections with their peaks and the profile records of both. Caches
+    // are not counted: a twin keeps none.
+    std::size_t bytes = 0;
+    for (const auto& data : objects) {
+        if (!data) continue;
+        for (const auto* segments : {&data->points.xValues, &data->points.yValues, &data->points.eValues,
+                                     &data->weights, &data->background, &data->difference, &data->yCalculated,
+                                     &data->work, &data->yCalculatedSaved})
+            bytes += SegmentsBytes(*segments);
+        for (const auto& [key, derivative] : data->Derivatives)
+            if (derivative) bytes += SegmentsBytes(*derivative);
+        const auto* experimental = dynamic_cast<const ExperimentalBase*>(data.get());
+        if (experimental == nullptr) continue;
+        for (const auto& phase : experimental->phases) {
+            if (!phase) continue;
+            if (phase->cell && phase->cell->Reflections)
+                bytes += static_cast<std::size_t>(phase->cell->Reflections->Count()) *
+                         (sizeof(Crystallography::ReflectionHKL) + 2 * sizeof(std::int64_t));
+            const auto reflection = [&](const Diffraction::ReflectionXI& r) {
+                bytes += sizeof(Diffraction::ReflectionXI) + RecordsBytes(r.get_CarrierProfile());
+                for (const auto& peak : r.Peaks())
+                    if (peak) bytes += sizeof(Diffraction::Peak) + RecordsBytes(peak->get_CarrierProfile());
+            };
+            if (phase->refUser)
+                for (const auto& r : phase->refUser->Snapshot())
+                    if (r) ForEachReflection(*r, reflection);
+            for (const auto& [key, r] : phase->refCellOrdered)
+                if (r) ForEachReflection(*r, reflection);
+        }
+    }
+    return std::max<std::size_t>(bytes, 1);
+}
+
+bool DerivativeColumns::SpreadsItself(std::size_t peaks, int threads)
+{
+    return threads > 1 && peaks >= static_cast<std::size_t>(threads) * PeaksAThread;
+}
+
+namespace {
+
 // The plain variable a node names (itself, or through its identifier); none
 // for anything else.
 Variable* PlainVariable(Math::Nodes::Node* node)
@@ -142,6 +228,16 @@ void DrawPattern(DataXYE& data)
     data.CalculeYc(false);
 }
 
+// A twin's work: on the calling thread alone, and keeping no cache (a twin
+// computes what a cache would hold: its memory is its model's).
+void OnTwin(const std::function<void()>& body)
+{
+    Plinthos::Threading::Serially([&] {
+        const Plinthos::CacheRefusal refusal;
+        body();
+    });
+}
+
 // Anything recorded in the run state since `reports`.
 bool Reported(const IPools& pools, std::uint64_t reports)
 {
@@ -172,33 +268,33 @@ void DerivativeColumns::Prewarm(const DataList& objects, std::size_t count, IPoo
     const int threads = pools.get_ThreadCount();
     if (count < 2 || !factory_ || refused_ || threads <= 1 || !twins_.empty()) return;
     if (PointsOf(objects) == 0) return;
-    {
-        // The run has not drawn its first pattern yet, and a twin draws one
-        // here: twice what the run holds now bounds what a twin will hold.
-        Plinthos::CacheReservation probe;
-        if (!probe.Resize(2 * count * std::max<std::size_t>(AllocatedBytes(), 1))) return;
-    }
+    // Whether a phase's peaks spread over the threads is known once the run
+    // has drawn it: until then twins may cost a model each for nothing, and
+    // the first pass builds them when they pay.
+    const auto hasPhases = [](const std::shared_ptr<DataXYE>& data) {
+        const auto* experimental = dynamic_cast<const ExperimentalBase*>(data.get());
+        return experimental != nullptr && !experimental->phases.empty();
+    };
+    if (std::any_of(objects.begin(), objects.end(), hasPhases)) return;
+    // The run has not drawn its first pattern yet: what its objects hold now
+    // is what a twin is reserved for until one has drawn its own.
+    const std::size_t expected = HeldBytes(objects);
     try {
         // In an arena of its own: while this thread waits in its loops it
         // takes no work of the run's.
-        prewarm_ = std::thread([this, count, threads, &pools] {
+        prewarm_ = std::thread([this, count, threads, expected, &pools] {
             try {
                 oneapi::tbb::task_arena arena(
                     static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(threads))));
                 arena.execute([&] {
-                    bool ok = false;
                     try {
-                        ok = Build(count, pools);
+                        Build(count, pools, expected);
                     } catch (...) {
-                        ok = false;
+                        DropTwins();
                     }
-                    if (!ok) return;
-                    oneapi::tbb::parallel_for(std::size_t{0}, twins_.size(), [this](std::size_t t) {
-                        Plinthos::Threading::Serially([&] { DrawFirst(twins_[t]); });
-                    });
                 });
             } catch (...) {
-                // Twins whose patterns may not have ended are not used.
+                // Twins whose builds may not have ended are not used.
                 for (Twin& twin : twins_) twin.poisoned = true;
             }
         });
@@ -219,13 +315,33 @@ void DerivativeColumns::Reset()
 {
     AwaitPrewarm();
     Clear();
+    DropTwins();
+    twinBytes_ = 0;
+    refused_ = false;
+    factory_ = nullptr;
+}
+
+void DerivativeColumns::DropTwins()
+{
     // A twin is a whole build of the script: freeing one takes about as long
     // as a pattern, and the run waits for it.
     Plinthos::Threading::ParallelFor(threads_, twins_.size(), [this](std::size_t t) { twins_[t].run.reset(); });
     twins_.clear();
     reservation_.Reset();
-    refused_ = false;
-    factory_ = nullptr;
+}
+
+bool DerivativeColumns::Measure()
+{
+    if (twinBytes_ != 0) return true;
+    for (const Twin& twin : twins_)
+        if (twin.run && twin.drawn && !twin.poisoned) {
+            twinBytes_ = HeldBytes(twin.run->Objects());
+            break;
+        }
+    if (twinBytes_ == 0 || reservation_.Resize(twins_.size() * twinBytes_)) return true;
+    DropTwins();
+    refused_ = true;
+    return false;
 }
 
 void DerivativeColumns::Clear()
@@ -245,6 +361,8 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     ownLists_ = ListsOf(objects);
     ownExtents_.clear();
     ForEachPeak(objects, [this](const Diffraction::Peak& peak) { ownExtents_.push_back(peak.get_DrawnExtent()); });
+    // Until a twin has drawn, a twin is taken to hold what the run's model holds.
+    if (twinBytes_ == 0) ownBytes_ = HeldBytes(objects);
     const auto snapshot = pools.get_VariableKeys();
     if (!snapshot) return;
     for (const std::int32_t key : *snapshot) {
@@ -257,27 +375,11 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
               pools.get_IsProfileInPeak(), pools.get_isCalculatingDerivative()};
 }
 
-void DerivativeColumns::DrawFirst(Twin& twin)
-{
-    if (twin.drawn || twin.poisoned) return;
-    // A pattern that reports leaves the twin's run state recording it: the
-    // twin is then not used.
-    try {
-        IPools& pools = twin.run->Pools();
-        const std::uint64_t reports = pools.get_ReportCount();
-        for (const auto& data : twin.run->Objects()) DrawPattern(*data);
-        twin.poisoned = Reported(pools, reports);
-    } catch (...) {
-        twin.poisoned = true;
-    }
-    twin.drawn = true;
-}
-
-bool DerivativeColumns::Build(std::size_t count, IPools& pools)
+bool DerivativeColumns::Build(std::size_t count, IPools& pools, std::size_t expected)
 {
     if (twins_.size() >= count) return true;
     const auto make = [this](Twin& twin) {
-        Plinthos::Threading::Serially([&] {
+        OnTwin([&] {
             // A twin that cannot be built is no fault of the run's.
             try {
                 twin.run = factory_();
@@ -293,29 +395,19 @@ bool DerivativeColumns::Build(std::size_t count, IPools& pools)
         refused_ = true;
         return false;
     };
-    // A twin is the same script built again, so what the run holds now bounds
-    // what one will hold: when that many would not fit the budget, none is
-    // built (a large phase would otherwise hold one twin too many, and take the
-    // time to build it, before learning so).
-    if (twins_.empty() && !reservation_.Resize(count * std::max<std::size_t>(AllocatedBytes(), 1))) return refuse();
-    // The first twins all at once: what the allocator hands out meanwhile is
-    // counted as theirs (the intensity-only tasks running beside allocate next
-    // to nothing), and kept only when it fits the budget. Twins added later are
-    // built only when all fit it.
+    // What one twin holds (the first drawn, else what it is expected to
+    // hold), for each of them: when that does not fit the budget, none is
+    // built (a large phase would otherwise hold one twin too many, and take
+    // the time to build it, before learning so).
+    const std::size_t bytes = twinBytes_ != 0 ? twinBytes_ : std::max<std::size_t>(expected, 1);
+    if (!reservation_.Resize(count * bytes)) return refuse();
     const std::size_t first = twins_.size();
-    const std::size_t before = AllocatedBytes();
-    if (first > 0 && !reservation_.Resize(count * twinBytes_)) return refuse();
     twins_.resize(count);
     threads_ = pools.get_ThreadCount();
     std::vector<char> made(count - first, 0);
     Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), count - first,
                                      [&](std::size_t i) { made[i] = make(twins_[first + i]) ? 1 : 0; });
     if (std::find(made.begin(), made.end(), 0) != made.end()) return refuse();
-    if (first == 0) {
-        const std::size_t after = AllocatedBytes();
-        twinBytes_ = std::max<std::size_t>(after > before ? (after - before) / count : 0, 1);
-        if (!reservation_.Resize(count * twinBytes_)) return refuse();
-    }
     built_ += count - first;
     return true;
 }
@@ -471,6 +563,10 @@ bool DerivativeColumns::RunOnTwin(Twin& twin, Column& column, DerivativeSideRequ
         offset += length;
         if (failed || Reported(pools, reports)) break;
     }
+    // The row lives on in rows_ alone: the twin keeps no copy of it for the
+    // next pass (its derivative slot would stay a pattern long for every row).
+    if (kind == DerivativeSideRequest::Kind::Form)
+        for (const auto& data : mirrored) data->Derivatives.erase(column.key);
     // A list generated again leaves the twin's later sides of the pass on
     // another list than the run's; the next pass proves it again.
     if (failed || Reported(pools, reports) || offset != points_) twin.poisoned = true;
@@ -509,11 +605,16 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
     if (!factory_ || refused_ || threads <= 1 || keys.size() < 2 || variables_.empty()) return;
     // A prewarming ends before a twin is used here.
     AwaitPrewarm();
+    // The run's own loops draw these peaks on all its threads: a twin saves no round.
+    if (SpreadsItself(ownExtents_.size(), threads)) {
+        DropTwins();
+        return;
+    }
     const std::size_t units = 2 * keys.size();
     std::size_t count = TwinsFor(keys.size(), threads);
     if (!buildMore) count = std::min(count, twins_.size());
     if (count == 0) return;
-    if (!Build(count, pools)) return;
+    if (!Build(count, pools, ownBytes_)) return;
 
     generations_ = generations;
     columns_ = std::vector<Column>(keys.size());
@@ -532,7 +633,7 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
         return unit;
     };
     Plinthos::Threading::ParallelFor(threads, count, [&](std::size_t t) {
-        Plinthos::Threading::Serially([&] {
+        OnTwin([&] {
             Twin& twin = twins_[t];
             twin.usable = false;
             // What a twin throws is not the run's: the twin is not used.
@@ -557,6 +658,9 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
             }
         });
     });
+    // A twin built for this pass has drawn its first pattern in it: what it
+    // holds is reserved for every twin (the rows of this pass stand).
+    Measure();
 }
 
 std::vector<std::int32_t> DerivativeColumns::PendingKeys() const

@@ -16,8 +16,8 @@
 // run's: the same variables with bit-identical values, and each cell's
 // reflection list generated at the same lattice and d range with the same
 // records; the run's drawn extents and saved patterns are then copied into
-// it. A twin draws one pattern after it is built, before its first pass, and
-// none to be proved.
+// it. A twin draws one pattern at the first pass that uses it, before its
+// sides, and none to be proved.
 //
 // The unit of work is a side of a row (its pattern at v + s+ or at v + s-,
 // DerivativeSide.h): the twins take the sides of the pass one after another
@@ -39,14 +39,18 @@
 // change any number.
 //
 // As many twins are used as give the fewest rounds of sides on the run's
-// threads, and no more than give that many. Twins are built at the first pass
-// that can use them, or before it by Prewarm while the run draws its first
-// pattern, and kept until the factory is set again; their bytes are
-// reserved from the process's cache budget: before the first are built, their
-// count times what the run holds (none is built when that does not fit); those
-// first ones are built side by side, and then their count times what one of
-// them took (all are dropped when that does not fit), before any other is
-// built. With one thread, one row, no factory or a refused budget, nothing is
+// threads, and no more than give that many; none when the run's own loops
+// spread a side's peaks over its threads (PeaksAThread): the sequential way
+// then draws a side on every thread, as fast as the twins draw theirs on
+// one each, and a twin would cost a whole model for no round saved. A twin
+// keeps no cache (CacheRefusal): what it holds is its model. Twins are built
+// at the first pass that can use them, or before it by Prewarm while the run
+// draws its first pattern (objects without phases), and kept until the
+// factory is set again or the run's peaks spread. Their bytes are reserved from the process's cache
+// budget by what they hold (HeldBytes): of the first twin drawn, else of the
+// run's model; none is built when the reservation is refused, and all are
+// dropped when what the first twin drawn holds does not fit.
+// With one thread, one row, no factory or a refused budget, nothing is
 // computed here. In Compute a twin begins its sides as soon as it matches the
 // snapshot, while the others may still be compared.
 
@@ -93,12 +97,23 @@ public:
     // The twins a pass of `rows` whole-pattern rows uses on `threads`
     // threads: as few as give the fewest rounds of sides (none for one row).
     static std::size_t TwinsFor(std::size_t rows, int threads);
+    // A pattern of at least this many peaks a thread is drawn by the run's
+    // own loops on all its threads as fast as twins draw it, one each.
+    // Measured: 766 peaks on four threads draw faster on twins, 2943 on the
+    // run's own loops.
+    static constexpr std::size_t PeaksAThread = 512;
+    static bool SpreadsItself(std::size_t peaks, int threads);
+    // What the objects hold for a side, in bytes (at least 1): their points
+    // and patterns, each cell's reflection records, the reflections and
+    // their peaks with their profile records. Their caches are not counted.
+    static std::size_t HeldBytes(const DataList& objects);
     // Before the first pass, while the run calculates its first pattern:
-    // builds `count` twins and calculates a pattern on each at the values it
-    // was built with, on a thread of its own, so that the first pass finds
-    // them built and drawn. Nothing when twins are built already, or when
-    // twice `count` times what the run holds does not fit the cache budget.
-    // Compute waits for it.
+    // builds `count` twins on a thread of its own, so that the first pass
+    // finds them built; they draw their first patterns there. Nothing when
+    // twins are built already, when the objects have phases (whether their
+    // peaks spread over the threads is known only once the run has drawn
+    // them), or when `count` times what the objects hold now does not fit
+    // the cache budget. Compute waits for it.
     void Prewarm(const DataList& objects, std::size_t count, IPools& pools);
 
     // Records what a twin must match, before the pass moves any step: the
@@ -173,13 +188,17 @@ private:
              calculatingDerivative = false;
     };
 
-    bool Build(std::size_t count, IPools& pools);
+    // Builds twins up to `count`, reserving `count` times what one holds
+    // (the one measured, else `expected`).
+    bool Build(std::size_t count, IPools& pools, std::size_t expected);
+    // Measures what the first drawn twin holds and reserves that for every twin.
+    bool Measure();
+    // Drops the twins, each on a thread of its own, as they were built.
+    void DropTwins();
     // Brings the twin to the snapshot's values and steps; true when its
     // state then matches the run's (its lists generated again when the run's
     // were generated at a lattice the twin never saw).
     bool Sync(Twin& twin) const;
-    // The twin's first pattern, at the values it was built with, once.
-    static void DrawFirst(Twin& twin);
     void AwaitPrewarm();
     // One side of a row (side 0 plus, 1 minus) on the twin, and the row
     // formed when it is the second side of its row.
@@ -194,7 +213,8 @@ private:
     std::vector<Twin> twins_;
     bool refused_ = false;  // building failed or the budget refused: not tried again
     Plinthos::CacheReservation reservation_;  // twinBytes_ for every twin
-    std::size_t twinBytes_ = 0;               // what the first twin took from the allocator
+    std::size_t twinBytes_ = 0;               // what the first twin drawn holds (HeldBytes); 0 before
+    std::size_t ownBytes_ = 1;                // what the run's objects held at the snapshot (HeldBytes)
     std::vector<VariableState> variables_;
     RunFlags flags_;
     std::vector<Column> columns_;

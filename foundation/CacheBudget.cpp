@@ -3,8 +3,19 @@
 
 namespace Plinthos {
 
+namespace {
+
+thread_local int refusals = 0;
+
+}  // namespace
+
+CacheRefusal::CacheRefusal() { ++refusals; }
+CacheRefusal::~CacheRefusal() { --refusals; }
+bool CacheRefusal::Active() { return refusals > 0; }
+
 bool CacheBudget::TryReserve(std::size_t bytes)
 {
+    if (bytes > 0 && CacheRefusal::Active()) return false;
     std::size_t held = held_.load(std::memory_order_relaxed);
     do {
         const std::size_t limit = Limit();
@@ -22,7 +33,7 @@ CacheBudget& CacheBudget::Shared()
 }
 
 CacheReservation::CacheReservation(CacheReservation&& other) noexcept
-    : budget_(other.budget_), bytes_(std::exchange(other.bytes_, 0))
+    : budget_(other.budget_), bytes_(std::exchange(other.bytes_, 0)), refuses_(other.refuses_)
 {
 }
 
@@ -32,6 +43,7 @@ CacheReservation& CacheReservation::operator=(CacheReservation&& other) noexcept
         Reset();
         budget_ = other.budget_;
         bytes_ = std::exchange(other.bytes_, 0);
+        refuses_ = other.refuses_;
     }
     return *this;
 }
@@ -39,7 +51,7 @@ CacheReservation& CacheReservation::operator=(CacheReservation&& other) noexcept
 bool CacheReservation::Resize(std::size_t bytes)
 {
     if (bytes > bytes_) {
-        if (!budget_->TryReserve(bytes - bytes_)) return false;
+        if (refuses_ || !budget_->TryReserve(bytes - bytes_)) return false;
     } else if (bytes < bytes_) {
         budget_->Release(bytes_ - bytes);
     }

@@ -5,6 +5,10 @@
 // the reservation is refused it computes instead of storing. The budget is
 // the process's own (one run at a time), and a reservation gives its bytes
 // back when it ends, so caches of different objects share the one figure.
+//
+// A thread that works for a twin of the run (data/DerivativeTwin.h) holds a
+// CacheRefusal: a twin keeps no cache, computing instead what a cache would
+// hold, so that its memory is its model alone.
 
 #include <atomic>
 #include <cstddef>
@@ -37,6 +41,20 @@ private:
     std::atomic<std::size_t> limit_;
 };
 
+// While one lives on a thread, nothing is reserved on that thread (TryReserve
+// of any budget refuses every byte), and a reservation made there refuses to
+// grow for its whole life, on whatever thread it is resized later. Nests.
+class CacheRefusal {
+public:
+    CacheRefusal();
+    ~CacheRefusal();
+    CacheRefusal(const CacheRefusal&) = delete;
+    CacheRefusal& operator=(const CacheRefusal&) = delete;
+
+    // Whether the calling thread holds one.
+    static bool Active();
+};
+
 // Bytes held of a budget for one cache; given back when it is reset, resized
 // down or destroyed. Move-only.
 class CacheReservation {
@@ -58,6 +76,7 @@ public:
 private:
     CacheBudget* budget_ = &CacheBudget::Shared();
     std::size_t bytes_ = 0;
+    bool refuses_ = CacheRefusal::Active();  // made under a CacheRefusal
 };
 
 }  // namespace Plinthos

@@ -143,14 +143,12 @@ TEST_P(TwinDerivativeRows, GiveTheSequentialRefinementToTheBit)
     ExpectSame(one, four);
 }
 
-// Twins that do not fit the cache budget, judged by what the run holds: none
-// is built, and every row is computed the sequential way (the other
-// caches of the run are held to the same budget on one thread and on four).
+// Twins that do not fit the cache budget, judged by what a twin holds (its
+// model, counted by its containers): none is built, and every row is
+// computed the sequential way (the other caches of the run are held to the
+// same budget on one thread and on four).
 TEST_P(TwinDerivativeRows, OverTheBudgetAreNotUsed)
 {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a twin's bytes are read from the C library's allocator, which a sanitizer replaces";
-#endif
     const Case& c = GetParam();
     Plinthos::CacheBudget& budget = Plinthos::CacheBudget::Shared();
     const std::size_t limit = budget.Limit();
@@ -221,6 +219,33 @@ TEST(TwinDerivativeRowsAfterANewList, GiveTheSequentialStepToTheBit)
     // cell length's in the first pass, which generated the list (without the
     // twins taking up the new list, its pass would give them none: 6).
     EXPECT_EQ(four.twinRows, 11u);
+    ExpectSame(one, four);
+}
+
+// A phase of more peaks than the run's own loops need to keep four threads
+// busy (PeaksAThread each): a twin would cost a model and save no round, so
+// every row is computed the sequential way, to the same numbers and lines.
+TEST(TwinDerivativeRowsOfALargePhase, AreNotUsed)
+{
+    const Case c{"LargePhase", 18.0, 1.540593, 20, 60, {{3, 0, 0}, {4, 0, 0}}, "", false, 0.01};
+    const std::string script = "a = @18.002\n"
+                               "CALCULATION\n"
+                               "    Cycles 1\n"
+                               "EXPERIMENTAL \"observed.xye\"\n"
+                               "    Zero @0.005\n"
+                               "    RADIATION 1.540593 1\n"
+                               "    CHEBYSHEV @100 @0\n"
+                               "    PHASE \"large\"\n"
+                               "        Scale @0.001\n"
+                               "        PSVOIGT @0.01 0 @0.01 0 0.5 0 0\n"
+                               "        CELL \"P 1\" a a a 90 90 90\n"
+                               "            CU \"Cu\" 0 0 0 1 @0.005\n";
+    Case large = c;
+    large.script = script;
+    const Outcome one = Refine(large, 1);
+    const Outcome four = Refine(large, 4);
+    ASSERT_NE(one.terminal.find("Cycle 1"), std::string::npos) << one.terminal;
+    EXPECT_EQ(four.twinRows, 0u);
     ExpectSame(one, four);
 }
 

@@ -1,11 +1,13 @@
 #include "foundation/CacheBudget.h"
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using Plinthos::CacheBudget;
+using Plinthos::CacheRefusal;
 using Plinthos::CacheReservation;
 
 TEST(CacheBudget, ReservationsShareTheLimitAndGiveBytesBack)
@@ -48,6 +50,33 @@ TEST(CacheBudget, ConcurrentReservationsNeverPassTheLimit)
     for (int n : taken) sum += n;
     EXPECT_EQ(sum, 1000);
     EXPECT_EQ(budget.Held(), 1000u);
+}
+
+// A refusal is its thread's: there nothing is reserved, and a reservation
+// made there never grows, wherever it is resized; other threads reserve as
+// before, and shrinking gives bytes back as before.
+TEST(CacheBudget, RefusalHoldsOnItsThreadAndForWhatWasMadeThere)
+{
+    CacheBudget budget(100);
+    CacheReservation before(budget);
+    std::optional<CacheReservation> made;
+    {
+        const CacheRefusal refusal;
+        EXPECT_FALSE(budget.TryReserve(1));
+        EXPECT_TRUE(budget.TryReserve(0));
+        EXPECT_FALSE(before.Resize(10));
+        made.emplace(budget);
+        std::thread([&] { EXPECT_TRUE(budget.TryReserve(5)); }).join();
+    }
+    EXPECT_TRUE(before.Resize(10));
+    EXPECT_FALSE(made->Resize(1));
+    std::thread([&] { EXPECT_FALSE(made->Resize(1)); }).join();
+    CacheReservation moved = std::move(*made);
+    EXPECT_FALSE(moved.Resize(1));
+    EXPECT_EQ(budget.Held(), 15u);
+    budget.Release(5);
+    EXPECT_TRUE(before.Resize(0));
+    EXPECT_EQ(budget.Held(), 0u);
 }
 
 }  // namespace
