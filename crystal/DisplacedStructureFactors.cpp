@@ -139,7 +139,7 @@ DisplacedStructureFactors::State DisplacedStructureFactors::Prepare(const Cell& 
     return movedCount_ == 0 ? State::Unchanged : State::Changed;
 }
 
-double DisplacedStructureFactors::F2(const ReflectionHKL& record)
+double DisplacedStructureFactors::F2(const ReflectionHKL& record, StructureFactorTerms& scratch) const
 {
     const Cell& cell = *cell_;
     const AtomStates& states = cell.StructureFactorStates();
@@ -153,10 +153,10 @@ double DisplacedStructureFactors::F2(const ReflectionHKL& record)
     } else {
         // The terms and sums the cell would have kept, formed afresh: the same bits.
         const LatticeBase& lattice = *cell.Lattice;
-        CellMethods::FormTerms(fresh_, hkl, record.D, &*cell.Atoms, states, lattice.AStar, lattice.BStar,
+        CellMethods::FormTerms(scratch, hkl, record.D, &*cell.Atoms, states, lattice.AStar, lattice.BStar,
                                lattice.CStar);
-        terms = &fresh_;
-        sums = CellMethods::SumsOf(fresh_.Atoms, fresh_.F0, states, *cell.Atoms, cell.UseAnomalous);
+        terms = &scratch;
+        sums = CellMethods::SumsOf(scratch.Atoms, scratch.F0, states, *cell.Atoms, cell.UseAnomalous);
     }
     // The sums with each moved atom's share taken out and its displaced share put in: the
     // terms of the moved atoms alone are formed, whatever the number of atoms.

@@ -22,7 +22,8 @@
 // coordinates, is found.
 //
 // Threads: Prepare and F2 write only this object; the cell, its atoms and its
-// records are read. One object per thread.
+// records are read. One object per thread, or, once prepared, F2 with a
+// scratch of each thread's own.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +49,11 @@ public:
 
     // |F|² of a record of the cell at the prepared values; the record must be
     // current (KeptTermsCurrent). Only after Prepare answered Changed.
-    double F2(const ReflectionHKL& record);
+    double F2(const ReflectionHKL& record) { return F2(record, fresh_); }
+    // The same with `scratch` for the terms of a record without current kept
+    // ones: an object prepared once is then read by several threads at once,
+    // each with a scratch of its own.
+    double F2(const ReflectionHKL& record, StructureFactorTerms& scratch) const;
 
     // The record's |F|² is what the atoms as the cell last saw them give: its
     // kept terms, when it has current ones, sum to its kept sums and those to

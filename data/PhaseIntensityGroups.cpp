@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -106,49 +107,6 @@ double ScaleOf(Phase& phase, const Math::CarrierToCalcule* data)
     return node->GetValue(data, nullptr, nullptr);
 }
 
-// The scale and the atoms of a cell as one derivative step leaves them, worked
-// out for one pass on one thread: the groups of a phase all see the same
-// phase at the same step, so the first of them prepares it and the others
-// take it. `reported` keeps whether that preparation tried to report (its
-// limit checks), which every group at that step then marks on its own
-// displacement, as preparing afresh would.
-struct PreparedStep {
-    std::uint64_t pass = 0;
-    const Variable* variable = nullptr;
-    std::uint64_t step = 0;  // the bits of the step
-    double scale = 1.0;
-    Crystallography::DisplacedStructureFactors::State state{};
-    bool reported = false;
-    Crystallography::DisplacedStructureFactors factors;
-};
-// The steps of the pass in hand; entries of an earlier pass are taken again.
-thread_local std::vector<std::unique_ptr<PreparedStep>> preparedSteps;
-
-// The entry of the step, prepared now when the thread has none for it.
-// Null when it cannot be kept (the displacement had failed before).
-PreparedStep* PreparedFor(std::uint64_t pass, const ThreadDisplacement& displacement, Phase& phase,
-                          const Math::CarrierToCalcule* data)
-{
-    const Variable* variable = displacement.DisplacedVariable();
-    const auto bits = std::bit_cast<std::uint64_t>(displacement.Step());
-    PreparedStep* free = nullptr;
-    for (const auto& entry : preparedSteps) {
-        if (entry->pass == pass && entry->variable == variable && entry->step == bits) {
-            if (entry->reported) ThreadDisplacement::Suppress();
-            return entry.get();
-        }
-        if (entry->pass != pass && free == nullptr) free = entry.get();
-    }
-    if (displacement.Failed()) return nullptr;
-    if (free == nullptr) free = preparedSteps.emplace_back(std::make_unique<PreparedStep>()).get();
-    free->pass = pass;
-    free->variable = variable;
-    free->step = bits;
-    free->scale = ScaleOf(phase, data);
-    free->state = free->factors.Prepare(*phase.cell, data);
-    free->reported = displacement.Failed();
-    return free;
-}
 
 // The record whose main profile a peak was drawn with.
 const Profiles::ProfileInfo* DrawnRecord(const ReflectionXI& reflection, const Diffraction::Peak& peak)
@@ -276,6 +234,67 @@ private:
 
 }  // namespace
 
+// The scale and the atoms of a cell as one derivative step leaves them, worked
+// out once for one pass: the groups of a phase all see the same phase at the
+// same step, so the first of them, on whichever thread, prepares it and the
+// others take it (the preparation reads every atom's values, whose lookups
+// every thread would otherwise repeat and wait for each other in). `reported`
+// keeps whether that preparation tried to report (its limit checks), which
+// every group at that step then marks on its own displacement, as preparing
+// afresh would.
+struct PhaseIntensityGroups::PreparedStep {
+    std::once_flag once;
+    double scale = 1.0;
+    Crystallography::DisplacedStructureFactors::State state{};
+    bool reported = false;
+    Crystallography::DisplacedStructureFactors factors;
+};
+
+thread_local std::vector<PhaseIntensityGroups::StepShortcut> PhaseIntensityGroups::stepShortcuts_;
+
+PhaseIntensityGroups::PhaseIntensityGroups() = default;
+PhaseIntensityGroups::~PhaseIntensityGroups() = default;
+
+PhaseIntensityGroups::PreparedStep* PhaseIntensityGroups::PreparedFor(const ThreadDisplacement& displacement,
+                                                                     const Math::CarrierToCalcule* data) const
+{
+    const Variable* variable = displacement.DisplacedVariable();
+    const auto bits = std::bit_cast<std::uint64_t>(displacement.Step());
+    PreparedStep* entry = nullptr;
+    StepShortcut* free = nullptr;
+    for (StepShortcut& shortcut : stepShortcuts_) {
+        if (shortcut.pass == pass_ && shortcut.variable == variable && shortcut.step == bits) {
+            entry = shortcut.entry;
+            break;
+        }
+        if (shortcut.pass != pass_ && free == nullptr) free = &shortcut;
+    }
+    if (entry == nullptr) {
+        {
+            const std::lock_guard lock(stepsLock_);
+            const auto found = steps_.find({variable, bits});
+            if (found != steps_.end()) {
+                entry = found->second.get();
+            } else {
+                if (displacement.Failed()) return nullptr;
+                entry = steps_.emplace(std::make_pair(variable, bits), std::make_unique<PreparedStep>())
+                            .first->second.get();
+            }
+        }
+        if (free == nullptr) free = &stepShortcuts_.emplace_back();
+        *free = StepShortcut{pass_, variable, bits, entry};
+    }
+    bool here = false;
+    std::call_once(entry->once, [&] {
+        entry->scale = ScaleOf(*phase_, data);
+        entry->state = entry->factors.Prepare(*phase_->cell, data);
+        entry->reported = displacement.Failed();
+        here = true;
+    });
+    if (!here && entry->reported) ThreadDisplacement::Suppress();
+    return entry;
+}
+
 std::vector<std::int32_t> PhaseIntensityGroups::IntensityVariables() const
 {
     std::vector<std::int32_t> keys;
@@ -329,6 +348,11 @@ bool PhaseIntensityGroups::Prepare(Phase& phase, const AllCarriers::CarrierExper
     phase_ = &phase;
     experimental_ = &experimental;
     pass_ = ++passes;
+    {
+        // The steps of the pass before are not taken again (their shortcuts name another pass).
+        const std::lock_guard lock(stepsLock_);
+        steps_.clear();
+    }
     const Crystallography::Cell* cell = phase.cell.get();
     if (cell == nullptr || !cell->Lattice || !cell->Atoms || cell->Atoms->empty() || !phase.refCell) return false;
     if (phase.refUser && phase.refUser->Count() > 0) return false;
@@ -493,14 +517,12 @@ bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out,
     Phase& phase = *phase_;
     const AllCarriers::CarrierExperimental& experimental = *experimental_;
     const Math::CarrierToCalcule* data = &experimental.CarrierToCalcule;
-    Crystallography::DisplacedStructureFactors* factors = &group.factors;
     Crystallography::DisplacedStructureFactors::State state{};
     double scale = 1.0;
-    PreparedStep* prepared = displacement != nullptr && displacement->DisplacedVariable() != nullptr
-                                 ? PreparedFor(pass_, *displacement, phase, data)
-                                 : nullptr;
+    const PreparedStep* prepared = displacement != nullptr && displacement->DisplacedVariable() != nullptr
+                                       ? PreparedFor(*displacement, data)
+                                       : nullptr;
     if (prepared != nullptr) {
-        factors = &prepared->factors;
         scale = prepared->scale;
         state = prepared->state;
     } else {
@@ -515,7 +537,9 @@ bool PhaseIntensityGroups::Intensities(Group& group, std::vector<double>& out,
     for (const Member& member : group.members) {
         const ReflectionXI& r = *member.reflection;
         const Crystallography::ReflectionHKL& record = *r.get_ReflectionHKL();
-        const double f2 = changed ? factors->F2(record) : record.F2;
+        const double f2 = !changed ? record.F2
+                          : prepared != nullptr ? prepared->factors.F2(record, group.scratch)
+                                                : group.factors.F2(record);
         // The same tests as the intensity calculation: such a value is reported there.
         const double i0 = r.IntensityWith(scale, f2);
         if (std::isnan(i0) || i0 == HUGE_VAL || i0 < 0.0) return false;

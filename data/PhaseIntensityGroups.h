@@ -41,7 +41,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -50,6 +52,9 @@
 #include "data/PatternContributor.h"
 #include "foundation/CacheBudget.h"
 
+namespace Dovrakel::Math {
+class CarrierToCalcule;
+}
 namespace Dovrakel::Math::Nodes {
 class ThreadDisplacement;
 class Variable;
@@ -66,6 +71,11 @@ namespace Dovrakel::Objects::Data {
 
 class PhaseIntensityGroups {
 public:
+    PhaseIntensityGroups();
+    ~PhaseIntensityGroups();
+    PhaseIntensityGroups(const PhaseIntensityGroups&) = delete;
+    PhaseIntensityGroups& operator=(const PhaseIntensityGroups&) = delete;
+
     // Reflections per group: enough work per task, and groups enough for the threads.
     static constexpr std::size_t GroupSize = 32;
 
@@ -111,6 +121,7 @@ public:
         std::vector<double> values;   // the curves per unit intensity
         PointRange points;
         Crystallography::DisplacedStructureFactors factors;
+        Crystallography::StructureFactorTerms scratch;  // for a step prepared by the phase (F2)
         std::vector<double> plus, minus;  // intensities of the lines at two steps
         Plinthos::CacheReservation kept;  // the bytes of `values` on the process's budget
         bool usable = false;              // its curves are drawn and held on the budget
@@ -136,7 +147,22 @@ public:
                           double factor, std::span<double> out);
 
 private:
+    struct PreparedStep;
+    // A thread's shortcut to a step it has taken in a pass: no lock once
+    // found. Entries of an earlier pass are taken again.
+    struct StepShortcut {
+        std::uint64_t pass = 0;
+        const Math::Nodes::Variable* variable = nullptr;
+        std::uint64_t step = 0;  // the bits of the step
+        PreparedStep* entry = nullptr;
+    };
+    static thread_local std::vector<StepShortcut> stepShortcuts_;
     bool Draw(Group& group, Segments& scratch) const;
+    // The phase at the calling thread's step, prepared once in the pass for
+    // every group and thread; null when it cannot be kept (the displacement
+    // had failed before).
+    PreparedStep* PreparedFor(const Math::Nodes::ThreadDisplacement& displacement,
+                              const Math::CarrierToCalcule* data) const;
 
     Diffraction::Phase* phase_ = nullptr;
     const AllCarriers::CarrierExperimental* experimental_ = nullptr;
@@ -147,6 +173,9 @@ private:
     std::uint64_t pass_ = 0;      // this Prepare's number among all of the process
     const Segments* shape_ = nullptr;
     bool eligible_ = false;
+    // The steps prepared in this pass, by variable and the bits of the step.
+    mutable std::mutex stepsLock_;
+    mutable std::map<std::pair<const Math::Nodes::Variable*, std::uint64_t>, std::unique_ptr<PreparedStep>> steps_;
 };
 
 }  // namespace Dovrakel::Objects::Data
