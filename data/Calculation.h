@@ -170,7 +170,7 @@ private:
     std::vector<std::pair<std::int32_t, double>> savedValues_;  // FitValues at the last pattern
     bool savedPatternKnown_ = false;
     bool objectsCurrent_ = false;  // no evaluation of the objects since the last RecalculeObjects
-    Data::DerivativeRows rows_;  // of the batch of the Jacobian pass in progress
+    Data::DerivativeRows rows_;    // of the batch of the Jacobian pass in progress
     Data::DerivativeColumns columns_;  // the batch's whole-pattern rows computed on twins
     // The Jacobian pass in progress, whose rows are computed in batches: a
     // batch ends before the variable foreseen to make a cell generate its

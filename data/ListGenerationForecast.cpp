@@ -72,8 +72,8 @@ std::size_t FirstListGeneration(const std::vector<std::shared_ptr<DataXYE>>& obj
         if (const auto* experimental = dynamic_cast<const ExperimentalBase*>(data.get()))
             for (const auto& phase : experimental->phases) {
                 Crystallography::Cell* cell = phase ? phase->cell.get() : nullptr;
-                if (cell == nullptr || !cell->Lattice || !cell->LastParameters || !cell->Atoms || cell->Atoms->empty() ||
-                    cell->LastParameters->size() != cell->Lattice->parameterNodes.size())
+                if (cell == nullptr || !cell->Lattice || !cell->LastParameters || !cell->Atoms ||
+                    cell->Atoms->empty() || cell->LastParameters->size() != cell->Lattice->parameterNodes.size())
                     continue;
                 cells.push_back({cell, experimental});
             }

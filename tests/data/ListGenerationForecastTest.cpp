@@ -167,8 +167,8 @@ std::vector<double> WholePatternRow(TestSupport::ScriptRun& run, std::int32_t ke
 struct ForecastCase {
     const char* name;
     std::string script;
-    const char* moved;    // the variable moved away from where the list was generated, or none
-    double to = 0.0;      // its value then
+    const char* moved;  // the variable moved away from where the list was generated, or none
+    double to = 0.0;    // its value then
     bool bothSides = true;
     const char* foreseen;  // the variable whose derivative generates the list again, or none
 };
@@ -213,20 +213,20 @@ TEST_P(ListGenerationForecast, NamesTheVariableWhoseDerivativeGeneratesTheList)
     EXPECT_EQ(name, c.foreseen);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sides, ListGenerationForecast,
-    testing::Values(
-        // The list was generated at a = 5.432.
-        ForecastCase{"PlusSideOfADriftedLength", Silicon(""), "a", 5.432 + 0.0095, true, "a"},
-        ForecastCase{"MinusSideOfADriftedLength", Silicon(""), "a", 5.432 - 0.0095, true, "a"},
-        // The forward side alone goes back towards the last generation.
-        ForecastCase{"OneSidedBackTowardsTheList", Silicon("    DerivationBothSide false\n"), "a", 5.432 - 0.0095,
-                     false, ""},
-        ForecastCase{"WithinTheLimit", Silicon(""), "a", 5.432 + 0.004, true, ""},
-        // The d range follows the wavelength, which moves it by 0.095 % (the limit is 0.1 %).
-        ForecastCase{"ADriftedWavelength", Silicon(""), "lambda", 1.540593 * (1 + 0.00095), true, "lambda"},
-        ForecastCase{"AnAngleAbove100", Monoclinic, nullptr, 0.0, true, "beta"}),
-    [](const testing::TestParamInfo<ForecastCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sides, ListGenerationForecast,
+                         testing::Values(
+                             // The list was generated at a = 5.432.
+                             ForecastCase{"PlusSideOfADriftedLength", Silicon(""), "a", 5.432 + 0.0095, true, "a"},
+                             ForecastCase{"MinusSideOfADriftedLength", Silicon(""), "a", 5.432 - 0.0095, true, "a"},
+                             // The forward side alone goes back towards the last generation.
+                             ForecastCase{"OneSidedBackTowardsTheList", Silicon("    DerivationBothSide false\n"), "a",
+                                          5.432 - 0.0095, false, ""},
+                             ForecastCase{"WithinTheLimit", Silicon(""), "a", 5.432 + 0.004, true, ""},
+                             // The d range follows the wavelength, which moves it by 0.095 % (the limit is 0.1 %).
+                             ForecastCase{"ADriftedWavelength", Silicon(""), "lambda", 1.540593 * (1 + 0.00095), true,
+                                          "lambda"},
+                             ForecastCase{"AnAngleAbove100", Monoclinic, nullptr, 0.0, true, "beta"}),
+                         [](const testing::TestParamInfo<ForecastCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the pass
 
@@ -235,8 +235,7 @@ class CountedTwin final : public DerivativeTwin {
 public:
     CountedTwin(std::unique_ptr<DerivativeTwin> twin, std::vector<std::int64_t>& generations, std::mutex& lock)
         : twin_(std::move(twin)), generations_(generations), lock_(lock)
-    {
-    }
+    {}
     ~CountedTwin() override
     {
         const std::int64_t count = Dovrakel::Objects::Data::ListGenerations(twin_->Objects());
