@@ -109,6 +109,11 @@ public:
     void PreCalcule(const AllCarriers::CarrierExperimental& carrier);
     void PreCalcule(const Math::CarrierToCalcule& data, const AtomInfoDictionary& atomInfos,
                     bool useAnomalousScattering);
+    // Steps 7 and 8 of the pre-calculation: a lattice parameter that moved this far from its value
+    // at the last generation, or a d range this far from the last generation's, makes the list be
+    // generated again.
+    static bool LatticeParameterMoved(double last, double now);
+    static bool DRangeMoved(double lastDMin, double lastDMax, double dMin, double dMax);
     // A cell is only pre-calculated per experiment and adds nothing to a pattern itself.
     void PreCalcule(const Math::CarrierToCalcule* data, const Math::CarrierReflection* reflection) override;
     void CalculeYc() override;

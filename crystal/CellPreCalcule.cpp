@@ -35,6 +35,19 @@ std::int64_t Now() { return Basic::DovrakelStatic::Stopwatch().ElapsedMillisecon
 
 }  // namespace
 
+bool Cell::LatticeParameterMoved(double last, double now)
+{
+    // A move of exactly 0.01 written in the script (5.640 to 5.650) comes out a few ulps above
+    // it; the margin keeps it below, as written.
+    constexpr double LatticeThreshold = 0.01 * (1.0 + 1e-9);
+    return std::fabs(last - now) > LatticeThreshold;
+}
+
+bool Cell::DRangeMoved(double lastDMin, double lastDMax, double dMin, double dMax)
+{
+    return std::fabs((lastDMin - dMin) / dMin) > 0.001 || std::fabs((lastDMax - dMax) / dMax) > 0.001;
+}
+
 bool Cell::IsStopped() const { return pools()->get_IsCancel() || pools()->get_isCancelOptimiation(); }
 
 void Cell::TimingLine(const char* text, bool sinceStart)
@@ -115,18 +128,14 @@ void Cell::PreCalcule(const Math::CarrierToCalcule& data, const AtomInfoDictiona
         for (const auto& atom : *Atoms) anySiteChanged = anySiteChanged || atom->SiteChanged;
     const std::vector<Math::Nodes::Node*>& nodes = Lattice->parameterNodes;
     if (!LastParameters || LastParameters->size() != nodes.size()) LastParameters.emplace(nodes.size(), 0.0);
-    // A move of exactly 0.01 written in the script (5.640 to 5.650) comes out a few ulps above
-    // it; the margin keeps it below, as written.
-    constexpr double LatticeThreshold = 0.01 * (1.0 + 1e-9);
     bool latticeMoved = false;
     for (std::size_t j = 0; j < nodes.size(); ++j) {
         const double v = nodes[j]->GetValue(&data, nullptr, nullptr);
-        if (std::fabs((*LastParameters)[j] - v) > LatticeThreshold) latticeMoved = true;
+        if (LatticeParameterMoved((*LastParameters)[j], v)) latticeMoved = true;
     }
 
     // 8
-    const bool dRangeChanged =
-        std::fabs((DMin - data.DMin) / data.DMin) > 0.001 || std::fabs((DMax - data.DMax) / data.DMax) > 0.001;
+    const bool dRangeChanged = DRangeMoved(DMin, DMax, data.DMin, data.DMax);
 
     // 9
     if (AtomCount() > 0 && (SpaceGroupChanged || anySiteChanged || latticeMoved || dRangeChanged)) GenerateList(data);

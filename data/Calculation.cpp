@@ -8,6 +8,7 @@
 #include "crystal/Cell.h"
 #include "data/DataXYE.h"
 #include "data/ExperimentalBase.h"
+#include "data/ListGenerationForecast.h"
 #include "data/refinement/FitValues.h"
 #include "data/refinement/UncertaintyPropagation.h"
 #include "foundation/CollectionExtensions.h"
@@ -497,24 +498,56 @@ std::int64_t Calculation::ListGenerations() const
     return dataObjects_ == nullptr ? 0 : Data::ListGenerations(*dataObjects_);
 }
 
-void Calculation::PrepareDerivatives(const std::vector<std::int32_t>& keys, std::span<double> rows)
+bool Calculation::ObjectsReadyForRows()
 {
-    rows_.Clear();
-    columns_.Clear();
-    if (dataObjects_ == nullptr || keys.empty() || !SavedPatternCurrent()) return;
+    if (!SavedPatternCurrent()) return false;
     // The phases' intensity groups read the pattern as the objects hold it: a
     // derivative pass since the last calculation leaves it at other values.
     const auto exact = [](const std::shared_ptr<Data::DataXYE>& data) {
         const auto* experimental = dynamic_cast<const Data::ExperimentalBase*>(data.get());
         return experimental == nullptr || experimental->PatternExact();
     };
-    if (!std::all_of(dataObjects_->begin(), dataObjects_->end(), exact) && !RecalculeObjects()) return;
+    return std::all_of(dataObjects_->begin(), dataObjects_->end(), exact) || RecalculeObjects();
+}
+
+void Calculation::PrepareDerivatives(const std::vector<std::int32_t>& keys, std::span<double> rows)
+{
+    rows_.Clear();
+    columns_.Clear();
+    pass_ = {};
+    if (dataObjects_ == nullptr || keys.empty() || !ObjectsReadyForRows()) return;
+    pass_.keys = keys;
+    pass_.asked.assign(keys.size(), false);
+    std::size_t points = 0;
+    for (const auto& data : *dataObjects_)
+        for (const auto& segment : *data->points.xValues) points += segment.size();
+    // The rows of every batch go straight into the caller's storage when it holds them all, each at its place.
+    if (rows.size() == keys.size() * points) {
+        pass_.rows = rows;
+        pass_.points = points;
+    }
+    ComputeBatch(0);
+}
+
+void Calculation::ComputeBatch(std::size_t from)
+{
+    const bool bothSides = get_Boolean(DerivationBothSide);
+    const std::span<const std::int32_t> rest(pass_.keys.data() + from, pass_.keys.size() - from);
+    // The variable whose side is foreseen to generate a list again is left to
+    // the sequential route; the batch after it waits for its first key.
+    const std::size_t end = from + Data::FirstListGeneration(*dataObjects_, rest, bothSides, Pools());
+    pass_.next = std::min(end + 1, pass_.keys.size());
+    generations_ = ListGenerations();
+    if (end == from) return;
+    const std::vector<std::int32_t> batch(pass_.keys.begin() + static_cast<std::ptrdiff_t>(from),
+                                          pass_.keys.begin() + static_cast<std::ptrdiff_t>(end));
+    const std::span<double> destination =
+        pass_.rows.empty() ? std::span<double>() : pass_.rows.subspan(from * pass_.points);
     objectsCurrent_ = false;  // the contributors are evaluated at other values
     // The whole-pattern rows are computed on twins beside the rows' tasks.
-    const bool bothSides = get_Boolean(DerivationBothSide);
     columns_.Snapshot(*dataObjects_, Pools());
     const std::int64_t generations = ListGenerations();
-    rows_.Compute(*dataObjects_, keys, bothSides, Pools(), rows,
+    rows_.Compute(*dataObjects_, batch, bothSides, Pools(), destination,
                   [&] { columns_.Compute(rows_.WholePatternKeys(), bothSides, Pools(), generations); });
     generations_ = ListGenerations();
 }
@@ -522,34 +555,27 @@ void Calculation::PrepareDerivatives(const std::vector<std::int32_t>& keys, std:
 bool Calculation::CalculateDerivative(std::int32_t key, std::span<double> row)
 {
     if (dataObjects_ == nullptr) return true;
-    // A whole-pattern derivative earlier in the pass may have made a cell
-    // generate its reflection list again (its lattice moved far enough from the
-    // last generation): every later derivative of the pass, also one taken the
-    // whole-pattern way, sees the new list. The rows still to hand out are
-    // made again from the pattern of the new list at the present values, the
-    // whole-pattern ones on the twins, which take up the new list as they are
-    // brought to the run's state.
-    if ((rows_.Pending(key) || columns_.Pending(key)) && ListGenerations() != generations_) {
-        const std::vector<std::int32_t> remaining = rows_.PendingKeys();
-        const std::vector<std::int32_t> whole = columns_.PendingKeys();
-        rows_.Clear();
-        columns_.Clear();
-        if (!RecalculeObjects()) return true;
-        objectsCurrent_ = false;
-        const bool bothSides = get_Boolean(DerivationBothSide);
-        // On the twins there are, beside the rows of the contributors.
-        std::function<void()> twins;
-        if (whole.size() >= 2) {
-            columns_.Snapshot(*dataObjects_, Pools());
-            twins = [&, generations = ListGenerations()] {
-                columns_.Compute(whole, bothSides, Pools(), generations, false);
-            };
+    // The first time a key of the pass is asked for, its row may be in no
+    // batch yet (it comes after a variable foreseen to generate a list again),
+    // or a whole-pattern derivative earlier in the pass may have made a cell
+    // generate its reflection list again (its lattice moved far enough from
+    // the last generation): every later derivative of the pass, also one
+    // taken the whole-pattern way, sees the new list. The rows from this key
+    // on are then computed from the pattern at the present values, of the new
+    // list when there is one, in a batch that ends before the next variable
+    // foreseen to generate a list again; the whole-pattern ones on the twins,
+    // which take up the new list as they are brought to the run's state.
+    const auto found = std::find(pass_.keys.begin(), pass_.keys.end(), key);
+    const auto index = static_cast<std::size_t>(found - pass_.keys.begin());
+    if (found != pass_.keys.end() && !pass_.asked[index]) {
+        pass_.asked[index] = true;
+        const bool generated = ListGenerations() != generations_;
+        if (generated || index >= pass_.next) {
+            rows_.Clear();
+            columns_.Clear();
+            if (generated && !RecalculeObjects()) return true;
+            if (ObjectsReadyForRows()) ComputeBatch(index);
         }
-        if (!remaining.empty())
-            rows_.Compute(*dataObjects_, remaining, bothSides, Pools(), {}, twins);
-        else if (twins)
-            twins();
-        generations_ = ListGenerations();
     }
     if (bool zero = true; rows_.Take(key, row, zero)) return zero;
     if (bool zero = true; columns_.Take(key, row, zero, Pools(), ListGenerations())) return zero;

@@ -132,7 +132,11 @@ public:
     std::span<const double> Weights() const override { return weights_; }
     bool CalculatePattern(std::span<double> yc) override;
     bool CalculateDerivative(std::int32_t key, std::span<double> row) override;
-    // The rows of the pass from the contributors each variable reaches, in parallel (DerivativeRows).
+    // The rows of the pass's first batch, up to the first variable foreseen to
+    // make a cell generate its reflection list again: from the contributors
+    // each variable reaches, in parallel (DerivativeRows), and on twins beside
+    // them (DerivativeColumns). The later batches are computed as
+    // CalculateDerivative asks for their first keys.
     void PrepareDerivatives(const std::vector<std::int32_t>& keys, std::span<double> rows) override;
     void SaveYcBeforeOptimization() override;
     std::int64_t DerivativeEpoch() const override { return ListGenerations(); }
@@ -166,8 +170,27 @@ private:
     std::vector<std::pair<std::int32_t, double>> savedValues_;  // FitValues at the last pattern
     bool savedPatternKnown_ = false;
     bool objectsCurrent_ = false;  // no evaluation of the objects since the last RecalculeObjects
-    Data::DerivativeRows rows_;  // of the Jacobian pass in progress
-    Data::DerivativeColumns columns_;  // the pass's whole-pattern rows computed on twins
+    Data::DerivativeRows rows_;    // of the batch of the Jacobian pass in progress
+    Data::DerivativeColumns columns_;  // the batch's whole-pattern rows computed on twins
+    // The Jacobian pass in progress, whose rows are computed in batches: a
+    // batch ends before the variable foreseen to make a cell generate its
+    // reflection list again (Data::FirstListGeneration), whose row is left to
+    // the sequential route, and the next batch is computed when its first key
+    // is asked for, on the new list.
+    struct Pass {
+        std::vector<std::int32_t> keys;  // in the Jacobian's order
+        std::vector<bool> asked;         // per key: CalculateDerivative has been asked for it
+        std::span<double> rows;          // the caller's storage of every row, row r from r x points; or none
+        std::size_t points = 0;
+        std::size_t next = 0;  // the keys from here on are in no batch yet
+    };
+    Pass pass_;
+    // The saved patterns are those at the present values, and the objects hold
+    // the pattern they were calculated at; false when recomputing them failed.
+    bool ObjectsReadyForRows();
+    // The rows of the pass's keys from `from` on, up to the first foreseen to
+    // generate a list again, from the objects as they are.
+    void ComputeBatch(std::size_t from);
     // How often the phases' cells have generated their reflection lists: at the
     // computation of rows_, and now.
     std::int64_t ListGenerations() const;

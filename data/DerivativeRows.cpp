@@ -102,22 +102,21 @@ void DerivativeRows::Clear()
     storage_ = nullptr;
 }
 
-void DerivativeRows::PlanSteps(Plan& plan, bool bothSides) const
+DerivativeRows::Sides DerivativeRows::PlanSides(Variable& v, bool bothSides)
 {
     // Planned as every route plans them (DerivativeSteps), each step taken
     // and each value read isolated on this thread: what would report sends
     // the row the whole-pattern way, which reports it.
-    Variable& v = *plan.variable;
-    bool reported = false;
-    const auto isolated = [&reported](auto&& body, const Variable* displaced, double step) {
+    Sides sides;
+    const auto isolated = [&sides](auto&& body, const Variable* displaced, double step) {
         const ThreadDisplacement displacement(displaced, step);
         body();
-        reported = reported || displacement.Failed();
+        sides.reported = sides.reported || displacement.Failed();
     };
     const auto step = [&](bool backward) {
         isolated(
             [&] {
-                if (backward) v.Delta = plan.sPlus;
+                if (backward) v.Delta = sides.plus;
                 v.CalculeDeltaDerivative(backward);
             },
             nullptr, 0.0);
@@ -128,23 +127,34 @@ void DerivativeRows::PlanSteps(Plan& plan, bool bothSides) const
         isolated([&] { value = v.GetValue(nullptr, nullptr, nullptr); }, &v, s);
         return value;
     };
-    // A step plans against the forward step it turns: sPlus is set before
-    // the backward step is taken.
+    // A step plans against the forward step it turns: the forward step is
+    // kept before the backward step is taken.
     const DerivativeSteps steps = DerivativeSteps::Plan(
         bothSides,
         [&](bool backward) {
             const double s = step(backward);
-            if (!backward) plan.sPlus = s;
+            if (!backward) sides.plus = s;
             return s;
         },
         valueAt);
     DerivativeSteps used = steps;
     if (!used.haveMinus && used.side != Side::Forward) used.minus = step(true);
-    plan.sMinus = used.minus;
-    plan.side = used.side;
-    plan.d = used.Divisor();
-    v.Delta = plan.side == Side::Forward ? plan.sPlus : plan.sMinus;
-    plan.wholePattern = reported || !steps.possible;
+    sides.minus = used.minus;
+    sides.side = used.side;
+    sides.divisor = used.Divisor();
+    sides.possible = steps.possible;
+    v.Delta = sides.side == Side::Forward ? sides.plus : sides.minus;
+    return sides;
+}
+
+void DerivativeRows::PlanSteps(Plan& plan, bool bothSides) const
+{
+    const Sides sides = PlanSides(*plan.variable, bothSides);
+    plan.sPlus = sides.plus;
+    plan.sMinus = sides.minus;
+    plan.side = sides.side;
+    plan.d = sides.divisor;
+    plan.wholePattern = sides.reported || !sides.possible;
 }
 
 namespace {

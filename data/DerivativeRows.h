@@ -102,6 +102,20 @@ public:
     static std::size_t ExpectedWholePatternRows(const DataList& objects, const std::vector<std::int32_t>& keys,
                                                 IPools& pools);
 
+    // The steps and sides of a variable's row, planned as every route plans
+    // them (DerivativeSteps), each step taken and each value read isolated on
+    // the calling thread; `reported` when one of them would have reported. The
+    // variable's Delta is left as the sequential derivative leaves it.
+    struct Sides {
+        double plus = 0.0;
+        double minus = 0.0;    // when a side uses it
+        double divisor = 0.0;  // of the difference
+        DerivativeSteps::Side side = DerivativeSteps::Side::Both;
+        bool possible = true;
+        bool reported = false;
+    };
+    static Sides PlanSides(Math::Nodes::Variable& v, bool bothSides);
+
 private:
     using Side = DerivativeSteps::Side;
 
