@@ -8,7 +8,7 @@
 #include "crystal/Cell.h"
 #include "data/DerivativeRows.h"
 #include "data/ExperimentalBase.h"
-#include "language/math/DiffractionMethods.h"
+#include "language/CarrierExperimental.h"
 #include "language/nodes/ThreadDisplacement.h"
 #include "language/nodes/Variable.h"
 
@@ -26,25 +26,22 @@ struct Watched {
 };
 
 // The d range the object's carrier takes at the values the calling thread
-// sees (CarrierExperimental::GetdInterval over the radiations' wavelengths);
-// none when it keeps the one it has.
+// sees (CarrierExperimental::DInterval of the radiations' wavelengths); none
+// when it keeps the one it has.
 std::optional<std::pair<double, double>> DRangeSeen(const ExperimentalBase& experimental)
 {
     const Math::CarrierToCalcule& data = experimental.carrier.CarrierToCalcule;
     const double xmin = data.XMin.X;
     const double xmax = data.XMax.X;
     if (std::isnan(xmin) || std::isnan(xmax) || experimental.radiations.empty()) return std::nullopt;
-    double lambdaMin = std::numeric_limits<double>::max();
-    double lambdaMax = -std::numeric_limits<double>::max();
+    std::vector<double> lambdas;
+    lambdas.reserve(experimental.radiations.size());
     for (const auto& radiation : experimental.radiations) {
         Math::Nodes::Node* node = radiation ? radiation->GetParameterNode(Diffraction::Radiation::LambdaRad) : nullptr;
         if (node == nullptr) return std::nullopt;
-        const double lambda = node->GetValue(&data, nullptr, nullptr);
-        if (lambda < lambdaMin) lambdaMin = lambda;
-        if (lambda > lambdaMax) lambdaMax = lambda;
+        lambdas.push_back(node->GetValue(&data, nullptr, nullptr));
     }
-    return std::pair{Math::DiffractionMethods::CalculeDBragg(xmax, lambdaMin),
-                     Math::DiffractionMethods::CalculeDBragg(xmin, lambdaMax)};
+    return AllCarriers::CarrierExperimental::DInterval(xmin, xmax, lambdas);
 }
 
 // Whether a cell generates its list again at the values the calling thread sees.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "language/math/DiffractionMethods.h"
 #include "language/nodes/Node.h"
@@ -74,17 +75,22 @@ void CarrierExperimental::GetdInterval()
     const double xmin = CarrierToCalcule.XMin.X;
     const double xmax = CarrierToCalcule.XMax.X;
     if (std::isnan(xmin) || std::isnan(xmax)) return;
+    std::vector<double> lambdas;
+    lambdas.reserve(Radiations.size());
+    for (const auto& line : Radiations) lambdas.push_back(line->Values[0]);
+    std::tie(CarrierToCalcule.DMin, CarrierToCalcule.DMax) = DInterval(xmin, xmax, lambdas);
+}
 
+std::pair<double, double> CarrierExperimental::DInterval(double xmin, double xmax, std::span<const double> lambdas)
+{
     double lambdaMin = std::numeric_limits<double>::max();
     double lambdaMax = -std::numeric_limits<double>::max();
-    for (const auto& line : Radiations) {
-        const double lambda = line->Values[0];
+    for (const double lambda : lambdas) {
         if (lambda < lambdaMin) lambdaMin = lambda;
         if (lambda > lambdaMax) lambdaMax = lambda;
     }
-    // The shortest wavelength at the largest angle reaches the smallest d.
-    CarrierToCalcule.DMin = Math::DiffractionMethods::CalculeDBragg(xmax, lambdaMin);
-    CarrierToCalcule.DMax = Math::DiffractionMethods::CalculeDBragg(xmin, lambdaMax);
+    return {Math::DiffractionMethods::CalculeDBragg(xmax, lambdaMin),
+            Math::DiffractionMethods::CalculeDBragg(xmin, lambdaMax)};
 }
 
 void CarrierExperimental::ReorderRadiation()

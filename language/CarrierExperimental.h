@@ -14,6 +14,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "foundation/DictionarySlim.h"
@@ -121,6 +123,10 @@ public:
     // The d-spacing range of the data's 2θ range with the radiation lines
     // (Bragg's law); nothing while the data extremes are unknown.
     void GetdInterval();
+    // The d-spacing range of 2θ from xmin to xmax with these wavelengths
+    // (Bragg's law): the shortest wavelength at the largest angle reaches the
+    // smallest d, the longest at the smallest angle the largest.
+    static std::pair<double, double> DInterval(double xmin, double xmax, std::span<const double> lambdas);
 
     // Puts the most intense line first (stable; ties by shorter wavelength)
     // when some later line is strictly more intense than the first, then takes
