@@ -149,12 +149,8 @@ DerivativeRows::Sides DerivativeRows::PlanSides(Variable& v, bool bothSides)
 
 void DerivativeRows::PlanSteps(Plan& plan, bool bothSides) const
 {
-    const Sides sides = PlanSides(*plan.variable, bothSides);
-    plan.sPlus = sides.plus;
-    plan.sMinus = sides.minus;
-    plan.side = sides.side;
-    plan.d = sides.divisor;
-    plan.wholePattern = sides.reported || !sides.possible;
+    plan.sides = PlanSides(*plan.variable, bothSides);
+    plan.wholePattern = plan.sides.reported || !plan.sides.possible;
 }
 
 namespace {
@@ -395,9 +391,11 @@ void DerivativeRows::RunTask(std::size_t t, IPools& pools)
         if (plan.wholePattern) continue;
         if (contributor.GivesDifference()) {
             // A one-sided difference is taken against the present values.
-            const std::optional<double> plus = plan.side == Side::Backward ? std::nullopt : std::optional(plan.sPlus);
-            const std::optional<double> minus = plan.side == Side::Forward ? std::nullopt : std::optional(plan.sMinus);
-            part.failed = !contributor.Difference(plan.variable, plus, minus, plan.d,
+            const std::optional<double> plus =
+                plan.sides.side == Side::Backward ? std::nullopt : std::optional(plan.sides.plus);
+            const std::optional<double> minus =
+                plan.sides.side == Side::Forward ? std::nullopt : std::optional(plan.sides.minus);
+            part.failed = !contributor.Difference(plan.variable, plus, minus, plan.sides.divisor,
                                                   std::span<double>(part.destination, task.points.size())) ||
                           pools.CancelAsyncRead();
             continue;
@@ -408,14 +406,14 @@ void DerivativeRows::RunTask(std::size_t t, IPools& pools)
         // A one-sided difference subtracts the part at the current values. The
         // plus side is taken into the row before the minus side reuses the scratch.
         double* out = part.destination;
-        const double d = plan.d;
-        const Segments* plus = plan.side == Side::Backward ? base() : displaced(plan.sPlus, scratch.side);
+        const double d = plan.sides.divisor;
+        const Segments* plus = plan.sides.side == Side::Backward ? base() : displaced(plan.sides.plus, scratch.side);
         if (plus == nullptr) {
             part.failed = true;
             continue;
         }
         ForRange(*plus, task.points, [out](const double& y, std::size_t k) { out[k] = y; });
-        const Segments* minus = plan.side == Side::Forward ? base() : displaced(plan.sMinus, scratch.side);
+        const Segments* minus = plan.sides.side == Side::Forward ? base() : displaced(plan.sides.minus, scratch.side);
         if (minus == nullptr) {
             part.failed = true;
             continue;

@@ -122,10 +122,7 @@ private:
     struct Plan {
         Math::Nodes::Variable* variable = nullptr;
         double deltaBefore = 0.0;  // the variable's Delta before the pass
-        double sPlus = 0.0;
-        double sMinus = 0.0;
-        double d = 0.0;  // the divisor of the difference
-        Side side = Side::Both;
+        Sides sides;  // the row's steps, side and divisor
         bool wholePattern = false;  // left to the whole-pattern derivative
         bool taken = false;
         bool zero = true;
