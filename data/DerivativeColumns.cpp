@@ -354,13 +354,15 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
 {
     variables_.clear();
     ownSaved_.clear();
+    ownExtents_.clear();
     if (!factory_ || refused_ || pools.get_ThreadCount() <= 1) return;
     points_ = PointsOf(objects);
     for (const auto& data : objects) ownSaved_.push_back(data->SavedPattern());
     if (points_ == 0) return;
-    ownLists_ = ListsOf(objects);
-    ownExtents_.clear();
     ForEachPeak(objects, [this](const Diffraction::Peak& peak) { ownExtents_.push_back(peak.get_DrawnExtent()); });
+    // A pass of so many peaks uses no twin (Compute): nothing more to record.
+    if (SpreadsItself(ownExtents_.size(), pools.get_ThreadCount())) return;
+    ownLists_ = ListsOf(objects);
     // Until a twin has drawn, a twin is taken to hold what the run's model holds.
     if (twinBytes_ == 0) ownBytes_ = HeldBytes(objects);
     const auto snapshot = pools.get_VariableKeys();
@@ -602,7 +604,7 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
 {
     columns_.clear();
     const int threads = pools.get_ThreadCount();
-    if (!factory_ || refused_ || threads <= 1 || keys.size() < 2 || variables_.empty()) return;
+    if (!factory_ || refused_ || threads <= 1 || keys.size() < 2) return;
     // A prewarming ends before a twin is used here.
     AwaitPrewarm();
     // The run's own loops draw these peaks on all its threads: a twin saves no round.
@@ -610,6 +612,7 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
         DropTwins();
         return;
     }
+    if (variables_.empty()) return;
     const std::size_t units = 2 * keys.size();
     std::size_t count = TwinsFor(keys.size(), threads);
     if (!buildMore) count = std::min(count, twins_.size());
