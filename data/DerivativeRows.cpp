@@ -1,8 +1,12 @@
 #include "data/DerivativeRows.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "data/DataXYE.h"
@@ -272,34 +276,29 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     }
     // On one thread the tasks run one after another in contributor order, and
     // each adds its slots to their rows as soon as it ends: the slots of one
-    // task are all there are at a time, and they are added in the same order
-    // as after a parallel loop. On several threads every part keeps a slot of
-    // its own until the tasks are all done.
+    // task are all there are at a time. On several threads a task takes a
+    // buffer for its slots when it starts, and its slots are added once every
+    // earlier task's are: in the same order, so to the same sums.
     const bool inOrder = pools.get_ThreadCount() <= 1;
-    std::size_t slotSize = 0;
-    for (const Task& task : tasks_) {
-        std::size_t own = 0;
-        for (const std::size_t i : task.parts)
-            if (plans_[parts_[i].row].contributors > 1) own += task.points.size();
-        slotSize = inOrder ? std::max(slotSize, own) : slotSize + own;
-    }
-    // Every part writes its slot in full before it is read (a failed part's
-    // slot is never read), so the slots keep what the last pass left in them.
-    slots_.resize(slotSize);
-    std::size_t slot = 0;
-    for (const Task& task : tasks_) {
-        if (inOrder) slot = 0;
-        for (const std::size_t i : task.parts) {
+    std::vector<std::size_t> slotPoints(tasks_.size(), 0);
+    for (std::size_t t = 0; t < tasks_.size(); ++t) {
+        for (const std::size_t i : tasks_[t].parts) {
             Part& part = parts_[i];
             part.inSlot = plans_[part.row].contributors > 1;
-            if (part.inSlot) {
-                part.destination = slots_.data() + slot;
-                slot += task.points.size();
-            } else {
-                part.destination = storage_ + part.row * points_ + task.offset + task.points.begin;
-            }
+            if (part.inSlot) slotPoints[t] += tasks_[t].points.size();
+            else part.destination = storage_ + part.row * points_ + tasks_[t].offset + tasks_[t].points.begin;
         }
     }
+    const auto pointSlots = [&](std::size_t t, double* slot) {
+        for (const std::size_t i : tasks_[t].parts)
+            if (Part& part = parts_[i]; part.inSlot) {
+                part.destination = slot;
+                slot += tasks_[t].points.size();
+            }
+    };
+    // Every part writes its slot in full before it is read (a failed part's
+    // slot is never read), so the slots keep what the last pass left in them.
+    if (inOrder) slots_.resize(slotPoints.empty() ? 0 : *std::max_element(slotPoints.begin(), slotPoints.end()));
     // Every point a row's parts do not write is 0. A row left to the
     // whole-pattern derivative is written there in full; a row of one
     // contributor is written over that contributor's points; the slots of a
@@ -336,14 +335,86 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     const auto tasks = [&] {
         if (inOrder) {
             for (std::size_t t = 0; t < tasks_.size(); ++t) {
+                pointSlots(t, slots_.data());
                 Plinthos::Threading::Isolated([&] { RunTask(t, pools); });
                 addSlots(tasks_[t]);
             }
             return;
         }
-        Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), tasks_.size(), [&](std::size_t t) {
-            Plinthos::Threading::Isolated([&] { RunTask(t, pools); });
-        });
+        // The tasks start in contributor order, from a counter, and the slots
+        // of a task are added once every earlier task's are. The slots lie in
+        // a ring, taken in contributor order and given back in that order as
+        // they are added: a task waits for room when the tasks since the
+        // first not added hold it all, so the slots held are a few tasks'
+        // whatever the length of the pass.
+        const std::size_t n = tasks_.size();
+        std::vector<std::size_t> rank(n, 0);  // the order a task takes its room in
+        std::size_t slotTasks = 0, largest = 0, total = 0;
+        for (std::size_t t = 0; t < n; ++t)
+            if (slotPoints[t] > 0) {
+                rank[t] = slotTasks++;
+                largest = std::max(largest, slotPoints[t]);
+                total += slotPoints[t];
+            }
+        const std::size_t threads = static_cast<std::size_t>(pools.get_ThreadCount());
+        const std::size_t ring =
+            slotTasks == 0 ? 0 : std::min(total, largest + 4 * threads * ((total + slotTasks - 1) / slotTasks));
+        slots_.resize(ring);
+        std::deque<std::pair<std::size_t, std::size_t>> taken;  // the room held, in the order taken
+        std::size_t turn = 0;   // the rank of the next task to take room
+        std::vector<char> ended(n, 0);
+        std::size_t added = 0;  // the tasks whose slots are added: 0 .. added - 1
+        bool adding = false;    // a thread is adding slots
+        std::condition_variable moved;  // room taken or given back
+        // Where `size` values fit after the room held, if they do.
+        const auto room = [&](std::size_t size) -> std::optional<std::size_t> {
+            if (taken.empty()) return 0;
+            const std::size_t front = taken.front().first;
+            const std::size_t back = taken.back().second;
+            if (back > front) {
+                if (ring - back >= size) return back;
+                if (front >= size) return 0;
+            } else if (front - back >= size) {
+                return back;
+            }
+            return std::nullopt;
+        };
+        std::atomic<std::size_t> next = 0;
+        const auto runFrom = [&] {
+            for (std::size_t t; (t = next.fetch_add(1)) < n;) {
+                if (slotPoints[t] > 0) {
+                    std::unique_lock guard(slotsLock_);
+                    std::optional<std::size_t> at;
+                    moved.wait(guard, [&] { return turn == rank[t] && (at = room(slotPoints[t])); });
+                    taken.emplace_back(*at, *at + slotPoints[t]);
+                    ++turn;
+                    guard.unlock();
+                    moved.notify_all();
+                    pointSlots(t, slots_.data() + *at);
+                }
+                Plinthos::Threading::Isolated([&] { RunTask(t, pools); });
+                std::unique_lock guard(slotsLock_);
+                ended[t] = 1;
+                if (adding) continue;
+                adding = true;
+                const std::size_t from = added;
+                while (added < n && ended[added]) {
+                    const std::size_t a = added;
+                    guard.unlock();
+                    addSlots(tasks_[a]);
+                    guard.lock();
+                    if (slotPoints[a] > 0) taken.pop_front();
+                    ++added;
+                }
+                adding = false;
+                if (added != from) {
+                    guard.unlock();
+                    moved.notify_all();
+                }
+            }
+        };
+        const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(pools.get_ThreadCount()), tasks_.size());
+        Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), workers, [&](std::size_t) { runFrom(); });
     };
     // `beside` (the longer work, when given) on the calling thread, which starts it at once.
     if (beside)
@@ -357,8 +428,6 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
         if (part.failed) plans_[part.row].wholePattern = true;
     if (pools.CancelAsyncRead())
         for (Plan& plan : plans_) plan.wholePattern = true;
-    if (!inOrder)
-        for (const Task& task : tasks_) addSlots(task);
     for (std::size_t r = 0; r < p; ++r) {
         const double* row = storage_ + r * points_;
         plans_[r].zero = std::all_of(row, row + points_, [](double y) { return y == 0.0; });

@@ -37,14 +37,19 @@
 // Buffers (rows, slots, each contributor's scratch) are sized once per pass
 // and reused while the shapes stay the same: nothing is allocated per row. On
 // one thread the tasks run in contributor order and each adds its slots to
-// the rows when it ends, so that the slots of one task are all there are. The
-// rows are best computed straight into the caller's Jacobian (Compute's
-// destination).
+// the rows when it ends, so that the slots of one task are all there are. On
+// several threads the tasks start in contributor order, each takes a slot
+// buffer when it starts, and the slots of a task are added to the rows (and
+// its buffer freed) as soon as every earlier task's have been; a task starts
+// only within a window of tasks after the first not added, so that the slots
+// held are a few tasks', not every task's. The rows are best computed
+// straight into the caller's Jacobian (Compute's destination).
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -160,7 +165,8 @@ private:
     std::vector<Scratch> scratch_;                // per task
     std::vector<double> rows_;                     // P x N, without a destination
     double* storage_ = nullptr;                    // the rows: the destination or rows_
-    std::vector<double> slots_;
+    std::vector<double> slots_;                    // one thread: the slots of one task
+    std::mutex slotsLock_;                         // several threads: the order of adding slots
     std::size_t points_ = 0;
 };
 

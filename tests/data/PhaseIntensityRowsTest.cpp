@@ -194,6 +194,31 @@ TEST_F(PhaseIntensityRows, ARowOfALaterPassIsOfTheCellAsItIsThen)
     ExpectTheWholePatternRow("px", true);
 }
 
+// The rows of several groups (the scale, the atoms) are the sums of the groups'
+// parts, added in group order on any number of threads: bit for bit those of
+// one thread. On two threads the parts of the twelve groups do not all fit in
+// the room their slots are given at once, so later groups wait for room the
+// earlier ones give back.
+TEST_F(PhaseIntensityRows, RowsOfManyGroupsHaveTheBitsOfOneThread)
+{
+    const std::size_t n = Points();
+    const auto rowsOn = [&](int threads) {
+        pools.CountThreadsWrite(threads);
+        DerivativeRows apart;
+        apart.Compute(objects, keys, true, pools);
+        std::vector<std::vector<double>> all;
+        for (const char* name : {"s", "px", "pz", "u", "c1"}) {
+            std::vector<double> row(n);
+            bool zero = true;
+            EXPECT_TRUE(apart.Take(Find(name)->Key, row, zero)) << name << " on " << threads;
+            all.push_back(std::move(row));
+        }
+        return all;
+    };
+    const auto one = rowsOn(1);
+    for (const int threads : {2, 3, 4}) EXPECT_EQ(rowsOn(threads), one) << threads << " threads";
+}
+
 TEST_F(PhaseIntensityRows, PositionsAndShapesTakeTheWholePattern)
 {
     rows.Compute(objects, keys, true, pools);
