@@ -191,7 +191,7 @@ std::size_t DerivativeColumns::HeldBytes(const DataList& objects)
 
 bool DerivativeColumns::SpreadsItself(std::size_t peaks, int threads)
 {
-    return threads > 1 && peaks >= static_cast<std::size_t>(threads) * PeaksAThread;
+    return threads > 1 && peaks >= SpreadingPeaks;
 }
 
 namespace {

@@ -40,7 +40,7 @@
 //
 // As many twins are used as give the fewest rounds of sides on the run's
 // threads, and no more than give that many; none when the run's own loops
-// spread a side's peaks over its threads (PeaksAThread): the sequential way
+// spread a side's peaks over its threads (SpreadingPeaks): the sequential way
 // then draws a side on every thread, as fast as the twins draw theirs on
 // one each, and a twin would cost a whole model for no round saved. A twin
 // keeps no cache (CacheRefusal): what it holds is its model. Twins are built
@@ -97,11 +97,12 @@ public:
     // The twins a pass of `rows` whole-pattern rows uses on `threads`
     // threads: as few as give the fewest rounds of sides (none for one row).
     static std::size_t TwinsFor(std::size_t rows, int threads);
-    // A pattern of at least this many peaks a thread is drawn by the run's
-    // own loops on all its threads as fast as twins draw it, one each.
-    // Measured: 766 peaks on four threads draw faster on twins, 2943 on the
-    // run's own loops.
-    static constexpr std::size_t PeaksAThread = 512;
+    // A pattern of at least this many peaks is drawn by the run's own loops
+    // on all its threads as fast as twins draw it, one each. Measured on
+    // four and on eight threads: 766 peaks draw faster on twins, 2943 on the
+    // run's own loops (on eight threads twins took 1.07 and 1.7 times as
+    // long as the own loops for 2943 peaks, and 1.6 and 2.7 times the memory).
+    static constexpr std::size_t SpreadingPeaks = 2048;
     static bool SpreadsItself(std::size_t peaks, int threads);
     // What the objects hold for a side, in bytes (at least 1): their points
     // and patterns, each cell's reflection records, the reflections and

@@ -222,9 +222,10 @@ TEST(TwinDerivativeRowsAfterANewList, GiveTheSequentialStepToTheBit)
     ExpectSame(one, four);
 }
 
-// A phase of more peaks than the run's own loops need to keep four threads
-// busy (PeaksAThread each): a twin would cost a model and save no round, so
-// every row is computed the sequential way, to the same numbers and lines.
+// A phase of more peaks than the run's own loops need to keep their threads
+// busy (SpreadingPeaks), on four threads and on eight: a twin would cost a
+// model and save no round, so every row is computed the sequential way, to
+// the same numbers and lines.
 TEST(TwinDerivativeRowsOfALargePhase, AreNotUsed)
 {
     const Case c{"LargePhase", 18.0, 1.540593, 20, 60, {{3, 0, 0}, {4, 0, 0}}, "", false, 0.01};
@@ -243,10 +244,12 @@ TEST(TwinDerivativeRowsOfALargePhase, AreNotUsed)
     Case large = c;
     large.script = script;
     const Outcome one = Refine(large, 1);
-    const Outcome four = Refine(large, 4);
     ASSERT_NE(one.terminal.find("Cycle 1"), std::string::npos) << one.terminal;
-    EXPECT_EQ(four.twinRows, 0u);
-    ExpectSame(one, four);
+    for (const int threads : {4, 8}) {
+        const Outcome many = Refine(large, threads);
+        EXPECT_EQ(many.twinRows, 0u) << threads << " threads";
+        ExpectSame(one, many);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
