@@ -38,12 +38,13 @@
 // and reused while the shapes stay the same: nothing is allocated per row. On
 // one thread the tasks run in contributor order and each adds its slots to
 // the rows when it ends, so that the slots of one task are all there are. On
-// several threads the tasks start in contributor order, each takes a slot
-// buffer when it starts, and the slots of a task are added to the rows (and
-// its buffer freed) as soon as every earlier task's have been; a task starts
-// only within a window of tasks after the first not added, so that the slots
-// held are a few tasks', not every task's. The rows are best computed
-// straight into the caller's Jacobian (Compute's destination).
+// several threads the tasks start in contributor order and take room for
+// their slots in a ring, in that order; the slots of a task are added to the
+// rows (and its room given back) as soon as every earlier task's have been,
+// and a task waits for room while the tasks before it hold the whole ring
+// (the largest task's slots and four tasks' a thread), so that the slots held
+// are a few tasks', not every task's. The rows are best computed straight
+// into the caller's Jacobian (Compute's destination).
 
 #include <cstddef>
 #include <cstdint>
@@ -165,7 +166,7 @@ private:
     std::vector<Scratch> scratch_;                // per task
     std::vector<double> rows_;                     // P x N, without a destination
     double* storage_ = nullptr;                    // the rows: the destination or rows_
-    std::vector<double> slots_;                    // one thread: the slots of one task
+    std::vector<double> slots_;                    // the slots of one task (one thread), or the ring
     std::mutex slotsLock_;                         // several threads: the order of adding slots
     std::size_t points_ = 0;
 };
