@@ -356,9 +356,12 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
                 largest = std::max(largest, slotPoints[t]);
                 total += slotPoints[t];
             }
+        // Room for the largest task and an average one a thread: a larger ring
+        // lets the tasks run further ahead of the adding, and is slower for
+        // it (the slots leave the caches before they are added).
         const std::size_t threads = static_cast<std::size_t>(pools.get_ThreadCount());
         const std::size_t ring =
-            slotTasks == 0 ? 0 : std::min(total, largest + 4 * threads * ((total + slotTasks - 1) / slotTasks));
+            slotTasks == 0 ? 0 : std::min(total, largest + threads * ((total + slotTasks - 1) / slotTasks));
         slots_.resize(ring);
         std::deque<std::pair<std::size_t, std::size_t>> taken;  // the room held, in the order taken
         std::size_t turn = 0;   // the rank of the next task to take room

@@ -42,7 +42,7 @@
 // their slots in a ring, in that order; the slots of a task are added to the
 // rows (and its room given back) as soon as every earlier task's have been,
 // and a task waits for room while the tasks before it hold the whole ring
-// (the largest task's slots and four tasks' a thread), so that the slots held
+// (the largest task's slots and a task's a thread), so that the slots held
 // are a few tasks', not every task's. The rows are best computed straight
 // into the caller's Jacobian (Compute's destination).
 
