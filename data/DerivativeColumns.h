@@ -100,8 +100,8 @@ public:
     // A pattern of at least this many peaks is drawn by the run's own loops
     // on all its threads as fast as twins draw it, one each. Measured on
     // four and on eight threads: 766 peaks draw faster on twins, 2943 on the
-    // run's own loops (on eight threads twins took 1.07 and 1.7 times as
-    // long as the own loops for 2943 peaks, and 1.6 and 2.7 times the memory).
+    // run's own loops (on eight threads the twins of two such cases took 1.5
+    // and 1.7 times as long as the own loops, and 1.9 and 2.7 times the memory).
     static constexpr std::size_t SpreadingPeaks = 2048;
     static bool SpreadsItself(std::size_t peaks, int threads);
     // What the objects hold for a side, in bytes (at least 1): their points

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <cmath>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -285,8 +286,10 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
         for (const std::size_t i : tasks_[t].parts) {
             Part& part = parts_[i];
             part.inSlot = plans_[part.row].contributors > 1;
-            if (part.inSlot) slotPoints[t] += tasks_[t].points.size();
-            else part.destination = storage_ + part.row * points_ + tasks_[t].offset + tasks_[t].points.begin;
+            if (part.inSlot)
+                slotPoints[t] += tasks_[t].points.size();
+            else
+                part.destination = storage_ + part.row * points_ + tasks_[t].offset + tasks_[t].points.begin;
         }
     }
     const auto pointSlots = [&](std::size_t t, double* slot) {
@@ -364,10 +367,11 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
             slotTasks == 0 ? 0 : std::min(total, largest + threads * ((total + slotTasks - 1) / slotTasks));
         slots_.resize(ring);
         std::deque<std::pair<std::size_t, std::size_t>> taken;  // the room held, in the order taken
-        std::size_t turn = 0;   // the rank of the next task to take room
+        std::size_t turn = 0;                                   // the rank of the next task to take room
         std::vector<char> ended(n, 0);
-        std::size_t added = 0;  // the tasks whose slots are added: 0 .. added - 1
-        bool adding = false;    // a thread is adding slots
+        std::size_t added = 0;          // the tasks whose slots are added: 0 .. added - 1
+        bool adding = false;            // a thread is adding slots
+        std::mutex lock;                // guards the ring, the turn and the adding
         std::condition_variable moved;  // room taken or given back
         // Where `size` values fit after the room held, if they do.
         const auto room = [&](std::size_t size) -> std::optional<std::size_t> {
@@ -386,7 +390,7 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
         const auto runFrom = [&] {
             for (std::size_t t; (t = next.fetch_add(1)) < n;) {
                 if (slotPoints[t] > 0) {
-                    std::unique_lock guard(slotsLock_);
+                    std::unique_lock guard(lock);
                     std::optional<std::size_t> at;
                     moved.wait(guard, [&] { return turn == rank[t] && (at = room(slotPoints[t])); });
                     taken.emplace_back(*at, *at + slotPoints[t]);
@@ -396,7 +400,7 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
                     pointSlots(t, slots_.data() + *at);
                 }
                 Plinthos::Threading::Isolated([&] { RunTask(t, pools); });
-                std::unique_lock guard(slotsLock_);
+                std::unique_lock guard(lock);
                 ended[t] = 1;
                 if (adding) continue;
                 adding = true;
@@ -416,8 +420,8 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
                 }
             }
         };
-        const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(pools.get_ThreadCount()), tasks_.size());
-        Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), workers, [&](std::size_t) { runFrom(); });
+        Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), std::min(threads, n),
+                                         [&](std::size_t) { runFrom(); });
     };
     // `beside` (the longer work, when given) on the calling thread, which starts it at once.
     if (beside)

@@ -42,15 +42,14 @@
 // their slots in a ring, in that order; the slots of a task are added to the
 // rows (and its room given back) as soon as every earlier task's have been,
 // and a task waits for room while the tasks before it hold the whole ring
-// (the largest task's slots and a task's a thread), so that the slots held
-// are a few tasks', not every task's. The rows are best computed straight
-// into the caller's Jacobian (Compute's destination).
+// (the largest task's slots and an average task's a thread), so that the
+// slots held are a few tasks', not every task's. The rows are best computed
+// straight into the caller's Jacobian (Compute's destination).
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <vector>
 
@@ -167,7 +166,6 @@ private:
     std::vector<double> rows_;                     // P x N, without a destination
     double* storage_ = nullptr;                    // the rows: the destination or rows_
     std::vector<double> slots_;                    // the slots of one task (one thread), or the ring
-    std::mutex slotsLock_;                         // several threads: the order of adding slots
     std::size_t points_ = 0;
 };
 
