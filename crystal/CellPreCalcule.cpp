@@ -31,6 +31,9 @@ bool ParallelLoop(IPools& pools, const std::vector<Item>& items, const Body& bod
     return CancellableFor(pools, items.size(), [&](std::size_t i) { return body(items[i]); });
 }
 
+// Records looked at together for their absences: a few operators each.
+constexpr std::size_t AbsenceGrain = 256;
+
 std::int64_t Now() { return Basic::DovrakelStatic::Stopwatch().ElapsedMilliseconds(); }
 
 }  // namespace
@@ -276,16 +279,23 @@ void Cell::FVerify()
 {
     if (!Reflections) return;
     const Dovrakel::Crystallography::OperatorArray* operators = OperatorsOrNull();
-    ParallelLoop(*pools(), Reflections->Snapshot(), [&](const RecordPair& pair) {
-        const ReflectionHKL* record = pair.second.get();
+    const std::vector<RecordPair> records = Reflections->Snapshot();
+    // The records are looked at on the pool and queued for removal on this thread, in the
+    // list's order: a lock taken for every absent record would pass from thread to thread.
+    std::vector<char> removed(records.size(), 0);
+    ChunkedFor(*pools(), records.size(), AbsenceGrain, [&](std::size_t i) {
+        ReflectionHKL* record = records[i].second.get();
         if (record == nullptr || record->MarkedForRemoval) {
-            RemoveRefEnqueue(pair.first);
+            removed[i] = 1;
         } else if (!record->IsUserCreated() && CellMethods::IsSystematicallyAbsent(record->HKL(), operators)) {
-            pair.second->MarkedForRemoval = true;
-            RemoveRefEnqueue(pair.first);
+            record->MarkedForRemoval = true;
+            removed[i] = 1;
         }
         return !pools()->get_IsCancel();
     });
+    std::unique_lock lock(RemovalLock);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (removed[i]) RemovalQueue.push_back(records[i].first);
 }
 
 bool Cell::IsChild(const IReflectionLink* link) const

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
@@ -425,21 +429,22 @@ void LatticeBase::Walk(const CarrierToCalcule& carrier, const Region& region, bo
     oneapi::tbb::task_group_context context;
     CancellationRegistration stop = pools.get_Token().Register([&context] { context.cancel_group_execution(); });
     // Returns false when the l run ends.
-    const auto offer = [&](const HKLTriple& hkl, bool descending) {
+    const auto offer = [&](const HKLTriple& hkl, bool descending, std::size_t plane) {
         const double d = CalculeD(hkl);
         if (d > dMax) return true;
         if (d < dMin) return descending && (hkl[2] > 0 || everyTriple);
-        if (take(hkl, d)) return true;
+        if (take(hkl, d, plane)) return true;
         context.cancel_group_execution();
         return false;
     };
     const auto body = [&](std::int32_t i) {
         const std::int32_t h = region.hIsMinusI ? -i : i;
+        const auto plane = static_cast<std::size_t>(i - region.iFirst);
         if (region.ascending) {
             for (std::int32_t k = 0; k <= region.kMax; ++k) {
                 for (std::int32_t l = 0; l <= region.lMax; ++l) {
                     if (h == 0 && k == 0 && l == 0) continue;
-                    if (!offer({h, k, l}, false)) break;
+                    if (!offer({h, k, l}, false, plane)) break;
                 }
             }
             return;
@@ -448,7 +453,7 @@ void LatticeBase::Walk(const CarrierToCalcule& carrier, const Region& region, bo
         for (std::int32_t k = kFirst; k >= -kFirst; --k) {
             for (std::int32_t l = region.lMax; l >= -region.lMax; --l) {
                 if (h == 0 && k == 0 && l == 0) continue;
-                if (!offer({h, k, l}, true)) break;
+                if (!offer({h, k, l}, true, plane)) break;
             }
         }
     };
@@ -467,12 +472,17 @@ std::int64_t LatticeBase::CountInRange(const CarrierToCalcule& carrier, const Re
                                        std::int64_t limit) const
 {
     // Only a count: no record and no index array is made, so a list far over the limit is
-    // refused at the cost of visiting its triples (and stops as soon as it is over).
-    std::atomic<std::int64_t> count{0};
-    Walk(carrier, region, everyTriple, [&](const HKLTriple&, double) {
-        return count.fetch_add(1, std::memory_order_relaxed) + 1 <= limit;
+    // refused at the cost of visiting its triples (and stops soon after it is over). Each
+    // plane of the walk counts for itself and adds to the shared count every Shared triples:
+    // one counter for every triple would have the threads queue on its cache line.
+    constexpr std::int64_t Shared = 1024;
+    std::vector<std::int64_t> counts(Planes(region), 0);
+    std::atomic<std::int64_t> shared{0};
+    Walk(carrier, region, everyTriple, [&](const HKLTriple&, double, std::size_t plane) {
+        if (++counts[plane] % Shared != 0) return true;
+        return shared.fetch_add(Shared, std::memory_order_relaxed) + Shared <= limit;
     });
-    return count.load();
+    return std::accumulate(counts.begin(), counts.end(), std::int64_t{0});
 }
 
 void LatticeBase::Enumerate(ReflectionDictionary& reflections, const CarrierToCalcule& carrier, const Region& region,
@@ -486,15 +496,22 @@ void LatticeBase::Enumerate(ReflectionDictionary& reflections, const CarrierToCa
         return;
     }
 
-    reflections.Reserve(static_cast<std::size_t>(count));
-    Walk(carrier, region, everyTriple, [&](const HKLTriple& hkl, double d) {
+    // The records are made plane by plane on the pool and added on this thread in the walk's
+    // order: the list's order is that of one thread whatever the thread count, and the
+    // dictionary's lock is not passed from thread to thread for every record.
+    std::vector<std::vector<std::pair<std::int64_t, std::shared_ptr<ReflectionHKL>>>> planes(Planes(region));
+    Walk(carrier, region, everyTriple, [&](const HKLTriple& hkl, double d, std::size_t plane) {
         auto record = std::make_shared<ReflectionHKL>();
         record->ownHKL = hkl;
         record->D = d;
         record->line = line;
-        reflections.TryAdd(CalculeReflectionIndex(hkl), std::move(record));
+        planes[plane].emplace_back(CalculeReflectionIndex(hkl), std::move(record));
         return true;
     });
+    if (pools.get_Token().IsCancellationRequested()) return;
+    reflections.Reserve(static_cast<std::size_t>(count));
+    for (auto& plane : planes)
+        for (auto& [key, record] : plane) reflections.TryAdd(key, std::move(record));
 }
 
 void LatticeBase::EnumerateBox(ReflectionDictionary& reflections, const CarrierToCalcule& carrier, bool everyTriple)

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <random>
 
+#include <oneapi/tbb/task_arena.h>
+
 #include "LatticeFixture.h"
 
 namespace LatticeTest {
@@ -119,6 +121,25 @@ TEST_F(LatticeFixture, TenAngstromCubeKeepsEveryTripleOfItsRegion)
         if (t[0] >= 1 && t[1] >= 0 && t[2] >= 0) ++expected;
     EXPECT_EQ(cubic->MultiplierH, 1000);
     EXPECT_EQ(static_cast<std::size_t>(reflections.Count()), expected);
+}
+
+// The list holds its records in the order of one thread's walk, on any number of threads:
+// what is later taken in list order (the absences queued for removal, the room a removed
+// record leaves) does not depend on thread timing.
+TEST_F(LatticeFixture, ListOrderIsThatOfOneThread)
+{
+    auto lattice = Make(LatticeSystem::Monoclinic, {9.1, 6.6, 14.2, 100.0});
+    const auto keys = [&](int threads) {
+        ReflectionDictionary reflections;
+        oneapi::tbb::task_arena(threads).execute(
+            [&] { lattice->CalculeListReflection(reflections, Range(0.9, 20.0)); });
+        std::vector<std::int64_t> order;
+        for (const auto& [key, record] : reflections.Snapshot()) order.push_back(key);
+        return order;
+    };
+    const std::vector<std::int64_t> one = keys(1);
+    ASSERT_GT(one.size(), 1000u);
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(keys(4), one) << "run " << run;
 }
 
 TEST_F(LatticeFixture, AnEdgeShorterThanDMinStillGivesDistinctKeys)
