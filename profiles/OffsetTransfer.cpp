@@ -23,6 +23,26 @@ namespace {
 
 using namespace MethodsShared;
 
+// The points from, from + step, … (step ±1), at most `most` of them, added
+// while value(i, v) gives their value v and answers true; answers how many
+// were added. A record takes the values of the walk into its room at once:
+// point by point, each addition would read back what the one before stored.
+template <class Target, class Value>
+std::ptrdiff_t AddWalk(Target& yc, std::ptrdiff_t from, int step, std::ptrdiff_t most, const Value& value)
+{
+    std::ptrdiff_t n = 0;
+    double v = 0.0;
+    if constexpr (std::is_same_v<Target, PatternAdditions>) {
+        if (most <= 0) return 0;
+        double* out = yc.Reserve(static_cast<std::size_t>(most));
+        for (; n < most && value(from + n * step, v); ++n) out[n] = v;
+        yc.Commit(static_cast<std::size_t>(from), step, static_cast<std::size_t>(n));
+    } else {
+        yc.Start(static_cast<std::size_t>(from), step);
+        for (; n < most && value(from + n * step, v); ++n) yc.Add(static_cast<std::size_t>(from + n * step), v);
+    }
+    return n;
+}
 
 // The walks of TransposeXNC2X out from a peak over the data points, each
 // point's value read on the line through the samples at and above its offset
@@ -356,9 +376,10 @@ std::pair<std::ptrdiff_t, std::ptrdiff_t> PointsToData(Target& yc, std::span<con
                                      term->CalculeAreaBetween(info, from - x0, to - x0),
                                      [&](double a, double b) { return term->CalculeAreaBetween(info, a - x0, b - x0); });
         }
-        yc.Start(static_cast<std::size_t>(lo), 1);
-        for (std::ptrdiff_t i = lo; i <= hi; ++i)
-            yc.Add(static_cast<std::size_t>(i), scale * drawn[static_cast<std::size_t>(i)]);
+        AddWalk(yc, lo, 1, hi - lo + 1, [&](std::ptrdiff_t i, double& value) {
+            value = scale * drawn[static_cast<std::size_t>(i)];
+            return true;
+        });
         return {lo, hi};
     }
     const std::ptrdiff_t lo = centre >= 0 ? walk(centre, -1, -1) : 0;
@@ -379,21 +400,8 @@ std::pair<std::ptrdiff_t, std::ptrdiff_t> PointsToData(Target& yc, std::span<con
         value = scale * drawn[static_cast<std::size_t>(i)];
         return value > cutoff && std::fabs(x[static_cast<std::size_t>(i)] - x0) <= limit;
     };
-    double value = 0.0;
-    std::ptrdiff_t first = centre + 1;
-    std::ptrdiff_t last = centre;
-    yc.Start(static_cast<std::size_t>(centre), -1);
-    for (std::ptrdiff_t i = centre; i >= lo && adds(i, value); --i) {
-        yc.Add(static_cast<std::size_t>(i), value);
-        first = i;
-    }
-    if (centre + 1 <= hi) {
-        yc.Start(static_cast<std::size_t>(centre + 1), 1);
-        for (std::ptrdiff_t i = centre + 1; i <= hi && adds(i, value); ++i) {
-            yc.Add(static_cast<std::size_t>(i), value);
-            last = i;
-        }
-    }
+    const std::ptrdiff_t first = centre + 1 - AddWalk(yc, centre, -1, centre - lo + 1, adds);
+    const std::ptrdiff_t last = centre + 1 <= hi ? centre + AddWalk(yc, centre + 1, 1, hi - centre, adds) : centre;
     return {first, last};
 }
 
