@@ -321,7 +321,11 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
             std::fill(row, row + points_, 0.0);
         }
     }
-    scratch_.resize(tasks_.size());
+    // A scratch for each thread that runs tasks, not each task: a thread runs one task at a
+    // time, and what a task leaves in it is not read after the task.
+    const std::size_t workers =
+        inOrder ? 1 : std::min(static_cast<std::size_t>(pools.get_ThreadCount()), tasks_.size());
+    scratch_.resize(std::max<std::size_t>(workers, 1));
 
     // The slots of a task added to their rows. A row whose part fails (here
     // or in a later task) goes the whole-pattern way, which writes it in full.
@@ -339,7 +343,7 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
         if (inOrder) {
             for (std::size_t t = 0; t < tasks_.size(); ++t) {
                 pointSlots(t, slots_.data());
-                Plinthos::Threading::Isolated([&] { RunTask(t, pools); });
+                Plinthos::Threading::Isolated([&] { RunTask(t, pools, scratch_.front()); });
                 addSlots(tasks_[t]);
             }
             return;
@@ -387,7 +391,7 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
             return std::nullopt;
         };
         std::atomic<std::size_t> next = 0;
-        const auto runFrom = [&] {
+        const auto runFrom = [&](Scratch& scratch) {
             for (std::size_t t; (t = next.fetch_add(1)) < n;) {
                 if (slotPoints[t] > 0) {
                     std::unique_lock guard(lock);
@@ -399,7 +403,7 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
                     moved.notify_all();
                     pointSlots(t, slots_.data() + *at);
                 }
-                Plinthos::Threading::Isolated([&] { RunTask(t, pools); });
+                Plinthos::Threading::Isolated([&] { RunTask(t, pools, scratch); });
                 std::unique_lock guard(lock);
                 ended[t] = 1;
                 if (adding) continue;
@@ -421,7 +425,7 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
             }
         };
         Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), std::min(threads, n),
-                                         [&](std::size_t) { runFrom(); });
+                                         [&](std::size_t w) { runFrom(scratch_[w]); });
     };
     // `beside` (the longer work, when given) on the calling thread, which starts it at once.
     if (beside)
@@ -445,10 +449,9 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     }
 }
 
-void DerivativeRows::RunTask(std::size_t t, IPools& pools)
+void DerivativeRows::RunTask(std::size_t t, IPools& pools, Scratch& scratch)
 {
     Task& task = tasks_[t];
-    Scratch& scratch = scratch_[t];
     PatternContributor& contributor = *task.contributor;
     if (!contributor.GivesDifference()) Shape(scratch.side, *task.shape);
     bool baseDone = false;

@@ -155,14 +155,14 @@ private:
     };
 
     void PlanSteps(Plan& plan, bool bothSides) const;
-    void RunTask(std::size_t t, IPools& pools);
+    void RunTask(std::size_t t, IPools& pools, Scratch& scratch);
 
     std::vector<std::int32_t> keys_;
     std::vector<Plan> plans_;
     std::vector<Part> parts_;
     std::vector<Task> tasks_;
     std::vector<ContributorList> contributors_;  // per data object
-    std::vector<Scratch> scratch_;                // per task
+    std::vector<Scratch> scratch_;                // per thread running tasks
     std::vector<double> rows_;                     // P x N, without a destination
     double* storage_ = nullptr;                    // the rows: the destination or rows_
     std::vector<double> slots_;                    // the slots of one task (one thread), or the ring
