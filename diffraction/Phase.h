@@ -189,9 +189,13 @@ public:
     void ResultPO3DImage(const AllCarriers::CarrierExperimental& experimental, Results::ResultsPhase& record) const;
 
 private:
-    // Reflections drawn at once in parallel, and the fewest points a range
-    // of the pattern takes when their additions are made.
+    // Reflections drawn at once in parallel (at most, and at a first
+    // calculation), the values their records hold at most when known, and
+    // the fewest points a range of the pattern takes when their additions
+    // are made.
     static constexpr std::size_t DrawChunk = 1024;
+    static constexpr std::size_t DrawFirstChunk = 128;
+    static constexpr std::size_t DrawValues = 65536;
     static constexpr std::size_t MinDrawRange = 256;
     // The order of drawing and the additions of a chunk, kept from one
     // calculation to the next.
@@ -200,6 +204,8 @@ private:
     // The points each drawing of the chunk reaches, side by side: a range
     // reads only the drawings that reach it.
     std::vector<Profiles::PatternAdditions::Extent> drawingReach;
+    // The values each reflection of the order recorded when last drawn (-1: not yet).
+    std::vector<std::int64_t> drawnValues;
 
     bool IsCancelled() const;
     // The cell's part of PreCalcule (the cell, the orientation models, the

@@ -327,9 +327,24 @@ void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
     // additions of the serial loop in its order.
     IPools& run = *pools();
     const CancellationToken token = run.get_Token();
-    const std::size_t chunk = std::min(drawOrder.size(), DrawChunk);
-    if (drawings.size() < chunk) drawings.resize(chunk);
-    if (drawingReach.size() < chunk) drawingReach.resize(chunk);
+    // The chunks hold about DrawValues recorded values each, as the reflections recorded at
+    // the last calculation of this order; a first calculation takes DrawFirstChunk
+    // reflections a chunk. Where the chunks end changes no sum, only the memory held.
+    const std::size_t n = drawOrder.size();
+    if (drawnValues.size() != n) drawnValues.assign(n, -1);
+    const auto chunkEnd = [&](std::size_t start) {
+        std::size_t end = start + 1;
+        if (drawnValues[start] < 0) {
+            while (end < n && end - start < DrawFirstChunk && drawnValues[end] < 0) ++end;
+            return end;
+        }
+        for (auto held = static_cast<std::size_t>(drawnValues[start]);
+             end < n && end - start < DrawChunk && drawnValues[end] >= 0 &&
+             held + static_cast<std::size_t>(drawnValues[end]) <= DrawValues;
+             ++end)
+            held += static_cast<std::size_t>(drawnValues[end]);
+        return end;
+    };
     struct Range {
         std::size_t segment, from, to;
     };
@@ -341,13 +356,18 @@ void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
         for (std::size_t k = 0; k < pieces; ++k)
             ranges.push_back({segment, points * k / pieces, points * (k + 1) / pieces});
     }
-    for (std::size_t start = 0; start < drawOrder.size(); start += chunk) {
-        const std::size_t count = std::min(chunk, drawOrder.size() - start);
+    for (std::size_t start = 0, end = 0; start < n; start = end) {
+        end = chunkEnd(start);
+        const std::size_t count = end - start;
+        if (drawings.size() < count) drawings.resize(count);
+        if (drawingReach.size() < count) drawingReach.resize(count);
         ChunkedFor(run, count, Crystallography::Cell::PassGrain, [&](std::size_t i) {
             Profiles::PatternAdditions& additions = drawings[i];
             additions.Clear();
             drawOrder[start + i]->CalculeYc(additions, yc, experimental, carrierPhase.get());
             drawingReach[i] = additions.Reach();
+            drawnValues[start + i] = static_cast<std::int64_t>(additions.Count());
+            additions.Fit();
             return RunGoesOn(run, token);
         }, cell ? &cell->PassAffinity() : nullptr);
         if (IsCancelled()) return;

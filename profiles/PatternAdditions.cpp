@@ -20,6 +20,17 @@ void PatternAdditions::Grow(std::size_t more)
     capacity_ = capacity;
 }
 
+void PatternAdditions::Fit()
+{
+    constexpr std::size_t Least = 256;
+    if (capacity_ <= 2 * size_ + Least) return;
+    const std::size_t capacity = std::max(size_ + size_ / 2, Least);
+    auto values = std::make_unique_for_overwrite<double[]>(capacity);
+    std::copy(values_.get(), values_.get() + size_, values.get());
+    values_ = std::move(values);
+    capacity_ = capacity;
+}
+
 void PatternAdditions::Commit(std::size_t first, int step, std::size_t count)
 {
     open_ = false;

@@ -87,6 +87,9 @@ public:
         size_ = 0;
         open_ = false;
     }
+    // Gives back the room beyond about twice what the record holds: one
+    // that held a wide drawing once keeps no room for it after.
+    void Fit();
     std::size_t Count() const { return size_; }
     bool empty() const { return size_ == 0; }
 

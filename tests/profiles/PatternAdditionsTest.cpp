@@ -136,5 +136,32 @@ TEST_F(RecordedPeaks, MadeInRangesTheyGiveTheDirectSumToTheBit)
     EXPECT_FALSE(records[0].Reach().Reaches(0, 0, n));
 }
 
+// A record that held many drawings and is fitted to one it holds later
+// makes that one's additions to the bit, and goes on recording after.
+TEST_F(RecordedPeaks, AFittedRecordMakesWhatItHolds)
+{
+    const Drawn narrow{Kind::NarrowFft, 30.0132, 0.7};
+    const Drawn after{Kind::Offsets, 30.0, 3.0};
+    PatternAdditions record;
+    record.set_Segment(0);
+    for (int copy = 0; copy < 8; ++copy)
+        for (const Drawn& peak : {Drawn{Kind::Fft, 30.0137, 1.7}, Drawn{Kind::NegativeLobe, 30.05, 40.0}})
+            Draw(record, peak);
+    const std::size_t wide = record.Count();
+    record.Clear();
+    Draw(record, narrow);
+    ASSERT_GT(wide, 2 * record.Count() + 256);
+    record.Fit();
+    Draw(record, after);
+
+    std::vector<double> direct = Background();
+    std::span<double> pattern(direct);
+    Draw(pattern, narrow);
+    Draw(pattern, after);
+    std::vector<double> replayed = Background();
+    record.Replay(0, 0, x.size(), replayed.data());
+    EXPECT_EQ(std::memcmp(replayed.data(), direct.data(), x.size() * sizeof(double)), 0);
+}
+
 }  // namespace
 }  // namespace ProfilesTest
