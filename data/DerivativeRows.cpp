@@ -310,17 +310,21 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     for (const Task& task : tasks_)
         for (const std::size_t i : task.parts)
             if (!parts_[i].inSlot) soleTask[parts_[i].row] = &task;
-    for (std::size_t r = 0; r < p; ++r) {
-        if (plans_[r].wholePattern) continue;
-        double* row = storage_ + r * points_;
-        if (const Task* task = soleTask[r]) {
-            const std::size_t begin = task->offset + task->points.begin;
-            std::fill(row, row + begin, 0.0);
-            std::fill(row + begin + task->points.size(), row + points_, 0.0);
-        } else {
-            std::fill(row, row + points_, 0.0);
-        }
-    }
+    // On the pool: the rows of a large pass are many megabytes, and their
+    // first touch after a new Jacobian faults every page in.
+    Plinthos::Threading::Isolated([&] {
+        Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), p, [&](std::size_t r) {
+            if (plans_[r].wholePattern) return;
+            double* row = storage_ + r * points_;
+            if (const Task* task = soleTask[r]) {
+                const std::size_t begin = task->offset + task->points.begin;
+                std::fill(row, row + begin, 0.0);
+                std::fill(row + begin + task->points.size(), row + points_, 0.0);
+            } else {
+                std::fill(row, row + points_, 0.0);
+            }
+        });
+    });
     // A scratch for each thread that runs tasks, not each task: a thread runs one task at a
     // time, and what a task leaves in it is not read after the task.
     const std::size_t workers =
