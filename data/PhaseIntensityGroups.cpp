@@ -18,6 +18,7 @@
 #include "crystal/Cell.h"
 #include "diffraction/Phase.h"
 #include "diffraction/ReflectionXI.h"
+#include "foundation/ParallelFor.h"
 #include "foundation/ScopeExit.h"
 #include "language/CarrierExperimental.h"
 #include "language/nodes/Node.h"
@@ -365,28 +366,37 @@ bool PhaseIntensityGroups::Prepare(Phase& phase, const AllCarriers::CarrierExper
     const double first = experimental.Radiations.empty() ? 0.0 : experimental.Radiations.front()->Values[1];
 
     // Every reflection must be drawn from what the curves keep, its intensities
-    // those the kept factors and terms give.
-    std::vector<ReflectionXI*> members;
-    members.reserve(phase.refCellOrdered.size());
-    for (const auto& [key, r] : phase.refCellOrdered) {
-        if (!r) continue;
-        const auto& record = r->get_ReflectionHKL();
-        if (r->get_SubReflections() != nullptr || r->IsUser() || !record || record->link != nullptr ||
-            r->Peaks().empty() || !r->get_IntensityFactors().Valid ||
+    // those the kept factors and terms give. The kept terms of each are summed
+    // over the atoms again to tell, so the reflections are looked at on the pool.
+    const auto drawable = [&](const ReflectionXI& r) {
+        const auto& record = r.get_ReflectionHKL();
+        if (r.get_SubReflections() != nullptr || r.IsUser() || !record || record->link != nullptr ||
+            r.Peaks().empty() || !r.get_IntensityFactors().Valid ||
             !Crystallography::DisplacedStructureFactors::KeptTermsCurrent(*cell, *record))
             return false;
-        const double i0 = r->IntensityWith(phase.scale, record->F2);
-        if (!(i0 == r->Peaks().front()->get_Intensity())) return false;
-        if (!experimental.Radiations.empty()) {
-            if (r->Peaks().size() != experimental.Radiations.size()) return false;
-            for (std::size_t i = 1; i < r->Peaks().size(); ++i)
-                if (!(r->Peaks()[i]->get_Intensity() == experimental.Radiations[i]->Values[1] * i0 / first))
-                    return false;
-        } else if (r->Peaks().size() != 1) {
-            return false;
-        }
-        members.push_back(r.get());
-    }
+        const double i0 = r.IntensityWith(phase.scale, record->F2);
+        if (!(i0 == r.Peaks().front()->get_Intensity())) return false;
+        if (experimental.Radiations.empty()) return r.Peaks().size() == 1;
+        if (r.Peaks().size() != experimental.Radiations.size()) return false;
+        for (std::size_t i = 1; i < r.Peaks().size(); ++i)
+            if (!(r.Peaks()[i]->get_Intensity() == experimental.Radiations[i]->Values[1] * i0 / first)) return false;
+        return true;
+    };
+    const auto& entries = phase.refCellOrdered;
+    std::atomic<bool> all = true;
+    const int threads = phase.pools() != nullptr ? phase.pools()->get_ThreadCount() : 1;
+    Plinthos::Threading::Isolated([&] {
+        Plinthos::Threading::ParallelFor(threads, entries.size(), [&](std::size_t i) {
+            const ReflectionXI* r = entries[i].second.get();
+            if (r != nullptr && all.load(std::memory_order_relaxed) && !drawable(*r))
+                all.store(false, std::memory_order_relaxed);
+        });
+    });
+    if (!all.load()) return false;
+    std::vector<ReflectionXI*> members;
+    members.reserve(entries.size());
+    for (const auto& [key, r] : entries)
+        if (r) members.push_back(r.get());
     // Neighbouring peaks together, so that a group touches few points; the
     // key breaks ties, and nothing depends on the threads.
     std::stable_sort(members.begin(), members.end(),

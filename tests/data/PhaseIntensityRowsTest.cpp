@@ -243,6 +243,29 @@ TEST_F(PhaseIntensityRows, AVariableAlsoReachingAShapeTakesTheWholePattern)
     EXPECT_TRUE(rows.Take(Find("px")->Key, row, zero));
 }
 
+// A reflection whose peak does not carry what the kept factors and terms give
+// cannot be drawn from the curves: the phase's intensity rows go to the whole
+// pattern, whichever reflection it is and on any number of threads.
+TEST_F(PhaseIntensityRows, APeakNotOfTheKeptTermsLeavesTheRowsToTheWholePattern)
+{
+    const auto& reflections = Pattern().phases.at(0)->refCellOrdered;
+    ASSERT_GT(reflections.size(), 2u);
+    for (const std::size_t which : {std::size_t{0}, reflections.size() - 1}) {
+        auto& peak = *reflections[which].second->Peaks().front();
+        const double kept = peak.get_Intensity();
+        peak.set_Intensity(2.0 * kept);
+        for (const int threads : {1, 4}) {
+            pools.CountThreadsWrite(threads);
+            DerivativeRows apart;
+            apart.Compute(objects, keys, true, pools);
+            std::vector<double> row(Points());
+            bool zero = false;
+            EXPECT_FALSE(apart.Take(Find("s")->Key, row, zero)) << "reflection " << which << ", " << threads;
+        }
+        peak.set_Intensity(kept);
+    }
+}
+
 // The rows a pass leaves to the whole pattern are foreseen from the objects as
 // built, before they draw a pattern (the twins of the first pass are built on
 // that count): the script's, and the same with the scale also setting a width.
