@@ -206,14 +206,15 @@ protected:
     // The triples of the region in the d range, counted up to past `limit`.
     std::int64_t CountInRange(const CarrierToCalcule& carrier, const Region& region, bool everyTriple,
                               std::int64_t limit) const;
-    // Visits the region on the pool, as the enumeration runs; take(hkl, d, plane) gets every
-    // triple in the d range, with the plane of the walk it lies in (i - iFirst: one thread
-    // walks a plane, in order), and stops the whole walk by answering false. A cancelled run
-    // stops it too.
+    // The planes of constant i in the region, each walked by one thread.
     static std::size_t Planes(const Region& region)
     {
         return region.iLast >= region.iFirst ? static_cast<std::size_t>(region.iLast - region.iFirst) + 1 : 0;
     }
+    // Visits the region on the pool, as the enumeration runs; take(hkl, d, plane) gets every
+    // triple in the d range, with the plane of the walk it lies in (i - iFirst: one thread
+    // walks a plane, in order), and stops the whole walk by answering false. A cancelled run
+    // stops it too.
     template <class Take>
     void Walk(const CarrierToCalcule& carrier, const Region& region, bool everyTriple, const Take& take) const;
 

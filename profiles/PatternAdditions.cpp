@@ -13,18 +13,17 @@ void PatternAdditions::Open(std::int32_t p)
 
 void PatternAdditions::Grow(std::size_t more)
 {
-    const std::size_t capacity = std::max({capacity_ * 2, size_ + more, std::size_t{256}});
-    auto values = std::make_unique_for_overwrite<double[]>(capacity);
-    std::copy(values_.get(), values_.get() + size_, values.get());
-    values_ = std::move(values);
-    capacity_ = capacity;
+    Reallocate(std::max({capacity_ * 2, size_ + more, LeastRoom}));
 }
 
 void PatternAdditions::Fit()
 {
-    constexpr std::size_t Least = 256;
-    if (capacity_ <= 2 * size_ + Least) return;
-    const std::size_t capacity = std::max(size_ + size_ / 2, Least);
+    if (capacity_ <= 2 * size_ + LeastRoom) return;
+    Reallocate(std::max(size_ + size_ / 2, LeastRoom));
+}
+
+void PatternAdditions::Reallocate(std::size_t capacity)
+{
     auto values = std::make_unique_for_overwrite<double[]>(capacity);
     std::copy(values_.get(), values_.get() + size_, values.get());
     values_ = std::move(values);

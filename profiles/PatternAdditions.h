@@ -106,6 +106,11 @@ private:
     void Open(std::int32_t p);
     // Room for at least `more` further values.
     void Grow(std::size_t more);
+    // Moves the values into room for `capacity` of them (at least size_).
+    void Reallocate(std::size_t capacity);
+
+    // The room a record starts with, and the least Fit leaves it.
+    static constexpr std::size_t LeastRoom = 256;
 
     std::vector<Run> runs_;
     std::unique_ptr<double[]> values_;
