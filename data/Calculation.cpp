@@ -547,8 +547,13 @@ void Calculation::ComputeBatch(std::size_t from)
     // The whole-pattern rows are computed on twins beside the rows' tasks.
     columns_.Snapshot(*dataObjects_, Pools());
     const std::int64_t generations = ListGenerations();
-    rows_.Compute(*dataObjects_, batch, bothSides, Pools(), destination,
-                  [&] { columns_.Compute(rows_.WholePatternKeys(), bothSides, Pools(), generations); });
+    // The twins compute the whole-pattern rows where the pass holds them.
+    rows_.Compute(*dataObjects_, batch, bothSides, Pools(), destination, [&] {
+        const std::vector<std::int32_t> keys = rows_.WholePatternKeys();
+        std::vector<double*> places;
+        for (const std::int32_t key : keys) places.push_back(rows_.RowStorage(key));
+        columns_.Compute(keys, bothSides, Pools(), generations, true, places);
+    });
     generations_ = ListGenerations();
 }
 

@@ -544,9 +544,9 @@ bool DerivativeColumns::RunOnTwin(Twin& twin, Column& column, DerivativeSideRequ
     // Every side starts from the step of the snapshot, as the sequential
     // derivative does: an earlier side on this twin has moved it.
     pools.VariablesRead(column.key)->Delta = SnapshotDelta(column.key);
-    const std::size_t c = static_cast<std::size_t>(&column - columns_.data());
-    const std::span<double> plus(rows_.data() + c * points_, points_);
-    const std::span<double> minus(minus_.data() + c * points_, points_);
+    const std::span<double> plus(column.row, points_);
+    const std::span<double> minus =
+        column.minus == NoSlot ? std::span<double>() : std::span<double>(minusSlots_[column.minus]);
     bool failed = false;
     std::size_t offset = 0;
     for (const auto& data : mirrored) {
@@ -565,7 +565,7 @@ bool DerivativeColumns::RunOnTwin(Twin& twin, Column& column, DerivativeSideRequ
         offset += length;
         if (failed || Reported(pools, reports)) break;
     }
-    // The row lives on in rows_ alone: the twin keeps no copy of it for the
+    // The row lives on in its storage alone: the twin keeps no copy of it for the
     // next pass (its derivative slot would stay a pattern long for every row).
     if (kind == DerivativeSideRequest::Kind::Form)
         for (const auto& data : mirrored) data->Derivatives.erase(column.key);
@@ -585,22 +585,44 @@ void DerivativeColumns::RunSide(std::size_t t, std::size_t unit, bool bothSides)
     Column& column = columns_[unit / 2];
     const bool plusSide = unit % 2 == 0;
     bool zero = true;
+    if (!plusSide) column.minus = TakeMinusSlot();
     if (!twin.usable ||
         !RunOnTwin(twin, column, plusSide ? DerivativeSideRequest::Kind::Plus : DerivativeSideRequest::Kind::Minus,
                    bothSides, zero))
         column.failed = true;
     if (plusSide) column.plusOn = t;
     // The second side of the row forms it, on its own twin.
-    if (column.sides.fetch_add(1) != 1 || column.failed || !twin.usable) return;
-    if (!RunOnTwin(twin, column, DerivativeSideRequest::Kind::Form, bothSides, zero)) return;
+    if (column.sides.fetch_add(1) != 1) return;
+    const bool formed = !column.failed && twin.usable &&
+                        RunOnTwin(twin, column, DerivativeSideRequest::Kind::Form, bothSides, zero);
+    GiveBackMinusSlot(column);
+    if (!formed) return;
     if (!plusSide || column.plusOn != t) ++split_;
     column.delta = twin.run->Pools().VariablesRead(column.key)->Delta;
     column.zero = zero;
     column.done = true;
 }
 
+std::size_t DerivativeColumns::TakeMinusSlot()
+{
+    const std::lock_guard guard(minusLock_);
+    const std::size_t slot = freeMinusSlots_.back();
+    freeMinusSlots_.pop_back();
+    // Only the side that took the slot touches it until the row is formed.
+    minusSlots_[slot].resize(points_);
+    return slot;
+}
+
+void DerivativeColumns::GiveBackMinusSlot(Column& column)
+{
+    if (column.minus == NoSlot) return;
+    const std::lock_guard guard(minusLock_);
+    freeMinusSlots_.push_back(column.minus);
+    column.minus = NoSlot;
+}
+
 void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools,
-                                std::int64_t generations, bool buildMore)
+                                std::int64_t generations, bool buildMore, const std::vector<double*>& places)
 {
     columns_.clear();
     const int threads = pools.get_ThreadCount();
@@ -621,9 +643,21 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
 
     generations_ = generations;
     columns_ = std::vector<Column>(keys.size());
-    for (std::size_t c = 0; c < keys.size(); ++c) columns_[c].key = keys[c];
-    rows_.assign(columns_.size() * points_, 0.0);
-    minus_.assign(columns_.size() * points_, 0.0);
+    const bool placed =
+        places.size() == keys.size() && std::find(places.begin(), places.end(), nullptr) == places.end();
+    if (placed)
+        rows_ = {};
+    else
+        rows_.assign(columns_.size() * points_, 0.0);
+    for (std::size_t c = 0; c < keys.size(); ++c) {
+        columns_[c].key = keys[c];
+        columns_[c].row = placed ? places[c] : rows_.data() + c * points_;
+    }
+    // A slot for every row at most; those taken first are those kept from
+    // the last pass.
+    if (minusSlots_.size() < columns_.size()) minusSlots_.resize(columns_.size());
+    freeMinusSlots_.clear();
+    for (std::size_t slot = minusSlots_.size(); slot-- > 0;) freeMinusSlots_.push_back(slot);
     // Twin t takes side t first unless another twin has (the two sides of the
     // first row go to two twins), then the next side not yet taken: each row's
     // numbers are the same whichever twins calculate its sides.
@@ -661,6 +695,7 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
             }
         });
     });
+    if (points_ > KeptScratchPoints) minusSlots_ = {};
     // A twin built for this pass has drawn its first pattern in it: what it
     // holds is reserved for every twin (the rows of this pass stand).
     Measure();
@@ -689,8 +724,10 @@ bool DerivativeColumns::Take(std::int32_t key, std::span<double> row, bool& zero
     if (!found->done || generations != generations_ || pools.get_IsCancel()) return false;
     Variable* variable = pools.FindVariable(key);
     if (variable == nullptr) return false;
-    const double* source = rows_.data() + static_cast<std::size_t>(found - columns_.begin()) * points_;
-    std::copy(source, source + std::min(points_, row.size()), row.begin());
+    // A row computed in the caller's storage may be where it is asked for;
+    // otherwise the rows asked for lie at or before their own.
+    const double* source = found->row;
+    if (source != row.data()) std::copy(source, source + std::min(points_, row.size()), row.begin());
     variable->Delta = found->delta;
     zero = found->zero;
     ++taken_;

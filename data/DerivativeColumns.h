@@ -22,6 +22,9 @@
 // The unit of work is a side of a row (its pattern at v + s+ or at v + s-,
 // DerivativeSide.h): the twins take the sides of the pass one after another
 // as they are free, so the two sides of a row may be calculated on two twins.
+// A plus side and then its row are written where the pass holds the row (the
+// caller's storage, when given), a minus side into a slot of its own while
+// its row waits for it.
 // The twin that finishes the second side forms the row from both, by the
 // arithmetic of the sequential derivative, and leaves the variable's step as
 // that derivative leaves it; a row one of whose sides failed is not formed.
@@ -58,6 +61,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <thread>
 #include <vector>
@@ -126,8 +130,11 @@ public:
     // often the objects' cells had generated their lists at the snapshot. Reads
     // nothing of the run's objects: it may run beside work on them.
     // With `buildMore` false, no twin is built beyond those there are.
+    // `places`, when given, holds for each key the storage its row is
+    // computed in (the pass's own, DerivativeRows::RowStorage), which nothing
+    // else writes until the row is taken; else the rows get storage here.
     void Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools, std::int64_t generations,
-                 bool buildMore = true);
+                 bool buildMore = true, const std::vector<double*>& places = {});
     // The keys of the last Compute's rows not yet asked for with Take, in
     // their order; whether `key` is one of them.
     std::vector<std::int32_t> PendingKeys() const;
@@ -166,8 +173,13 @@ private:
         bool usable = false;   // matches the run's state in this pass
         bool poisoned = false; // reported something or generated a list again
     };
+    static constexpr std::size_t NoSlot = static_cast<std::size_t>(-1);
     struct Column {
         std::int32_t key = 0;
+        double* row = nullptr;  // points_ values: the plus side, then the row
+        // The minus side's slot (minusSlots_), taken when that side starts and
+        // given back by the side that finishes the row.
+        std::size_t minus = NoSlot;
         double delta = 0.0;  // the step the derivative left in the variable
         bool done = false;
         bool zero = true;
@@ -209,6 +221,8 @@ private:
     // a list again (it is then not used again in the pass).
     bool RunOnTwin(Twin& twin, Column& column, DerivativeSideRequest::Kind kind, bool bothSides, bool& zero);
     double SnapshotDelta(std::int32_t key) const;
+    std::size_t TakeMinusSlot();
+    void GiveBackMinusSlot(Column& column);
 
     DerivativeTwinFactory factory_;
     std::vector<Twin> twins_;
@@ -224,8 +238,13 @@ private:
     CellList ownLists_;                     // the run's cells at the snapshot
     std::vector<const Segments*> ownSaved_;  // the run's objects' saved patterns
     std::vector<Profiles::DrawnExtent> ownExtents_;  // the run's peaks' drawn extents, in the walk's order
-    std::vector<double> rows_;   // columns_ x points_: the plus sides, then the rows
-    std::vector<double> minus_;  // columns_ x points_: the minus sides
+    std::vector<double> rows_;   // columns_ x points_ when no places are given: the plus sides, then the rows
+    // The minus sides in flight, a slot each: about one a twin, since the
+    // sides are taken in row order and a row is formed as soon as its second
+    // side ends. Slots keep their storage while the pattern is small.
+    std::vector<std::vector<double>> minusSlots_;
+    std::vector<std::size_t> freeMinusSlots_;
+    std::mutex minusLock_;
     std::size_t points_ = 0;
     std::int64_t generations_ = 0;
     std::size_t built_ = 0;

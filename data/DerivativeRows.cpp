@@ -93,6 +93,13 @@ std::vector<std::int32_t> DerivativeRows::WholePatternKeys() const
     return keys;
 }
 
+double* DerivativeRows::RowStorage(std::int32_t key) const
+{
+    const auto found = std::find(keys_.begin(), keys_.end(), key);
+    if (found == keys_.end() || storage_ == nullptr) return nullptr;
+    return storage_ + static_cast<std::size_t>(found - keys_.begin()) * points_;
+}
+
 void DerivativeRows::Clear()
 {
     // The rows are all formed when Compute returns: what the contributors

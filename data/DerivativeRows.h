@@ -96,6 +96,11 @@ public:
     // The keys of the pass left to the whole-pattern derivative, in order (a
     // row whose tasks fail joins them when the tasks are done).
     std::vector<std::int32_t> WholePatternKeys() const;
+    // Where the pass holds the row of `key` (points values), which none of its
+    // tasks writes while the row is left to the whole-pattern derivative: the
+    // whole-pattern rows may be computed there, beside the tasks, and are then
+    // handed out from there. Null when the key is not in the pass.
+    double* RowStorage(std::int32_t key) const;
 
     // Forgets the rows of the last pass, and gives back what its
     // contributors kept for them (a phase's drawn curves, PatternContributor::Release).
