@@ -133,6 +133,11 @@ public:
     void SaveYcBeforeOptimization();
     // The saved pattern, wherever it is held; none when nothing was saved.
     const Segments* SavedPattern() const;
+    // Gives back what a derivative side neither reads nor writes: the chart's
+    // curves, the difference, the background and the weights. For objects
+    // that only compute sides from here on (a twin's, once it has drawn its
+    // first pattern); a later full calculation makes them again.
+    void ReleaseCurvesSidesDoNotRead();
     // The derivative of the pattern with respect to the variable of `key`,
     // central when both sides can be used (always tried with bothSides),
     // else one-sided against yCalculatedSaved; stored in Derivatives[key].

@@ -234,6 +234,22 @@ const Segments* DataXYE::SavedPattern() const
     return savedInChart_ ? &Yc : nullptr;
 }
 
+void DataXYE::ReleaseCurvesSidesDoNotRead()
+{
+    // The saved pattern may be the chart's copy: it is kept apart first.
+    if (savedInChart_) {
+        yCalculatedSaved = std::move(Yc);
+        savedInChart_ = false;
+    }
+    Segments().swap(Yc);
+    Segments().swap(Yb_);
+    Segments().swap(chartRe_);
+    chartBackgroundIsYc_ = false;
+    difference.reset();
+    background.reset();
+    weights.reset();
+}
+
 void DataXYE::ToComputerCurrent()
 {
     if (pools()->get_IsSimulating()) {

@@ -460,6 +460,8 @@ bool DerivativeColumns::Sync(Twin& twin) const
         for (const auto& data : mirrored) {
             DrawPattern(*data);
             if (reported()) return false;
+            // From here on the twin computes sides alone.
+            data->ReleaseCurvesSidesDoNotRead();
         }
     }
     // Every side draws its whole pattern from the values; what else a side

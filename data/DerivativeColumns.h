@@ -17,7 +17,8 @@
 // reflection list generated at the same lattice and d range with the same
 // records; the run's drawn extents and saved patterns are then copied into
 // it. A twin draws one pattern at the first pass that uses it, before its
-// sides, and none to be proved.
+// sides, and none to be proved; it then gives back the curves no side reads
+// (DataXYE::ReleaseCurvesSidesDoNotRead).
 //
 // The unit of work is a side of a row (its pattern at v + s+ or at v + s-,
 // DerivativeSide.h): the twins take the sides of the pass one after another
