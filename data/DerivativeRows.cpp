@@ -104,8 +104,9 @@ void DerivativeRows::Clear()
 {
     // The rows are all formed when Compute returns: what the contributors
     // kept for them (a phase's drawn curves) is given back at the end of the
-    // pass, not held through the rest of the cycle and after the run.
-    for (Task& task : tasks_) task.contributor->Release();
+    // pass, not held through the rest of the cycle and after the run, but
+    // for the room a small pattern's curves keep for the next pass.
+    for (Task& task : tasks_) task.contributor->EndPass();
     tasks_.clear();
     contributors_.clear();
     parts_.clear();

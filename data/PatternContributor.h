@@ -78,6 +78,9 @@ public:
     virtual bool Ready() { return true; }
     // Gives back what Ready kept; the contributor's differences then fail.
     virtual void Release() {}
+    // The pass is over: what Ready kept is given back, unless the contributor
+    // keeps its room for the next pass (on the budget still).
+    virtual void EndPass() { Release(); }
     virtual bool GivesDifference() const { return false; }
     // out[k], over Points(), = (part(v + plus) − part(v + minus)) / d, each
     // step taken for the calling thread only (ThreadDisplacement); a missing

@@ -183,7 +183,8 @@ public:
     }
 
     bool Ready() override { return owner_.Ready(group_); }
-    void Release() override { PhaseIntensityGroups::Release(group_); }
+    void Release() override { PhaseIntensityGroups::Drop(group_); }
+    void EndPass() override { PhaseIntensityGroups::Release(group_); }
     std::vector<std::int32_t> VariablesDependent() const override { return keys_; }
     PointRange Points() const override { return group_.points; }
 
@@ -405,10 +406,16 @@ bool PhaseIntensityGroups::Prepare(Phase& phase, const AllCarriers::CarrierExper
     segmentOffsets_.assign(shape.size() + 1, 0);
     for (std::size_t s = 0; s < shape.size(); ++s) segmentOffsets_[s + 1] = segmentOffsets_[s] + shape[s].size();
 
+    // The curves' room is kept from one pass to the next while the pattern
+    // is small and the last pass drew few curves (none drawn yet: not kept).
+    std::size_t drawn = 0;
+    for (const auto& group : groups_) drawn += group->drawnValues;
+    const bool keepRooms = KeepsScratch(shape) && drawn > 0 && drawn <= KeptRoomValues;
     groupCount_ = (members.size() + GroupSize - 1) / GroupSize;
     while (groups_.size() < groupCount_) groups_.push_back(std::make_unique<Group>());
     for (std::size_t g = 0; g < groupCount_; ++g) {
         Group& group = *groups_[g];
+        group.keepsRoom = keepRooms;
         group.members.clear();
         group.lines.clear();
         const std::size_t end = std::min(members.size(), (g + 1) * GroupSize);
@@ -419,7 +426,7 @@ bool PhaseIntensityGroups::Prepare(Phase& phase, const AllCarriers::CarrierExper
         }
     }
 
-    for (std::size_t g = groupCount_; g < groups_.size(); ++g) Release(*groups_[g]);
+    for (std::size_t g = groupCount_; g < groups_.size(); ++g) Drop(*groups_[g]);
     // The curves are drawn by each group's Ready, on its own task: each group
     // draws only its own reflections.
     shape_ = &shape;
@@ -436,10 +443,14 @@ bool PhaseIntensityGroups::Ready(Group& group) const
         if (scratch[s].size() != shape[s].size()) scratch[s].assign(shape[s].size(), 0.0);
     group.usable = false;
     if (!Draw(group, scratch)) return true;
-    // Held for the pass at the length the curves take, not the room their growth left.
-    group.values.shrink_to_fit();
+    group.drawnValues = group.values.size();
+    // Held for the pass at the length the curves take, not the room their
+    // growth left. A kept room stays as it is: shrunk, it would be made anew
+    // (on whichever thread, its pages faulted in again) at every pass whose
+    // curves are a point shorter or longer.
+    if (!group.keepsRoom) group.values.shrink_to_fit();
     if (!group.kept.Resize(group.values.capacity() * sizeof(double))) {
-        Release(group);
+        Drop(group);
         return false;
     }
     group.usable = true;
@@ -448,10 +459,24 @@ bool PhaseIntensityGroups::Ready(Group& group) const
 
 void PhaseIntensityGroups::Release(Group& group)
 {
+    if (!group.keepsRoom) return Drop(group);
+    group.usable = false;
+    group.values.clear();
+}
+
+void PhaseIntensityGroups::Drop(Group& group)
+{
     group.usable = false;
     group.values.clear();
     group.values.shrink_to_fit();
     group.kept.Reset();
+}
+
+void PhaseIntensityGroups::Clear()
+{
+    eligible_ = false;
+    groupCount_ = 0;
+    for (const auto& group : groups_) Drop(*group);
 }
 
 bool PhaseIntensityGroups::Draw(Group& group, Segments& scratch) const

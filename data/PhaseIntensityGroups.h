@@ -86,12 +86,8 @@ public:
     bool Prepare(Diffraction::Phase& phase, const AllCarriers::CarrierExperimental& experimental,
                  const Segments& shape);
     bool Eligible() const { return eligible_; }
-    // No contributor until the next Prepare.
-    void Clear()
-    {
-        eligible_ = false;
-        groupCount_ = 0;
-    }
+    // No contributor until the next Prepare; the groups' curves given back.
+    void Clear();
 
     // The variables the intensities depend on: the scale's and the atoms'.
     std::vector<std::int32_t> IntensityVariables() const;
@@ -125,12 +121,22 @@ public:
         std::vector<double> plus, minus;  // intensities of the lines at two steps
         Plinthos::CacheReservation kept;  // the bytes of `values` on the process's budget
         bool usable = false;              // its curves are drawn and held on the budget
+        bool keepsRoom = false;           // its room is kept from one pass to the next
+        std::size_t drawnValues = 0;      // the values of its last drawing
     };
     // Draws the group's curves (on the calling thread); false when the budget
     // refused the bytes they need (the group is then not usable).
     bool Ready(Group& group) const;
-    // The group's curves given back to the budget; the group is not usable.
+    // The group's curves given back at the end of a pass; the group is not
+    // usable. While the pattern is small (KeepsScratch) and the phase's
+    // curves hold at most KeptRoomValues values, a group keeps their room,
+    // and its place on the budget, for the next pass: drawn again into the
+    // same storage, the curves fault no new pages in and leave no room behind
+    // in another thread's heap.
     static void Release(Group& group);
+    static constexpr std::size_t KeptRoomValues = std::size_t{1} << 20;
+    // The curves and their room given back to the budget.
+    static void Drop(Group& group);
 
     // The intensities of a group's lines at the values the calling thread sees,
     // each as it adds to the pattern (0 at or below the drawing threshold);
