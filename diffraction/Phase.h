@@ -195,7 +195,7 @@ private:
     // are made.
     static constexpr std::size_t DrawChunk = 1024;
     static constexpr std::size_t DrawFirstChunk = 128;
-    static constexpr std::size_t DrawValues = 65536;
+    static constexpr std::size_t DrawValues = 32768;
     static constexpr std::size_t MinDrawRange = 256;
     // The order of drawing and the additions of a chunk, kept from one
     // calculation to the next.
