@@ -94,5 +94,24 @@ TEST_F(LargePattern, TheChartCurvesAreThePatternAndItsBackground)
     }
 }
 
+// Objects that compute derivative sides alone give their chart's curves
+// back; the saved pattern the chart's copy stood for stays, and a one-sided
+// derivative still subtracts it.
+TEST_F(LargePattern, CurvesGivenBackKeepTheSavedPattern)
+{
+    DataXYE& data = Prepare("a=@2\n");
+    ASSERT_NE(data.SavedPattern(), nullptr);
+    const Segments saved = *data.SavedPattern();
+    data.ReleaseCurvesSidesDoNotRead();
+    EXPECT_TRUE(data.Yc.empty());
+    ASSERT_NE(data.SavedPattern(), nullptr);
+    EXPECT_EQ(*data.SavedPattern(), saved);
+    std::vector<double> row(Points, NAN);
+    EXPECT_FALSE(data.CalculeYDeriv(0, false, row));
+    EXPECT_EQ(Errors(), std::vector<ErrorRow>{});
+    for (std::size_t j = 0; j < Points; j += 997)
+        EXPECT_NEAR(row[j], (4.0 + 2e-4) * X(j), (4.0 + 2e-4) * X(j) * 1e-8) << "point " << j;
+}
+
 }  // namespace
 }  // namespace DataTest
