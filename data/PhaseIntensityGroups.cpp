@@ -442,13 +442,16 @@ bool PhaseIntensityGroups::Ready(Group& group) const
     for (std::size_t s = 0; s < shape.size(); ++s)
         if (scratch[s].size() != shape[s].size()) scratch[s].assign(shape[s].size(), 0.0);
     group.usable = false;
+    // A kept room is made once, for the curves of the last pass and an
+    // eighth more: the widths move a little from one pass to the next.
+    if (KeepsRoom(group) && group.values.capacity() == 0)
+        group.values.reserve(group.drawnValues + group.drawnValues / 8);
     if (!Draw(group, scratch)) return true;
     group.drawnValues = group.values.size();
     // Held for the pass at the length the curves take, not the room their
     // growth left. A kept room stays as it is: shrunk, it would be made anew
-    // (on whichever thread, its pages faulted in again) at every pass whose
-    // curves are a point shorter or longer.
-    if (!group.keepsRoom) group.values.shrink_to_fit();
+    // at every pass whose curves are a point shorter or longer.
+    if (!KeepsRoom(group)) group.values.shrink_to_fit();
     if (!group.kept.Resize(group.values.capacity() * sizeof(double))) {
         Drop(group);
         return false;
@@ -457,9 +460,14 @@ bool PhaseIntensityGroups::Ready(Group& group) const
     return true;
 }
 
+bool PhaseIntensityGroups::KeepsRoom(const Group& group)
+{
+    return group.keepsRoom && group.drawnValues * sizeof(double) >= MappedRoomBytes;
+}
+
 void PhaseIntensityGroups::Release(Group& group)
 {
-    if (!group.keepsRoom) return Drop(group);
+    if (!KeepsRoom(group)) return Drop(group);
     group.usable = false;
     group.values.clear();
 }

@@ -121,20 +121,24 @@ public:
         std::vector<double> plus, minus;  // intensities of the lines at two steps
         Plinthos::CacheReservation kept;  // the bytes of `values` on the process's budget
         bool usable = false;              // its curves are drawn and held on the budget
-        bool keepsRoom = false;           // its room is kept from one pass to the next
+        bool keepsRoom = false;           // its room may be kept from one pass to the next (KeepsRoom)
         std::size_t drawnValues = 0;      // the values of its last drawing
     };
     // Draws the group's curves (on the calling thread); false when the budget
     // refused the bytes they need (the group is then not usable).
     bool Ready(Group& group) const;
     // The group's curves given back at the end of a pass; the group is not
-    // usable. While the pattern is small (KeepsScratch) and the phase's
-    // curves hold at most KeptRoomValues values, a group keeps their room,
-    // and its place on the budget, for the next pass: drawn again into the
-    // same storage, the curves fault no new pages in and leave no room behind
-    // in another thread's heap.
+    // usable. A room the allocator maps afresh each time it is made (of at
+    // least MappedRoomBytes) is kept instead, and its place on the budget,
+    // for the next pass, while the pattern is small (KeepsScratch) and the
+    // phase's curves hold at most KeptRoomValues values: drawn again into
+    // the same storage, the curves fault no new pages in (measured on a
+    // phase of 383 reflections, 12 groups of 160 KB: a seventh of the time
+    // of a refinement on one thread, and less memory on four).
     static void Release(Group& group);
+    static bool KeepsRoom(const Group& group);
     static constexpr std::size_t KeptRoomValues = std::size_t{1} << 20;
+    static constexpr std::size_t MappedRoomBytes = std::size_t{128} << 10;
     // The curves and their room given back to the budget.
     static void Drop(Group& group);
 

@@ -327,13 +327,13 @@ TEST_F(PhaseIntensityRows, CurvesOverTheCacheBudgetLeaveTheIntensityRowsToTheWho
     // and given back when it ends.
     rows.Clear();
     EXPECT_EQ(budget.Held(), before);
-    // From the second pass on, the curves of a small pattern keep their room
-    // from one pass to the next, on the budget still.
+    // From the second pass on, the large rooms of a small pattern's curves
+    // are kept from one pass to the next, on the budget still.
     rows.Compute(objects, keys, true, pools);
     EXPECT_TRUE(rows.Take(Find("s")->Key, row, zero));
     rows.Clear();
-    EXPECT_GE(budget.Held() - before, curves);
-    EXPECT_LE(budget.Held() - before, 2 * curves);  // the room their growth took
+    EXPECT_GT(budget.Held(), before);
+    EXPECT_LE(budget.Held() - before, 2 * curves);
 
     // Room for the curves of some groups, not of all: none is kept, whichever
     // groups were drawn first, and the background's row is still made alone.
