@@ -225,12 +225,13 @@ bool Calculation::Calcule(const DataList& dataObjects, char mode)
     const std::vector<std::int32_t> listed = variables;
     Refinement::LeastSquares& engine = *step_;
     // The twins of the first pass are built and drawn while the run draws its first pattern.
-    if (cycles >= 1 && pools.get_ThreadCount() > 1)
+    if (cycles >= 1 && pools.get_ThreadCount() > 1) {
+        const std::size_t expected = Data::DerivativeRows::ExpectedWholePatternRows(dataObjects, variables, pools);
         columns_.Prewarm(dataObjects,
-                         Data::DerivativeColumns::TwinsFor(
-                             Data::DerivativeRows::ExpectedWholePatternRows(dataObjects, variables, pools),
-                             pools.get_ThreadCount()),
+                         Data::DerivativeColumns::TwinsFor(expected, pools.get_ThreadCount(),
+                                                           expected < variables.size()),
                          pools);
+    }
     if (!engine.CalculateY(variables, {}, true)) return false;
     if (cycles >= 1) {
         const bool ok = engine.Optimize(cycles, variables);
@@ -552,7 +553,7 @@ void Calculation::ComputeBatch(std::size_t from)
         const std::vector<std::int32_t> keys = rows_.WholePatternKeys();
         std::vector<double*> places;
         for (const std::int32_t key : keys) places.push_back(rows_.RowStorage(key));
-        columns_.Compute(keys, bothSides, Pools(), generations, true, places);
+        columns_.Compute(keys, bothSides, Pools(), generations, true, places, keys.size() < batch.size());
     });
     generations_ = ListGenerations();
 }

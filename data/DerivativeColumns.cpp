@@ -254,9 +254,10 @@ void DerivativeColumns::AwaitPrewarm()
     if (prewarm_.joinable()) prewarm_.join();
 }
 
-std::size_t DerivativeColumns::TwinsFor(std::size_t rows, int threads)
+std::size_t DerivativeColumns::TwinsFor(std::size_t rows, int threads, bool besideTasks)
 {
     if (threads <= 1 || rows < 2) return 0;
+    if (besideTasks) threads = std::max(threads - 1, 2);
     const std::size_t units = 2 * rows;
     const std::size_t rounds = (units + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
     return (units + rounds - 1) / rounds;
@@ -624,7 +625,8 @@ void DerivativeColumns::GiveBackMinusSlot(Column& column)
 }
 
 void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools,
-                                std::int64_t generations, bool buildMore, const std::vector<double*>& places)
+                                std::int64_t generations, bool buildMore, const std::vector<double*>& places,
+                                bool besideTasks)
 {
     columns_.clear();
     const int threads = pools.get_ThreadCount();
@@ -638,7 +640,7 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
     }
     if (variables_.empty()) return;
     const std::size_t units = 2 * keys.size();
-    std::size_t count = TwinsFor(keys.size(), threads);
+    std::size_t count = TwinsFor(keys.size(), threads, besideTasks);
     if (!buildMore) count = std::min(count, twins_.size());
     if (count == 0) return;
     if (!Build(count, pools, ownBytes_)) return;

@@ -43,7 +43,8 @@
 // change any number.
 //
 // As many twins are used as give the fewest rounds of sides on the run's
-// threads, and no more than give that many; none when the run's own loops
+// threads (one less while the rows' tasks run beside them, TwinsFor), and
+// no more than give that many; none when the run's own loops
 // spread a side's peaks over its threads (SpreadingPeaks): the sequential way
 // then draws a side on every thread, as fast as the twins draw theirs on
 // one each, and a twin would cost a whole model for no round saved. A twin
@@ -101,7 +102,12 @@ public:
 
     // The twins a pass of `rows` whole-pattern rows uses on `threads`
     // threads: as few as give the fewest rounds of sides (none for one row).
-    static std::size_t TwinsFor(std::size_t rows, int threads);
+    // With `besideTasks` the pass's other rows are computed on the same
+    // threads beside the twins, which are then counted for one thread less
+    // (two at least). Measured on the anglesite example at four threads,
+    // three twins in place of four: 1.08 times the wall time, and 1.2 MB
+    // less memory, a twin's model.
+    static std::size_t TwinsFor(std::size_t rows, int threads, bool besideTasks = false);
     // A pattern of at least this many peaks is drawn by the run's own loops
     // on all its threads as fast as twins draw it, one each. Measured on
     // four and on eight threads: 766 peaks draw faster on twins, 2943 on the
@@ -134,8 +140,9 @@ public:
     // `places`, when given, holds for each key the storage its row is
     // computed in (the pass's own, DerivativeRows::RowStorage), which nothing
     // else writes until the row is taken; else the rows get storage here.
+    // `besideTasks`: other rows of the pass are computed beside (TwinsFor).
     void Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools, std::int64_t generations,
-                 bool buildMore = true, const std::vector<double*>& places = {});
+                 bool buildMore = true, const std::vector<double*>& places = {}, bool besideTasks = false);
     // The keys of the last Compute's rows not yet asked for with Take, in
     // their order; whether `key` is one of them.
     std::vector<std::int32_t> PendingKeys() const;
