@@ -548,8 +548,10 @@ bool DerivativeColumns::RunOnTwin(Twin& twin, Column& column, DerivativeSideRequ
     // derivative does: an earlier side on this twin has moved it.
     pools.VariablesRead(column.key)->Delta = SnapshotDelta(column.key);
     const std::span<double> plus(column.row, points_);
-    const std::span<double> minus =
-        column.minus == NoSlot ? std::span<double>() : std::span<double>(minusSlots_[column.minus]);
+    // A plus side reads no slot: the minus side may be taking one meanwhile.
+    const std::span<double> minus = kind == DerivativeSideRequest::Kind::Plus || column.minus == NoSlot
+                                        ? std::span<double>()
+                                        : std::span<double>(minusSlots_[column.minus]);
     bool failed = false;
     std::size_t offset = 0;
     for (const auto& data : mirrored) {
