@@ -553,7 +553,7 @@ void Calculation::ComputeBatch(std::size_t from)
         const std::vector<std::int32_t> keys = rows_.WholePatternKeys();
         std::vector<double*> places;
         for (const std::int32_t key : keys) places.push_back(rows_.RowStorage(key));
-        columns_.Compute(keys, bothSides, Pools(), generations, true, places, keys.size() < batch.size());
+        columns_.Compute(keys, places, bothSides, Pools(), generations, keys.size() < batch.size());
     });
     generations_ = ListGenerations();
 }

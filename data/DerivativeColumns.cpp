@@ -626,13 +626,13 @@ void DerivativeColumns::GiveBackMinusSlot(Column& column)
     column.minus = NoSlot;
 }
 
-void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools,
-                                std::int64_t generations, bool buildMore, const std::vector<double*>& places,
-                                bool besideTasks)
+void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, const std::vector<double*>& places,
+                                bool bothSides, IPools& pools, std::int64_t generations, bool besideTasks)
 {
     columns_.clear();
     const int threads = pools.get_ThreadCount();
     if (!factory_ || refused_ || threads <= 1 || keys.size() < 2) return;
+    if (places.size() != keys.size() || std::find(places.begin(), places.end(), nullptr) != places.end()) return;
     // A prewarming ends before a twin is used here.
     AwaitPrewarm();
     // The run's own loops draw these peaks on all its threads: a twin saves no round.
@@ -642,22 +642,15 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, bool both
     }
     if (variables_.empty()) return;
     const std::size_t units = 2 * keys.size();
-    std::size_t count = TwinsFor(keys.size(), threads, besideTasks);
-    if (!buildMore) count = std::min(count, twins_.size());
+    const std::size_t count = TwinsFor(keys.size(), threads, besideTasks);
     if (count == 0) return;
     if (!Build(count, pools, ownBytes_)) return;
 
     generations_ = generations;
     columns_ = std::vector<Column>(keys.size());
-    const bool placed =
-        places.size() == keys.size() && std::find(places.begin(), places.end(), nullptr) == places.end();
-    if (placed)
-        rows_ = {};
-    else
-        rows_.assign(columns_.size() * points_, 0.0);
     for (std::size_t c = 0; c < keys.size(); ++c) {
         columns_[c].key = keys[c];
-        columns_[c].row = placed ? places[c] : rows_.data() + c * points_;
+        columns_[c].row = places[c];
     }
     // A slot for every row at most; those taken first are those kept from
     // the last pass.

@@ -23,9 +23,8 @@
 // The unit of work is a side of a row (its pattern at v + s+ or at v + s-,
 // DerivativeSide.h): the twins take the sides of the pass one after another
 // as they are free, so the two sides of a row may be calculated on two twins.
-// A plus side and then its row are written where the pass holds the row (the
-// caller's storage, when given), a minus side into a slot of its own while
-// its row waits for it.
+// A plus side and then its row are written where the pass holds the row,
+// a minus side into a slot of its own while its row waits for it.
 // The twin that finishes the second side forms the row from both, by the
 // arithmetic of the sequential derivative, and leaves the variable's step as
 // that derivative leaves it; a row one of whose sides failed is not formed.
@@ -136,13 +135,12 @@ public:
     // Computes the rows of `keys` on twins, in parallel; `generations` is how
     // often the objects' cells had generated their lists at the snapshot. Reads
     // nothing of the run's objects: it may run beside work on them.
-    // With `buildMore` false, no twin is built beyond those there are.
-    // `places`, when given, holds for each key the storage its row is
-    // computed in (the pass's own, DerivativeRows::RowStorage), which nothing
-    // else writes until the row is taken; else the rows get storage here.
-    // `besideTasks`: other rows of the pass are computed beside (TwinsFor).
-    void Compute(const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools, std::int64_t generations,
-                 bool buildMore = true, const std::vector<double*>& places = {}, bool besideTasks = false);
+    // `places` holds for each key the storage its row is computed in (the
+    // pass's own, DerivativeRows::RowStorage), which nothing else writes
+    // until the row is taken; without a place for every key nothing is
+    // computed. `besideTasks`: other rows of the pass are computed beside (TwinsFor).
+    void Compute(const std::vector<std::int32_t>& keys, const std::vector<double*>& places, bool bothSides,
+                 IPools& pools, std::int64_t generations, bool besideTasks);
     // The keys of the last Compute's rows not yet asked for with Take, in
     // their order; whether `key` is one of them.
     std::vector<std::int32_t> PendingKeys() const;
@@ -246,7 +244,6 @@ private:
     CellList ownLists_;                     // the run's cells at the snapshot
     std::vector<const Segments*> ownSaved_;  // the run's objects' saved patterns
     std::vector<Profiles::DrawnExtent> ownExtents_;  // the run's peaks' drawn extents, in the walk's order
-    std::vector<double> rows_;   // columns_ x points_ when no places are given: the plus sides, then the rows
     // The minus sides in flight, a slot each: about one a twin, since the
     // sides are taken in row order and a row is formed as soon as its second
     // side ends. Slots keep their storage while the pattern is small.

@@ -103,7 +103,7 @@ public:
     double* RowStorage(std::int32_t key) const;
 
     // Forgets the rows of the last pass, and gives back what its
-    // contributors kept for them (a phase's drawn curves, PatternContributor::Release).
+    // contributors kept for them (a phase's drawn curves, PatternContributor::EndPass).
     void Clear();
 
     // How many of `keys` a pass is expected to leave to the whole-pattern

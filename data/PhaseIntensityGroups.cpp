@@ -183,8 +183,8 @@ public:
     }
 
     bool Ready() override { return owner_.Ready(group_); }
-    void Release() override { PhaseIntensityGroups::Drop(group_); }
-    void EndPass() override { PhaseIntensityGroups::Release(group_); }
+    void Release() override { PhaseIntensityGroups::Release(group_); }
+    void EndPass() override { PhaseIntensityGroups::EndPass(group_); }
     std::vector<std::int32_t> VariablesDependent() const override { return keys_; }
     PointRange Points() const override { return group_.points; }
 
@@ -426,7 +426,7 @@ bool PhaseIntensityGroups::Prepare(Phase& phase, const AllCarriers::CarrierExper
         }
     }
 
-    for (std::size_t g = groupCount_; g < groups_.size(); ++g) Drop(*groups_[g]);
+    for (std::size_t g = groupCount_; g < groups_.size(); ++g) Release(*groups_[g]);
     // The curves are drawn by each group's Ready, on its own task: each group
     // draws only its own reflections.
     shape_ = &shape;
@@ -453,7 +453,7 @@ bool PhaseIntensityGroups::Ready(Group& group) const
     // at every pass whose curves are a point shorter or longer.
     if (!KeepsRoom(group)) group.values.shrink_to_fit();
     if (!group.kept.Resize(group.values.capacity() * sizeof(double))) {
-        Drop(group);
+        Release(group);
         return false;
     }
     group.usable = true;
@@ -465,14 +465,14 @@ bool PhaseIntensityGroups::KeepsRoom(const Group& group)
     return group.keepsRoom && group.drawnValues * sizeof(double) >= MappedRoomBytes;
 }
 
-void PhaseIntensityGroups::Release(Group& group)
+void PhaseIntensityGroups::EndPass(Group& group)
 {
-    if (!KeepsRoom(group)) return Drop(group);
+    if (!KeepsRoom(group)) return Release(group);
     group.usable = false;
     group.values.clear();
 }
 
-void PhaseIntensityGroups::Drop(Group& group)
+void PhaseIntensityGroups::Release(Group& group)
 {
     group.usable = false;
     group.values.clear();
@@ -484,7 +484,7 @@ void PhaseIntensityGroups::Clear()
 {
     eligible_ = false;
     groupCount_ = 0;
-    for (const auto& group : groups_) Drop(*group);
+    for (const auto& group : groups_) Release(*group);
 }
 
 bool PhaseIntensityGroups::Draw(Group& group, Segments& scratch) const

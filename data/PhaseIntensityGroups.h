@@ -135,12 +135,12 @@ public:
     // the same storage, the curves fault no new pages in (measured on a
     // phase of 383 reflections, 12 groups of 160 KB: a seventh of the time
     // of a refinement on one thread, and less memory on four).
-    static void Release(Group& group);
+    static void EndPass(Group& group);
     static bool KeepsRoom(const Group& group);
     static constexpr std::size_t KeptRoomValues = std::size_t{1} << 20;
     static constexpr std::size_t MappedRoomBytes = std::size_t{128} << 10;
     // The curves and their room given back to the budget.
-    static void Drop(Group& group);
+    static void Release(Group& group);
 
     // The intensities of a group's lines at the values the calling thread sees,
     // each as it adds to the pattern (0 at or below the drawing threshold);
