@@ -194,6 +194,12 @@ private:
     // the fewest points a range of the pattern takes when their additions
     // are made.
     static constexpr std::size_t DrawChunk = 1024;
+    // Reflections a thread takes at a time while a chunk is drawn. A peak
+    // costs thousands of instructions, so small pieces cost little to hand
+    // out, and a thread the system stops for a while holds few of them up.
+    // On the anglesite example, four pieces in place of sixteen took 0.88 of
+    // the wall time at four processors and 0.74 at eight.
+    static constexpr std::size_t DrawGrain = 4;
     static constexpr std::size_t DrawFirstChunk = 128;
     static constexpr std::size_t DrawValues = 32768;
     static constexpr std::size_t MinDrawRange = 256;

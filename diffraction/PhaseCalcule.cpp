@@ -361,7 +361,11 @@ void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
         const std::size_t count = end - start;
         if (drawings.size() < count) drawings.resize(count);
         if (drawingReach.size() < count) drawingReach.resize(count);
-        ChunkedFor(run, count, Crystallography::Cell::PassGrain, [&](std::size_t i) {
+        // A chunk's indices begin again at its start: the pass's affinity,
+        // which follows the cell's records, would send them to threads that
+        // hold other reflections, and would no longer follow the records in
+        // the next pass's loops.
+        ChunkedFor(run, count, DrawGrain, [&](std::size_t i) {
             Profiles::PatternAdditions& additions = drawings[i];
             additions.Clear();
             drawOrder[start + i]->CalculeYc(additions, yc, experimental, carrierPhase.get());
@@ -369,7 +373,7 @@ void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
             drawnValues[start + i] = static_cast<std::int64_t>(additions.Count());
             additions.Fit();
             return RunGoesOn(run, token);
-        }, cell ? &cell->PassAffinity() : nullptr);
+        });
         if (IsCancelled()) return;
         ChunkedFor(run, ranges.size(), 1, [&](std::size_t k) {
             const Range& range = ranges[k];
