@@ -197,8 +197,9 @@ private:
     // Reflections a thread takes at a time while a chunk is drawn. A peak
     // costs thousands of instructions, so small pieces cost little to hand
     // out, and a thread the system stops for a while holds few of them up.
-    // On the anglesite example, four pieces in place of sixteen took 0.88 of
-    // the wall time at four processors and 0.74 at eight.
+    // In alternating runs on the anglesite example, four pieces in place of
+    // sixteen took 0.88 to 0.94 of the wall time at four processors and 0.74
+    // to 0.93 at eight.
     static constexpr std::size_t DrawGrain = 4;
     static constexpr std::size_t DrawFirstChunk = 128;
     static constexpr std::size_t DrawValues = 32768;
