@@ -48,6 +48,18 @@ void ParallelFor(int threads, std::size_t n, const std::function<void(std::size_
         ArenaOf(threads).execute(loop);
 }
 
+void OnThreads(int threads, const std::function<void()>& body)
+{
+    if (threads < 1 || oneapi::tbb::this_task_arena::max_concurrency() <= threads) {
+        body();
+        return;
+    }
+    // An arena of the caller's own, whose slot for an outside thread is free
+    // for it: the body runs on the calling thread, never on a worker.
+    oneapi::tbb::task_arena arena(threads);
+    arena.execute(body);
+}
+
 void Isolated(const std::function<void()>& body) { oneapi::tbb::this_task_arena::isolate(body); }
 
 void Serially(const std::function<void()>& body)

@@ -17,6 +17,11 @@ void ParallelFor(int threads, std::size_t n, const std::function<void(std::size_
 // enclosing ParallelFor).
 void Isolated(const std::function<void()>& body);
 
+// Runs body on the calling thread with at most `threads` threads for every
+// parallel loop inside it, also those that take the threads of the loop they
+// are called from (the calling one's when it has no more).
+void OnThreads(int threads, const std::function<void()>& body);
+
 // Runs body on the calling thread alone: every parallel loop inside it runs
 // serially on this thread, and the thread takes no other work meanwhile (no
 // other index of an enclosing ParallelFor).

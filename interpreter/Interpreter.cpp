@@ -13,6 +13,7 @@
 #include "data/DataTXTProcess.h"
 #include "data/PoolObjects.h"
 #include "foundation/Blanks.h"
+#include "foundation/ParallelFor.h"
 #include "interpreter/Builder.h"
 #include "interpreter/Reader.h"
 #include "interpreter/Report.h"
@@ -180,6 +181,13 @@ std::future<void> Interpreter::ExecuteTaskAsync(char command, std::optional<std:
 }
 
 void Interpreter::RunCommand(char command, const std::optional<std::string>& text)
+{
+    // Every parallel loop of the command runs on the run's threads, also
+    // those that take the threads of the loop they are called from.
+    Plinthos::Threading::OnThreads(pools_->get_ThreadCount(), [&] { RunCommandOnThreads(command, text); });
+}
+
+void Interpreter::RunCommandOnThreads(char command, const std::optional<std::string>& text)
 {
     const auto commandStart = Now();
     try {

@@ -91,6 +91,7 @@ public:
 
 private:
     void RunCommand(char command, const std::optional<std::string>& text);
+    void RunCommandOnThreads(char command, const std::optional<std::string>& text);
     void ProcessFileDovrakel(char command, const std::optional<std::string>& text);
     void calculeResults();
     void TerminalWrite(std::int32_t level, const std::string& text);
