@@ -14,6 +14,7 @@
 #include "data/PoolObjects.h"
 #include "foundation/Blanks.h"
 #include "foundation/ParallelFor.h"
+#include "foundation/ProcessorQuota.h"
 #include "interpreter/Builder.h"
 #include "interpreter/Reader.h"
 #include "interpreter/Report.h"
@@ -82,11 +83,13 @@ Interpreter::Interpreter() : Interpreter(std::make_unique<Dovrakel::Pools>(nullp
 
 Interpreter::Interpreter(std::unique_ptr<Dovrakel::Pools> pools) : pools_(std::move(pools))
 {
-    // The processors this process may run on (its affinity mask and CPU
-    // quota), not all the machine has: an arena asking for more workers than
-    // the scheduler allows only gets a warning on the terminal.
-    const int processors = oneapi::tbb::info::default_concurrency();
-    pools_->CountThreadsWrite(processors < 1 ? 1 : static_cast<std::int32_t>(processors));
+    // The processors this process may run on (its affinity mask), not all
+    // the machine has: an arena asking for more workers than the scheduler
+    // allows only gets a warning on the terminal. Within a CPU quota, no more
+    // threads than the quota's whole processors: the scheduler does not read it.
+    const int processors = Plinthos::ThreadsWithinQuota(oneapi::tbb::info::default_concurrency(),
+                                                        Plinthos::ProcessorQuota());
+    pools_->CountThreadsWrite(static_cast<std::int32_t>(processors));
     pools_->set_ProgramFolder(ExecutableFolder());
 }
 
