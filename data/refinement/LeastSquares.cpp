@@ -10,6 +10,9 @@
 
 #include "foundation/Constants.h"
 #include "foundation/NumberFormat.h"
+#include "foundation/ParallelFor.h"
+#include "foundation/ProcessorSteal.h"
+#include "foundation/ScopeExit.h"
 #include "language/nodes/Variable.h"
 
 namespace Dovrakel::Objects::Refinement {
@@ -67,6 +70,7 @@ bool LeastSquares::Optimize(int32_t cycles, std::vector<int32_t>& variables)
 {
     using Clock = std::chrono::steady_clock;
     lastExactPass_.valid = false;  // the settings and the data may have changed since
+    governor_ = ThreadGovernor(pools_.get_ThreadCount());
     ForgetEnd();
     lambda = 0.0;
     CalculeChi2SSR();
@@ -97,7 +101,12 @@ bool LeastSquares::Optimize(int32_t cycles, std::vector<int32_t>& variables)
         const CycleProgress during(progress_, progress);
         const auto start = Clock::now();
         const bool exact = i == nextExactCycle || !settings.RapidyRecalcule;
-        StepResult result = ProcessOptimization(variables, exact, i == 1, true);
+        // The cycle's threads, and the steal of the run's processors while it runs.
+        const int threads = governor_.Threads();
+        const std::optional<Plinthos::ProcessorTicks> ticks =
+            pools_.get_ThreadCount() > 1 ? Plinthos::CurrentProcessorTicks() : std::nullopt;
+        StepResult result;
+        OnGovernedThreads(threads, [&] { result = ProcessOptimization(variables, exact, i == 1, true); });
         lastHighCorrelation = result.highCorrelation;
         for (const int32_t key : result.removed) {
             for (auto& [cycle, record] : cycleHistory) {
@@ -128,7 +137,9 @@ bool LeastSquares::Optimize(int32_t cycles, std::vector<int32_t>& variables)
             Terminal(2, TextStatistics(Clock::now() - start));
             const bool exactRetry =
                 !settings.RapidyRecalcule || (result.highCorrelation && settings.ManageHighCorrelation);
-            if (Stabilize(variables, result.problems, exactRetry))
+            bool stabilized = false;
+            OnGovernedThreads(threads, [&] { stabilized = Stabilize(variables, result.problems, exactRetry); });
+            if (stabilized)
                 proceed = false;
             else
                 previousSsr = ssr;
@@ -140,6 +151,9 @@ bool LeastSquares::Optimize(int32_t cycles, std::vector<int32_t>& variables)
             if (!result.problems) problemsPending = false;
         }
         if (shiftMax < shiftLimit || lambda >= lambdaMax || bMax < bLimit) proceed = false;
+        if (ticks)
+            if (const std::optional<Plinthos::ProcessorTicks> now = Plinthos::CurrentProcessorTicks())
+                governor_.Observe(*now - *ticks);
         ++i;
     }
     if (pools_.get_IsCancel() && pools_.CancelAsyncRead()) return false;
@@ -222,6 +236,18 @@ bool LeastSquares::Optimize(int32_t cycles, std::vector<int32_t>& variables)
     pools_.set_IsOptimizing(false);
     recomputeAfterRefinement = nextExactCycle == finalCycle;
     return true;
+}
+
+void LeastSquares::OnGovernedThreads(int threads, const std::function<void()>& body)
+{
+    const int before = pools_.get_ThreadCount();
+    if (threads >= before) {
+        body();
+        return;
+    }
+    pools_.CountThreadsWrite(threads);
+    const Plinthos::ScopeExit restore([&] { pools_.CountThreadsWrite(before); });
+    Plinthos::Threading::OnThreads(threads, body);
 }
 
 StepResult LeastSquares::ProcessOptimization(std::vector<int32_t>& variables, bool exact, bool first,

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <span>
@@ -26,6 +27,7 @@
 #include "foundation/ProgressLine.h"
 
 #include "data/refinement/IRefinementModel.h"
+#include "data/refinement/ThreadGovernor.h"
 #include "language/Enumerators.h"
 #include "language/IPools.h"
 
@@ -190,6 +192,8 @@ private:
     bool BroydenUpdate(std::vector<int32_t>& variables);
     void RecordSign(double rho);
     void Terminal(int32_t level, const std::string& text) { pools_.TerminalWrite(level, text); }
+    // Runs body on `threads` threads: the run's count stands for them only while it runs.
+    void OnGovernedThreads(int threads, const std::function<void()>& body);
     // The progress line of the cycle under way, none outside one.
     Plinthos::ProgressLine* progress_ = nullptr;
     struct CycleProgress {
@@ -211,6 +215,8 @@ private:
         bool valid = false;
     };
     ExactPass lastExactPass_;
+    // The threads of the cycles of the refinement under way.
+    ThreadGovernor governor_;
     // The values of every refinable value variable (also one out of the fit),
     // in the run state's key order; false when one of `variables` has a forced
     // derivative step.

@@ -1,7 +1,9 @@
 // Four cycles of the anglesite refinement (a phase whose scale and atoms take
 // their derivative rows from the drawn peaks in parallel groups, beside a
-// background and whole-pattern variables) on one thread and on eight: the
-// values, their uncertainties and the statistics lines are the same to the bit.
+// background and whole-pattern variables) on one thread and on eight, and on
+// eight whose host steals their time so that the cycles take fewer threads
+// and then more again: the values, their uncertainties and the statistics
+// lines are the same to the bit.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/ProcessorSteal.h"
 #include "shell/InterpretBootstrapper.h"
 #include "support/ScriptRun.h"
 
@@ -49,10 +52,8 @@ Outcome Refine(int threads)
     return outcome;
 }
 
-TEST(PhaseParallelRefinement, OneAndEightThreadsGiveTheSameRefinement)
+void ExpectSameRefinement(const Outcome& one, const Outcome& eight)
 {
-    const Outcome one = Refine(1);
-    const Outcome eight = Refine(8);
     ASSERT_NE(one.statistics.find("Statistical factors"), std::string::npos) << one.statistics;
     EXPECT_EQ(one.statistics, eight.statistics);
     ASSERT_EQ(one.values.size(), eight.values.size());
@@ -62,6 +63,29 @@ TEST(PhaseParallelRefinement, OneAndEightThreadsGiveTheSameRefinement)
         EXPECT_EQ(std::memcmp(&value, &other, sizeof value), 0)
             << name << " " << value.first << " " << other.first << " " << value.second << " " << other.second;
     }
+}
+
+TEST(PhaseParallelRefinement, OneAndEightThreadsGiveTheSameRefinement)
+{
+    const Outcome one = Refine(1);
+    ExpectSameRefinement(one, Refine(8));
+}
+
+TEST(PhaseParallelRefinement, CyclesOnFewerThreadsWhereTheHostStealsGiveTheSameRefinement)
+{
+    const Outcome one = Refine(1);
+    // Two readings a cycle: two cycles with most of the time stolen, then two
+    // with none, so that the four cycles take eight threads, four, two and four.
+    Plinthos::ProcessorTicks ticks;
+    int reads = 0;
+    const Plinthos::TestTicks steal([&] {
+        const bool stealing = (reads++ / 2) % 4 < 2;
+        ticks.wanted += 1000;
+        ticks.stolen += stealing ? 800 : 0;
+        return ticks;
+    });
+    ExpectSameRefinement(one, Refine(8));
+    EXPECT_GE(reads, 8);
 }
 
 }  // namespace
