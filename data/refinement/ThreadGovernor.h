@@ -7,8 +7,8 @@
 // loop wait for each other at its end, so a loop lasts as long as its most
 // delayed thread, and the threads that wait spin on processors the host then
 // counts against the machine. Measured on the anglesite example with about
-// half the processors' time stolen: eight threads took two to four times as
-// long as one, four threads about as long as one.
+// two fifths of eight processors' time stolen: eight threads took 2.5 to 4
+// times as long as one thread, four threads (a quarter stolen) one to two times.
 //
 // The governor reads the steal of the run's processors over its cycles. When
 // more than HighSteal of the time they asked to run was stolen, the cycles
