@@ -16,7 +16,11 @@
 // was, twice as many, up to the run's own. A reading counts once its
 // processors asked for MinTicks ticks or more (it takes in the cycles since
 // the last one counted), so that a short cycle of a few ticks decides nothing.
-// On a host that steals nothing, every cycle takes the run's threads.
+// On a host that steals nothing, every cycle takes the run's threads. The
+// marks are where the example's runs parted: with up to 38 % stolen, eight
+// threads were still faster than four (0.52-0.65 s against 0.72-0.75 s);
+// with 44 % stolen in the first reading, four took 0.75 s where eight took
+// 1.44 s and one thread 1.24 s. Four threads then had 5-22 % stolen.
 //
 // Which threads compute what never changes a number: the cycles give the
 // same values, uncertainties and lines on any count, and so in any sequence
@@ -30,8 +34,8 @@ namespace Dovrakel::Objects::Refinement {
 
 class ThreadGovernor {
 public:
-    static constexpr double HighSteal = 0.35;
-    static constexpr double LowSteal = 0.10;
+    static constexpr double HighSteal = 0.40;
+    static constexpr double LowSteal = 0.15;
     static constexpr std::uint64_t MinTicks = 40;
 
     // Governs a run of `threads` threads (one: nothing to govern).
