@@ -2,8 +2,10 @@
 // an exponent as the caller allows them.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
+#include <system_error>
 #include <string_view>
 
 namespace Plinthos::Numbers {
@@ -36,5 +38,18 @@ std::optional<double> ParseDouble(std::string_view text, NumberStyles styles = N
 // The 32-bit integer that `text` denotes (blanks around it and a leading sign allowed);
 // nothing when the text is not such an integer or lies outside the 32-bit range.
 std::optional<std::int32_t> ParseInt32(std::string_view text);
+
+// The integer of type T that `text` is exactly: digits, a leading '-' only for a signed T, no
+// blanks; nothing for anything else or a value outside T's range. For figures the system writes
+// (its /proc and control-group files), not for what a user typed.
+template <class T>
+std::optional<T> ParseExactInteger(std::string_view text)
+{
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
 
 }  // namespace Plinthos::Numbers

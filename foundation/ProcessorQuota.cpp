@@ -1,14 +1,14 @@
 #include "foundation/ProcessorQuota.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "foundation/NumberParse.h"
 
 namespace Plinthos {
 
@@ -29,15 +29,6 @@ std::vector<std::string> Split(const std::string& text, char separator)
 // `path` below `root`: an absolute path of the system taken as relative to it.
 fs::path Below(const fs::path& root, const fs::path& path) { return root.empty() ? path : root / path.relative_path(); }
 
-std::optional<std::int64_t> Integer(const std::string& text)
-{
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    return value;
-}
-
 std::vector<std::string> Words(const fs::path& file)
 {
     std::ifstream in(file);
@@ -53,14 +44,14 @@ std::optional<double> GroupQuota(const fs::path& group, bool unified)
     if (unified) {
         const std::vector<std::string> words = Words(group / "cpu.max");  // "max 100000", "200000 100000"
         if (words.size() != 2 || words[0] == "max") return std::nullopt;
-        quota = Integer(words[0]);
-        period = Integer(words[1]);
+        quota = Numbers::ParseExactInteger<std::int64_t>(words[0]);
+        period = Numbers::ParseExactInteger<std::int64_t>(words[1]);
     } else {
         const std::vector<std::string> quotaWords = Words(group / "cpu.cfs_quota_us");  // -1: none
         const std::vector<std::string> periodWords = Words(group / "cpu.cfs_period_us");
         if (quotaWords.size() != 1 || periodWords.size() != 1) return std::nullopt;
-        quota = Integer(quotaWords[0]);
-        period = Integer(periodWords[0]);
+        quota = Numbers::ParseExactInteger<std::int64_t>(quotaWords[0]);
+        period = Numbers::ParseExactInteger<std::int64_t>(periodWords[0]);
     }
     if (!quota || !period || *quota <= 0 || *period <= 0) return std::nullopt;
     return static_cast<double>(*quota) / static_cast<double>(*period);
@@ -143,8 +134,7 @@ std::optional<double> QuotaAlong(const fs::path& root, const Hierarchy& hierarch
     for (;;) {
         if (const std::optional<double> quota = GroupQuota(dir, hierarchy.unified))
             smallest = smallest ? std::min(*smallest, *quota) : *quota;
-        if (dir == top || !dir.has_relative_path() || dir.parent_path() == dir) break;
-        // Never above the mounted group.
+        // Up to the mounted group, never above it.
         if (dir.native().size() <= top.native().size()) break;
         dir = dir.parent_path();
     }

@@ -3,11 +3,12 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
+
+#include "foundation/NumberParse.h"
 
 namespace Plinthos {
 
@@ -15,15 +16,6 @@ namespace {
 
 std::mutex sourceLock;
 std::function<ProcessorTicks()>* testSource = nullptr;
-
-std::optional<std::uint64_t> Count(const std::string& text)
-{
-    std::uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    return value;
-}
 
 }  // namespace
 
@@ -39,7 +31,8 @@ std::optional<ProcessorTicks> ReadProcessorTicks(const std::vector<int>& process
         std::istringstream words(line);
         std::string name;
         words >> name;
-        const std::optional<std::uint64_t> number = Count(name.substr(3));
+        const std::optional<std::uint64_t> number =
+            Numbers::ParseExactInteger<std::uint64_t>(std::string_view(name).substr(3));
         if (!number) continue;
         if (!processors.empty() &&
             std::find(processors.begin(), processors.end(), static_cast<int>(*number)) == processors.end())
@@ -48,7 +41,7 @@ std::optional<ProcessorTicks> ReadProcessorTicks(const std::vector<int>& process
         for (std::uint64_t& value : field) {
             std::string word;
             if (!(words >> word)) return std::nullopt;
-            const std::optional<std::uint64_t> parsed = Count(word);
+            const std::optional<std::uint64_t> parsed = Numbers::ParseExactInteger<std::uint64_t>(word);
             if (!parsed) return std::nullopt;
             value = *parsed;
         }
