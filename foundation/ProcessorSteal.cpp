@@ -15,7 +15,7 @@ namespace Plinthos {
 namespace {
 
 std::mutex sourceLock;
-std::function<ProcessorTicks()>* testSource = nullptr;
+std::function<ProcessorTicks()> testSource;  // empty while no TestTicks lives
 
 }  // namespace
 
@@ -69,7 +69,7 @@ std::optional<ProcessorTicks> CurrentProcessorTicks()
 {
     {
         const std::lock_guard guard(sourceLock);
-        if (testSource != nullptr) return (*testSource)();
+        if (testSource) return testSource();
     }
     return ReadProcessorTicks(AffinityProcessors());
 }
@@ -77,14 +77,12 @@ std::optional<ProcessorTicks> CurrentProcessorTicks()
 TestTicks::TestTicks(std::function<ProcessorTicks()> source)
 {
     const std::lock_guard guard(sourceLock);
-    delete testSource;
-    testSource = new std::function<ProcessorTicks()>(std::move(source));
+    testSource = std::move(source);
 }
 
 TestTicks::~TestTicks()
 {
     const std::lock_guard guard(sourceLock);
-    delete testSource;
     testSource = nullptr;
 }
 
