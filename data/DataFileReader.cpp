@@ -41,7 +41,15 @@ DataFileReader::Refusal RefusalOf(const std::filesystem::path& path)
 
 }  // namespace
 
-void DataFileReader::SetPathFile(std::string path) { PathFile = std::move(path); }
+void DataFileReader::SetPathFile(std::string path)
+{
+    if (path == PathFile) return;
+    // Another file: its last-write time says nothing against the former one's,
+    // which the next Process would otherwise take as that file unchanged.
+    PathFile = std::move(path);
+    PreviousWriteTime = 0;
+    LastWriteTime = 0;
+}
 
 std::optional<std::string> DataFileReader::Process()
 {

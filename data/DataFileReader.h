@@ -36,7 +36,8 @@ public:
     // Set by every Process call.
     Refusal LastRefusal = Refusal::None;
 
-    // Stores the path; the remembered times are kept.
+    // Stores the path. The remembered times are kept for the same path and
+    // forgotten for another one, so that the next Process reads the new file.
     void SetPathFile(std::string path);
 
     // None when the file exists (whether or not it was read again), else the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -224,6 +225,8 @@ TEST_F(CalculationTest, APatternIsKeptForOneRunOnly)
     std::vector<std::pair<double, double>> rows;
     for (int i = 0; i <= 20; ++i) rows.emplace_back(10 + 0.5 * i + 0.02 * i * i, 1.0);
     Write("g.xye", DataTest::TwoColumns(rows));
+    // Both files written within one tick of a coarse file clock.
+    std::filesystem::last_write_time(folder / "g.xye", std::filesystem::last_write_time(folder / "f.xye"));
     Load("a = @2\nDATA \"g.xye\"\n    POLYNOMIAL 0 a\n");
     ASSERT_EQ(Errors(), std::vector<DataTest::ErrorRow>{});
     ASSERT_TRUE(c.Calcule(objects, 'I')) << pools.get_TerminalText();

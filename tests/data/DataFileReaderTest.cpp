@@ -61,13 +61,20 @@ TEST(DataFileReader, ReadsAgainOnlyAfterTheFileWasWrittenAgain)
     EXPECT_EQ(reader.Text, "3 4\r\n");
     EXPECT_EQ(reader.LastWriteTime - reader.PreviousWriteTime, 1);
 
-    // Another path keeps the remembered times: a file with the very same
-    // last-write time is taken as unchanged.
+    // The same path given again keeps the remembered time.
+    reader.SetPathFile(path);
+    EXPECT_EQ(reader.Process(), std::nullopt);
+    EXPECT_EQ(reader.PreviousWriteTime, reader.LastWriteTime);
+
+    // Another file is read even when its last-write time is the very one
+    // remembered for the former (two files written within one tick of a
+    // coarse file clock).
     const std::string other = folder.Write("b.xye", "5 6\r\n");
     fs::last_write_time(other, written + std::chrono::nanoseconds(100));
     reader.SetPathFile(other);
     EXPECT_EQ(reader.Process(), std::nullopt);
-    EXPECT_EQ(reader.Text, "3 4\r\n");
+    EXPECT_EQ(reader.Text, "5 6\r\n");
+    EXPECT_NE(reader.PreviousWriteTime, reader.LastWriteTime);  // the object sees its data changed
 }
 
 TEST(DataFileReader, FileAtTheUnixEpochIsStillReadTheFirstTime)
