@@ -8,7 +8,9 @@
 //
 // The loops of one pass over the same chunks can share an affinity: each
 // chunk then goes, as far as the pool can, to the thread that ran it in the
-// loop before, whose cache still holds what that loop wrote of it.
+// loop before, whose cache still holds what that loop wrote of it. On a crew
+// (foundation/LoopCrew.h) the chunks keep to their members by the crew's own
+// blocks instead.
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +21,7 @@
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_group.h>
 
+#include "foundation/LoopCrew.h"
 #include "language/CancellableFor.h"
 #include "language/CancellationToken.h"
 #include "language/IPools.h"
@@ -56,7 +59,18 @@ bool ChunkedRanges(IPools& run, std::size_t n, std::size_t grain, const Chunk& c
                 every.store(false, std::memory_order_relaxed);
         }
     };
-    const oneapi::tbb::blocked_range<std::size_t> all(0, (n + grain - 1) / grain, 1);
+    const std::size_t count = (n + grain - 1) / grain;
+    // On a crew, the chunks of a block stay with one member from loop to loop.
+    const CancellationToken token = run.get_Token();
+    if (Plinthos::Threading::CrewFor(count, [&](std::size_t k) {
+            if (token.IsCancellationRequested()) return;
+            if (!reports.Run(k, [&] { return chunk(k * grain, std::min(n, (k + 1) * grain)); }))
+                every.store(false, std::memory_order_relaxed);
+        })) {
+        reports.Publish();
+        return every.load() && !token.IsCancellationRequested();
+    }
+    const oneapi::tbb::blocked_range<std::size_t> all(0, count, 1);
     if (affinity != nullptr)
         oneapi::tbb::parallel_for(all, chunks, *affinity, context);
     else

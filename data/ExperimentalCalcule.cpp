@@ -6,6 +6,7 @@
 
 #include "crystal/Cell.h"
 #include "data/ExperimentalBase.h"
+#include "foundation/LoopCrew.h"
 #include "language/CancellableFor.h"
 #include "language/IPools.h"
 #include "language/objects/PropertyDecimal.h"
@@ -58,6 +59,18 @@ void ExperimentalBase::PreCalculePhases()
     // An error or a cancelled optimisation starts no further phase; the
     // phases already running finish. A cancelled token ends the loop without
     // a word: the run that cancelled it reports why.
+    if (phases.size() > 1 && Plinthos::Threading::LeadsCrew()) {
+        // The loops of each phase go to the crew: the phases one after
+        // another, their reports as the parallel loop would give them.
+        OrderedReports reports(run);
+        for (std::size_t i = 0; i < phases.size() && !token.IsCancellationRequested(); ++i)
+            reports.Run(i, [&] {
+                if (phases[i]) phases[i]->PreCalcule(carrier);
+                return RunGoesOn(run, token);
+            });
+        reports.Publish();
+        return;
+    }
     CancellableFor(run, phases.size(), [&](std::size_t i) {
         if (phases[i]) phases[i]->PreCalcule(carrier);
         return RunGoesOn(run, token);

@@ -1,5 +1,7 @@
 #include "foundation/ParallelFor.h"
 
+#include "foundation/LoopCrew.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +35,8 @@ void ParallelFor(int threads, std::size_t n, const std::function<void(std::size_
         for (std::size_t i = 0; i < n; ++i) body(i);
         return;
     }
+    // A crew the caller leads takes the loop when it has no more threads than asked for.
+    if (oneapi::tbb::this_task_arena::max_concurrency() <= threads && CrewFor(n, body)) return;
     const auto loop = [&] {
         oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, n, 1),
                                   [&](const oneapi::tbb::blocked_range<std::size_t>& range) {

@@ -3,7 +3,8 @@
 // calling one among them), each index once, in no particular order. A body
 // that writes only what belongs to its own index gives results that do not
 // depend on the number of threads. With one thread, or one index, everything
-// runs on the calling thread in index order.
+// runs on the calling thread in index order. A crew the calling thread leads
+// (LoopCrew.h) takes the loop when it has no more threads than asked for.
 
 #include <cstddef>
 #include <functional>

@@ -2,7 +2,8 @@
 // The parallel loops of a run.
 //
 // CancellableFor runs body(i) for every i in [0, n) on the pool of the
-// calling arena, bound to the run's cancellation token; body answers whether
+// calling arena, or on the crew the calling thread leads (foundation/
+// LoopCrew.h), bound to the run's cancellation token; body answers whether
 // the loop goes on. Each iteration keeps its reports apart (ReportJournal.h)
 // and sees the run as it stood when the loop began, with its own reports
 // added; once the loop is over the reports are handed to the run in index
@@ -29,6 +30,7 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
 
+#include "foundation/LoopCrew.h"
 #include "language/CancellationToken.h"
 #include "language/IPools.h"
 #include "language/ReportJournal.h"
@@ -103,6 +105,18 @@ template <class Body>
 bool CancellableFor(IPools& run, std::size_t n, const Body& body)
 {
     if (n == 0) return true;
+    if (n > 1) {
+        const CancellationToken token = run.get_Token();
+        OrderedReports reports(run);
+        std::atomic<bool> all = true;
+        if (Plinthos::Threading::CrewFor(n, [&](std::size_t i) {
+                if (token.IsCancellationRequested()) return;
+                if (!reports.Run(i, [&] { return body(i); })) all.store(false, std::memory_order_relaxed);
+            })) {
+            reports.Publish();
+            return all.load() && !token.IsCancellationRequested();
+        }
+    }
     oneapi::tbb::task_group_context context;
     const CancellationRegistration stop = run.get_Token().Register([&context] { context.cancel_group_execution(); });
     OrderedReports reports(run);
