@@ -13,6 +13,7 @@
 #include "data/refinement/UncertaintyPropagation.h"
 #include "foundation/CollectionExtensions.h"
 #include "foundation/Constants.h"
+#include "foundation/LoopCrew.h"
 #include "foundation/ScopeExit.h"
 #include "language/IPools.h"
 #include "language/nodes/Variable.h"
@@ -366,6 +367,8 @@ bool Calculation::PatternCurrent() const
 
 bool Calculation::RecalculeObjects()
 {
+    // The loops of a pattern follow each other closely: their threads wait for the next spinning.
+    const Plinthos::Threading::LoopCrew crew(Pools().get_ThreadCount());
     savedPatternKnown_ = false;
     objectsCurrent_ = false;
     if (dataObjects_ == nullptr) return false;
@@ -428,9 +431,12 @@ void Calculation::RecheckObjects()
     IPools& pools = Pools();
     const std::uint64_t reports = pools.get_ReportCount();
     objectsCurrent_ = false;
-    for (const auto& data : *dataObjects_) {
-        data->PreCalculeNode();
-        data->PreCalcule();
+    {
+        const Plinthos::Threading::LoopCrew crew(pools.get_ThreadCount());
+        for (const auto& data : *dataObjects_) {
+            data->PreCalculeNode();
+            data->PreCalcule();
+        }
     }
     const auto indirect = pools.NodesProblemWithoutVariablesRead();
     if (pools.get_ReportCount() != reports || pools.get_IsCancel() || pools.get_isCancelOptimiation() ||

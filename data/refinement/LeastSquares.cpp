@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "foundation/Constants.h"
+#include "foundation/LoopCrew.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/ParallelFor.h"
 #include "foundation/ProcessorSteal.h"
@@ -306,6 +307,8 @@ NewVariablesResult LeastSquares::OptimizationCalculeWithNewVariables(const std::
                                                                      const std::vector<int32_t>& highCorrelation,
                                                                      bool exact, int32_t baseLevel)
 {
+    // The step tries pattern after pattern: the threads of their loops stay for the whole step.
+    const Plinthos::Threading::LoopCrew crew(pools_.get_ThreadCount());
     if (!UpdateVariables(variables, highCorrelation)) {
         chi2 = ssr = NaN;
         return {true, false};
