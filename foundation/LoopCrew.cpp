@@ -86,11 +86,24 @@ struct LoopCrew::State {
     std::atomic<int> inJob{0};  // helpers between taking `current` and leaving it
     std::atomic<std::size_t> joined{0};
     std::atomic<bool> stop{false};
+    std::atomic<int> sleepers{0};  // helpers asleep until `posted` moves
     bool inLoop = false;  // the leader's
     oneapi::tbb::task_group helpers;
 };
 
 namespace {
+
+// How long a helper with no loop to take spins before it sleeps: longer than
+// the leader's stretches between the loops of one pattern, and than most
+// between one try of a step and the next.
+constexpr std::chrono::microseconds SpinTime{200};
+
+// Posts a loop, or the end, to the helpers.
+void Post(LoopCrew::State& crew)
+{
+    crew.posted.fetch_add(1, std::memory_order_seq_cst);
+    if (crew.sleepers.load(std::memory_order_seq_cst) > 0) crew.posted.notify_all();
+}
 
 thread_local LoopCrew::State* led = nullptr;
 thread_local bool helping = false;
@@ -111,12 +124,15 @@ void Help(LoopCrew::State& crew)
     while (!crew.stop.load(std::memory_order_acquire)) {
         const std::uint64_t posted = crew.posted.load(std::memory_order_acquire);
         if (posted == seen) {
-            // A while spinning, then yielding: a leader in a long serial
-            // stretch leaves the processors to whoever needs them.
-            if (++spins % 64 != 0 || Clock::now() - idle < std::chrono::microseconds(50))
+            // A while spinning, then asleep until the next loop: a leader in
+            // a long serial stretch leaves the processors to whoever needs them.
+            if (++spins % 64 != 0 || Clock::now() - idle < SpinTime) {
                 Pause();
-            else
-                std::this_thread::yield();
+                continue;
+            }
+            crew.sleepers.fetch_add(1, std::memory_order_seq_cst);
+            crew.posted.wait(seen, std::memory_order_seq_cst);
+            crew.sleepers.fetch_sub(1, std::memory_order_seq_cst);
             continue;
         }
         crew.inJob.fetch_add(1, std::memory_order_seq_cst);
@@ -149,7 +165,8 @@ LoopCrew::LoopCrew(int threads)
 LoopCrew::~LoopCrew()
 {
     if (!state_) return;
-    state_->stop.store(true, std::memory_order_release);
+    state_->stop.store(true, std::memory_order_seq_cst);
+    Post(*state_);
     // The helper tasks no worker took run here, and return at once.
     state_->helpers.wait();
     led = nullptr;
@@ -171,7 +188,7 @@ bool CrewFor(std::size_t n, const std::function<void(std::size_t)>& body)
     Job job(body, n, crew->members);
     crew->inLoop = true;
     crew->current.store(&job, std::memory_order_seq_cst);
-    crew->posted.fetch_add(1, std::memory_order_release);
+    Post(*crew);
     Work(job, 0);
     while (job.done.load(std::memory_order_acquire) != n) Pause();
     // No helper takes the loop from here on; those that took it leave it.

@@ -7,10 +7,10 @@
 // microseconds that is most of the gain of the threads. While a LoopCrew
 // lives on a thread (its leader), threads - 1 of the pool's workers stay
 // with it as helpers, each a task of the pool that waits for the leader's
-// next loop spinning instead of asleep; CrewFor shares a loop between the
-// leader and them, and the helpers go back to the pool when the crew ends.
-// So a crew holds its processors for its whole life, the leader's serial
-// stretches included: keep it to work that is mostly loops.
+// next loop spinning, and sleeps only when none comes for a while; CrewFor
+// shares a loop between the leader and them, and the helpers go back to the
+// pool when the crew ends. So a crew holds its threads for its whole life:
+// keep it to work that is mostly loops.
 //
 // A crew on a thread that leads one already, or that helps one, is none.
 // A loop inside a crew's loop (a body that runs a loop) is no crew loop: it

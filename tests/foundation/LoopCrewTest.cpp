@@ -40,19 +40,24 @@ TEST(LoopCrew, EveryIndexOfEveryLoopRunsOnce)
     }
 }
 
-// The helpers take part: a loop of slow indices runs on more than the leader.
+// The helpers take part: a loop of slow indices runs on more than the
+// leader, also after the helpers have waited long enough to fall asleep
+// (and the crew ends with its helpers asleep).
 TEST(LoopCrew, HelpersShareTheLoop)
 {
     if (Processors() < 2) GTEST_SKIP() << "needs two processors";
     const LoopCrew crew(2);
-    std::mutex lock;
-    std::set<std::thread::id> seen;
-    ASSERT_TRUE(CrewFor(200, [&](std::size_t) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        const std::lock_guard guard(lock);
-        seen.insert(std::this_thread::get_id());
-    }));
-    EXPECT_EQ(seen.size(), 2u);
+    for (int round = 0; round < 2; ++round) {
+        std::mutex lock;
+        std::set<std::thread::id> seen;
+        ASSERT_TRUE(CrewFor(200, [&](std::size_t) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            const std::lock_guard guard(lock);
+            seen.insert(std::this_thread::get_id());
+        }));
+        EXPECT_EQ(seen.size(), 2u) << round;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 // Where no crew takes a loop, CrewFor runs nothing and answers false; the
