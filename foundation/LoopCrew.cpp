@@ -84,7 +84,7 @@ struct LoopCrew::State {
     std::atomic<Job*> current{nullptr};
     std::atomic<std::uint64_t> posted{0};
     std::atomic<int> inJob{0};  // helpers between taking `current` and leaving it
-    std::atomic<std::size_t> joined{0};
+    std::vector<std::atomic<bool>> taken = std::vector<std::atomic<bool>>(members);  // member indices in use
     std::atomic<bool> stop{false};
     std::atomic<int> sleepers{0};  // helpers asleep until `posted` moves
     bool inLoop = false;  // the leader's
@@ -114,8 +114,16 @@ thread_local bool helping = false;
 void Help(LoopCrew::State& crew)
 {
     if (helping || led != nullptr) return;
-    const std::size_t m = 1 + crew.joined.fetch_add(1, std::memory_order_relaxed);
-    if (m >= crew.members) return;
+    // The worker's slot in the arena when it is free, as loop to loop and
+    // crew to crew a worker tends to keep its slot: a block of indices then
+    // stays with the thread whose caches hold what it wrote of them.
+    const auto claim = [&](std::size_t m) { return m >= 1 && m < crew.members && !crew.taken[m].exchange(true); };
+    std::size_t m = static_cast<std::size_t>(std::max(0, oneapi::tbb::this_task_arena::current_thread_index()));
+    if (!claim(m)) {
+        m = 1;
+        while (m < crew.members && !claim(m)) ++m;
+        if (m >= crew.members) return;
+    }
     helping = true;
     using Clock = std::chrono::steady_clock;
     std::uint64_t seen = 0;
