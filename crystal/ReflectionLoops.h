@@ -15,13 +15,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <optional>
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_group.h>
 
-#include "foundation/LoopCrew.h"
 #include "language/CancellableFor.h"
 #include "language/CancellationToken.h"
 #include "language/IPools.h"
@@ -48,6 +48,11 @@ bool ChunkedRanges(IPools& run, std::size_t n, std::size_t grain, const Chunk& c
         const CancellationToken token = run.get_Token();
         return !token.IsCancellationRequested() && chunk(std::size_t{0}, n) && !token.IsCancellationRequested();
     }
+    const std::size_t count = (n + grain - 1) / grain;
+    // On a crew, the chunks of a block stay with one member from loop to loop.
+    if (const std::optional<bool> crew = CrewCancellableFor(
+            run, count, [&](std::size_t k) { return chunk(k * grain, std::min(n, (k + 1) * grain)); }))
+        return *crew;
     oneapi::tbb::task_group_context context;
     const CancellationRegistration stop = run.get_Token().Register([&context] { context.cancel_group_execution(); });
     OrderedReports reports(run);
@@ -59,17 +64,6 @@ bool ChunkedRanges(IPools& run, std::size_t n, std::size_t grain, const Chunk& c
                 every.store(false, std::memory_order_relaxed);
         }
     };
-    const std::size_t count = (n + grain - 1) / grain;
-    // On a crew, the chunks of a block stay with one member from loop to loop.
-    const CancellationToken token = run.get_Token();
-    if (Plinthos::Threading::CrewFor(count, [&](std::size_t k) {
-            if (token.IsCancellationRequested()) return;
-            if (!reports.Run(k, [&] { return chunk(k * grain, std::min(n, (k + 1) * grain)); }))
-                every.store(false, std::memory_order_relaxed);
-        })) {
-        reports.Publish();
-        return every.load() && !token.IsCancellationRequested();
-    }
     const oneapi::tbb::blocked_range<std::size_t> all(0, count, 1);
     if (affinity != nullptr)
         oneapi::tbb::parallel_for(all, chunks, *affinity, context);

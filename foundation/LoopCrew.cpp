@@ -38,8 +38,7 @@ struct Job {
     const std::function<void(std::size_t)>& body;
     const std::size_t n;
     std::vector<Block> blocks;
-    alignas(64) std::atomic<std::size_t> done{0};
-    std::atomic<bool> failed{false};
+    alignas(64) std::atomic<bool> failed{false};
     std::mutex errorLock;
     std::exception_ptr error;
 };
@@ -70,7 +69,6 @@ void Work(Job& job, std::size_t m)
                     job.failed.store(true, std::memory_order_relaxed);
                 }
             }
-            job.done.fetch_add(1, std::memory_order_acq_rel);
         }
     }
 }
@@ -180,26 +178,33 @@ LoopCrew::~LoopCrew()
     led = nullptr;
 }
 
-bool LeadsCrew()
+namespace {
+
+// The crew the calling thread leads when it takes a loop, else none. An arena
+// of fewer threads than the crew (a serial stretch) runs its loops itself.
+LoopCrew::State* FreeCrew()
 {
-    return led != nullptr && !led->inLoop &&
-           static_cast<std::size_t>(oneapi::tbb::this_task_arena::max_concurrency()) >= led->members;
+    if (led == nullptr || led->inLoop) return nullptr;
+    if (static_cast<std::size_t>(oneapi::tbb::this_task_arena::max_concurrency()) < led->members) return nullptr;
+    return led;
 }
+
+}  // namespace
+
+bool LeadsCrew() { return FreeCrew() != nullptr; }
 
 bool CrewFor(std::size_t n, const std::function<void(std::size_t)>& body)
 {
-    LoopCrew::State* crew = led;
-    if (crew == nullptr || crew->inLoop) return false;
-    // An arena of fewer threads than the crew (a serial stretch) runs its loops itself.
-    if (static_cast<std::size_t>(oneapi::tbb::this_task_arena::max_concurrency()) < crew->members) return false;
+    LoopCrew::State* crew = FreeCrew();
+    if (crew == nullptr) return false;
     if (n == 0) return true;
     Job job(body, n, crew->members);
     crew->inLoop = true;
     crew->current.store(&job, std::memory_order_seq_cst);
     Post(*crew);
     Work(job, 0);
-    while (job.done.load(std::memory_order_acquire) != n) Pause();
-    // No helper takes the loop from here on; those that took it leave it.
+    // Every index is taken. No helper takes the loop from here on; once those
+    // that took it have left it, its bodies are done.
     crew->current.store(nullptr, std::memory_order_seq_cst);
     while (crew->inJob.load(std::memory_order_seq_cst) != 0) Pause();
     crew->inLoop = false;

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -100,23 +101,30 @@ private:
     std::atomic<std::size_t> firstStop_{std::numeric_limits<std::size_t>::max()};
 };
 
+// The loop of CancellableFor on the crew the calling thread leads, answering
+// as CancellableFor; nothing, running nothing, when it leads none that takes loops.
+template <class Body>
+std::optional<bool> CrewCancellableFor(IPools& run, std::size_t n, const Body& body)
+{
+    if (!Plinthos::Threading::LeadsCrew()) return std::nullopt;
+    const CancellationToken token = run.get_Token();
+    OrderedReports reports(run);
+    std::atomic<bool> all = true;
+    Plinthos::Threading::CrewFor(n, [&](std::size_t i) {
+        if (token.IsCancellationRequested()) return;
+        if (!reports.Run(i, [&] { return body(i); })) all.store(false, std::memory_order_relaxed);
+    });
+    reports.Publish();
+    return all.load() && !token.IsCancellationRequested();
+}
+
 // Answers whether no iteration answered false and the token was not cancelled.
 template <class Body>
 bool CancellableFor(IPools& run, std::size_t n, const Body& body)
 {
     if (n == 0) return true;
-    if (n > 1) {
-        const CancellationToken token = run.get_Token();
-        OrderedReports reports(run);
-        std::atomic<bool> all = true;
-        if (Plinthos::Threading::CrewFor(n, [&](std::size_t i) {
-                if (token.IsCancellationRequested()) return;
-                if (!reports.Run(i, [&] { return body(i); })) all.store(false, std::memory_order_relaxed);
-            })) {
-            reports.Publish();
-            return all.load() && !token.IsCancellationRequested();
-        }
-    }
+    if (n > 1)
+        if (const std::optional<bool> crew = CrewCancellableFor(run, n, body)) return *crew;
     oneapi::tbb::task_group_context context;
     const CancellationRegistration stop = run.get_Token().Register([&context] { context.cancel_group_execution(); });
     OrderedReports reports(run);
