@@ -149,6 +149,13 @@ public:
     const AtomStates& StructureFactorStates() const { return atomStates_; }
     // Bytes of the process's cache budget held for the records' kept terms.
     std::size_t KeptTermsBytes() const { return termsReservation_.Bytes(); }
+    // The records' kept terms as they stand, for another build of this cell; none while no
+    // terms are kept.
+    std::shared_ptr<const KeptTermsOffer> OfferKeptTerms();
+    // Terms another build of this cell offered: the structure-factor steps take them where
+    // they fit (KeptTermsOffer), into the records' kept terms or, where none are kept (a
+    // twin's cell), as those of each |F|² summed; until another offer replaces them.
+    void TakeKeptTermsOffer(std::shared_ptr<const KeptTermsOffer> offer) { termsOffered_ = std::move(offer); }
 
 private:
     void ProcessLattice();
@@ -178,6 +185,8 @@ private:
     LoopAffinity passAffinity_;
     // What the records' kept terms hold of the process's cache budget.
     Plinthos::CacheReservation termsReservation_;
+    // The terms another build of this cell offered (TakeKeptTermsOffer).
+    std::shared_ptr<const KeptTermsOffer> termsOffered_;
     // REFLECTIONHKL objects dropped by processing, kept alive until the next pre-calculation
     // has unlinked them: records still point at them until then.
     std::vector<std::shared_ptr<ReflectionHKLUser>> retiredUserReflections_;

@@ -493,6 +493,76 @@ void AtomStates::Refresh(const AtomList* atoms)
     if (!speciesSame) speciesPass_ = pass_;
 }
 
+KeptTermsOffer::KeptTermsOffer(const AtomStates& states,
+                               std::span<const std::pair<std::int64_t, ReflectionHKL*>> records)
+    : states_(states.States()), species_(states.Species()), uisos_(states.Uisos())
+{
+    const std::uint64_t latest = CellMethods::LatestChange(states);
+    for (const auto& [key, record] : records) {
+        if (record == nullptr || !record->Terms) continue;
+        const StructureFactorTerms& terms = *record->Terms;
+        if (!CellMethods::TermsCurrent(terms, record->HKL(), record->D, states, latest)) continue;
+        records_.push_back({key, terms.HKL, terms.D, f0_.size(), atoms_.size()});
+        f0_.insert(f0_.end(), terms.F0.begin(), terms.F0.end());
+        atoms_.insert(atoms_.end(), terms.Atoms.begin(), terms.Atoms.end());
+    }
+    std::sort(records_.begin(), records_.end(), [](const Offered& x, const Offered& y) { return x.key < y.key; });
+}
+
+bool KeptTermsOffer::Fits(const AtomStates& states) const
+{
+    const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    const auto sameRow = [](const Atoms::XrayScatteringInfo& x, const Atoms::XrayScatteringInfo& y) {
+        return x.A == y.A && x.B == y.B && x.C == y.C;
+    };
+    const auto sameState = [&](const AtomState& x, const AtomState& y) {
+        if (x.Positions != y.Positions || x.A != y.A || x.B != y.B || x.C != y.C || !same(x.Occupation, y.Occupation) ||
+            !same(x.Uiso, y.Uiso) || x.Anisotropic != y.Anisotropic || x.Species != y.Species ||
+            x.Displacement != y.Displacement)
+            return false;
+        for (std::size_t j = 0; x.Anisotropic && j < x.U.size(); ++j)
+            if (!same(x.U[j], y.U[j])) return false;
+        return true;
+    };
+    return std::equal(states_.begin(), states_.end(), states.States().begin(), states.States().end(), sameState) &&
+           std::equal(species_.begin(), species_.end(), states.Species().begin(), states.Species().end(), sameRow) &&
+           std::equal(uisos_.begin(), uisos_.end(), states.Uisos().begin(), states.Uisos().end(), same);
+}
+
+bool KeptTermsOffer::Give(std::int64_t key, std::size_t hint, const HKLTriple& hkl, StructureFactorTerms& terms,
+                          const AtomStates& states) const
+{
+    const Offered* found = nullptr;
+    if (hint < records_.size() && records_[hint].key == key) {
+        found = &records_[hint];
+    } else {
+        const auto at = std::lower_bound(records_.begin(), records_.end(), key,
+                                         [](const Offered& r, std::int64_t k) { return r.key < k; });
+        if (at != records_.end() && at->key == key) found = &*at;
+    }
+    if (found == nullptr || found->hkl != hkl) return false;
+    const auto f0 = f0_.begin() + static_cast<std::ptrdiff_t>(found->f0);
+    const auto atoms = atoms_.begin() + static_cast<std::ptrdiff_t>(found->atoms);
+    terms.HKL = hkl;
+    terms.D = found->d;
+    terms.StatesId = states.Id();
+    terms.Pass = states.Pass();
+    terms.F0.assign(f0, f0 + static_cast<std::ptrdiff_t>(species_.size()));
+    terms.Atoms.assign(atoms, atoms + static_cast<std::ptrdiff_t>(states_.size()));
+    terms.SumsFormed = false;
+    return true;
+}
+
+std::optional<double> KeptTermsOffer::F2(std::int64_t key, std::size_t hint, const HKLTriple& hkl, double d,
+                                         const AtomList* atoms, const AtomStates& states, bool anomalous,
+                                         bool centrosymmetric, double aStar, double bStar, double cStar) const
+{
+    thread_local StructureFactorTerms scratch;
+    if (atoms == nullptr || atoms->empty() || !Give(key, hint, hkl, scratch, states)) return std::nullopt;
+    return CellMethods::CalculeStructureFactorKept(scratch, hkl, d, atoms, states, anomalous, centrosymmetric, aStar,
+                                                   bStar, cStar);
+}
+
 double CellMethods::calculeF2Esd(const Math::CarrierToCalcule* data, const HKLTriple& hkl, const AtomList* atoms,
                                  bool centrosymmetric, bool anomalous, double d, double dEsd, double f2,
                                  double aStar, double bStar, double cStar,

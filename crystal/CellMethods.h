@@ -114,6 +114,47 @@ struct StructureFactorTerms {
     static std::size_t BytesFor(std::size_t atoms, std::size_t species);
 };
 
+// A cell's kept terms as they stood, copied for another build of the same cell: a twin of the
+// run, which would otherwise form every position sum again each time the run has moved its
+// atoms. The other cell takes a record's terms when its atoms stand at the very values these
+// were formed at (in the same order, with the same form-factor rows) and the record has the
+// same indices: they are then the terms it would form itself, bit for bit. What depends on d
+// is formed again where its d differs.
+class KeptTermsOffer {
+public:
+    // The terms of the records that are current against `states`.
+    KeptTermsOffer(const AtomStates& states, std::span<const std::pair<std::int64_t, ReflectionHKL*>> records);
+
+    // Whether atoms of these states stand where the offered terms were formed.
+    bool Fits(const AtomStates& states) const;
+    // Puts the offered terms of the record `key` (at place `hint` of the records, when that is
+    // its place) into `terms`, as if formed against `states` at its present pass: false, and
+    // `terms` as they were, when none are offered for the key and indices.
+    bool Give(std::int64_t key, std::size_t hint, const HKLTriple& hkl, StructureFactorTerms& terms,
+              const AtomStates& states) const;
+    // |F|² of the record `key` from its offered terms, formed again where they depend on d
+    // and it differs, and kept nowhere: bit for bit CalculeStructureFactorKept's. None when
+    // no terms are offered for the key and indices.
+    std::optional<double> F2(std::int64_t key, std::size_t hint, const HKLTriple& hkl, double d,
+                             const AtomList* atoms, const AtomStates& states, bool anomalous,
+                             bool centrosymmetric, double aStar, double bStar, double cStar) const;
+    std::size_t Count() const { return records_.size(); }
+
+private:
+    struct Offered {
+        std::int64_t key = 0;
+        HKLTriple hkl{0, 0, 0};
+        double d = 0.0;
+        std::size_t f0 = 0, atoms = 0;  // where its form factors and its atoms' terms begin
+    };
+    std::vector<AtomState> states_;
+    std::vector<Atoms::XrayScatteringInfo> species_;
+    std::vector<double> uisos_;
+    std::vector<Offered> records_;  // in key order
+    std::vector<double> f0_;
+    std::vector<AtomReflectionTerms> atoms_;
+};
+
 // One reflection of the all-records uncertainty form.
 struct F2EsdRequest {
     HKLTriple HKL{0, 0, 0};

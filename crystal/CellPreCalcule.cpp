@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "crystal/AtomPositions.h"
 #include "crystal/Cell.h"
@@ -429,6 +430,17 @@ void Cell::UnlinkUserReflections()
     });
 }
 
+std::shared_ptr<const KeptTermsOffer> Cell::OfferKeptTerms()
+{
+    if (AtomCount() == 0 || termsReservation_.Bytes() == 0 || !Reflections) return nullptr;
+    // Listed apart from listed_, which the pass's loops may hold.
+    std::vector<ListedRecord> records;
+    Reflections->Visit([&](std::int64_t key, const std::shared_ptr<ReflectionHKL>& record) {
+        records.emplace_back(key, record.get());
+    });
+    return std::make_shared<const KeptTermsOffer>(atomStates_, records);
+}
+
 void Cell::StructureFactorStep(bool recompute, bool useAnomalous)
 {
     const bool haveAtoms = AtomCount() > 0;
@@ -448,7 +460,10 @@ void Cell::StructureFactorStep(bool recompute, bool useAnomalous)
         keep = termsReservation_.Resize(records.size() *
                                         StructureFactorTerms::BytesFor(atoms->size(), atomStates_.Species().size()));
     }
-    const auto form = [&](ReflectionHKL& r) {
+    // Terms offered by another build of this cell, where the atoms stand as they stood there.
+    const KeptTermsOffer* offer =
+        haveAtoms && termsOffered_ && termsOffered_->Fits(atomStates_) ? termsOffered_.get() : nullptr;
+    const auto form = [&](std::int64_t key, std::size_t at, ReflectionHKL& r) {
         CheckLink(r);
         lattice.CalculeD(r);
         // A record made in a pass without other changes (a REFLECTIONHKL added to the script)
@@ -456,12 +471,19 @@ void Cell::StructureFactorStep(bool recompute, bool useAnomalous)
         if (!haveAtoms || (!recompute && r.F2Formed)) return false;
         if (keep) {
             if (!r.Terms) r.Terms = std::make_unique<StructureFactorTerms>();
+            if (offer != nullptr) offer->Give(key, at, r.HKL(), *r.Terms, atomStates_);
             r.F2 = CellMethods::CalculeStructureFactorKept(*r.Terms, r.HKL(), r.D, atoms, atomStates_, useAnomalous,
                                                            centro, lattice.AStar, lattice.BStar, lattice.CStar);
         } else {
             if (recompute) r.Terms.reset();
-            r.F2 = CellMethods::CalculeStructureFactorDirect(r.HKL(), r.D, atoms, atomStates_, useAnomalous, centro,
-                                                             lattice.AStar, lattice.BStar, lattice.CStar);
+            const std::optional<double> offered =
+                offer != nullptr ? offer->F2(key, at, r.HKL(), r.D, atoms, atomStates_, useAnomalous, centro,
+                                             lattice.AStar, lattice.BStar, lattice.CStar)
+                                 : std::nullopt;
+            r.F2 = offered ? *offered
+                           : CellMethods::CalculeStructureFactorDirect(r.HKL(), r.D, atoms, atomStates_, useAnomalous,
+                                                                       centro, lattice.AStar, lattice.BStar,
+                                                                       lattice.CStar);
         }
         r.F2Formed = true;
         return true;
@@ -476,7 +498,7 @@ void Cell::StructureFactorStep(bool recompute, bool useAnomalous)
                 RemoveRefEnqueue(key);
                 continue;
             }
-            if (form(*r)) ++formed;
+            if (form(key, i, *r)) ++formed;
             goesOn = !(pools()->get_isCancelOptimiation() || pools()->get_IsCancel());
         }
         if (formed != 0) StructureFactorCount += formed;

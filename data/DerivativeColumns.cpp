@@ -356,6 +356,7 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     variables_.clear();
     ownSaved_.clear();
     ownExtents_.clear();
+    ownTerms_.clear();
     if (!factory_ || refused_ || pools.get_ThreadCount() <= 1) return;
     points_ = PointsOf(objects);
     for (const auto& data : objects) ownSaved_.push_back(data->SavedPattern());
@@ -364,6 +365,8 @@ void DerivativeColumns::Snapshot(const DataList& objects, IPools& pools)
     // A pass of so many peaks uses no twin (Compute): nothing more to record.
     if (SpreadsItself(ownExtents_.size(), pools.get_ThreadCount())) return;
     ownLists_ = ListsOf(objects);
+    for (const CellState& state : ownLists_.cells)
+        ownTerms_.push_back(state.cell != nullptr ? state.cell->OfferKeptTerms() : nullptr);
     // Until a twin has drawn, a twin is taken to hold what the run's model holds.
     if (twinBytes_ == 0) ownBytes_ = HeldBytes(objects);
     const auto snapshot = pools.get_VariableKeys();
@@ -527,6 +530,10 @@ bool DerivativeColumns::Sync(Twin& twin) const
         if (saved == nullptr) return false;
         mirrored[i]->yCalculatedSaved = *saved;
     }
+    // The run has formed the terms of its atoms where they stand now: the
+    // twin's sides take them rather than form them again.
+    for (std::size_t i = 0; i < twins.cells.size() && i < ownTerms_.size(); ++i)
+        if (twins.cells[i].cell != nullptr) twins.cells[i].cell->TakeKeptTermsOffer(ownTerms_[i]);
     return !reported();
 }
 

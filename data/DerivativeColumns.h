@@ -16,7 +16,11 @@
 // run's: the same variables with bit-identical values, and each cell's
 // reflection list generated at the same lattice and d range with the same
 // records; the run's drawn extents and saved patterns are then copied into
-// it. A twin draws one pattern at the first pass that uses it, before its
+// it, and its cells are offered the run's kept structure-factor terms,
+// which its sides take where its atoms stand as the run's do
+// (Crystallography::KeptTermsOffer): the run has formed the position sums
+// of the atoms the step moved, and a twin, which keeps no terms, forms
+// them no more. The run's offers live for the pass, one for all twins. A twin draws one pattern at the first pass that uses it, before its
 // sides, and none to be proved; it then gives back the curves no side reads
 // (DataXYE::ReleaseCurvesSidesDoNotRead).
 //
@@ -80,6 +84,7 @@ class Variable;
 
 namespace Dovrakel::Objects::Crystallography {
 class Cell;
+class KeptTermsOffer;
 }
 
 namespace Dovrakel::Objects::Data {
@@ -242,6 +247,8 @@ private:
     std::atomic<std::size_t> nextUnit_ = 0;  // the next side to look at
     std::vector<std::atomic<bool>> sideTaken_;  // per side (2 per column): a twin took it
     CellList ownLists_;                     // the run's cells at the snapshot
+    // The run's cells' kept terms at the snapshot, offered to each twin's cells in Sync.
+    std::vector<std::shared_ptr<const Crystallography::KeptTermsOffer>> ownTerms_;
     std::vector<const Segments*> ownSaved_;  // the run's objects' saved patterns
     std::vector<Profiles::DrawnExtent> ownExtents_;  // the run's peaks' drawn extents, in the walk's order
     // The minus sides in flight, a slot each: about one a twin, since the

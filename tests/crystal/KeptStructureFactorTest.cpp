@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "crystal/DisplacedStructureFactors.h"
@@ -247,6 +248,14 @@ INSTANTIATE_TEST_SUITE_P(Budgets, KeptTermsUnderBudget, ::testing::Values(Budget
 class SeparateRun : public KeptTerms {
 public:
     void TestBody() override {}
+    using KeptTerms::cell;
+    using KeptTerms::data;
+    using KeptTerms::ExpectFresh;
+    using KeptTerms::F2ByKey;
+    using KeptTerms::Find;
+    using KeptTerms::Records;
+    using KeptTerms::Set;
+    using KeptTerms::Setup;
 
     // |F|² of every record after each of the same random changes of a 60-atom cell.
     std::vector<std::map<std::int64_t, double>> Changes(Budget budget)
@@ -324,6 +333,83 @@ TEST(KeptTermsAndDirectSums, AreBitIdenticalThroughRandomChanges)
     ASSERT_EQ(withTerms.size(), without.size());
     for (std::size_t i = 0; i < withTerms.size(); ++i) EXPECT_EQ(withTerms[i], without[i]) << "step " << i;
 }
+
+// Another build of a cell (a twin's) takes a run's offered terms only where its atoms stand
+// where the run's stood: there its |F|² are the run's to the bit, whether it keeps terms of its
+// own or keeps none (a twin's thread refuses every cache); after other moves of its own it
+// forms its terms itself. A lattice move that keeps the atoms keeps the offered position sums
+// and forms f0 and T again. An offer whose position sums are marked shows which was taken.
+struct OfferCase {
+    const char* name;
+    const char* ownMove;   // the twin's move before it meets the run's values; none when empty
+    const char* lattice;   // a lattice parameter both move after the offer; none when empty
+    bool marked;           // the offer's position sums are changed before it is made
+    bool taken;            // the twin's |F|² then come from the offer
+};
+
+void PrintTo(const OfferCase& c, std::ostream* os) { *os << c.name; }
+
+class KeptTermsOffers : public ::testing::TestWithParam<OfferCase> {};
+
+TEST_P(KeptTermsOffers, AreTakenWhereTheAtomsStandAsTheyDid)
+{
+    const OfferCase& c = GetParam();
+    for (const bool refusing : {false, true}) {
+        SCOPED_TRACE(refusing ? "the twin keeps no terms" : "the twin keeps terms");
+        SeparateRun run, twin;
+        std::optional<Plinthos::CacheRefusal> refusal;
+        const auto onTwin = [&](auto&& step) {
+            if (refusing) refusal.emplace();
+            step();
+            refusal.reset();
+        };
+        run.data.DMin = 1.0;
+        run.Setup(PbSO4());
+        onTwin([&] {
+            twin.data.DMin = 1.0;
+            twin.Setup(PbSO4());
+        });
+        run.Set("x0", 0.1901);
+        run.Set("z3", 0.5410);
+        if (c.marked)
+            for (const auto& [key, r] : run.Records()) r->Terms->Atoms.at(0).C += 1.0;
+        const std::shared_ptr<const KeptTermsOffer> offer = run.cell->OfferKeptTerms();
+        ASSERT_NE(offer, nullptr);
+        EXPECT_EQ(offer->Count(), run.Records().size());
+        onTwin([&] {
+            if (*c.ownMove) twin.Set(c.ownMove, twin.Find(c.ownMove)->Value + 0.002);
+            twin.cell->TakeKeptTermsOffer(offer);
+            twin.Find("x0")->Value = 0.1901;
+            twin.Set("z3", 0.5410);
+        });
+        // After a lattice move both keep their position sums: the run's marked ones, and the
+        // twin's own or those it took.
+        if (*c.lattice) {
+            run.Set(c.lattice, run.Find(c.lattice)->Value + 0.001);
+            onTwin([&] { twin.Set(c.lattice, twin.Find(c.lattice)->Value + 0.001); });
+        }
+        for (const auto& [key, r] : twin.Records()) ASSERT_EQ(r->Terms != nullptr, !refusing) << key;
+        if (!c.taken) {
+            twin.ExpectFresh("not taken");
+        } else if (!c.marked || *c.lattice) {
+            EXPECT_EQ(twin.F2ByKey(), run.F2ByKey());
+        } else {
+            // The run formed its |F|² before its terms were marked.
+            const std::map<std::int64_t, double> own = run.F2ByKey(), taken = twin.F2ByKey();
+            for (const auto& [key, f2] : taken) EXPECT_NE(f2, own.at(key)) << key;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptTermsOffers,
+    ::testing::Values(OfferCase{"AtTheRunsValues", "", "", false, true},
+                      OfferCase{"AndALatticeMove", "", "a1", false, true},
+                      OfferCase{"MarkedAndTaken", "", "", true, true},
+                      OfferCase{"MarkedWithALatticeMove", "", "a0", true, true},
+                      OfferCase{"MarkedRefusedWhereAnotherAtomMoved", "y4", "", true, false},
+                      OfferCase{"MarkedRefusedWhereAUisoMoved", "u2", "", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DisplacedCase {
     const char* name;
