@@ -202,7 +202,13 @@ private:
     // to 0.93 at eight.
     static constexpr std::size_t DrawGrain = 4;
     static constexpr std::size_t DrawFirstChunk = 128;
-    static constexpr std::size_t DrawValues = 32768;
+    // The values a chunk's records hold at most, for each of the run's
+    // threads (four at least): each thread's share of a chunk's two loops
+    // stays the same on more threads, where the waits of more loops would
+    // cost more than the room they save. On eight processors 65,536 values
+    // in place of 32,768 took 0.976 of the anglesite example's wall time
+    // (40 alternating rounds), and 1 MiB more.
+    static constexpr std::size_t DrawValuesPerThread = 8192;
     static constexpr std::size_t MinDrawRange = 256;
     // The order of drawing and the additions of a chunk, kept from one
     // calculation to the next.

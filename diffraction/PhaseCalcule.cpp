@@ -327,11 +327,13 @@ void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
     // additions of the serial loop in its order.
     IPools& run = *pools();
     const CancellationToken token = run.get_Token();
-    // The chunks hold about DrawValues recorded values each, as the reflections recorded at
+    // The chunks hold about drawValues recorded values each, as the reflections recorded at
     // the last calculation of this order; a first calculation takes DrawFirstChunk
     // reflections a chunk. Where the chunks end changes no sum, only the memory held.
     const std::size_t n = drawOrder.size();
     if (drawnValues.size() != n) drawnValues.assign(n, -1);
+    const std::size_t drawValues =
+        DrawValuesPerThread * static_cast<std::size_t>(std::max(run.get_ThreadCount(), 4));
     const auto chunkEnd = [&](std::size_t start) {
         std::size_t end = start + 1;
         if (drawnValues[start] < 0) {
@@ -340,7 +342,7 @@ void Phase::CalculeYc(PatternSegments& yc, const Experimental& experimental)
         }
         for (auto held = static_cast<std::size_t>(drawnValues[start]);
              end < n && end - start < DrawChunk && drawnValues[end] >= 0 &&
-             held + static_cast<std::size_t>(drawnValues[end]) <= DrawValues;
+             held + static_cast<std::size_t>(drawnValues[end]) <= drawValues;
              ++end)
             held += static_cast<std::size_t>(drawnValues[end]);
         return end;
