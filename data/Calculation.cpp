@@ -555,12 +555,19 @@ void Calculation::ComputeBatch(std::size_t from)
     columns_.Snapshot(*dataObjects_, Pools());
     const std::int64_t generations = ListGenerations();
     // The twins compute the whole-pattern rows where the pass holds them.
-    rows_.Compute(*dataObjects_, batch, bothSides, Pools(), destination, [&] {
+    // The twins take a thread each from the start; the rows' tasks the others.
+    Data::DerivativeRows::Beside twins;
+    twins.work = [&] {
         const std::vector<std::int32_t> keys = rows_.WholePatternKeys();
         std::vector<double*> places;
         for (const std::int32_t key : keys) places.push_back(rows_.RowStorage(key));
         columns_.Compute(keys, places, bothSides, Pools(), generations, keys.size() < batch.size());
-    });
+    };
+    twins.threads = [&] {
+        const std::size_t rows = rows_.WholePatternKeys().size();
+        return columns_.TwinsToUse(rows, Pools(), rows < batch.size());
+    };
+    rows_.Compute(*dataObjects_, batch, bothSides, Pools(), destination, twins);
     generations_ = ListGenerations();
 }
 

@@ -263,6 +263,13 @@ std::size_t DerivativeColumns::TwinsFor(std::size_t rows, int threads, bool besi
     return (units + rounds - 1) / rounds;
 }
 
+std::size_t DerivativeColumns::TwinsToUse(std::size_t rows, IPools& pools, bool besideTasks) const
+{
+    const int threads = pools.get_ThreadCount();
+    if (!factory_ || refused_ || variables_.empty() || SpreadsItself(ownExtents_.size(), threads)) return 0;
+    return TwinsFor(rows, threads, besideTasks);
+}
+
 void DerivativeColumns::Prewarm(const DataList& objects, std::size_t count, IPools& pools)
 {
     AwaitPrewarm();
@@ -647,9 +654,8 @@ void DerivativeColumns::Compute(const std::vector<std::int32_t>& keys, const std
         DropTwins();
         return;
     }
-    if (variables_.empty()) return;
     const std::size_t units = 2 * keys.size();
-    const std::size_t count = TwinsFor(keys.size(), threads, besideTasks);
+    const std::size_t count = TwinsToUse(keys.size(), pools, besideTasks);
     if (count == 0) return;
     if (!Build(count, pools, ownBytes_)) return;
 

@@ -112,6 +112,9 @@ public:
     // three twins in place of four: 1.08 times the wall time, and 1.2 MB
     // less memory, a twin's model.
     static std::size_t TwinsFor(std::size_t rows, int threads, bool besideTasks = false);
+    // The twins Compute would use for a pass of `rows` whole-pattern rows
+    // after the last Snapshot: TwinsFor, or none when no twin would be used.
+    std::size_t TwinsToUse(std::size_t rows, IPools& pools, bool besideTasks) const;
     // A pattern of at least this many peaks is drawn by the run's own loops
     // on all its threads as fast as twins draw it, one each. Measured on
     // four and on eight threads: 766 peaks draw faster on twins, 2943 on the

@@ -201,7 +201,7 @@ std::size_t DerivativeRows::ExpectedWholePatternRows(const DataList& objects, co
 }
 
 void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int32_t>& keys, bool bothSides,
-                             IPools& pools, std::span<double> destination, const std::function<void()>& beside)
+                             IPools& pools, std::span<double> destination, const Beside& beside)
 {
     keys_ = keys;
     const std::size_t p = keys.size();
@@ -351,15 +351,15 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     };
     // A task's displacement is its thread's: while the task waits in a loop of
     // its own, the thread takes no other work (another task, or `beside`'s).
-    const auto tasks = [&] {
-        if (inOrder) {
-            for (std::size_t t = 0; t < tasks_.size(); ++t) {
-                pointSlots(t, slots_.data());
-                Plinthos::Threading::Isolated([&] { RunTask(t, pools, scratch_.front()); });
-                addSlots(tasks_[t]);
-            }
-            return;
+    const std::size_t besideThreads = beside.work && beside.threads ? beside.threads() : 0;
+    if (inOrder) {
+        if (beside.work) beside.work();
+        for (std::size_t t = 0; t < tasks_.size(); ++t) {
+            pointSlots(t, slots_.data());
+            Plinthos::Threading::Isolated([&] { RunTask(t, pools, scratch_.front()); });
+            addSlots(tasks_[t]);
         }
+    } else {
         // The tasks start in contributor order, from a counter, and the slots
         // of a task are added once every earlier task's are. The slots lie in
         // a ring, taken in contributor order and given back in that order as
@@ -436,14 +436,23 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
                 }
             }
         };
-        Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), std::min(threads, n),
-                                         [&](std::size_t w) { runFrom(scratch_[w]); });
-    };
-    // `beside` (the longer work, when given) on the calling thread, which starts it at once.
-    if (beside)
-        Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), 2, [&](std::size_t i) { i == 0 ? beside() : tasks(); });
-    else
-        tasks();
+        // `beside` (the longer work, when given) on the calling thread, which
+        // starts it at once. The tasks take the threads it leaves, and its
+        // threads join them once it is done.
+        const std::size_t workers = std::min(n, threads > besideThreads ? threads - besideThreads : 1);
+        const auto run = [&](std::size_t first, std::size_t count) {
+            Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), count,
+                                             [&](std::size_t w) { runFrom(scratch_[first + w]); });
+        };
+        if (beside.work)
+            Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), 2, [&](std::size_t i) {
+                if (i == 1) return run(0, workers);
+                beside.work();
+                run(workers, std::min(besideThreads, scratch_.size() - workers));
+            });
+        else
+            run(0, workers);
+    }
 
     // A failed part sends its whole row the whole-pattern way; slots are added
     // to their rows in contributor order.

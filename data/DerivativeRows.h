@@ -75,11 +75,20 @@ public:
     // The objects' patterns must be the exact ones at the current values. With
     // a `destination` of at least keys × points values the rows are computed
     // there (row r from r × points on), else in storage of their own.
-    // `beside`, when given, runs once beside the rows' tasks, after the steps
-    // are planned (WholePatternKeys is then known); it must not touch the
-    // objects.
+    // `beside.work`, when given, runs once beside the rows' tasks, after the
+    // steps are planned (WholePatternKeys is then known); it must not touch
+    // the objects. `beside.threads`, asked then, is how many of the run's
+    // threads it keeps busy, the calling thread among them: the tasks take
+    // the others (one at least), so that the work beside starts at once, and
+    // those threads join the tasks when it is done. Measured on the anglesite
+    // example, its twins started up to 0.9 ms late while the tasks held every
+    // thread.
+    struct Beside {
+        std::function<void()> work;
+        std::function<std::size_t()> threads;
+    };
     void Compute(const DataList& objects, const std::vector<std::int32_t>& keys, bool bothSides, IPools& pools,
-                 std::span<double> destination = {}, const std::function<void()>& beside = {});
+                 std::span<double> destination = {}, const Beside& beside = {});
 
     // Hands out the computed row of `key` once: copies it into `row` (unless it
     // was computed there) and sets
