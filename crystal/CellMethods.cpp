@@ -140,6 +140,14 @@ double SumFull(std::span<const FullTerms> terms, const AtomList& atoms, bool ano
 
 std::atomic<std::uint64_t> NextStatesId{1};
 
+// Two atom values alike: equal, or both unset (NaN).
+bool SameValue(double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); }
+
+bool SameRow(const Atoms::XrayScatteringInfo& x, const Atoms::XrayScatteringInfo& y)
+{
+    return x.A == y.A && x.B == y.B && x.C == y.C;
+}
+
 // sin x and cos x for |x| ≤ π/4 with the tail y of a reduced argument x + y: the classic
 // minimax polynomials, within an ulp.
 void KernelSinCos(double x, double y, double& sine, double& cosine)
@@ -445,21 +453,18 @@ void AtomStates::Refresh(const AtomList* atoms)
     const std::vector<Atoms::XrayScatteringInfo> previousSpecies = std::move(species_);
     species_.clear();
     uisos_.clear();
-    const auto sameRow = [](const Atoms::XrayScatteringInfo& x, const Atoms::XrayScatteringInfo& y) {
-        return x.A == y.A && x.B == y.B && x.C == y.C;
-    };
-    const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
     for (std::size_t i = 0; i < n; ++i) {
         const AtomBase& atom = *(*atoms)[i];
         AtomState& state = states_[i];
         const auto row = std::find_if(species_.begin(), species_.end(), [&](const Atoms::XrayScatteringInfo& r) {
-            return sameRow(r, atom.ScatteringRow);
+            return SameRow(r, atom.ScatteringRow);
         });
         state.Species = static_cast<std::size_t>(row - species_.begin());
         if (row == species_.end()) species_.push_back(atom.ScatteringRow);
         const bool anisotropic = atom.Uanis() != nullptr;
         if (!anisotropic) {
-            const auto uiso = std::find_if(uisos_.begin(), uisos_.end(), [&](double u) { return same(u, atom.Uiso); });
+            const auto uiso =
+                std::find_if(uisos_.begin(), uisos_.end(), [&](double u) { return SameValue(u, atom.Uiso); });
             state.Displacement = static_cast<std::size_t>(uiso - uisos_.begin());
             if (uiso == uisos_.end()) uisos_.push_back(atom.Uiso);
         }
@@ -467,11 +472,11 @@ void AtomStates::Refresh(const AtomList* atoms)
         bool positionsSame = state.PositionsPass != 0 && state.Positions.size() == atom.Positions.size();
         for (std::size_t p = 0; positionsSame && p < atom.Positions.size(); ++p)
             positionsSame = state.Positions[p] == atom.Positions[p];
-        bool valuesSame = state.ValuesPass != 0 && state.A == atom.ScatteringRow.A &&
-                          state.B == atom.ScatteringRow.B && state.C == atom.ScatteringRow.C &&
-                          same(state.Occupation, atom.Occupation) && same(state.Uiso, atom.Uiso) &&
-                          state.Anisotropic == anisotropic;
-        for (std::size_t j = 0; valuesSame && anisotropic && j < u.size(); ++j) valuesSame = same(state.U[j], u[j]);
+        bool valuesSame = state.ValuesPass != 0 && state.A == atom.ScatteringRow.A && state.B == atom.ScatteringRow.B &&
+                          state.C == atom.ScatteringRow.C && SameValue(state.Occupation, atom.Occupation) &&
+                          SameValue(state.Uiso, atom.Uiso) && state.Anisotropic == anisotropic;
+        for (std::size_t j = 0; valuesSame && anisotropic && j < u.size(); ++j)
+            valuesSame = SameValue(state.U[j], u[j]);
         if (!positionsSame) {
             state.Positions = atom.Positions;
             state.PositionsPass = pass_;
@@ -487,9 +492,8 @@ void AtomStates::Refresh(const AtomList* atoms)
             state.ValuesPass = pass_;
         }
     }
-    const bool speciesSame =
-        speciesPass_ != 0 && previousSpecies.size() == species_.size() &&
-        std::equal(species_.begin(), species_.end(), previousSpecies.begin(), sameRow);
+    const bool speciesSame = speciesPass_ != 0 && previousSpecies.size() == species_.size() &&
+                             std::equal(species_.begin(), species_.end(), previousSpecies.begin(), SameRow);
     if (!speciesSame) speciesPass_ = pass_;
 }
 
@@ -511,22 +515,18 @@ KeptTermsOffer::KeptTermsOffer(const AtomStates& states,
 
 bool KeptTermsOffer::Fits(const AtomStates& states) const
 {
-    const auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
-    const auto sameRow = [](const Atoms::XrayScatteringInfo& x, const Atoms::XrayScatteringInfo& y) {
-        return x.A == y.A && x.B == y.B && x.C == y.C;
-    };
     const auto sameState = [&](const AtomState& x, const AtomState& y) {
-        if (x.Positions != y.Positions || x.A != y.A || x.B != y.B || x.C != y.C || !same(x.Occupation, y.Occupation) ||
-            !same(x.Uiso, y.Uiso) || x.Anisotropic != y.Anisotropic || x.Species != y.Species ||
-            x.Displacement != y.Displacement)
+        if (x.Positions != y.Positions || x.A != y.A || x.B != y.B || x.C != y.C ||
+            !SameValue(x.Occupation, y.Occupation) || !SameValue(x.Uiso, y.Uiso) || x.Anisotropic != y.Anisotropic ||
+            x.Species != y.Species || x.Displacement != y.Displacement)
             return false;
         for (std::size_t j = 0; x.Anisotropic && j < x.U.size(); ++j)
-            if (!same(x.U[j], y.U[j])) return false;
+            if (!SameValue(x.U[j], y.U[j])) return false;
         return true;
     };
     return std::equal(states_.begin(), states_.end(), states.States().begin(), states.States().end(), sameState) &&
-           std::equal(species_.begin(), species_.end(), states.Species().begin(), states.Species().end(), sameRow) &&
-           std::equal(uisos_.begin(), uisos_.end(), states.Uisos().begin(), states.Uisos().end(), same);
+           std::equal(species_.begin(), species_.end(), states.Species().begin(), states.Species().end(), SameRow) &&
+           std::equal(uisos_.begin(), uisos_.end(), states.Uisos().begin(), states.Uisos().end(), SameValue);
 }
 
 bool KeptTermsOffer::Give(std::int64_t key, std::size_t hint, const HKLTriple& hkl, StructureFactorTerms& terms,

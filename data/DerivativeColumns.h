@@ -20,8 +20,9 @@
 // which its sides take where its atoms stand as the run's do
 // (Crystallography::KeptTermsOffer): the run has formed the position sums
 // of the atoms the step moved, and a twin, which keeps no terms, forms
-// them no more. The run's offers live for the pass, one for all twins. A twin draws one pattern at the first pass that uses it, before its
-// sides, and none to be proved; it then gives back the curves no side reads
+// them no more. One offer a cell serves every twin. A twin draws one
+// pattern at the first pass that uses it, before its sides, and none to be
+// proved; it then gives back the curves no side reads
 // (DataXYE::ReleaseCurvesSidesDoNotRead).
 //
 // The unit of work is a side of a row (its pattern at v + s+ or at v + s-,

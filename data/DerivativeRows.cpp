@@ -351,7 +351,6 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
     };
     // A task's displacement is its thread's: while the task waits in a loop of
     // its own, the thread takes no other work (another task, or `beside`'s).
-    const std::size_t besideThreads = beside.work && beside.threads ? beside.threads() : 0;
     if (inOrder) {
         if (beside.work) beside.work();
         for (std::size_t t = 0; t < tasks_.size(); ++t) {
@@ -439,6 +438,7 @@ void DerivativeRows::Compute(const DataList& objects, const std::vector<std::int
         // `beside` (the longer work, when given) on the calling thread, which
         // starts it at once. The tasks take the threads it leaves, and its
         // threads join them once it is done.
+        const std::size_t besideThreads = beside.work && beside.threads ? beside.threads() : 0;
         const std::size_t workers = std::min(n, threads > besideThreads ? threads - besideThreads : 1);
         const auto run = [&](std::size_t first, std::size_t count) {
             Plinthos::Threading::ParallelFor(pools.get_ThreadCount(), count,
